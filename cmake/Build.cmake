@@ -1,0 +1,49 @@
+# Shared build settings: warnings, sanitizers, the program folder and helpers for
+# plug-ins and tests.
+
+add_compile_options(-Wall -Wextra)
+
+if(TRESSELON_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The runnable program folder inside the build tree: the executable beside
+# Resources/ and the three plug-in folders.
+set(TRESSELON_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
+set(TRESSELON_RESOURCES_DIR ${TRESSELON_PROGRAM_DIR}/Resources)
+set(TRESSELON_PLUGIN_PRINTER_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/Printer)
+set(TRESSELON_PLUGIN_HTSV_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/HTSV)
+set(TRESSELON_PLUGIN_MEASURE_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/Spectrophotometer)
+file(MAKE_DIRECTORY ${TRESSELON_RESOURCES_DIR} ${TRESSELON_PLUGIN_PRINTER_DIR} ${TRESSELON_PLUGIN_HTSV_DIR}
+     ${TRESSELON_PLUGIN_MEASURE_DIR})
+
+# tresselon_plugin(<target> <folder> <install-subdir> sources...)
+# A plug-in: a shared library named exactly like its target (no "lib" prefix),
+# hidden visibility, placed in its program-folder plug-in folder.
+function(tresselon_plugin target folder subdir)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${folder})
+  install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
+endfunction()
+
+# tresselon_test(<target> sources... [LIBS libs...])
+# One GoogleTest executable registered with CTest.
+function(tresselon_test target)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  if(NOT TRESSELON_TESTS)
+    return()
+  endif()
+  add_executable(${target} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES TRUE
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRESSELON_PROGRAM_DIR=${TRESSELON_PROGRAM_DIR}")
+endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+// Well-known folders of the machine and the running program.
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// Folder of the running executable (from /proc/self/exe). TRESSELON_PROGRAM_DIR
+// overrides it, so that tests of library code see the program folder of the build.
+std::filesystem::path ProgramFolder();
+
+struct ModuleLocation {
+    std::filesystem::path folder;  // folder of the shared object or executable
+    std::string fileName;          // its file name, e.g. "HalftoneA1.so"
+};
+// The shared object (or executable) that holds the given address, found through
+// dladdr. An empty location when the address belongs to no loaded object.
+ModuleLocation ModuleOf(const void* address);
+
+// The common application-data folder: "ProgramData" under the machine root.
+std::filesystem::path CommonAppDataFolder();
+// The user's documents folder: TRESSELON_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR,
+// else $HOME/Documents.
+std::filesystem::path DocumentsFolder();
+// The temporary folder ($TMPDIR or /tmp) as text ending in "/".
+std::string TempFolder();
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// The machine root: one folder that stands for the machine's shared state (common
+// application data, the registry store, print queues and their output, the state
+// of simulated devices). TRESSELON_MACHINE_ROOT points it elsewhere; tests give
+// each run a fresh temporary folder. The default is a per-user data folder.
+
+#include <filesystem>
+
+namespace platform {
+
+inline constexpr const char* kMachineRootVariable = "TRESSELON_MACHINE_ROOT";
+
+// The machine root, created when missing: TRESSELON_MACHINE_ROOT (made absolute),
+// else $XDG_DATA_HOME/tresselon, else $HOME/.local/share/tresselon. Read from the
+// environment on every call so that a test can point it elsewhere at any time.
+// Empty when no folder can be named (no variable and no home folder).
+std::filesystem::path MachineRoot();
+
+}  // namespace platform

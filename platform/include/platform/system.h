@@ -1,0 +1,25 @@
+#pragma once
+// Linux stand-ins for the system queries of the program: the user's language id,
+// the version check and the administrator check.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// The user's language id, from LC_ALL, then LC_MESSAGES, then LANG:
+// "es_ES.UTF-8" gives 3082, "ja_JP.UTF-8" 1041, "C", "POSIX" or unset 1033.
+uint16_t UserLanguageId();
+// The language id of a locale name ("de_AT.UTF-8" gives 3079); 1033 when unknown.
+uint16_t LanguageIdOfLocale(std::string_view locale);
+
+// True when the system is recent enough for the program (always true on the
+// kernels we build for; kept as a check so that start-up reads as specified).
+bool IsSupportedVersion();
+
+// True for root or a member of the "lpadmin" group. A test can force the answer.
+bool IsAdministrator();
+void SetAdministratorOverride(std::optional<bool> answer);
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/folders.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "platform/machine_root.h"
+
+namespace platform {
+namespace {
+
+// An environment variable, or null when it is unset or empty.
+const char* NonEmptyVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::filesystem::path ExecutablePath() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe;
+}
+
+std::filesystem::path HomeFolder() {
+    if (const char* home = NonEmptyVariable("HOME")) return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384u);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path ProgramFolder() {
+    if (const char* dir = NonEmptyVariable("TRESSELON_PROGRAM_DIR")) return dir;
+    return ExecutablePath().parent_path();
+}
+
+ModuleLocation ModuleOf(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return {};
+    // The executable has no name of its own in the loader's list; only a guess
+    // from argv[0] would stand in for it, so take it from /proc instead.
+    std::filesystem::path file;
+    if (map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
+        file = map->l_name;
+    } else if (map != nullptr && map->l_prev == nullptr) {
+        file = ExecutablePath();
+    } else if (info.dli_fname != nullptr) {
+        file = info.dli_fname;
+    }
+    if (file.empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec).lexically_normal();
+    if (!ec) file = full;
+    return {file.parent_path(), file.filename().string()};
+}
+
+std::filesystem::path CommonAppDataFolder() {
+    std::filesystem::path folder = MachineRoot() / "ProgramData";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+std::filesystem::path DocumentsFolder() {
+    if (const char* dir = NonEmptyVariable("TRESSELON_DOCUMENTS_DIR")) return dir;
+    if (const char* dir = NonEmptyVariable("XDG_DOCUMENTS_DIR")) return dir;
+    return HomeFolder() / "Documents";
+}
+
+std::string TempFolder() {
+    const char* dir = NonEmptyVariable("TMPDIR");
+    std::string folder = dir != nullptr ? dir : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace platform
