@@ -1,0 +1,27 @@
+#pragma once
+// The printer commands the engine writes through the write callback of the open page. Parameters are
+// little-endian; resolutions are given against the base 2880.
+
+#include <cstdint>
+
+void svout_cmd_reset();
+void svout_cmd_graphics();
+void svout_cmd_direction(int bi_d);
+void svout_cmd_unit();
+void svout_cmd_page_format(int32_t top, int32_t bottom);
+void svout_cmd_stravel();
+void svout_cmd_dot_size(int kind);
+void svout_cmd_move_right(int pixels);
+void svout_cmd_move_left(int pixels);
+void svout_cmd_feed(int32_t lines);
+void svout_cmd_hpos();
+void svout_cmd_odd_shift(int pass);
+void svout_cmd_pass_offset(int phase);
+void svout_cmd_raster_res(int h, int v);
+void svout_cmd_raster(int color_index, int bytes, int rows);
+
+// The ESC ( e value of a dot kind (the micro_dot setting).
+int svout_dot_value(int kind);
+// The colour index of channel c, and the colour code of an index in the raster header.
+int svout_channel_color(int channel);
+uint8_t svout_color_code(int color_index);

@@ -1,0 +1,276 @@
+#include "create_prn_file.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "result_codes.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t FF = 0x0C;
+constexpr uint8_t CR = 0x0D;
+
+constexpr char kProductName[] = "ORVEX Tresselon";
+constexpr char kNozzlePatternFile[] = "NozzlePattern.prn";
+
+struct MediaCodes {
+    int mediaId;
+    uint8_t mi;  // MI remote record
+    uint8_t ph;  // PH remote record
+};
+
+constexpr MediaCodes kMediaCodes[] = {
+    {11, 11, 3}, {12, 12, 3}, {13, 13, 3}, {38, 38, 3}, {26, 26, 2},
+    {15, 15, 2}, {25, 25, 5}, {39, 39, 5}, {16, 16, 3},
+};
+
+using Bytes = std::vector<uint8_t>;
+
+void Append(Bytes& out, std::initializer_list<uint8_t> bytes) {
+    out.insert(out.end(), bytes);
+}
+void Append(Bytes& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+void AppendU16(Bytes& out, uint32_t value) {
+    Append(out, {uint8_t(value), uint8_t(value >> 8)});
+}
+void AppendU32(Bytes& out, uint32_t value) {
+    Append(out, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+}
+
+void EnterRemote(Bytes& out) {
+    Append(out, {ESC, '(', 'R', 0x08, 0x00, 0x00});
+    Append(out, "REMOTE1");
+}
+void LeaveRemote(Bytes& out) {
+    Append(out, {ESC, 0x00, 0x00, 0x00});
+}
+void KjlPreamble(Bytes& out) {
+    Append(out, {ESC, 0x01});
+    Append(out, "@KJL 1284.4\n@KJL     \n");
+}
+
+void Write(const Bytes& bytes, FILE* stream) {
+    const int result = WritePrnData(bytes.data(), bytes.size(), stream);
+    if (result != kRasterOk) throw result;
+}
+
+// Runs one writer step over a stream opened with the mode; the stream is closed
+// on every path, thrown codes become the result, anything else is internal.
+template <typename Step>
+int WithStream(const char* path, const char* mode, Step step) {
+    std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(path, mode), &std::fclose);
+    if (!stream) return kRasterCannotOpen;
+    try {
+        step(stream.get());
+    } catch (int code) {
+        return code;
+    } catch (...) {
+        return kRasterInternal;
+    }
+    FILE* file = stream.release();
+    return std::fclose(file) == 0 ? kRasterOk : kRasterWriteError;
+}
+
+}  // namespace
+
+int WritePrnData(const void* data, size_t length, FILE* stream) {
+    if (data == nullptr || stream == nullptr) return kRasterInvalid;
+    return std::fwrite(data, 1, length, stream) == length ? kRasterOk : kRasterWriteError;
+}
+
+void CCreatePrnFile::SetPageSize(float widthInches, float heightInches) {
+    pageWidth_ = static_cast<uint32_t>(std::trunc(widthInches * 360));
+    pageLength_ = static_cast<uint32_t>(std::trunc(heightInches * 360));
+}
+
+int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
+    if (info == nullptr) return kRasterInternal;
+    const std::string name = std::to_string(info->hResolution) + "x" + std::to_string(info->vResolution);
+    const auto n = static_cast<uint32_t>(name.size());
+
+    jobStart_.clear();
+    Append(jobStart_, "JS");
+    AppendU16(jobStart_, 0x14 + n);
+    Append(jobStart_, {0, 0, 0});
+    Append(jobStart_, kProductName);
+    Append(jobStart_, " ");
+    Append(jobStart_, name.c_str());
+    Append(jobStart_, {0});
+
+    jobHeader_.clear();
+    Append(jobHeader_, "JH");
+    AppendU16(jobHeader_, 0x16 + n);
+    Append(jobHeader_, {0, 2, 0, 0, 0, 0});
+    Append(jobHeader_, kProductName);
+    Append(jobHeader_, " ");
+    Append(jobHeader_, name.c_str());
+
+    const MediaCodes* media = nullptr;
+    for (const MediaCodes& row : kMediaCodes) {
+        if (row.mediaId == info->mediaId) {
+            media = &row;
+            break;
+        }
+    }
+    if (media == nullptr) return kRasterInvalid;
+    miCode_ = media->mi;
+    phCode_ = media->ph;
+
+    const auto paperCode = static_cast<uint32_t>(info->paperCode);
+    paperPath_[0] = uint8_t(paperCode);
+    paperPath_[1] = uint8_t(paperCode >> 8);
+
+    if (info->blackInk == 0) {
+        inkCode_ = '1';
+    } else if (info->blackInk == 1) {
+        inkCode_ = 'Q';
+    } else {
+        return kRasterInvalid;
+    }
+    return kRasterOk;
+}
+
+void WriteRemoteSetup(const CCreatePrnFile& job, const PRNFILE_INFO* info, FILE* stream) {
+    if (info == nullptr || stream == nullptr) throw int(kRasterInternal);
+    Bytes out;
+    Append(out, {ESC, '@', ESC, '@'});
+    EnterRemote(out);
+    Append(out, {'M', 'I', 4, 0, 0, 1, 0, job.miCode_});
+    Append(out, {'I', 'R', 2, 0, 0, 3});
+    for (uint8_t value : {0x01, 0x08, 0x02, 0x03, 0x04}) Append(out, {'S', 'N', 3, 0, 0, value, 0});
+    Append(out, {'S', 'N', 3, 0, 0, 0x82, 0x47});
+    Append(out, {'U', 'S', 3, 0, 0, 0, 2});
+    Append(out, {'F', 'P', 3, 0, 0, 0, 0});
+    Append(out, {'D', 'R', 4, 0, 0, 0x40, 0, 0});
+    Append(out, {'D', 'R', 4, 0, 0, 0x01, 0, 0});
+    Append(out, {'I', 'K', 2, 0, 0, job.inkCode_});
+    Append(out, {'P', 'H', 2, 0, 0, job.phCode_});
+    Append(out, {'P', 'P', 3, 0, 0, job.paperPath_[0], job.paperPath_[1]});
+    LeaveRemote(out);
+    Write(out, stream);
+}
+
+void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
+    if (info == nullptr || stream == nullptr) throw int(kRasterInternal);
+    if (info->hResolution <= 0 || info->vResolution <= 0) throw int(kRasterInvalid);
+    const auto v = uint8_t(2880 / info->vResolution);
+    const auto h = uint8_t(2880 / info->hResolution);
+    const uint32_t length = pageLength_;
+    pageWidth_ += 86;
+
+    Bytes out;
+    Append(out, {ESC, '(', 'G', 1, 0, 1});
+    Append(out, {ESC, '(', 'U', 5, 0, 8, v, h, 0x40, 0x0B});
+    Append(out, {ESC, 'U', uint8_t(info->biDirectional == 0 ? 1 : 0)});
+    Append(out, {ESC, '(', 'C', 4, 0});
+    AppendU32(out, length);
+    Append(out, {ESC, '(', 'c', 8, 0});
+    AppendU32(out, static_cast<uint32_t>(-7));
+    AppendU32(out, length + 7);
+    Append(out, {ESC, '(', 'S', 8, 0});
+    AppendU32(out, pageWidth_);
+    AppendU32(out, length);
+    Write(out, stream);
+}
+
+int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
+    if (info == nullptr) return kRasterInternal;
+    const int named = MakeJobName(info);
+    if (named != kRasterOk) return named;
+
+    return WithStream(info->prnFilePath, "wb", [&](FILE* stream) {
+        Bytes out(16384, 0x11);
+        Append(out, {0, 0, 0});
+        KjlPreamble(out);
+        Append(out, {ESC, '@', ESC, '@'});
+        EnterRemote(out);
+        out.insert(out.end(), jobStart_.begin(), jobStart_.end());
+        out.insert(out.end(), jobHeader_.begin(), jobHeader_.end());
+        Append(out, {'J', 'U', 0x12, 0, 0, 0, 0});
+        Append(out, kProductName);
+        Write(out, stream);
+
+        // The printer tolerates a lost remote-mode exit here, so its result is not checked.
+        Bytes leave;
+        LeaveRemote(leave);
+        WritePrnData(leave.data(), leave.size(), stream);
+
+        Bytes again;
+        Append(again, {0, 0, 0});
+        KjlPreamble(again);
+        Write(again, stream);
+        WriteRemoteSetup(*this, info, stream);
+        WritePageSetup(info, stream);
+    });
+}
+
+int CCreatePrnFile::WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder) {
+    if (info == nullptr) return kRasterInternal;
+    return WithStream(info->prnFilePath, "ab", [&](FILE* stream) {
+        if ((info->flags & kPrnFlagNozzlePattern) != 0) AppendNozzlePattern(info, stream, resourceFolder);
+        Bytes out;
+        if ((info->flags & kPrnFlagNoFormFeed) == 0) Append(out, {FF});
+        Append(out, {ESC, '@'});
+        EnterRemote(out);
+        Append(out, {'I', 'R', 2, 0, 0, 2});
+        Append(out, {'L', 'D', 0, 0});
+        Append(out, {'J', 'E', 1, 0, 0});
+        LeaveRemote(out);
+        Write(out, stream);
+    });
+}
+
+int CCreatePrnFile::LoadNozzlePattern(std::vector<uint8_t>* data, const char* resourceFolder) {
+    if (data == nullptr || resourceFolder == nullptr) return kRasterInvalid;
+    std::string path = resourceFolder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += kNozzlePatternFile;
+
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return kRasterMissing;
+    data->clear();
+    try {
+        data->assign(static_cast<size_t>(status.st_size), 0);
+    } catch (const std::bad_alloc&) {
+        return kRasterNoMemory;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        data->clear();
+        return kRasterMissing;
+    }
+    if (std::fread(data->data(), 1, data->size(), file.get()) != data->size()) {
+        data->clear();
+        return kRasterReadError;
+    }
+    // The pattern ends its page itself with CR FF; keep the CR and drop the FF and
+    // what follows, since the trailer ends the page.
+    for (size_t i = data->size() >= 2 ? data->size() - 1 : 0; i-- > 0;) {
+        if ((*data)[i] == CR && (*data)[i + 1] == FF) {
+            data->resize(i + 1);
+            break;
+        }
+    }
+    return kRasterOk;
+}
+
+void CCreatePrnFile::AppendNozzlePattern(const PRNFILE_INFO* info, FILE* stream, const char* resourceFolder) {
+    if (info == nullptr || stream == nullptr) throw int(kRasterInternal);
+    const int loaded = LoadNozzlePattern(&nozzlePattern_, resourceFolder);
+    if (loaded != kRasterOk) throw loaded;
+    if (!nozzlePattern_.empty()) Write(nozzlePattern_, stream);
+    FreeData();
+}
+
+void CCreatePrnFile::FreeData() {
+    nozzlePattern_.clear();
+    nozzlePattern_.shrink_to_fit();
+}

@@ -1,0 +1,113 @@
+#include "htsv.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "command.h"
+#include "create_prn_file.h"
+#include "prn_size.h"
+#include "qhr_main.h"
+#include "result_codes.h"
+
+namespace {
+
+bool OpensForReading(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+void Check(int result) {
+    if (result != kRasterOk) throw result;
+}
+
+}  // namespace
+
+bool CHTSV::EndsWithNoCase(const char* text, const char* suffix) {
+    if (text == nullptr || suffix == nullptr) return false;
+    const size_t length = std::strlen(text);
+    const size_t suffixLength = std::strlen(suffix);
+    if (length < suffixLength) return false;
+    for (size_t i = 1; i <= suffixLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[length - i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[suffixLength - i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CHTSV::CheckParam(const PRNFILE_INFO* info) {
+    if (info == nullptr) return false;
+    if (!EndsWithNoCase(info->inputPath, ".tif") && !EndsWithNoCase(info->inputPath, ".tiff")) return false;
+    if (!OpensForReading(info->inputPath)) return false;
+    if (info->expand < 1) return false;
+    const int conversion = info->hConversion;
+    if (conversion != 0 && conversion != 1 && conversion != 3 && conversion != 7) return false;
+    if (info->blackInk != 0 && info->blackInk != 1) return false;
+    if (info->version >= kPrnVersionCalibFlags) {
+        const bool calib = (info->flags & kPrnFlagCalibFile) != 0;
+        const bool data = (info->flags & kPrnFlagPrinterData) != 0;
+        if (calib && data) return false;
+        if ((calib || data) && !OpensForReading(info->calibPath)) return false;
+    }
+    if (info->autoCut != 0 && info->autoCut != 1) return false;
+    if (info->biDirectional != 0 && info->biDirectional != 1) return false;
+    return true;
+}
+
+int MapQhrResult(int result) {
+    switch (result) {
+        case kQhrOk:
+            return kRasterOk;
+        case kQhrSetupFailed:
+            return kRasterInvalid;
+        case kQhrRunFailed:
+        case kQhrUnexpected:
+            return kRasterCannotOpen;
+        case kQhrResource:
+            return kRasterMissing;
+        case kQhrWriteFailed:
+            return kRasterWriteError;
+        default:
+            return kRasterInternal;
+    }
+}
+
+int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
+    if (!CheckParam(info) || resourceFolder == nullptr) return kRasterInvalid;
+    int result = kRasterOk;
+    try {
+        uint64_t bytes = 0;
+        float heightInches = 0;
+        float widthInches = 0;
+        Check(EstimatePrnSize(info, &bytes, &heightInches, &widthInches));
+        Check(CheckDiskSpace(info->prnFilePath, bytes));
+        CCommand command;
+        Check(command.MakeArgs(info, resourceFolder));
+        CCreatePrnFile writer;
+        writer.SetPageSize(widthInches, heightInches);
+        Check(writer.WriteHeader(info));
+        Check(MapQhrResult(qhr_main(command.argc(), command.argv())));
+        Check(writer.WriteTrailer(info, resourceFolder));
+    } catch (int code) {
+        result = code;
+    } catch (...) {
+        result = kRasterInternal;
+    }
+    // A failed job leaves no partial print file, whoever made it.
+    if (result != kRasterOk) DeletePrnFile(info->prnFilePath);
+    return result;
+}
+
+std::string ResourceFolderOf(const std::string& folder, const std::string& fileName) {
+    const std::string stem = std::filesystem::path(fileName).stem().string();
+    std::string resources = folder;
+    if (!resources.empty() && resources.back() != '/') resources += '/';
+    resources += stem + "/Resources";
+    return resources.size() < kPrnPathSize ? resources : std::string();
+}

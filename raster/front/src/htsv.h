@@ -1,0 +1,25 @@
+#pragma once
+// The job driver: checks the job record, estimates the print file, writes its
+// header, runs the embedded rasterizer and writes the trailer.
+
+#include <string>
+
+#include "common/prnfile_info.h"
+
+class CHTSV {
+public:
+    virtual ~CHTSV() = default;
+    // 0 when the print file is complete; otherwise a result code, and the file at
+    // the print-file path is gone.
+    virtual int Execute(const PRNFILE_INFO* info, const char* resourceFolder);
+
+    static bool CheckParam(const PRNFILE_INFO* info);
+    static bool EndsWithNoCase(const char* text, const char* suffix);
+};
+
+// Maps a result of the embedded rasterizer to the plug-in's result code.
+int MapQhrResult(int result);
+
+// The resource folder of a plug-in file: beside it, the folder named after the
+// file without its extension, and in it Resources. Empty when it does not fit.
+std::string ResourceFolderOf(const std::string& folder, const std::string& fileName);

@@ -1,0 +1,18 @@
+#pragma once
+// The keywords of the embedded rasterizer and their handlers.
+
+#include "para_set.h"
+#include "para_words.h"
+
+inline constexpr int kUnknownParaId = 83;
+inline constexpr int kKeywordCount = 105;
+
+// The keyword's id (names compared without case), kUnknownParaId when absent.
+int find_para_id(const char* word);
+
+// Applies keyword/value pairs until the source ends: 1, or -1 at the first bad
+// pair (after its message).
+int ChgPara(ParaChgCL& source, ColorRecord& color, PageRecord& page, ParaSetCL& para);
+
+bool read_para_file(const char* path, ColorRecord& color, PageRecord& page, ParaSetCL& para);
+bool read_para_argv(char** argv, int argc, ColorRecord& color, PageRecord& page, ParaSetCL& para, int start);

@@ -1,0 +1,42 @@
+// The exported entry points of the rasterizer plug-in.
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/prnfile_info.h"
+#include "htsv.h"
+#include "legacy_records.h"
+#include "platform/folders.h"
+#include "result_codes.h"
+
+#define HTSV_EXPORT extern "C" __attribute__((visibility("default")))
+
+HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info);
+
+HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
+    try {
+        CHTSV job;
+        if (info == nullptr) return job.Execute(nullptr, nullptr);
+        if (info->version > kPrnVersionCurrent) return kRasterInvalid;
+        const platform::ModuleLocation self =
+            platform::ModuleOf(reinterpret_cast<const void*>(&MakePrnFileEx));
+        if (self.fileName.empty()) return kRasterInternal;
+        const std::string resources = ResourceFolderOf(self.folder.string(), self.fileName);
+        if (resources.empty()) return kRasterInvalid;
+        return job.Execute(info, resources.c_str());
+    } catch (...) {
+        return kRasterInternal;
+    }
+}
+
+HTSV_EXPORT int32_t MakePrnFile(const PRNFILE_INFO_V100* record) {
+    if (record == nullptr) return MakePrnFileEx(nullptr);
+    const PRNFILE_INFO info = WidenLegacyRecord(*record, 0, kPrnVersionV100);
+    return MakePrnFileEx(&info);
+}
+
+HTSV_EXPORT int32_t MakePrnFile2(const PRNFILE_INFO_V110* record) {
+    if (record == nullptr) return MakePrnFileEx(nullptr);
+    const PRNFILE_INFO info = WidenLegacyRecord(record->base, record->flags, kPrnVersionV110);
+    return MakePrnFileEx(&info);
+}

@@ -1,0 +1,161 @@
+#include "prn_size.h"
+
+#include <sys/statvfs.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "result_codes.h"
+
+namespace {
+
+struct FillRow {
+    int hDpi;
+    int vDpi;
+    int percent;  // share of the dots expected to carry data
+};
+
+constexpr FillRow kFillTable[] = {
+    {720, 720, 70},
+    {1440, 720, 70},
+    {1440, 1440, 60},
+    {2880, 1440, 40},
+};
+
+int FillPercent(uint32_t hDpi, uint32_t vDpi) {
+    for (const FillRow& row : kFillTable) {
+        if (static_cast<uint32_t>(row.hDpi) == hDpi && static_cast<uint32_t>(row.vDpi) == vDpi)
+            return row.percent;
+    }
+    return 0;
+}
+
+struct ChartTags {
+    uint32_t width = 0;
+    uint32_t length = 0;
+    float xResolution = 0;
+    float yResolution = 0;
+    uint16_t unit = 0;
+};
+
+// Whether the first directory of a TIFF holds an entry with the tag. libtiff
+// keeps one flag for both resolutions, so it cannot tell a missing one apart.
+bool DirectoryHasTag(const char* path, uint16_t wanted) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file) return false;
+    uint8_t header[16];
+    if (std::fread(header, 1, sizeof header, file.get()) < 8) return false;
+    const bool little = header[0] == 'I';
+    auto number = [little](const uint8_t* bytes, int size) {
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i) value |= uint64_t(bytes[little ? i : size - 1 - i]) << (8 * i);
+        return value;
+    };
+    const bool big = number(header + 2, 2) == 43;  // BigTIFF
+    const int countSize = big ? 8 : 2;
+    const int entrySize = big ? 20 : 12;
+    const uint64_t directory = big ? number(header + 8, 8) : number(header + 4, 4);
+    uint8_t bytes[20];
+    if (std::fseek(file.get(), static_cast<long>(directory), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, countSize, file.get()) != static_cast<size_t>(countSize)) {
+        return false;
+    }
+    const uint64_t count = number(bytes, countSize);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (std::fread(bytes, 1, entrySize, file.get()) != static_cast<size_t>(entrySize)) return false;
+        if (number(bytes, 2) == wanted) return true;
+    }
+    return false;
+}
+
+int ReadChartTags(const char* path, ChartTags* tags) {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFF* tiff = TIFFOpen(path, "r");
+    if (tiff == nullptr) return kRasterMissing;
+    int result = kRasterOk;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tags->width) != 1 ||
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &tags->length) != 1 ||
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &tags->xResolution) != 1) {
+        result = kRasterReadError;
+    } else if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &tags->yResolution) != 1) {
+        result = kRasterNoVerticalResolution;
+    } else if (TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &tags->unit) != 1) {
+        result = kRasterReadError;
+    }
+    TIFFClose(tiff);
+    if (result == kRasterOk && !DirectoryHasTag(path, TIFFTAG_XRESOLUTION)) result = kRasterReadError;
+    if (result == kRasterOk && !DirectoryHasTag(path, TIFFTAG_YRESOLUTION))
+        result = kRasterNoVerticalResolution;
+    return result;
+}
+
+// Whole dots (or lines) of a length in inches at a resolution; absurd sizes are
+// held at the largest value rather than overflowing.
+double WholeDots(uint32_t dpi, float inches) {
+    return std::trunc(static_cast<double>(dpi) * static_cast<double>(inches));
+}
+
+}  // namespace
+
+int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInches, float* widthInches) {
+    if (info == nullptr || bytes == nullptr || heightInches == nullptr || widthInches == nullptr) {
+        return kRasterInvalid;
+    }
+    ChartTags tags;
+    const int read = ReadChartTags(info->inputPath, &tags);
+    if (read != kRasterOk) return read;
+    if (!(tags.xResolution > 0) || !(tags.yResolution > 0) || tags.width < 1 || tags.length < 1) {
+        return kRasterInvalid;
+    }
+
+    if (tags.unit == RESUNIT_CENTIMETER) {
+        *widthInches = static_cast<float>(tags.width / (tags.xResolution * 2.54));
+        *heightInches = static_cast<float>(tags.length / (tags.yResolution * 2.54));
+    } else {
+        const auto xDpi = static_cast<uint32_t>(tags.xResolution);
+        const auto yDpi = static_cast<uint32_t>(tags.yResolution);
+        // A resolution below 1 dpi truncates to 0 and would divide by zero.
+        if (xDpi == 0 || yDpi == 0) return kRasterInvalid;
+        *widthInches = static_cast<float>(tags.width) / static_cast<float>(xDpi);
+        *heightInches = static_cast<float>(tags.length) / static_cast<float>(yDpi);
+    }
+
+    const auto hDpi = static_cast<uint32_t>(info->hResolution);
+    const auto vDpi = static_cast<uint32_t>(info->vResolution);
+    const int percent = FillPercent(hDpi, vDpi);
+    if (percent <= 0) return kRasterInvalid;
+
+    const double estimate =
+        std::trunc(WholeDots(hDpi, *widthInches) * WholeDots(vDpi, *heightInches) * 2 * percent / 100);
+    constexpr double kLimit = static_cast<double>(std::numeric_limits<uint64_t>::max());
+    *bytes = estimate >= kLimit ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(estimate);
+    return kRasterOk;
+}
+
+int CheckDiskSpace(const char* path, uint64_t bytes) {
+    if (path == nullptr) return kRasterInvalid;
+    if (bytes == 0) return kRasterOk;
+    // The folder is the path up to its last separator; a bare name lies in the
+    // current directory.
+    const std::string text(path);
+    const size_t slash = text.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
+    struct statvfs volume {};
+    if (statvfs(folder.c_str(), &volume) != 0) return kRasterInvalid;
+    // All free bytes of the volume, not only those this user may take.
+    const uint64_t freeBytes = static_cast<uint64_t>(volume.f_bfree) * volume.f_frsize;
+    return freeBytes < bytes ? kRasterDiskFull : kRasterOk;
+}
+
+void DeletePrnFile(const char* path) {
+    if (path == nullptr) return;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return;
+    std::fclose(file);
+    std::remove(path);
+}

@@ -1,0 +1,109 @@
+// The built plug-in, loaded as the program loads it: its exports, its version
+// check, its legacy entry points and the clean-up of failed jobs.
+
+#include <gtest/gtest.h>
+
+#include "front_test_support.h"
+#include "legacy_records.h"
+#include "platform/module.h"
+#include "result_codes.h"
+
+namespace front_test {
+namespace {
+
+using MakePrnFileExFn = int32_t (*)(const PRNFILE_INFO*);
+using MakePrnFileFn = int32_t (*)(const PRNFILE_INFO_V100*);
+using MakePrnFile2Fn = int32_t (*)(const PRNFILE_INFO_V110*);
+
+class HalftoneA1PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plugin_.Load(HALFTONE_A1_PATH)) << plugin_.LastError();
+        makeEx_ = plugin_.Function<MakePrnFileExFn>("MakePrnFileEx");
+        make_ = plugin_.Function<MakePrnFileFn>("MakePrnFile");
+        make2_ = plugin_.Function<MakePrnFile2Fn>("MakePrnFile2");
+        ASSERT_NE(makeEx_, nullptr);
+        ASSERT_NE(make_, nullptr);
+        ASSERT_NE(make2_, nullptr);
+        WriteChart(chart_);
+    }
+
+    PRNFILE_INFO_V110 Legacy(const PRNFILE_INFO& info) {
+        PRNFILE_INFO_V110 old;
+        std::memcpy(&old, &info, sizeof old);
+        return old;
+    }
+
+    platform::Module plugin_;
+    MakePrnFileExFn makeEx_ = nullptr;
+    MakePrnFileFn make_ = nullptr;
+    MakePrnFile2Fn make2_ = nullptr;
+    ScratchFolder folder_;
+    std::filesystem::path chart_ = folder_ / "chart.tif";
+    std::filesystem::path prnFile_ = folder_ / "Chart.prn";
+};
+
+TEST_F(HalftoneA1PluginTest, ExportsOnlyTheEntryPoints) {
+    EXPECT_EQ(plugin_.Symbol("qhr_main"), nullptr);
+    EXPECT_EQ(plugin_.Symbol("ChgPara"), nullptr);
+    EXPECT_EQ(plugin_.Symbol("_ZN8platform8ModuleOfEPKv"), nullptr);  // linked-in helpers stay inside
+}
+
+TEST_F(HalftoneA1PluginTest, VersionAboveCurrentIsRefusedWithoutTouchingFiles) {
+    WriteFile(prnFile_, "kept");
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    info.version = 0x221;
+    EXPECT_EQ(makeEx_(&info), kRasterInvalid);
+    EXPECT_EQ(ReadFile(prnFile_), "kept");
+
+    // 0x220 passes the version check: the chart without tag 283 is what stops it,
+    // and a failed job removes the file at the print path.
+    WriteChart(chart_, {.withYResolution = false});
+    info.version = 0x220;
+    EXPECT_EQ(makeEx_(&info), kRasterNoVerticalResolution);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+TEST_F(HalftoneA1PluginTest, FailureAfterTheHeaderLeavesNoPrintFile) {
+    // The job passes every check and gets its header; this build's rasterizer
+    // stages then refuse it.
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    EXPECT_EQ(makeEx_(&info), kRasterInvalid);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+TEST_F(HalftoneA1PluginTest, LegacyEntryPointsBehaveAsTheCurrentOneWithTheirVersion) {
+    struct Case {
+        const char* name;
+        ChartFixture chart;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"no tag 283", {.withYResolution = false}, 0},
+        {"no tag 296", {.withUnit = false}, 0},
+        // Below 0x200 the calibration flags are not looked at, even both at once.
+        {"both calibration flags", {.withYResolution = false}, kPrnFlagCalibFile | kPrnFlagPrinterData},
+        {"valid", {}, kPrnFlagNozzlePattern},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteChart(chart_, c.chart);
+        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+        info.flags = c.flags;
+        const PRNFILE_INFO_V110 old = Legacy(info);
+
+        PRNFILE_INFO asV100 = info;
+        asV100.flags = 0;
+        asV100.version = 0x100;
+        PRNFILE_INFO asV110 = info;
+        asV110.version = 0x110;
+        EXPECT_EQ(make_(&old.base), makeEx_(&asV100));
+        EXPECT_EQ(make2_(&old), makeEx_(&asV110));
+        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    }
+    EXPECT_EQ(make_(nullptr), kRasterInvalid);
+    EXPECT_EQ(makeEx_(nullptr), kRasterInvalid);
+}
+
+}  // namespace
+}  // namespace front_test

@@ -1,0 +1,299 @@
+// The job driver: job check, size estimate, free-space check, the order of the
+// steps and the mapping of the embedded rasterizer's results.
+
+#include "htsv.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "create_prn_file.h"
+#include "front_test_support.h"
+#include "legacy_records.h"
+#include "prn_size.h"
+#include "qhr_main.h"
+#include "result_codes.h"
+
+namespace front_test {
+namespace {
+
+class JobDriverTest : public ::testing::Test {
+protected:
+    JobDriverTest() {
+        WriteChart(chart_);
+        std::filesystem::create_directories(resources_);
+    }
+
+    int Run(const PRNFILE_INFO& info) { return CHTSV().Execute(&info, resources_.c_str()); }
+
+    ScratchFolder folder_;
+    std::filesystem::path chart_ = folder_ / "chart.tif";
+    std::filesystem::path prnFile_ = folder_ / "Chart.prn";
+    std::filesystem::path resources_ = folder_ / "HalftoneA1" / "Resources";
+    StandInScript script_;
+    StandInStages stages_{script_};
+};
+
+TEST_F(JobDriverTest, CompleteJobFramesTheRasterDataWithHeaderAndTrailer) {
+    ASSERT_EQ(Run(ValidJob(chart_, prnFile_)), kRasterOk);
+    const std::string bytes = ReadFile(prnFile_);
+    const size_t header = 16711 + 2 * 8;
+    ASSERT_EQ(bytes.size(), header + std::strlen(StandInStages::kRasterMarker) + 35);
+    EXPECT_EQ(bytes.substr(header, std::strlen(StandInStages::kRasterMarker)), StandInStages::kRasterMarker);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x1B\0\0\0", 4));
+    EXPECT_EQ(script_.outputKind, QhrOutputKind::kInterleave);
+    EXPECT_EQ(script_.outputName, prnFile_.string());
+}
+
+struct CheckCase {
+    const char* name;
+    std::function<void(PRNFILE_INFO&, const ScratchFolder&)> change;
+    int expected;
+};
+
+TEST_F(JobDriverTest, JobCheckTable) {
+    const CheckCase cases[] = {
+        {"valid", [](PRNFILE_INFO&, const ScratchFolder&) {}, kRasterOk},
+        {"upper-case .TIFF",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteChart(f / "chart.TIFF");
+             Copy(info.inputPath, f / "chart.TIFF");
+         },
+         kRasterOk},
+        {".tif.bak",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteChart(f / "chart.tif.bak");
+             Copy(info.inputPath, f / "chart.tif.bak");
+         },
+         kRasterInvalid},
+        {"missing chart",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) { Copy(info.inputPath, f / "none.tif"); },
+         kRasterInvalid},
+        {"expand 0", [](PRNFILE_INFO& info, const ScratchFolder&) { info.expand = 0; }, kRasterInvalid},
+        {"h conversion 2", [](PRNFILE_INFO& info, const ScratchFolder&) { info.hConversion = 2; },
+         kRasterInvalid},
+        {"h conversion 7", [](PRNFILE_INFO& info, const ScratchFolder&) { info.hConversion = 7; }, kRasterOk},
+        {"black ink 2", [](PRNFILE_INFO& info, const ScratchFolder&) { info.blackInk = 2; }, kRasterInvalid},
+        {"auto cut 2", [](PRNFILE_INFO& info, const ScratchFolder&) { info.autoCut = 2; }, kRasterInvalid},
+        {"bi-d 2", [](PRNFILE_INFO& info, const ScratchFolder&) { info.biDirectional = 2; }, kRasterInvalid},
+        {"both calibration flags",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             info.flags = kPrnFlagCalibFile | kPrnFlagPrinterData;
+         },
+         kRasterInvalid},
+        {"both calibration flags below 0x200",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             info.version = 0x1FF;
+             info.flags = kPrnFlagCalibFile | kPrnFlagPrinterData;
+         },
+         kRasterOk},
+        {"calibration file missing",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             info.flags = kPrnFlagCalibFile;
+             Copy(info.calibPath, f / "none.clb");
+         },
+         kRasterInvalid},
+        {"no tag 283",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteChart(f / "c.tif", {.withYResolution = false});
+             Copy(info.inputPath, f / "c.tif");
+         },
+         kRasterNoVerticalResolution},
+        {"no tag 296",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteChart(f / "c.tif", {.withUnit = false});
+             Copy(info.inputPath, f / "c.tif");
+         },
+         kRasterReadError},
+        {"no tag 282",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteChart(f / "c.tif", {.withXResolution = false});
+             Copy(info.inputPath, f / "c.tif");
+         },
+         kRasterReadError},
+        {"not a TIFF",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             WriteFile(f / "c.tif", "plain text");
+             Copy(info.inputPath, f / "c.tif");
+         },
+         kRasterMissing},
+        {"1440 x 1440 has no media row",
+         [](PRNFILE_INFO& info, const ScratchFolder&) { info.vResolution = 1440; }, kRasterInvalid},
+        {"media 14", [](PRNFILE_INFO& info, const ScratchFolder&) { info.mediaId = 14; }, kRasterInvalid},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+        c.change(info, folder_);
+        EXPECT_EQ(Run(info), c.expected);
+        EXPECT_EQ(std::filesystem::exists(prnFile_), c.expected == kRasterOk);
+        std::filesystem::remove(prnFile_);
+    }
+}
+
+TEST_F(JobDriverTest, FailureBeforeTheHeaderStillRemovesAFileAtThePrintPath) {
+    WriteFile(prnFile_, "left over");
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    info.hResolution = 720;  // no fill row: the size estimate refuses it
+    info.vResolution = 360;
+    EXPECT_EQ(Run(info), kRasterInvalid);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+TEST_F(JobDriverTest, RasterizerResultsMapToResultCodesAndRemoveTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void(StandInScript&)> script;
+        int expected;
+    };
+    const Case cases[] = {
+        {"run fails", [](StandInScript& s) { s.runResult = 2; }, kRasterCannotOpen},
+        {"resource missing", [](StandInScript& s) { s.setupCmResult = 4; }, kRasterMissing},
+        {"colour options", [](StandInScript& s) { s.setupCmResult = 16384; }, kRasterInternal},
+        {"no colour set-up", [](StandInScript& s) { s.runResult = 255; }, kRasterInternal},
+        {"negative integer thrown",
+         [](StandInScript& s) {
+             s.runThrowsInt = true;
+             s.thrownInt = -6;
+         },
+         kRasterWriteError},
+        {"positive integer thrown",
+         [](StandInScript& s) {
+             s.runThrowsInt = true;
+             s.thrownInt = 4;
+         },
+         kRasterMissing},
+        {"other exception", [](StandInScript& s) { s.runThrowsOther = true; }, kRasterCannotOpen},
+        {"line buffer", [](StandInScript& s) { s.allocFails = true; }, kRasterCannotOpen},
+        {"release status", [](StandInScript& s) { s.finishResult = 515; }, kRasterInternal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_ = StandInScript{};
+        c.script(script_);
+        EXPECT_EQ(Run(ValidJob(chart_, prnFile_)), c.expected);
+        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+        EXPECT_EQ(script_.openOutputs, 0);
+    }
+}
+
+TEST_F(JobDriverTest, MissingNozzlePatternFailsAfterTheRasterDataAndRemovesTheFile) {
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    info.flags = kPrnFlagNozzlePattern;
+    EXPECT_EQ(Run(info), kRasterMissing);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    EXPECT_EQ(script_.finishCalls, 1);  // the rasterizer ran before the trailer failed
+
+    WriteFile(resources_ / "NozzlePattern.prn", "NOZZLE\r\x0C");
+    ASSERT_EQ(Run(info), kRasterOk);
+    const std::string bytes = ReadFile(prnFile_);
+    EXPECT_NE(bytes.find(std::string(StandInStages::kRasterMarker) + "NOZZLE\r\x0C\x1B@"), std::string::npos);
+}
+
+TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
+    // 1000 x 2000 pixels at 1 dpi printed at 2880 x 1440: some 6.6e12 bytes, far
+    // beyond 4 GiB; held in 32 bits it would look small.
+    WriteChart(chart_, {.width = 1000, .length = 2000, .xResolution = 1, .yResolution = 1});
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    info.hResolution = 2880;
+    info.vResolution = 1440;
+    uint64_t bytes = 0;
+    float height = 0;
+    float width = 0;
+    ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), kRasterOk);
+    EXPECT_EQ(bytes, uint64_t{2880000} * 2880000 * 2 * 40 / 100);
+    EXPECT_EQ(CheckDiskSpace(info.prnFilePath, bytes), kRasterDiskFull);
+    EXPECT_EQ(CheckDiskSpace(info.prnFilePath, 0x1'0000'0000ULL * 1024 * 1024), kRasterDiskFull);
+
+    WriteFile(prnFile_, "left over");
+    EXPECT_EQ(Run(info), kRasterDiskFull);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+TEST(SizeEstimate, FillTableAndUnits) {
+    ScratchFolder folder;
+    const auto chart = folder / "chart.tif";
+    WriteChart(chart, {.width = 1000, .length = 2000, .xResolution = 100, .yResolution = 100});
+    struct Case {
+        int hDpi;
+        int vDpi;
+        int result;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {1440, 720, kRasterOk, 290304000},
+        {720, 720, kRasterOk, uint64_t(7200) * 14400 * 2 * 70 / 100},
+        {1440, 1440, kRasterOk, uint64_t(14400) * 28800 * 2 * 60 / 100},
+        {2880, 1440, kRasterOk, uint64_t(28800) * 28800 * 2 * 40 / 100},
+        {720, 1440, kRasterInvalid, 0},
+        {360, 360, kRasterInvalid, 0},
+        {2880, 2880, kRasterInvalid, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hDpi) + "x" + std::to_string(c.vDpi));
+        PRNFILE_INFO info = ValidJob(chart, folder / "Chart.prn");
+        info.hResolution = c.hDpi;
+        info.vResolution = c.vDpi;
+        uint64_t bytes = 0;
+        float height = 0;
+        float width = 0;
+        ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), c.result);
+        if (c.result != kRasterOk) continue;
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_FLOAT_EQ(width, 10);
+        EXPECT_FLOAT_EQ(height, 20);
+    }
+
+    // Centimetres: 254 pixels at 100 per cm is 1 inch (within float rounding).
+    WriteChart(
+        chart,
+        {.width = 254, .length = 508, .xResolution = 100, .yResolution = 100, .unit = RESUNIT_CENTIMETER});
+    PRNFILE_INFO info = ValidJob(chart, folder / "Chart.prn");
+    uint64_t bytes = 0;
+    float height = 0;
+    float width = 0;
+    ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), kRasterOk);
+    EXPECT_NEAR(width, 1, 1e-5);
+    EXPECT_NEAR(height, 2, 1e-5);
+
+    // Inch resolutions are truncated first; one below 1 dpi cannot size the page.
+    WriteChart(chart, {.xResolution = 0.5f, .yResolution = 100});
+    EXPECT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), kRasterInvalid);
+    WriteChart(chart, {.xResolution = 100.9f, .yResolution = 100});
+    ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), kRasterOk);
+    EXPECT_FLOAT_EQ(width, 1);
+}
+
+TEST(JobCheck, SuffixTestIgnoresCase) {
+    EXPECT_TRUE(CHTSV::EndsWithNoCase("a.TiF", ".tif"));
+    EXPECT_TRUE(CHTSV::EndsWithNoCase(".tif", ".tif"));
+    EXPECT_FALSE(CHTSV::EndsWithNoCase("tif", ".tif"));
+    EXPECT_FALSE(CHTSV::EndsWithNoCase(nullptr, ".tif"));
+    EXPECT_FALSE(CHTSV::CheckParam(nullptr));
+}
+
+TEST(EntryHelpers, ResourceFolderAndLegacyRecords) {
+    EXPECT_EQ(ResourceFolderOf("/opt/t/PlugIns/HTSV", "HalftoneA1.so"),
+              "/opt/t/PlugIns/HTSV/HalftoneA1/Resources");
+    EXPECT_EQ(ResourceFolderOf("/a%s%n", "x.so"), "/a%s%n/x/Resources");  // names are never formats
+    EXPECT_EQ(ResourceFolderOf("/" + std::string(1010, 'd'), "HalftoneA1.so"), "");
+
+    PRNFILE_INFO_V110 old{};
+    std::strcpy(old.base.inputPath, "in.tif");
+    std::strcpy(old.base.prnFilePath, "out.prn");
+    old.base.hResolution = 1440;
+    old.base.biDirectional = 1;
+    old.flags = 9;
+    const PRNFILE_INFO wide = WidenLegacyRecord(old.base, 0, kPrnVersionV100);
+    EXPECT_STREQ(wide.inputPath, "in.tif");
+    EXPECT_STREQ(wide.prnFilePath, "out.prn");
+    EXPECT_EQ(wide.hResolution, 1440);
+    EXPECT_EQ(wide.biDirectional, 1);
+    EXPECT_EQ(wide.flags, 0u);
+    EXPECT_EQ(wide.version, 0x100);
+    EXPECT_EQ(wide.calibPath[0], '\0');
+    EXPECT_EQ(WidenLegacyRecord(old.base, old.flags, kPrnVersionV110).flags, 9u);
+}
+
+}  // namespace
+}  // namespace front_test
