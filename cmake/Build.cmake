@@ -30,6 +30,9 @@ function(tresselon_plugin target folder subdir)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${folder})
+  # Unique symbols would keep a plug-in loaded after its last unload; the program
+  # relies on a fresh plug-in state at each load.
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
   install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
 endfunction()
 

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fixtures/temp_machine_root.h"
+#include "models/serial_info.h"
+
+namespace models {
+namespace {
+
+class SerialCacheTest : public platform::test_support::TempMachineRootTest {
+protected:
+    std::string ReadFile() const {
+        std::ifstream in(SerialInfoPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteFile(const std::string& bytes) const {
+        std::filesystem::create_directories(DataFolder());
+        std::ofstream(SerialInfoPath(), std::ios::binary) << bytes;
+    }
+    static std::string Record(const std::string& serial, const std::string& printer) {
+        std::string bytes(kSerialInfoSize, '\0');
+        bytes.replace(0, serial.size(), serial);
+        bytes.replace(11, printer.size(), printer);
+        return bytes;
+    }
+};
+
+TEST_F(SerialCacheTest, DataFolderLiesUnderCommonAppData) {
+    EXPECT_EQ(SerialInfoPath(), root_ / "ProgramData" / "ORVEX" / "ORVEX Tresselon" / "SerialInfo.dat");
+}
+
+TEST_F(SerialCacheTest, ReadsWholeAndShortRecords) {
+    const std::string first = Record("1234567890", "Queue A");
+    const std::string second = Record("55", "Queue B");
+    const struct {
+        std::string bytes;
+        size_t records;
+        std::string secondName;
+    } cases[] = {
+        {first + second, 2, "Queue B"},
+        {first + second.substr(0, 68), 2, "Queue B"},  // the second zero-filled after 68 bytes
+        {first + second.substr(0, 5), 2, ""},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(c.bytes);
+        CSerialCache cache;
+        cache.LoadSerialInfo();
+        ASSERT_EQ(cache.serials().size(), c.records) << c.bytes.size();
+        if (c.records < 2) continue;
+        EXPECT_STREQ(cache.serials()[0].serial, "1234567890");
+        EXPECT_STREQ(cache.serials()[1].printerName, c.secondName.c_str());
+    }
+}
+
+TEST_F(SerialCacheTest, TextsWithoutTheirZeroAreTerminatedInsideTheirField) {
+    // Every byte set: no field of the file ends in a zero.
+    WriteFile(std::string(kSerialInfoSize, 'A'));
+    CSerialCache cache;
+    cache.LoadSerialInfo();
+    ASSERT_EQ(cache.serials().size(), 1u);
+    EXPECT_EQ(std::string(cache.serials()[0].serial), std::string(10, 'A'));
+    EXPECT_EQ(std::string(cache.serials()[0].printerName), std::string(220, 'A'));
+    EXPECT_EQ(cache.GetSerialByPrinter(std::string(220, 'a').c_str()), std::string(10, 'A'));
+}
+
+TEST_F(SerialCacheTest, MissingFileLeavesTheCacheAsItIs) {
+    CSerialCache cache;
+    ASSERT_EQ(cache.StorePrinterSerial("Queue", "1"), kTrue);
+    cache.LoadSerialInfo();
+    EXPECT_EQ(cache.serials().size(), 1u);
+}
+
+TEST_F(SerialCacheTest, StoreReplacesByNameWithoutRegardToCase) {
+    CSerialCache cache;
+    ASSERT_EQ(cache.StorePrinterSerial("Queue A", "1111111111"), kTrue);
+    ASSERT_EQ(cache.StorePrinterSerial("Queue B", "22"), kTrue);
+    ASSERT_EQ(cache.StorePrinterSerial("QUEUE a", "3"), kTrue);
+    ASSERT_EQ(cache.serials().size(), 2u);
+    EXPECT_STREQ(cache.serials()[0].printerName, "Queue A");  // the stored name stays
+    EXPECT_EQ(cache.GetSerialByPrinter("queue a"), "3");
+    // The old serial's tail is cleared, not left behind the new zero.
+    EXPECT_EQ(std::string(cache.serials()[0].serial, sizeof cache.serials()[0].serial),
+              std::string("3") + std::string(10, '\0'));
+    EXPECT_EQ(cache.GetSerialByPrinter("Queue C"), "");
+}
+
+TEST_F(SerialCacheTest, TextsThatDoNotFitAreRefused) {
+    CSerialCache cache;
+    EXPECT_EQ(cache.StorePrinterSerial("Queue", std::string(11, '9').c_str()), kFalse);
+    EXPECT_EQ(cache.StorePrinterSerial(std::string(221, 'q').c_str(), "1"), kFalse);
+    EXPECT_TRUE(cache.serials().empty());
+    EXPECT_EQ(cache.StorePrinterSerial(std::string(220, 'q').c_str(), std::string(10, '9').c_str()), kTrue);
+}
+
+TEST_F(SerialCacheTest, SaveWritesRecordsInCacheOrder) {
+    CSerialCache cache;
+    cache.StorePrinterSerial("Queue A", "1234567890");
+    cache.StorePrinterSerial("Queue B", "55");
+    ASSERT_EQ(cache.SaveSerialInfo(), kTrue);
+    EXPECT_EQ(ReadFile(), Record("1234567890", "Queue A") + Record("55", "Queue B"));
+
+    CSerialCache again;
+    again.LoadSerialInfo();
+    EXPECT_EQ(again.GetSerialByPrinter("Queue B"), "55");
+}
+
+TEST_F(SerialCacheTest, SavingAnEmptyCacheLeavesTheFileUntouched) {
+    WriteFile("odd bytes");
+    const auto before = std::filesystem::last_write_time(SerialInfoPath());
+    CSerialCache cache;
+    cache.SaveSerialInfo();
+    EXPECT_EQ(ReadFile(), "odd bytes");
+    EXPECT_EQ(std::filesystem::last_write_time(SerialInfoPath()), before);
+}
+
+TEST_F(SerialCacheTest, FailedSaveKeepsThePreviousFile) {
+    WriteFile(Record("1", "Old"));
+    // A folder in the way of the temporary file makes the write fail.
+    std::filesystem::create_directories(SerialInfoPath().string() + ".tmp");
+    CSerialCache cache;
+    cache.StorePrinterSerial("New", "2");
+    EXPECT_EQ(cache.SaveSerialInfo(), kFalse);
+    EXPECT_EQ(ReadFile(), Record("1", "Old"));
+}
+
+}  // namespace
+}  // namespace models

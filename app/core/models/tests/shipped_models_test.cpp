@@ -1,0 +1,92 @@
+// The printer models we ship fit what their rasterizer can print: every
+// calibration index names a media, print mode and black ink that the model's
+// media offer, and a job made from it finds a row in the rasterizer's media table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "models/model_table.h"
+
+namespace models {
+namespace {
+
+// (driver media id, horizontal dpi, vertical dpi) rows that HalftoneA1 prints.
+const std::set<std::tuple<int, int, int>> kHalftoneA1Rows = {
+    {11, 1440, 720},  {11, 2880, 1440}, {12, 1440, 720},  {12, 2880, 1440}, {13, 1440, 720}, {13, 2880, 1440},
+    {38, 2880, 1440}, {26, 1440, 720},  {26, 2880, 1440}, {15, 720, 720},   {15, 1440, 720}, {15, 2880, 1440},
+    {25, 1440, 720},  {25, 2880, 1440}, {39, 1440, 720},  {39, 2880, 1440}, {16, 1440, 720}, {16, 2880, 1440},
+};
+
+TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
+    CModelTable table(SHIPPED_RESOURCES_DIR, [](int32_t id) { return std::to_string(id); });
+    ASSERT_EQ(table.LoadModelTable(), kTrue);
+    ASSERT_GE(table.modelCount(), 1);
+    for (uint16_t model = 0; model < table.modelCount(); ++model) {
+        const MODEL_INFO& info = table.Model(model);
+        SCOPED_TRACE(info.driverName);
+        EXPECT_EQ(info.driverName.rfind("ORVEX ", 0), 0u);
+        EXPECT_FALSE(info.engineName.empty());
+        ASSERT_EQ(info.rasterizerName, "HalftoneA1");
+        ASSERT_FALSE(info.paperSources.empty());
+        ASSERT_FALSE(info.calibIndexes.empty());
+
+        for (const CALIB_INDEX& index : info.calibIndexes) {
+            SCOPED_TRACE(index.id);
+            EXPECT_EQ(table
+                          .GetModeName(model, index.mediaId, index.horizontalResolution,
+                                       index.verticalResolution, index.modeValue3)
+                          .empty(),
+                      false);
+            std::vector<std::string> inks;
+            table.GetBlackInkList(model, index.mediaId, inks);
+            EXPECT_NE(std::find(inks.begin(), inks.end(),
+                                std::to_string(index.blackInk) + ",50" + std::to_string(3 + index.blackInk)),
+                      inks.end());
+            for (const PAPER_SOURCE_INFO& source : info.paperSources) {
+                const int driverMedia = table.GetDriverMediaId(model, index.mediaId, source.id);
+                EXPECT_TRUE(kHalftoneA1Rows.count(
+                    {driverMedia, index.horizontalResolution, index.verticalResolution}))
+                    << "paper source " << source.id;
+            }
+        }
+        for (const MEDIA_INFO& media : info.media) {
+            SCOPED_TRACE(media.mediaId);
+            EXPECT_NE(table.GetBaseMediaId(model, media.baseMediaId), 0) << "base media is listed";
+            // Every mode offered can be calibrated with a black ink the media supports.
+            for (const MODE_INFO& mode : media.modes) {
+                bool found = false;
+                for (int16_t ink : {0, 1}) {
+                    if (media.blackInkSupport != 2 && media.blackInkSupport != ink) continue;
+                    found |= table.FindCalibIndex(model, media.mediaId, mode.value1, mode.value2, mode.value3,
+                                                  ink) != 0;
+                }
+                EXPECT_TRUE(found) << mode.value1 << "x" << mode.value2;
+            }
+        }
+        // Each base media's first mode names the calibration index sent to the
+        // measuring plug-ins.
+        std::vector<std::string> bases;
+        table.GetBaseMediaModes(model, bases);
+        ASSERT_FALSE(bases.empty());
+        for (const std::string& base : bases) {
+            int media = 0, h = 0, v = 0, third = 0;
+            ASSERT_EQ(std::sscanf(base.c_str(), "%d,%d,%d,%d", &media, &h, &v, &third), 4);
+            bool found = false;
+            for (int16_t ink : {0, 1}) found |= table.FindCalibIndex(model, media, h, v, third, ink) != 0;
+            EXPECT_TRUE(found) << base;
+        }
+        for (const APPLY_CALIB_INDEX& apply : info.applyCalibIndexes) {
+            CALIB_INDEX from, to;
+            EXPECT_EQ(table.GetCalibIndex(model, apply.id, from, false), kTrue);
+            EXPECT_EQ(table.GetCalibIndex(model, apply.appliedId, to, false), kTrue);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace models

@@ -1,0 +1,36 @@
+// register-printers [--resources <folder>] [--port <port>]
+// Registers the bundled printers on the machine root (TRESSELON_MACHINE_ROOT or
+// the default): their print queues and their status-monitor registry keys. The
+// resources folder defaults to Resources in the program folder.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/machine_root.h"
+#include "register_printers.h"
+
+int main(int argc, char** argv) {
+    std::filesystem::path resources = platform::ProgramFolder() / "Resources";
+    std::string port;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--resources") == 0 && i + 1 < argc) {
+            resources = argv[++i];
+        } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            port = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--resources <folder>] [--port <port>]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (platform::MachineRoot().empty()) {
+        std::fprintf(stderr, "register-printers: no machine root (set %s)\n", platform::kMachineRootVariable);
+        return 1;
+    }
+    const register_printers::Outcome outcome = register_printers::RegisterBundledPrinters(resources, port);
+    for (const std::string& driver : outcome.registered) std::printf("registered %s\n", driver.c_str());
+    for (const std::string& error : outcome.errors)
+        std::fprintf(stderr, "register-printers: %s\n", error.c_str());
+    return outcome.errors.empty() ? 0 : 1;
+}
