@@ -1,0 +1,69 @@
+#pragma once
+// The one place where the library interface reaches the colour engines and the halftone methods.
+// Each engine or method fills its entry; an operation left null is one the engine or method does
+// not have (status 1, or the neutral answer the interface gives for it). Tests may put doubles in.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/halftone_library.h"
+
+// The band call as the methods receive it.
+struct HalftoneBand {
+    const uint8_t* const* input;
+    uint8_t* const* output;
+    int32_t planePitch;
+    int32_t bitOffset;
+    int32_t pixelCount;
+    int32_t startPixel;
+    int32_t lineCount;
+    int32_t lineNumber;
+    int32_t reserved1;
+    int32_t reserved2;
+};
+
+// The band layout of an object made from an information block.
+struct HalftoneBandLayout {
+    int32_t hRes;
+    int32_t vRes;
+    int32_t replicationMode;
+    int32_t reserved1;
+    int32_t lineCapacity;
+    int32_t mode;
+    int32_t reserved2;
+    int32_t inputKind;
+};
+
+struct HalftoneMethodOps {
+    int32_t (*create)(const HalftoneParam* param, CmOutput* const outputs[2], int32_t reserved,
+                      int32_t* firstResource, void** object);
+    int32_t (*createFromInfo)(const uint8_t* info, size_t length, void** object);
+    int32_t (*setResource)(void* object, const uint8_t* block, size_t length, int32_t* nextResource);
+    int32_t (*halftone)(void* object, const HalftoneBand& band);
+    int32_t (*destroy)(void* object);
+    int32_t (*unlock)(void* object);
+    int32_t (*lock)(void* object);
+    int32_t (*memorySize)(void* object);
+    int32_t (*resetRandom)(void* object);
+    void* (*getInfo)(void* object, int32_t* length);
+    int32_t (*setBand)(void* object, const HalftoneBandLayout& layout);
+};
+
+struct ColourEngineOps {
+    int32_t (*create)(const CmParam* cmParam, const HalftoneParam* param, int32_t reserved,
+                      int32_t* firstResource, void** engine);
+    int32_t (*setResource)(void* engine, const uint8_t* block, size_t length, int32_t* nextResource);
+    void* (*output)(void* engine);  // the engine's current output table
+    int32_t (*destroy)(void* engine);
+    int32_t (*unlockOutput)(void* engine);
+    int32_t (*lockOutput)(void* engine);
+    int32_t (*memorySize)(void* engine);
+};
+
+inline constexpr int32_t kHalftoneMethodCount = 3;  // 0, 1, 2
+inline constexpr int32_t kColourEngineCount = 2;    // lookup-table, text-configured
+
+// Indexed by method number and by engine flag.
+extern std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods;
+extern std::array<ColourEngineOps, kColourEngineCount> gColourEngines;

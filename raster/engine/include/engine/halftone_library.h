@@ -1,0 +1,111 @@
+#pragma once
+// The halftone library: colour objects (CmNew ... CmDelete) read the colour resources and produce a
+// colour table; halftone objects (HalftoneNew ... HalftoneDelete) take one or two colour tables and
+// the halftone resources and turn bands of input lines into dot lines. Calling order: MemInit once
+// per job; CmNew, CmSetResource until the next number is -1, CmGetOutput; HalftoneNew,
+// HalftoneSetResource likewise; Halftone once per band; HalftoneDelete, then CmDelete.
+//
+// Resource blocks are handed over whole with their length; the library keeps nothing of a block
+// after the call.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/status.h"
+
+// The halftone parameter record the front end fills; twenty 32-bit fields.
+struct HalftoneParam {
+    int32_t mode;        // 1 or 3
+    int32_t subMode;     // halftone sub-type
+    int32_t inputKind;   // input layout: 0, 1, 2, 3, 7 colour; 4, 6, 8, 9 ink channels
+    int32_t inkSetType;  // ink kind 0-11; 0 and 5 select method 0
+    int32_t hRes;        // dots per inch
+    int32_t vRes;
+    int32_t outputBits;       // 1 or 2 bits per dot
+    int32_t replicationMode;  // horizontal conversion: 0, 1, 3, 7, 15 or -1
+    int32_t secondOutput;     // vertical conversion 0 or 1
+    int32_t lineCapacity;     // longest line a band call may address, in pixels
+    int32_t edgeValue;
+    int32_t recordVersion;  // 0x50000 from the front end
+    int32_t word12;
+    int32_t paramWord52;  // output line count
+    int32_t borderFlag;
+    int32_t borderNumbers[4];
+    int32_t extraResource;  // non-zero: method 1 takes one further resource after its matrix
+};
+static_assert(sizeof(HalftoneParam) == 80);
+
+struct CmOption {
+    int32_t code;
+    const void* data;
+};
+struct CmOptionList {
+    int32_t count;
+    const CmOption* entries;
+};
+struct CmAdjustParam;
+
+// The colour parameter record, one per colour table. Intent 7 selects the text-configured engine.
+struct CmParam {
+    int32_t reserved;
+    int32_t brightness;
+    int32_t contrast;
+    int32_t saturation;
+    int32_t redAdjust;
+    int32_t greenAdjust;
+    int32_t blueAdjust;
+    int32_t cmSubType;
+    int32_t mediaKind;
+    int32_t cmKind;
+    int32_t intent;
+    int32_t blackInkPercent;
+    int32_t word48;
+    int32_t word52;
+    const CmOptionList* optionList;
+    CmAdjustParam* adjustment;
+};
+
+inline constexpr int32_t kCmIntentTextConfigured = 7;
+inline constexpr int32_t kCmEngineLookupTable = 0;
+inline constexpr int32_t kCmEngineTextConfigured = 1;
+inline constexpr int32_t kNoResource = -1;
+
+// What CmGetOutput names: the engine flag and the engine's current output table.
+struct CmOutput {
+    int32_t engineFlag;
+    void* colourTable;
+};
+
+struct CmObject;
+struct HalftoneObject;
+
+extern "C" {
+
+int32_t CmNew(const CmParam* cmParam, const HalftoneParam* param, int32_t reserved, int32_t* firstResource,
+              CmObject** object);
+int32_t CmSetResource(CmObject* object, const void* block, size_t length, int32_t* nextResource);
+CmOutput* CmGetOutput(CmObject* object);
+int32_t CmDelete(CmObject* object);
+int32_t CmUnlockOutput(CmObject* object);
+int32_t CmLockOutput(CmObject* object);
+int32_t CmGetMemorySize(CmObject* object);
+
+int32_t HalftoneNew(const HalftoneParam* param, CmOutput* const outputs[2], int32_t reserved,
+                    int32_t* firstResource, HalftoneObject** object);
+int32_t HalftoneSetResource(HalftoneObject* object, const void* block, size_t length, int32_t* nextResource);
+int32_t Halftone(HalftoneObject* object, const uint8_t* const* input, uint8_t* const* output,
+                 int32_t planePitch, int32_t bitOffset, int32_t pixelCount, int32_t startPixel,
+                 int32_t lineCount, int32_t lineNumber, int32_t reserved1, int32_t reserved2);
+int32_t HalftoneDelete(HalftoneObject* object);
+int32_t HalftoneUnlock(HalftoneObject* object);
+int32_t HalftoneLock(HalftoneObject* object);
+int32_t HalftoneGetMemorySize(HalftoneObject* object);
+int32_t HalftoneResetRandom(HalftoneObject* object);
+void* HalftoneGetInfo(HalftoneObject* object, int32_t* length);
+int32_t HalftoneNewFromResource(HalftoneObject** object, const void* info, size_t length);
+int32_t HalftoneSetBand(HalftoneObject* object, int32_t hRes, int32_t vRes, int32_t replicationMode,
+                        int32_t reserved1, int32_t lineCapacity, int32_t mode, int32_t reserved2,
+                        int32_t inputKind);
+int32_t HalftoneSetOption(HalftoneObject* object, int32_t option1, int32_t option2);
+
+}  // extern "C"

@@ -1,0 +1,12 @@
+#pragma once
+// The commands of rescomp:
+//   rescomp pack [--planar] INPUT OUTPUT   packs a block (--planar: a channel table stored by channel)
+//   rescomp level-table SOURCE OUTPUT      writes a level-table block from its text source
+//   rescomp header-table SOURCE OUTPUT     checks a header table and writes it unchanged
+// Messages go to the given stream; the result is the program's exit code.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+int RunRescomp(const std::vector<std::string>& args, std::ostream& messages);
