@@ -19,6 +19,9 @@ fi
 
 # Without a display the program runs on a virtual one.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): running the program on a virtual display" \
+       "with xvfb-run, where its windows are not visible. To see them, run from a desktop session or set DISPLAY," \
+       "e.g.: DISPLAY=:0 \"$(realpath "$program")\""
   exec xvfb-run -a "$program" "$@"
 fi
 exec "$program" "$@"

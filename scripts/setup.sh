@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libtiff-dev liblcms2-dev qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb)
+          libbenchmark-dev xvfb fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do
