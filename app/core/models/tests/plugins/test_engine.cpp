@@ -6,11 +6,22 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/prn_engine.h"
 #include "test_engine_control.h"
 
 namespace {
+
+std::string CurrentDirectory() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+// Taken while the library is being loaded.
+const std::string directoryAtLoad = CurrentDirectory();
 
 int32_t EnvOr(const char* name, int32_t fallback) {
     const char* value = std::getenv(name);
@@ -24,6 +35,7 @@ TestEngineState& State() {
         s.drvInitializeResult = static_cast<int16_t>(EnvOr("TRESSELON_TEST_ENGINE_DRV_INIT", 1));
         s.xbapiInitializeResult = EnvOr("TRESSELON_TEST_ENGINE_XBAPI_INIT", 0);
         s.checkPrinterModelResult = EnvOr("TRESSELON_TEST_ENGINE_MODEL_CHECK", 0);
+        s.directoryAtLoad = directoryAtLoad;
         return s;
     }();
     return state;

@@ -29,6 +29,7 @@ struct TestEngineState {
     std::map<std::pair<uint16_t, uint16_t>, std::string> itemStrings;
 
     // What the plug-in saw.
+    std::string directoryAtLoad;     // the current directory when the library was loaded
     std::vector<std::string> calls;  // operation names in call order
     std::string initializedPrinter;  // CDrvCtrl::Initialize
     uint16_t offline = 0;            // CXbapiCntrl::Initialize

@@ -1,14 +1,20 @@
 // A measuring plug-in for tests: the single export XCREntry with one device object,
 // answering what the test chose (test_measure_control.h). Its "instrument" reads
-// every patch exactly as its target, as the simulated measurement does.
+// every patch exactly as its target, as the simulated measurement does, unless a
+// test chose a ramp chart printed with dot gain (test_measure_chart.h).
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "common/chart_tiff_info.h"
 #include "common/xcr_param.h"
+#include "test_measure_chart.h"
 #include "test_measure_control.h"
 
 namespace {
@@ -94,9 +100,17 @@ public:
 
     int32_t MakeChart(XCR_PARAM* p) {
         if (p == nullptr) return kXcrInvalidCall;
+        State().blockAtMakeChart = *p;
+        if (p->chartInfo != nullptr && !State().chartItems.empty()) {
+            p->chartInfo->items = State().chartItems.data();
+            p->chartInfo->itemBytes = static_cast<int32_t>(State().chartItems.size());
+        }
         p->errorDetail = 0;
         p->inkCountCode = State().inkCountCode;
         p->patchCount = State().patchCount;
+        if (State().rampSteps > 0) {
+            p->patchCount = State().whitePatches + ChannelCount(p->inkCountCode) * State().rampSteps;
+        }
         p->printSize = 1;
         p->logoX = 10.0;
         p->logoY = 10.0;
@@ -116,7 +130,20 @@ public:
             p->measuredValues == nullptr) {
             return kXcrInvalidCall;
         }
+        State().detailOnMeasure.push_back(p->errorDetail);
+        char folder[4096] = {};
+        State().directoryOnMeasure.push_back(getcwd(folder, sizeof folder) != nullptr ? folder : "");
+        if (State().measureAgainCount > 0) {
+            --State().measureAgainCount;
+            p->errorDetail = 0x4;  // the program clears it before calling again
+            return kXcrCallAgain;
+        }
         const int32_t channels = ChannelCount(p->inkCountCode);
+        p->filter = State().filter;
+        if (State().rampSteps > 0) {
+            MeasureRampChart(p, channels);
+            return kXcrSuccess;
+        }
         for (int32_t patch = 0; patch < p->patchCount; ++patch) {
             for (int32_t c = 0; c < channels; ++c)
                 p->deviceValues[patch * channels + c] = (patch * 37 + c) % 256;
@@ -126,13 +153,35 @@ public:
             target[2] = -0.5 * patch;
             std::memcpy(p->measuredValues + patch * 3, target, 3 * sizeof(double));
         }
-        p->filter = 1;
         return kXcrSuccess;
     }
 
-    int32_t Close(XCR_PARAM* p) { return p == nullptr ? kXcrInvalidCall : kXcrSuccess; }
+    int32_t Close(XCR_PARAM* p) {
+        std::fill(State().chartItems.begin(), State().chartItems.end(), 0xDD);
+        return p == nullptr ? kXcrInvalidCall : kXcrSuccess;
+    }
 
 private:
+    static void MeasureRampChart(XCR_PARAM* p, int32_t channels) {
+        const test_measure::RampChart chart =
+            test_measure::MakeRampChart(channels, State().rampSteps, State().whitePatches);
+        for (int32_t patch = 0; patch < p->patchCount && patch < chart.patchCount; ++patch) {
+            for (int32_t c = 0; c < channels; ++c)
+                p->deviceValues[patch * channels + c] = chart.device[patch * channels + c];
+            double* target = p->targetValues + patch * 3;
+            double* measured = p->measuredValues + patch * 3;
+            const int32_t channel = chart.channel[patch];
+            if (channel < 0) {
+                std::memcpy(target, test_measure::kPaperWhite, 3 * sizeof(double));
+                std::memcpy(measured, test_measure::kPaperWhite, 3 * sizeof(double));
+                continue;
+            }
+            test_measure::TargetColour(channel, chart.level[patch], target);
+            test_measure::PrintedColour(channel, chart.level[patch], State().dotGain, measured);
+            for (int i = 0; i < 3; ++i) measured[i] += State().measuredOffset[i];
+        }
+    }
+
     bool charted_ = false;
 };
 
@@ -146,6 +195,13 @@ void XCREntry(uint32_t operation, XCR_PARAM* param, int32_t* result) {
     if (result == nullptr) return;
     *result = kXcrSuccess;
     State().operations.push_back(operation);
+    State().blocks.push_back(param);
+    if (operation == State().failOperation && operation != kXcrClose) {
+        if (operation == kXcrOpen && !device) device.reset(new (std::nothrow) TestMeter);
+        if (param != nullptr) param->errorDetail = State().failDetail;
+        *result = State().failResult;
+        return;
+    }
     if (operation == kXcrOpen) {
         if (!device) device.reset(new (std::nothrow) TestMeter);
         *result = device ? device->Open(param) : kXcrOutOfMemory;

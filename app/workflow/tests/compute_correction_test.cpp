@@ -1,0 +1,188 @@
+// The whole computation on synthetic charts: the identity when the printer prints
+// on target, a correction that brings a dot-gain printer back to its targets, and
+// the charts it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "test_measure_chart.h"
+#include "workflow/calc/compute_correction.h"
+#include "workflow/calc/gencal.h"
+
+namespace workflow {
+namespace {
+
+inline constexpr double kNoCorrection[4] = {0, 0, 0, 0};
+
+// A ramp chart for the first `rampChannels` of the channels, measured on a
+// printer with the given dot gain.
+struct Chart {
+    int32_t patchCount = 0;
+    std::vector<int32_t> device;
+    std::vector<double> target;
+    std::vector<double> measured;
+};
+
+Chart MakeChart(int32_t channels, int32_t rampChannels, int32_t steps, double dotGain) {
+    const test_measure::RampChart ramps = test_measure::MakeRampChart(rampChannels, steps, 2);
+    Chart chart;
+    chart.patchCount = ramps.patchCount;
+    chart.device.assign(static_cast<size_t>(ramps.patchCount) * channels, 0);
+    chart.target.resize(static_cast<size_t>(ramps.patchCount) * 3);
+    chart.measured.resize(chart.target.size());
+    for (int32_t p = 0; p < ramps.patchCount; ++p) {
+        for (int32_t c = 0; c < rampChannels; ++c)
+            chart.device[p * channels + c] = ramps.device[p * rampChannels + c];
+        const int32_t channel = std::max(ramps.channel[p], 0);
+        test_measure::TargetColour(channel, ramps.level[p], &chart.target[p * 3]);
+        test_measure::PrintedColour(channel, ramps.level[p], dotGain, &chart.measured[p * 3]);
+    }
+    return chart;
+}
+
+struct Result {
+    int32_t code;
+    double matchError;
+    std::vector<uint16_t> tables;
+};
+
+Result Calibrate(int32_t inkCountCode, const Chart& chart, const double* thresholds = kNoCorrection) {
+    CGencal gencal;
+    const int32_t inkCodes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Result result;
+    result.code = gencal.Run(inkCountCode, inkCodes, 16, chart.patchCount, chart.device.data(),
+                             chart.target.data(), chart.device.data(), chart.measured.data(), thresholds);
+    result.matchError = gencal.GetMatchError();
+    result.tables.resize(static_cast<size_t>(gencal.GetChannelCount()) * 256);
+    if (result.code == kGencalOk) {
+        EXPECT_EQ(gencal.ExportTables(result.tables.data(), result.tables.size() * 2), kGencalOk);
+    }
+    return result;
+}
+
+TEST(ComputeCorrectionTest, MeasuredEqualToTargetsGivesTheIdentity) {
+    // Four channels, three of them with ramps; the fourth has only the paper white.
+    const Chart chart = MakeChart(4, 3, 17, 0.0);
+    const Result result = Calibrate(1, chart);
+    ASSERT_EQ(result.code, kGencalOk);
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(result.tables[c * 256 + v], 16 * v) << c << " " << v;
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(result.tables[3 * 256 + v], 0);
+    // Only the samples past level 255 (4081..4095) add anything: they match
+    // themselves but count against level 255.
+    EXPECT_LT(result.matchError, 0.01);
+    EXPECT_LE(result.matchError, 1.15);  // no quality warning
+}
+
+// The colour a level prints at through the correction table, against its target.
+double WorstDeltaE(const std::vector<uint16_t>& tables, int32_t channels, double dotGain) {
+    double worst = 0.0;
+    for (int32_t c = 0; c < channels; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            double target[3], printed[3];
+            test_measure::TargetColour(c, v, target);
+            test_measure::PrintedColour(c, tables[c * 256 + v] / 16.0, dotGain, printed);
+            worst = std::max(
+                worst, std::hypot(target[0] - printed[0], target[1] - printed[1], target[2] - printed[2]));
+        }
+    }
+    return worst;
+}
+
+TEST(ComputeCorrectionTest, DotGainIsCorrectedToWithinAQuarterDeltaE) {
+    for (double gain : {0.15, 0.35}) {
+        for (const double* thresholds : {kNoCorrection, (const double[4]){10, 10, 100, 100}}) {
+            const Chart chart = MakeChart(8, 8, 17, gain);
+            const Result result = Calibrate(4, chart, thresholds);
+            ASSERT_EQ(result.code, kGencalOk);
+            for (int c = 0; c < 8; ++c) {
+                const uint16_t* table = &result.tables[c * 256];
+                for (int v = 1; v < 256; ++v) ASSERT_GE(table[v], table[v - 1]) << c << " " << v;
+                EXPECT_EQ(table[255], 4080);
+                EXPECT_LT(table[128], 16 * 128);  // dot gain: less ink than nominal
+            }
+            EXPECT_LT(WorstDeltaE(result.tables, 8, gain), 0.25) << gain;
+            EXPECT_LT(result.matchError, 1.15);
+        }
+    }
+}
+
+TEST(ComputeCorrectionTest, RefusesChartsItCannotCalibrate) {
+    struct Case {
+        const char* what;
+        int32_t inkCountCode;
+        Chart chart;
+        std::vector<double> thresholds;
+        int32_t computeResult;
+    };
+    Chart noWhite = MakeChart(4, 4, 5, 0.0);
+    noWhite.device[0] = noWhite.device[4] = 1;  // the two white patches now belong to channel 0
+    Chart whiteOnly = MakeChart(4, 0, 5, 0.0);
+    Chart outOfRange = MakeChart(4, 4, 5, 0.0);
+    outOfRange.device[2 * 4] = 256;
+    const std::vector<Case> cases = {
+        {"no paper white", 1, noWhite, {0, 0, 0, 0}, kCalcNoPaperWhite},
+        {"no channel has a patch", 1, whiteOnly, {0, 0, 0, 0}, kCalcNoPaperWhite},
+        {"device value beyond 255", 1, outOfRange, {0, 0, 0, 0}, kCalcBadGrouping},
+        {"t2 above 200", 1, MakeChart(4, 4, 5, 0.0), {0, 0, 201, 10}, kCalcBadThresholds},
+        {"negative t0", 1, MakeChart(4, 4, 5, 0.0), {-1, 0, 10, 10}, kCalcBadThresholds},
+        {"ink-count code 6", 6, MakeChart(8, 4, 5, 0.0), {0, 0, 0, 0}, kCalcSetupRefused},
+    };
+    for (const Case& c : cases) {
+        const int32_t channels = GetChannelCount(c.inkCountCode);
+        std::vector<int32_t> tables(static_cast<size_t>(channels) * 4096);
+        const PatchRecord target{c.chart.patchCount, c.chart.target.data(), c.chart.device.data()};
+        const PatchRecord measured{c.chart.patchCount, c.chart.measured.data(), c.chart.device.data()};
+        double matchError = -1.0;
+        EXPECT_EQ(ComputeCorrection(tables.data(), c.inkCountCode, 16, channels, 3, target, measured,
+                                    c.thresholds.data(), &matchError),
+                  c.computeResult)
+            << c.what;
+        EXPECT_EQ(matchError, -1.0) << c.what;
+        // Every failure but memory reaches the operator as code 3, and nothing is exported.
+        CGencal gencal;
+        EXPECT_EQ(gencal.Run(c.inkCountCode, nullptr, 16, c.chart.patchCount, c.chart.device.data(),
+                             c.chart.target.data(), c.chart.device.data(), c.chart.measured.data(),
+                             c.thresholds.data()),
+                  kGencalFailed)
+            << c.what;
+        uint16_t buffer[10 * 256];
+        EXPECT_EQ(gencal.ExportTables(buffer, sizeof buffer), kGencalRefused) << c.what;
+    }
+}
+
+TEST(ComputeCorrectionTest, PatchWithTwoChannelsBelongsToTheFirst) {
+    // Channel 1 holds one patch that also has channel 0 set: channel 1 gets no curve.
+    Chart chart = MakeChart(4, 1, 9, 0.0);
+    chart.device[5 * 4 + 1] = 200;
+    const Result result = Calibrate(1, chart);
+    ASSERT_EQ(result.code, kGencalOk);
+    EXPECT_EQ(result.tables[256 + 128], 0);
+    EXPECT_EQ(result.tables[128], 16 * 128);
+}
+
+TEST(GencalTest, HeaderAndExportRefuseWhatTheyCannotFill) {
+    CGencal gencal;
+    EXPECT_EQ(gencal.GetMatchError(), -1.0);
+    uint16_t buffer[4 * 256];
+    EXPECT_EQ(gencal.ExportTables(buffer, sizeof buffer), kGencalRefused);  // no run yet
+    const Chart chart = MakeChart(4, 4, 9, 0.0);
+    const int32_t inkCodes[16] = {3, 2, 1, 0};
+    ASSERT_EQ(gencal.Run(1, inkCodes, 16, chart.patchCount, chart.device.data(), chart.target.data(),
+                         chart.device.data(), chart.measured.data(), kNoCorrection),
+              kGencalOk);
+    EXPECT_EQ(gencal.ExportTables(buffer, sizeof buffer - 1), kGencalRefused);
+    EXPECT_EQ(gencal.ExportTables(nullptr, sizeof buffer), kGencalRefused);
+    EXPECT_EQ(gencal.GetHeader(nullptr), kGencalRefused);
+    CALIB_LUT_HEADER header;
+    ASSERT_EQ(gencal.GetHeader(&header), kGencalOk);
+    EXPECT_EQ(header.totalSize, CalibFileSize(chart.patchCount, 4));
+    EXPECT_EQ(header.channelCount, 4u);
+    EXPECT_EQ(header.tables[0].inkId, 3u);
+    EXPECT_EQ(header.tables[1].offset, 510u + 24 * chart.patchCount + 512);
+}
+
+}  // namespace
+}  // namespace workflow
