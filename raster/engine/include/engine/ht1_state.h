@@ -1,0 +1,107 @@
+#pragma once
+// The method-1 working state: filled by the method-1 set-up, stored into by the band dispatcher and
+// handed to every method-1 kernel group as its only argument. One declaration for the set-up and
+// all kernel groups. Allocated zero-filled; what outlives a band call lives here.
+
+#include <cstdint>
+
+#include "engine/ht_support.h"
+#include "engine/mt19937.h"
+
+// One level of a dot table: two identical triples on the scale 4080 = one full dot.
+// t0: dots of any size, t1: medium or large dots, t2: large dots (one dot size: all three equal).
+struct Ht1LevelRecord {
+    int32_t t0;
+    int32_t t1;
+    int32_t t2;
+    int32_t t0Copy;
+    int32_t t1Copy;
+    int32_t t2Copy;
+};
+
+// A column zone in pixels. Zones 0-4: left edge, left blend, body, right blend, right edge.
+struct Ht1Zone {
+    int32_t start;
+    int32_t end;
+    int32_t width;
+    int32_t isFlat;
+};
+
+inline constexpr int32_t kHt1TableSlots = 9;
+inline constexpr int32_t kHt1TablesPerSlot = 3;  // 0 edge, 1 body, 2 line blend
+inline constexpr int32_t kHt1Levels = 256;
+
+struct Ht1State {
+    // Colour grids of 64 x 64 x 64 nodes at (c0 x 64 + c1) x 64 + c2. Eight inks: two words a node,
+    // c0<<24 | c1<<16 | c2<<8 | c3 and c5<<24 | c4<<16 | c6<<8 | c7; four inks: the first word only.
+    // grids[1] equals grids[0] with one colour table; tag 85 selects grids[0].
+    const uint32_t* grids[2];
+    int32_t gridNodeBytes;  // output channels of the colour table
+    int32_t inkCount;       // 4, 6, 7 or 8
+    // Input level to grid segment x 256 + fraction.
+    int32_t gridLevelMap[kHt1Levels];
+    // Diffusion threshold of a 2 x 2 block whose summed amount T (0..16320) gives T >> 6.
+    int32_t diffusionThresholds[kHt1Levels];
+    Ht1RatioMode ratioMode;
+    // Per table slot: edge, body and line-blend tables. The set-up fills the body tables.
+    Ht1LevelRecord dotTables[kHt1TableSlots][kHt1TablesPerSlot][kHt1Levels];
+    // The set-up's per-ink level tables (first three values: the dot-size amounts).
+    int32_t inkLevelTables[kHt1TableSlots][kHt1Levels][8];
+
+    // Threshold matrix: word 0 width, word 1 height (powers of two), words 2-4 kept values,
+    // words 5 + 2c and 6 + 2c the column and row shift of matrix channel c.
+    int32_t matrixHeader[21];
+    // width x height signed thresholds in interleaved row pairs, then entries 0 and 1 again.
+    const int16_t* matrix;
+
+    HtMtState random;
+    int32_t gridToneIndex;
+
+    // Sixteen arrays of (lineWidth + 60) rounded up to 4 entries; the error rows point 30 entries in.
+    int32_t lineBufferBytes;
+    int32_t* lineBufferBlock;
+    int32_t* errorRowA[8];  // small-dot layer (one-bit diffusion uses this one)
+    int32_t* errorRowB[8];  // medium-dot layer
+
+    // [0] step flags (bit k of word w: step 32w + k is not uniform), [1..8] step words of inks 0-7.
+    uint32_t* prepBuffers[9];
+
+    int32_t blendCounters[2][4];
+    Ht1Zone hZones[5];
+    int32_t rightEdgeWidth;
+    int32_t leftEdgeWidth;
+    int32_t rightBlendWidth;
+    int32_t leftBlendWidth;
+    int32_t vBlendBounds[6];
+    int32_t vZoneBounds[6];
+
+    // Band layout from the halftone parameter record.
+    int32_t inputLayout;  // 4, 6, 8, 9: ink input; any other value: colour pixels with tag lines
+    int32_t lineWidth;
+    int32_t outputLineCount;
+    int32_t bitsPerDot;          // 1 or 2
+    int32_t stepCycleMode;       // 0, 1, 3, 7, 15 or -1
+    int32_t verticalConversion;  // the band-layout flag, 0 or 1
+
+    // Band call, stored by the dispatcher before a group runs.
+    const uint8_t* const* inputLines;  // {colour line 0, colour line 1, tag line 0, tag line 1}
+    uint8_t* const* outputLines;
+    int32_t planeBytes;
+    int32_t bitOffset;
+    int32_t bandWidth;
+    int32_t startX;
+    int32_t lineCount;
+    int32_t lineNumber;
+    int32_t previousLineNumber;
+    int32_t halftoneMode;  // 1: selected inks diffused, 3: every ink screened
+    int32_t endX;
+
+    // When set, replaces the generator (tests inject their own sequence).
+    uint32_t (*randomSource)(void* context);
+    void* randomContext;
+};
+
+// The next number of the method-1 generator.
+inline uint32_t Ht1Random(Ht1State* state) {
+    return state->randomSource ? state->randomSource(state->randomContext) : HtMtNext(&state->random);
+}

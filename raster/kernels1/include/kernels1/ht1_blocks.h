@@ -1,0 +1,140 @@
+#pragma once
+// Building blocks of the method-1 kernel groups: zones, line blend, the colour input stage, the
+// first-step routines for a band that starts inside an output byte, and the per-plane kernels.
+//
+// A step is two columns of the band's two lines: P0 (line 0, x), P1 (line 0, x+1), P2 (line 1, x),
+// P3 (line 1, x+1). Levels are on the scale 4080 = one full dot.
+
+#include <cstdint>
+
+#include "engine/ht1_state.h"
+
+namespace kernels1 {
+
+inline constexpr int32_t kHt1FullDot = 4080;
+inline constexpr int32_t kHt1BadBand = 512;  // line outside every line zone
+inline constexpr int32_t kHt1BadData = 768;  // band outside the column zones, refused step mode
+
+// Plane p of an eight-ink group reads its dot tables from slot kHt1PlaneSlot[p] and its level from
+// byte kHt1NodeByte[p] of the eight-byte grid node (byte i of word i / 4, bits 8 (i mod 4) up).
+inline constexpr int32_t kHt1PlaneSlot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
+inline constexpr int32_t kHt1NodeByte[8] = {3, 1, 6, 7, 2, 0, 5, 4};
+// The plane whose level a slot's prologue triples are looked up with (slot 8 repeats slot 0).
+inline constexpr int32_t kHt1SlotPlane[9] = {3, 0, 1, 2, 4, 5, 6, 7, 3};
+
+// Bit positions of the dots of a 32-bit output word, ended by -1; first dot in the top bits of
+// the word's first (least significant) byte.
+extern const int32_t kHtPositions1Bit[33];
+extern const int32_t kHtPositions2Bit[17];
+
+using Ht1SlotTables = Ht1LevelRecord[kHt1TablesPerSlot][kHt1Levels];
+
+struct Ht1Triple {
+    int32_t t0;
+    int32_t t1;
+    int32_t t2;
+};
+// Prologue level groups: per table slot the triples of P0..P3.
+using Ht1LevelGroups = Ht1Triple[kHt1TableSlots][4];
+// Prologue levels: per position, entry p = twice plane p's level (entries 8-13 unused).
+using Ht1DoubledLevels = int32_t[4][14];
+
+struct Ht1Pixel {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    uint8_t tag;
+};
+
+// Dot masks: mask[n] = 1 << positions[n] (and 2 <<, 3 << for two bits) up to the ending -1.
+// The caller clears the arrays first, so the entries after the last position stay 0.
+void HtBitMasks1(const int32_t* positions, uint32_t* masks);
+void HtBitMasks2(const int32_t* positions, uint32_t* small, uint32_t* medium, uint32_t* large);
+// Replaces the first count positions of each plane byte (line j below lines, plane k) by those of
+// the byte sources[2k + j] points to. One bit (1 << position) or two bits (3 << position) a dot.
+void HtMergeBits(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
+                 int32_t lines);
+void HtMergeBits2(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
+                  int32_t lines);
+
+// Line kind of line y from bounds 1..5: 0 edge, 2 blend, 1 body, 2 blend, 0 edge, -1 past them.
+int32_t HtLineZone(const int32_t bounds[6], int32_t y);
+
+// A generator value of at least 2^24 (v = 17v - 1 while below).
+uint32_t Ht1Random24(Ht1State* state);
+
+// hZones from the line width and the four zone widths.
+void Ht1SetupZones(Ht1State* state);
+// Lengthens every odd zone by one column, moving the later non-empty zones right.
+void HtEvenZones(Ht1Zone zones[5]);
+// hZones clipped to the columns x .. startX + bandWidth: 0 or 768.
+int32_t Ht1ClipZones(const Ht1State* state, Ht1Zone zones[5], int32_t x);
+// Clears all error rows after a jump of more than two lines, and the entries past the band's end
+// on every sixteenth consecutive line.
+void Ht1ClearErrorRows8(Ht1State* state);
+// Rewrites table 2 of every slot as the blend of tables 0 and 1 for a line in a blend band; the
+// one-bit form blends t2 only.
+void Ht1BlendTables1Bit4(const int32_t vZoneBounds[6], int32_t line, const int32_t vBlendBounds[6],
+                         Ht1SlotTables dotTables[kHt1TableSlots]);
+void Ht1BlendTables2Bit4(const int32_t vZoneBounds[6], int32_t line, const int32_t vBlendBounds[6],
+                         Ht1SlotTables dotTables[kHt1TableSlots]);
+
+// Colour input stage: eight step words a step into prepBuffers[1..8] and the step flags, from
+// column x with the step cycle at phase; advances lines {colour 0, colour 1, tag 0, tag 1}.
+// The one-bit stage refuses step mode -1 (768); the two-bit stage keeps the darker of two pixels.
+int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
+int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
+
+// Prologue step: grid look-up of the four positions (no averaging), level triples by column zone,
+// threshold compare of the eight planes, and the merge of the first output byte.
+void Ht1GridLookup8(int32_t noise, const int32_t levelMap[256], const Ht1Pixel pixels[4],
+                    const uint32_t* const grids[2], Ht1DoubledLevels doubled);
+void Ht1StepLevels8(int32_t table, const Ht1SlotTables dotTables[kHt1TableSlots],
+                    const Ht1DoubledLevels doubled, Ht1LevelGroups groups);
+void Ht1ZoneTables1Bit8(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZones[5], int32_t lineKind,
+                        const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
+                        Ht1LevelGroups groups);
+void Ht1ZoneTables2Bit8(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZones[5], int32_t lineKind,
+                        const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
+                        Ht1LevelGroups groups);
+// Dot when t2 > matrix value; P0, P1 with masks mask0, mask1 into word 2p, P2, P3 into word 2p+1.
+void Ht1Threshold1Bit8(uint32_t words[16], const Ht1LevelGroups groups, const int32_t offsets[8],
+                       const int16_t* matrix, uint32_t mask0, uint32_t mask1);
+// Code 3 when the matrix value is below t2, else 2 below t1, else 1 below t0; the mask pointers
+// point at the step's first dot position.
+void Ht2Threshold2Bit(uint32_t words[16], const Ht1LevelGroups groups, const uint32_t* large,
+                      const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
+                      const int16_t* matrix);
+// The low byte of each word takes its first count positions from the plane line's first byte;
+// the upper 24 bits become 0.
+void Ht1MergeLineBits8(uint32_t words[16], uint8_t* const planes[16], int32_t count, const int32_t* positions,
+                       int32_t lines);
+void Ht1MergeLineBits2Bit8(uint32_t words[16], uint8_t* const planes[16], int32_t count,
+                           const int32_t* positions, int32_t lines);
+
+// What a per-plane kernel is handed for one plane.
+struct Ht1PlaneArgs {
+    int32_t lineKind;             // HtLineZone of the band's line
+    const Ht1Zone* bandZones;     // the five zones clipped to the band
+    const Ht1SlotTables* tables;  // the plane's slot
+    int32_t matrixOffset;         // the plane's channel, before the first step's advance
+    const uint32_t* stepWords;
+    const uint32_t* stepFlags;
+    uint8_t* lines[2];  // the plane in output line 0 and line 1
+    uint32_t words[2];  // accumulator pair holding the prologue's dots
+    int32_t dotIndex;   // position of the first step's dots in the first word
+};
+
+// Matrix screening of one plane over the whole band.
+void Ht1ScreenPlane1Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
+void Ht1ScreenPlane2Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
+
+// Error diffusion of one plane over the whole band; the rows carry the error to the next band.
+// Equal resolutions, two bits: large dots from the matrix, medium and small dots diffused.
+void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+// H = 2V, one bit.
+void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row);
+// H = 2V, two bits: large dots from the matrix, medium and small dots diffused.
+void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+
+}  // namespace kernels1

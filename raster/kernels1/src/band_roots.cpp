@@ -1,0 +1,195 @@
+// The band kernels of the eight-ink groups: set up the band, fill the column at the first dot
+// position when the band starts inside an output byte, convert the input once for all planes, then
+// halftone the planes one after the other, each over the whole band.
+
+#include <cstdint>
+
+#include "grid.h"
+#include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_groups.h"
+
+namespace kernels1 {
+
+namespace {
+
+using DiffuseFn = void (*)(Ht1State* state, const Ht1PlaneArgs& plane, int32_t p);
+
+struct GroupPlan {
+    DiffuseFn diffuse;         // planes 4, 5 and 6 in halftone mode 1
+    int32_t screenedOrder[5];  // the planes screened in every mode
+};
+
+bool IsInkInput(int32_t layout) {
+    return layout == 4 || layout == 6 || layout == 8 || layout == 9;
+}
+
+int32_t PrepareInkInput(Ht1State* s) {
+    Ht1InputBand band{};
+    band.lineA = s->inputLines[0];
+    band.lineB = s->inputLines[1];
+    band.startPixel = s->startX;
+    band.pixelCount = s->bandWidth;
+    band.lineCount = s->lineCount;
+    band.inputKind = s->inputLayout;
+    band.replicationMode = s->stepCycleMode;
+    band.historyMask = reinterpret_cast<uint8_t*>(s->prepBuffers[0]);
+    for (int32_t i = 0; i < 8; ++i) band.channels[i] = s->prepBuffers[1 + i];
+    return Ht1PrepareInput(band);
+}
+
+template <int32_t kBits>
+int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
+    const int32_t* positions = kBits == 1 ? kHtPositions1Bit : kHtPositions2Bit;
+    uint32_t small[34] = {};
+    uint32_t medium[34] = {};
+    uint32_t large[34] = {};
+    if constexpr (kBits == 1) {
+        HtBitMasks1(positions, small);
+    } else {
+        HtBitMasks2(positions, small, medium, large);
+    }
+    const int32_t noise = static_cast<int32_t>((Ht1Random24(s) >> 24) & 0xFE);
+
+    const int32_t lineKind = HtLineZone(s->vZoneBounds, s->lineNumber);
+    if (lineKind < 0) return kHt1BadBand;
+    if (lineKind == 2) {
+        if constexpr (kBits == 1) {
+            Ht1BlendTables1Bit4(s->vZoneBounds, s->lineNumber, s->vBlendBounds, s->dotTables);
+        } else {
+            Ht1BlendTables2Bit4(s->vZoneBounds, s->lineNumber, s->vBlendBounds, s->dotTables);
+        }
+    }
+
+    const int32_t* header = s->matrixHeader;
+    int32_t offsets[8];
+    Ht1SetMatrixOffsets(offsets, header[0], header[1], header + 5, s->startX, s->lineNumber);
+    uint8_t* planes[16];
+    Ht1SetChannelOffsets(planes, s->outputLines, s->planeBytes, s->lineCount, s->inkCount);
+    const int32_t matrixMask = header[0] * header[1] - 1;
+    const uint8_t* lines[4];
+    Ht1InitLinePointers(lines, s->inputLines, s->lineCount);
+    int32_t cycle[9];
+    Ht1GetStepCycle(s->stepCycleMode, cycle);
+
+    Ht1SetupZones(s);
+    Ht1Zone zones[5];
+    if (const int32_t status = Ht1ClipZones(s, zones, s->startX)) return status;
+    Ht1ClearErrorRows8(s);
+
+    // A band that starts inside an output byte: the byte's leading dots come from the output
+    // line; an odd offset first fills the band's first column by the matrix rule in every plane.
+    uint32_t words[16] = {};
+    const int32_t b = s->bitOffset;
+    int32_t c = 0;
+    int32_t x = s->startX;
+    int32_t phase = 0;
+    if (b != 0) {
+        if (b & 1) {
+            Ht1PixelReader in{lines};
+            Ht1Pixel pixels[4];
+            if (kBits == 2 && s->stepCycleMode == -1) {
+                pixels[0] = pixels[1] = in.Darker(0, 0);
+                pixels[2] = pixels[3] = in.Darker(1, 0);
+                in.Advance(2);
+            } else {
+                pixels[0] = pixels[1] = in.Peek(0, 0);
+                pixels[2] = pixels[3] = in.Peek(1, 0);
+                if (cycle[0] != 0) in.Advance(1);
+            }
+            Ht1DoubledLevels doubled;
+            Ht1GridLookup8(noise, s->gridLevelMap, pixels, s->grids, doubled);
+            Ht1WrapMatrixOffsets(offsets, matrixMask);
+            Ht1LevelGroups groups{};
+            const int32_t column = b == 1 ? s->startX : s->startX + 1;
+            if constexpr (kBits == 1) {
+                Ht1ZoneTables1Bit8(column, zones, s->hZones, lineKind, doubled, s->dotTables, groups);
+                Ht1Threshold1Bit8(words, groups, offsets, s->matrix, small[b - 1], small[b]);
+            } else {
+                Ht1ZoneTables2Bit8(column, zones, s->hZones, lineKind, doubled, s->dotTables, groups);
+                Ht2Threshold2Bit(words, groups, large + b - 1, medium + b - 1, small + b - 1, offsets,
+                                 s->matrix);
+            }
+            c = b + 1;
+            x = s->startX + 1;
+        } else {
+            c = b;
+        }
+        if constexpr (kBits == 1) {
+            Ht1MergeLineBits8(words, planes, b, positions, s->lineCount);
+        } else {
+            Ht1MergeLineBits2Bit8(words, planes, b, positions, s->lineCount);
+        }
+        phase = b <= 2 ? (cycle[1] >= 0 ? 1 : 0) : (cycle[2] >= 0 ? 2 : 0);
+    }
+    if (const int32_t status = Ht1ClipZones(s, zones, x)) return status;
+
+    int32_t status;
+    if (IsInkInput(s->inputLayout)) {
+        status = PrepareInkInput(s);
+    } else if constexpr (kBits == 1) {
+        status = Ht1ConvertInput8(s, phase, x, lines);
+    } else {
+        status = Ht1ConvertInput2Bit8(s, phase, x, lines);
+    }
+    if (status != 0) return status;
+
+    auto planeArgs = [&](int32_t p) {
+        Ht1PlaneArgs args{};
+        args.lineKind = lineKind;
+        args.bandZones = zones;
+        args.tables = &s->dotTables[kHt1PlaneSlot[p]];
+        args.matrixOffset = offsets[p];
+        args.stepWords = s->prepBuffers[1 + p];
+        args.stepFlags = s->prepBuffers[0];
+        args.lines[0] = planes[2 * p];
+        args.lines[1] = planes[2 * p + 1];
+        args.words[0] = words[2 * p];
+        args.words[1] = words[2 * p + 1];
+        args.dotIndex = c;
+        return args;
+    };
+    auto screen = [&](int32_t p) {
+        if constexpr (kBits == 1) {
+            Ht1ScreenPlane1Bit(s, planeArgs(p));
+        } else {
+            Ht1ScreenPlane2Bit(s, planeArgs(p));
+        }
+    };
+    for (int32_t p = 4; p <= 6; ++p) {
+        if (s->halftoneMode == 1) {
+            plan.diffuse(s, planeArgs(p), p);
+        } else {
+            screen(p);
+        }
+    }
+    for (int32_t p : plan.screenedOrder) screen(p);
+    return 0;
+}
+
+void DiffuseEqual2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1DiffusePlane2Bit8(s, plane, s->errorRowB[p], s->errorRowA[p]);
+}
+
+void DiffuseWide1Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1Diffuse1Bit2x1(s, plane, s->errorRowA[p]);
+}
+
+void DiffuseWide2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1Diffuse2Bit2x1(s, plane, s->errorRowB[p], s->errorRowA[p]);
+}
+
+}  // namespace
+
+int32_t Ht1Band2Bit1x1Ink8(Ht1State* state) {
+    return BandRoot<2>(state, {DiffuseEqual2Bit, {0, 1, 2, 3, 7}});
+}
+
+int32_t Ht1Band1Bit2x1Ink8(Ht1State* state) {
+    return BandRoot<1>(state, {DiffuseWide1Bit, {0, 1, 3, 7, 2}});
+}
+
+int32_t Ht1Band2Bit2x1Ink8(Ht1State* state) {
+    return BandRoot<2>(state, {DiffuseWide2Bit, {0, 1, 2, 3, 7}});
+}
+
+}  // namespace kernels1

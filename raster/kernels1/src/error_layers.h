@@ -1,0 +1,297 @@
+#pragma once
+// One layer of error diffusion over a band: a dot size's amounts, its error row and its carries.
+// A layer step takes the four amounts of a 2 x 2 block, the positions already holding a larger
+// dot, and four fresh random bits; it returns the positions placed or counted.
+
+#include <cstdint>
+
+#include "dot_decisions.h"
+#include "kernels1/ht1_blocks.h"
+
+namespace kernels1 {
+
+inline constexpr int32_t kHt1FullBlock = 4 * kHt1FullDot;
+
+// Equal resolutions (eight inks): light blocks place one dot at a random position; the error of a
+// layer is dropped after five empty blocks.
+class Ht1ErrorLayer1x1 {
+public:
+    Ht1ErrorLayer1x1(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
+
+    void Empty(int32_t x) {
+        int32_t* r = row_ + x;
+        if (emptyCount_ == 0) {
+            r[-2] = r[-1] = 0;
+            c_.pendingA = c_.pendingG = c_.carryF = 0;
+            return;
+        }
+        --emptyCount_;
+        Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+    }
+
+    uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
+        const int32_t sum = a[0] + a[1] + a[2] + a[3];
+        if (sum <= 0) {
+            Empty(x);
+            return 0;
+        }
+        emptyCount_ = kEmptySteps;
+        int32_t* r = row_ + x;
+        if (sum >= kHt1FullBlock) {
+            Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+            return 0xF;
+        }
+        const int32_t threshold = curve[sum >> 6];
+        if (sum <= 768) {
+            int32_t o = r[0] + r[1] + c_.carryE + c_.carryF + sum;
+            if (occupied != 0 && (smallDots_ || sum > 384)) o -= kHt1FullDot;
+            if (o <= threshold + Ht1Jitter(random)) {
+                Pass(x, o);
+                return 0;
+            }
+            const int32_t d = static_cast<int32_t>(random & 3);
+            o -= kHt1FullDot;
+            if (sum <= 384) {
+                SpreadLight(x, o, sum);
+            } else {
+                SpreadMiddle(x, o, sum, d);
+            }
+            return 1u << d;
+        }
+        Ht1Decisions decisions{threshold, Ht1Boost(random), {}, occupied, true, random};
+        if (sum <= 1536) {
+            SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            return Ht1DecideBlock<Ht1Form::kP>(c_, row_, x, a, decisions);
+        }
+        if (sum <= 3392) {
+            SetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
+            return Ht1DecideBlock<Ht1Form::kQ>(c_, row_, x, a, decisions);
+        }
+        SetMasks(decisions, sum >= 6529 && sum <= 10240 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
+        return Ht1DecideBlock<Ht1Form::kR>(c_, row_, x, a, decisions);
+    }
+
+    void Finish(int32_t lastEnd) {
+        row_[lastEnd - 2] = c_.pendingA;
+        row_[lastEnd - 1] = c_.pendingH;
+    }
+
+private:
+    static constexpr int32_t kEmptySteps = 5;
+
+    static void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
+        d.masks[0] = m0;
+        d.masks[1] = m1;
+        d.masks[2] = m2;
+        d.masks[3] = m3;
+    }
+
+    // Passes the block's whole error on.
+    void Pass(int32_t x, int32_t o) {
+        int32_t* r = row_ + x;
+        r[-2] = c_.pendingA;
+        r[-1] = c_.pendingH + (o >> 2);
+        c_.pendingA = c_.pendingG + (o >> 2);
+        c_.pendingH = 0;
+        c_.pendingG = o >> 2;
+        c_.carryE = 0;
+        c_.carryF = o >> 2;
+    }
+
+    // Block sums 1..384: the lighter the block, the farther its error goes.
+    void SpreadLight(int32_t x, int32_t o, int32_t sum) {
+        int32_t* r = row_ + x;
+        const int32_t h = o >> 3;
+        const int32_t q = o >> 4;
+        const int32_t e = o >> 5;
+        r[-2] = c_.pendingA;
+        r[-3] += h;
+        r[-5] += q;
+        r[4] += q;
+        r[6] += q;
+        r[-1] = c_.pendingH + h;
+        c_.pendingA = c_.pendingG + h;
+        c_.pendingG = h;
+        c_.carryF = h;
+        if (sum <= 64) {
+            r[-7] += q;
+            r[8] += q;
+            r[-9] += e;
+            r[10] += e;
+            c_.pendingH = 0;
+            c_.carryE = 0;
+        } else if (sum <= 128) {
+            r[-7] += q;
+            r[8] += q;
+            c_.pendingH = q;
+            c_.carryE = 0;
+        } else {
+            c_.pendingH = h;
+            c_.carryE = q;
+        }
+    }
+
+    // Block sums 385..768.
+    void SpreadMiddle(int32_t x, int32_t o, int32_t sum, int32_t d) {
+        int32_t* r = row_ + x;
+        const int32_t f = o >> 2;
+        const int32_t h = o >> 3;
+        const int32_t q = o >> 4;
+        r[-2] = c_.pendingA;
+        r[4] += h;
+        r[-3] += q;
+        r[-1] = c_.pendingH + h;
+        const int32_t pendingG = c_.pendingG;
+        c_.pendingH = 0;
+        c_.pendingG = h;
+        c_.carryE = 0;
+        c_.carryF = f;
+        if (sum <= 576 || d == 0) {
+            r[6] += q;
+            c_.pendingA = pendingG + f;
+        } else {
+            c_.pendingA = pendingG + f + q;
+        }
+    }
+
+    int32_t* row_;
+    bool smallDots_;
+    int32_t emptyCount_ = kEmptySteps;
+    Ht1ErrorCarry c_;
+};
+
+// H = 2V: light blocks (sums up to kSingleDotMax) place one dot at a random position; the error of
+// a layer is dropped after seven empty blocks.
+template <int32_t kSingleDotMax>
+class Ht1ErrorLayer2x1 {
+public:
+    Ht1ErrorLayer2x1(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
+
+    void Empty(int32_t x) {
+        int32_t* r = row_ + x;
+        if (emptyCount_ == 0) {
+            r[-2] = r[-1] = 0;
+            c_.pendingA = c_.pendingG = c_.carryF = 0;
+            return;
+        }
+        --emptyCount_;
+        Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+    }
+
+    uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
+        const int32_t sum = a[0] + a[1] + a[2] + a[3];
+        if (sum <= 0) {
+            Empty(x);
+            return 0;
+        }
+        emptyCount_ = kEmptySteps;
+        int32_t* r = row_ + x;
+        if (sum >= kHt1FullBlock) {
+            Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+            return 0xF;
+        }
+        const int32_t threshold = curve[sum >> 6];
+        Ht1Decisions decisions{threshold, Ht1Boost(random), {}, occupied, true, random};
+        if (sum <= 832) {
+            const bool single = sum <= kSingleDotMax;
+            int32_t e = sum + c_.carryF + c_.carryE + r[0] + r[1];
+            if (occupied != 0 && (smallDots_ || !single)) e -= kHt1FullDot;
+            decisions.threshold = threshold + Ht1Jitter(random);
+            if (e <= decisions.threshold) {
+                Pass(x, e);
+                return 0;
+            }
+            if (single) {
+                SpreadSingle(x, e - kHt1FullDot, sum);
+                return 1u << (random & 3);
+            }
+            // The threshold alone decides; occupied positions are not written over.
+            decisions.countOccupied = false;
+            SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            return Ht1DecideBlock<Ht1Form::kLight>(c_, row_, x, a, decisions);
+        }
+        if (sum <= 2560) {
+            if (sum <= 1600) {
+                SetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
+            } else {
+                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            }
+            return Ht1DecideBlock<Ht1Form::kP>(c_, row_, x, a, decisions);
+        }
+        if (sum <= 3072) {
+            SetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
+            return Ht1DecideBlock<Ht1Form::kQ>(c_, row_, x, a, decisions);
+        }
+        SetMasks(decisions, sum >= 6529 && sum <= 11520 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
+        return Ht1DecideBlock<Ht1Form::kR>(c_, row_, x, a, decisions);
+    }
+
+    void Finish(int32_t lastEnd) {
+        row_[lastEnd - 2] = c_.pendingA;
+        row_[lastEnd - 1] = c_.pendingH;
+    }
+
+private:
+    static constexpr int32_t kEmptySteps = 7;
+
+    static void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
+        d.masks[0] = m0;
+        d.masks[1] = m1;
+        d.masks[2] = m2;
+        d.masks[3] = m3;
+    }
+
+    void Pass(int32_t x, int32_t e) {
+        int32_t* r = row_ + x;
+        r[-2] = c_.pendingA;
+        r[-1] = c_.pendingH + (e >> 2) + (e >> 3);
+        c_.pendingA = c_.pendingG + (e >> 3);
+        c_.pendingH = 0;
+        c_.pendingG = e >> 3;
+        c_.carryF = (e >> 2) + (e >> 3);
+        c_.carryE = 0;
+    }
+
+    // The error of a single dot: the lighter the block, the farther it goes.
+    void SpreadSingle(int32_t x, int32_t e, int32_t sum) {
+        int32_t* r = row_ + x;
+        const int32_t f = e >> 4;
+        const int32_t g = e >> 3;
+        const Ht1ErrorCarry old = c_;
+        r[-2] = old.pendingA;
+        if (sum > 320) {
+            r[-5] += f;
+            r[-3] += g;
+            r[4] += e >> 1;
+            r[-1] = old.pendingH + g;
+            c_ = {old.pendingG + g, 0, 0, 0, f, old.history};
+        } else if (sum > 128) {
+            r[-7] += f;
+            r[-3] += f;
+            r[6] += f;
+            r[8] += f;
+            r[-5] += g;
+            r[4] += g;
+            r[-1] = old.pendingH + g;
+            c_ = {old.pendingG + f, f, f, f, g, old.history};
+        } else {
+            static constexpr int32_t kNear[10] = {-11, -9, -7, -5, -3, 4, 6, 8, 10, 12};
+            for (int32_t at : kNear) r[at] += f;
+            r[-1] = old.pendingH + f;
+            if (sum > 64) {
+                c_ = {old.pendingG + f, f, f, f, f, old.history};
+            } else {
+                r[14] += f;
+                r[16] += f;
+                c_ = {old.pendingG + f, 0, f, 0, f, old.history};
+            }
+        }
+    }
+
+    int32_t* row_;
+    bool smallDots_;
+    int32_t emptyCount_ = kEmptySteps;
+    Ht1ErrorCarry c_;
+};
+
+}  // namespace kernels1

@@ -1,0 +1,183 @@
+// Single steps worked out by hand: the dot codes of a known matrix and the error a diffused block
+// leaves in its rows.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "kernels1/ht1_groups.h"
+#include "test_state.h"
+
+namespace kernels1_test {
+namespace {
+
+using kernels1::Ht1Band1Bit2x1Ink8;
+using kernels1::Ht1Band2Bit1x1Ink8;
+using kernels1::Ht1Band2Bit2x1Ink8;
+
+// A 2 x 2 matrix with no channel shifts: every step reads P0 = 500, P2 = 1500, P1 = 2500, P3 = 3000
+// (rows stored in interleaved pairs: row 0 col 0, row 1 col 0, row 0 col 1, row 1 col 1).
+void UseTinyMatrix(TestState& t) {
+    t.SetMatrix(2, 2, {500, 1500, 2500, 3000}, 0);
+}
+
+TEST(HandCells, TwoBitScreeningPicksTheSizeByTheMatrixValue) {
+    // Level triple {3000, 2000, 1000}: 500 < 1000 large, 1500 < 2000 medium, 2500 < 3000 small, and
+    // 3000 equal to t0 gives no dot. Line 0: 3 1 3 1 = 0xDD, line 1: 2 0 2 0 = 0x88.
+    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
+        TestState t(16, kRatioEqual, 2, 3);
+        UseTinyMatrix(t);
+        t.SetFlatGrid(100);
+        t.SetLevelAllSlots(100, 3000, 2000, 1000);
+        ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, 8, 0, 2), 0);
+        for (int32_t p = 0; p < 8; ++p) {
+            EXPECT_EQ(t.Plane(0, p)[0], 0xDD);
+            EXPECT_EQ(t.Plane(0, p)[1], 0xDD);
+            EXPECT_EQ(t.Plane(1, p)[0], 0x88);
+            EXPECT_EQ(t.Plane(1, p)[1], 0x88);
+        }
+    }
+}
+
+TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
+    TestState t(16, kRatioHDouble, 1, 3);
+    UseTinyMatrix(t);
+    t.SetFlatGrid(100);
+    t.SetLevelAllSlots(100, 1000, 1000, 1000);
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 16, 0, 2), 0);
+    for (int32_t p = 0; p < 8; ++p) {
+        EXPECT_EQ(t.Plane(0, p)[0], 0xAA);  // P0 (500) only
+        EXPECT_EQ(t.Plane(1, p)[0], 0x00);
+    }
+}
+
+TEST(HandCells, OddFirstByteOffsetScreensTheFirstColumnInEveryPlane) {
+    // Offset 1: dot 0 keeps the output's bits (sentinel 0xA5: 10), the band's first column lands on
+    // dot 1 by the matrix rule (P1: 2500 < t0 only: small), also in the diffused planes; the main
+    // pass continues at dot 2 with the next step.
+    TestState t(16, kRatioEqual, 2, 1);
+    UseTinyMatrix(t);
+    t.SetFlatGrid(100);
+    t.SetLevelAllSlots(100, 3000, 2000, 1000);
+    ASSERT_EQ(t.Run(Ht1Band2Bit1x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 3, 1, 2), 0);
+    for (int32_t p = 0; p < 8; ++p) {
+        EXPECT_EQ(t.Dot(0, p, 0), 2) << p;
+        EXPECT_EQ(t.Dot(0, p, 1), 1) << p;
+        EXPECT_EQ(t.Dot(1, p, 1), 0) << p;  // P3: 3000 is not below t0
+    }
+}
+
+// One two-column band on a fresh page: plane 4 has its level, every other plane is white, the
+// curve is 100 everywhere, no large dots (t2 = 0). The draws: the prologue noise, the input stage,
+// then plane 4's one random word 0x12 (first layer: bits 0x12, second layer: 0x1).
+class DiffusedBlock : public ::testing::Test {
+protected:
+    TestState Make(Ht1RatioMode ratio, int32_t bits, int32_t t0, int32_t t1, int32_t t2) {
+        TestState t(16, ratio, bits, 1);
+        const uint8_t levels[8] = {0, 0, 0, 0, 100, 0, 0, 0};
+        t.SetFlatGridPlanes(levels);
+        t.SetLevel(4, 100, t0, t1, t2);
+        t.SetCurve(100);
+        t.InjectRandom({0x80000000u, 0x80000000u, 0x12u});
+        return t;
+    }
+    static void ExpectRow(const int32_t* row, const std::map<int32_t, int32_t>& expected) {
+        for (int32_t x = -20; x < 20; ++x) {
+            const auto it = expected.find(x);
+            EXPECT_EQ(row[x], it == expected.end() ? 0 : it->second) << "entry " << x;
+        }
+    }
+};
+
+TEST_F(DiffusedBlock, TwoBitWideLightBlock) {
+    // Medium layer: n = 400, e = 400 > 100 + 4 x 2: a medium dot at d = 2 (P2); e' = -3680,
+    // f = -230, g = -460, e' >> 1 = -1840 (sums 321..576). Small layer: P2 is occupied, so
+    // e = 400 - 4080 = -3680 <= 100 + 4: passed on, R[x-1] = (-3680 >> 2) + (-3680 >> 3) = -1380.
+    // At the band's end R[0] = the pending value r + g = -460 (medium), e >> 3 = -460 (small).
+    TestState t = Make(kRatioHDouble, 2, 100, 100, 0);
+    ASSERT_EQ(t.Run(Ht1Band2Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.randomDraws(), 3);
+    EXPECT_EQ(t.Plane(0, 4)[0], 0x00);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x80);
+    ExpectRow(t.ErrorRowB(4), {{-5, -230}, {-3, -460}, {-1, -460}, {0, -460}, {4, -1840}});
+    ExpectRow(t.ErrorRowA(4), {{-1, -1380}, {0, -460}});
+}
+
+TEST_F(DiffusedBlock, TwoBitEqualLightBlock) {
+    // Medium layer: S = 200, o = 200 > 100 + 8: a medium dot at P2; o = -3880, h = -485,
+    // q = -3880 >> 4 = -243 (rounded toward minus infinity), sums 129..384: R[x-3] += h,
+    // R[x-5], R[x+4], R[x+6] += q, R[x-1] = h; pending A = h and H = h go to R[0] and R[1].
+    // Small layer: P2 placed, o = 200 - 4080 = -3880: passed on, R[x-1] = -970, pending A = -970.
+    TestState t = Make(kRatioEqual, 2, 50, 50, 0);
+    ASSERT_EQ(t.Run(Ht1Band2Bit1x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.randomDraws(), 3);
+    EXPECT_EQ(t.Plane(0, 4)[0], 0x00);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x80);
+    ExpectRow(t.ErrorRowB(4),
+              {{-5, -243}, {-3, -485}, {-1, -485}, {0, -485}, {1, -485}, {4, -243}, {6, -243}});
+    ExpectRow(t.ErrorRowA(4), {{-1, -970}, {0, -970}});
+}
+
+TEST_F(DiffusedBlock, OneBitWideLightBlock) {
+    // T = 200, o = 200 > 100 + 8: a dot at P2; o = -3880, q = -243, h = -485, sums 129..320:
+    // q to R[x-7], R[x-3], R[x+6], R[x+8]; h to R[x-5], R[x+4]; R[x-1] = h; pending A = q, H = q.
+    TestState t = Make(kRatioHDouble, 1, 50, 50, 50);
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.randomDraws(), 3);
+    EXPECT_EQ(t.Plane(0, 4)[0], 0x00);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x80);
+    ExpectRow(t.ErrorRowA(4), {{-7, -243},
+                               {-5, -485},
+                               {-3, -243},
+                               {-1, -485},
+                               {0, -243},
+                               {1, -243},
+                               {4, -485},
+                               {6, -243},
+                               {8, -243}});
+}
+
+TEST_F(DiffusedBlock, OneBitWideDenseBlockDecidesDotByDot) {
+    // T = 4000 (dense: form R, threshold 100, no history yet).
+    // u0 = 1000 > 100: dot, u0 = -3080. u1 = 1000 - 385 - 770 = -155: none.
+    // u2 = 1000 - 385 - 770 + (-155 >> 2 = -39) = -194: none.
+    // u3 = 1000 + (-194 >> 2 = -49) + (-194 >> 5 = -7) - 39 - 770 = 135: dot, u3 = -3945.
+    // R[x-1] = -49 + 7 = -42; pending A = (-3945 >> 3 = -494) - 49 - 7 = -550;
+    // pending H = (-3945 >> 2 = -987) - 49 + 7 = -1029.
+    TestState t = Make(kRatioHDouble, 1, 1000, 1000, 1000);
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.Plane(0, 4)[0], 0x80);  // P0
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x40);  // P3
+    ExpectRow(t.ErrorRowA(4), {{-1, -42}, {0, -550}, {1, -1029}});
+}
+
+TEST_F(DiffusedBlock, TwoBitEqualMiddleBlockCountsTheMediumDotInTheSmallLayer) {
+    // Medium layer, S = 2000 (form Q): u0 = 500 > 100: medium dot at P0, u0 = -3580;
+    // u1 = 500 - 1790 = -1290; u2 = 500 - 895 + (-1290 >> 2 = -323) = -718; P2 has no dot, so
+    // s = u2 >> 1 = -359, w = u2 >> 2 = -180; u3 = 500 - 359 - 162 - 448 = -469.
+    // R[x-1] = w + (u0 >> 3) = -628; pending A = (-469 >> 2 = -118) + (-718 >> 3 = -90) = -208;
+    // pending H = (-469 >> 3 = -59) - 90 = -149. The small layer counts P0's medium dot as its
+    // own dot without writing it, which gives it the same values.
+    TestState t = Make(kRatioEqual, 2, 500, 500, 0);
+    ASSERT_EQ(t.Run(Ht1Band2Bit1x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.Plane(0, 4)[0], 0x80);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x00);
+    ExpectRow(t.ErrorRowB(4), {{-1, -628}, {0, -208}, {1, -149}});
+    ExpectRow(t.ErrorRowA(4), {{-1, -628}, {0, -208}, {1, -149}});
+}
+
+TEST_F(DiffusedBlock, ErrorRowsCarryToTheNextLinePairAndClearAfterAJump) {
+    TestState t = Make(kRatioHDouble, 1, 50, 50, 50);
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    // Next line pair: the block reads R[0] + R[1] = -486; o = 200 - 486 < 100: no dot.
+    t.InjectRandom({0x80000000u, 0x80000000u, 0x12u});
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 2, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x00);
+    // A jump of more than two lines starts from clean rows: the dot comes back.
+    t.InjectRandom({0x80000000u, 0x80000000u, 0x12u});
+    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 9, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+    EXPECT_EQ(t.Plane(1, 4)[0], 0x80);
+}
+
+}  // namespace
+}  // namespace kernels1_test
