@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libtiff-dev liblcms2-dev qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config libtiff-dev libtiff-tools liblcms2-dev qt6-base-dev libgtest-dev
+          libgmock-dev libbenchmark-dev xvfb fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -152,7 +152,7 @@ bool check_para(ParaSetCL& para, PageRecord& page, ColorRecord& color, QhrInput&
             page.outputType);
         return false;
     }
-    if (!input.MakeSource(para)) return false;
+    if (!input.MakeSource(para, page)) return false;
     if (para.channelFileSource) {
         para.expandX = para.expandY = 1;
         page.hConversion = 0;

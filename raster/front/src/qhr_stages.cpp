@@ -1,10 +1,10 @@
 #include "qhr_stages.h"
 
-#include <cstdio>
+#include "pipeline_stages.h"
 
 namespace {
 
-// Stands in for stages this build does not have: every job stops at the input.
+// Stands in for the engine memory, which this build does not have yet.
 class MissingMemory final : public QhrEngineMemory {
 public:
     void Init() override {}
@@ -14,42 +14,20 @@ public:
     bool ArmFailure(const std::string&, int) override { return false; }
 };
 
-class MissingInput final : public QhrInput {
-public:
-    bool MakeSource(ParaSetCL&) override {
-        std::fputs("input pipeline not available in this build\n", stderr);
-        return false;
-    }
-    int MakeChain(ParaSetCL&, PageRecord&, ColorRecord&) override { return 1; }
-    int PixelsPerLine() const override { return 0; }
-    int OutputLineCount() const override { return 0; }
-    bool AllocBuffer() override { return false; }
-};
-
-class MissingOutputs final : public QhrOutputs {
-public:
-    // The input refuses the job first, with its own message.
-    bool IsOutputType(int) const override { return true; }
-    int OutputColorCount(int) const override { return 0; }
-    std::unique_ptr<QhrOutput> MakeOutput(const QhrOutputRequest&, ParaSetCL&, PageRecord&, int*) override {
-        return nullptr;
-    }
-};
-
-class MissingStages final : public QhrStages {
+class DefaultStages final : public QhrStages {
 public:
     QhrEngineMemory& Memory() override { return memory_; }
     QhrOutputs& Outputs() override { return outputs_; }
-    std::unique_ptr<QhrInput> MakeInput() override { return std::make_unique<MissingInput>(); }
+    std::unique_ptr<QhrInput> MakeInput() override { return std::make_unique<PipelineInput>(); }
     std::unique_ptr<QhrHalftone> MakeHalftone() override { return nullptr; }
 
 private:
     MissingMemory memory_;
-    MissingOutputs outputs_;
+    PipelineOutputs outputs_;
 };
 
-MissingStages g_missingStages;
-QhrStages* g_stages = &g_missingStages;
+DefaultStages g_defaultStages;
+QhrStages* g_stages = &g_defaultStages;
 
 }  // namespace
 
@@ -58,5 +36,5 @@ QhrStages& GetQhrStages() {
 }
 
 void SetQhrStages(QhrStages* stages) {
-    g_stages = stages != nullptr ? stages : &g_missingStages;
+    g_stages = stages != nullptr ? stages : &g_defaultStages;
 }

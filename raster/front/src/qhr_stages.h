@@ -8,6 +8,9 @@
 
 #include "para_set.h"
 
+class InputChainCL;
+class OutputCL;
+
 class QhrEngineMemory {
 public:
     virtual ~QhrEngineMemory() = default;
@@ -26,19 +29,23 @@ public:
     virtual ~QhrInput() = default;
     // Creates the line source for the parameter set's input kind; it marks a
     // channel-file source in para.channelFileSource.
-    virtual bool MakeSource(ParaSetCL& para) = 0;
+    virtual bool MakeSource(ParaSetCL& para, const PageRecord& page) = 0;
     // Adds the converters; 0, or 1 on failure.
     virtual int MakeChain(ParaSetCL& para, PageRecord& page, ColorRecord& color) = 0;
     virtual int PixelsPerLine() const = 0;
     // Source lines times the pipeline's vertical ratio.
     virtual int OutputLineCount() const = 0;
     virtual bool AllocBuffer() = 0;
+    // The pipeline the halftone loop pulls its lines from, when there is one.
+    virtual InputChainCL* Chain() { return nullptr; }
 };
 
 // An output of the rasterizer; destroying it closes it.
 class QhrOutput {
 public:
     virtual ~QhrOutput() = default;
+    // The output object the halftone loop hands its lines to, when there is one.
+    virtual OutputCL* Lines() { return nullptr; }
 };
 
 enum class QhrOutputKind {
@@ -95,8 +102,8 @@ public:
     virtual std::unique_ptr<QhrHalftone> MakeHalftone() = 0;
 };
 
-// The stages in use. Until the plug-in installs its own, a set that refuses every
-// job is in place.
+// The stages in use. By default the real input pipeline and outputs, with a halftone
+// wrapper that this build does not have yet (every job stops before halftoning).
 QhrStages& GetQhrStages();
 // Installs a stage set (not owned); null restores the default.
 void SetQhrStages(QhrStages* stages);

@@ -194,7 +194,7 @@ private:
     class Input final : public QhrInput {
     public:
         explicit Input(StandInScript& script) : script_(script) {}
-        bool MakeSource(ParaSetCL&) override { return true; }
+        bool MakeSource(ParaSetCL&, const PageRecord&) override { return true; }
         int MakeChain(ParaSetCL&, PageRecord&, ColorRecord&) override { return 0; }
         int PixelsPerLine() const override { return script_.width; }
         int OutputLineCount() const override { return script_.lines; }

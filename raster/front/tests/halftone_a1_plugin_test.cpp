@@ -65,10 +65,10 @@ TEST_F(HalftoneA1PluginTest, VersionAboveCurrentIsRefusedWithoutTouchingFiles) {
 }
 
 TEST_F(HalftoneA1PluginTest, FailureAfterTheHeaderLeavesNoPrintFile) {
-    // The job passes every check and gets its header; this build's rasterizer
-    // stages then refuse it.
+    // The job passes every check, gets its header and runs through the input
+    // pipeline; this build has no halftone wrapper yet, so the run fails there.
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-    EXPECT_EQ(makeEx_(&info), kRasterInvalid);
+    EXPECT_EQ(makeEx_(&info), kRasterCannotOpen);
     EXPECT_FALSE(std::filesystem::exists(prnFile_));
 }
 

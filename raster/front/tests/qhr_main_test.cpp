@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "command.h"
 #include "front_test_support.h"
 
@@ -37,7 +39,9 @@ TEST_F(QhrDriverTest, JobArgumentListRunsThroughEveryStage) {
     CCommand command;
     ASSERT_EQ(command.MakeArgs(&info, "/p/HalftoneA1/Resources"), 0);
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(qhr_main(command.argc(), command.argv()), kQhrOk) << ::testing::internal::GetCapturedStderr();
+    const int result = qhr_main(command.argc(), command.argv());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, kQhrOk) << printed;
 
     const ParaSetCL& para = script_.seenPara;
     EXPECT_EQ(para.inputKind, kInputTiff);
