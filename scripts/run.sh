@@ -12,6 +12,12 @@ cmake --build "$build" --parallel "$(nproc)"
 
 program_dir="$build/program"
 program="$program_dir/ORVEX Tresselon"
+
+# The bundled printers: a print queue and a status-monitor entry for each, on the
+# machine root the program will use (TRESSELON_MACHINE_ROOT or the default).
+# Registering again changes nothing.
+"$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
+
 if [[ ! -x "$program" ]]; then
   echo "The program folder is laid out at $(realpath "$program_dir"); the program itself is not built yet."
   exit 0

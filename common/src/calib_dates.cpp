@@ -28,6 +28,11 @@ CalibDateTime FromTm(const std::tm& tm) {
             static_cast<uint16_t>(tm.tm_min),         static_cast<uint16_t>(tm.tm_sec)};
 }
 
+bool SameFields(const CalibDateTime& a, const CalibDateTime& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
+}
+
 }  // namespace
 
 void UtcToLocalDateTime(CalibDateTime& dateTime) {
@@ -41,12 +46,19 @@ void UtcToLocalDateTime(CalibDateTime& dateTime) {
 
 void LocalToUtcDateTime(CalibDateTime& dateTime) {
     if (!IsValidDate(dateTime)) return;
-    // The current offset from UTC, not the one in force on that date.
-    const std::time_t now = std::time(nullptr);
-    std::tm nowLocal{};
-    if (localtime_r(&now, &nowLocal) == nullptr) return;
+    // The offset in force on that date, so that a date converted to local time and
+    // back comes out unchanged across a daylight-saving change. In the hour that
+    // repeats when the clocks go back, the standard-time reading is taken.
     std::tm local = ToTm(dateTime);
-    const std::time_t seconds = timegm(&local) - nowLocal.tm_gmtoff;
+    local.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1)) return;
+    std::tm standard = ToTm(dateTime);
+    standard.tm_isdst = 0;
+    const std::time_t standardSeconds = std::mktime(&standard);
+    if (standardSeconds != static_cast<std::time_t>(-1) && standard.tm_isdst == 0 &&
+        SameFields(FromTm(standard), dateTime))
+        seconds = standardSeconds;
     std::tm utc{};
     if (gmtime_r(&seconds, &utc) == nullptr) return;
     dateTime = FromTm(utc);

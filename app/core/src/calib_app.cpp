@@ -32,6 +32,7 @@ CCalibApp::CCalibApp(AppEnvironment environment) : environment_(std::move(enviro
 }
 
 CCalibApp::~CCalibApp() {
+    UnloadPrinterEngine();
     CloseSplashNow();
     if (current == this) current = nullptr;
 }
@@ -83,6 +84,8 @@ Bool16 CCalibApp::HasLocalizeFile() const {
 }
 
 int CCalibApp::ExitInstance() {
+    UnloadPrinterEngine();
+    modelTable_.reset();
     backgroundBrush = QBrush();
     fontCache.clear();
     return 0;

@@ -20,8 +20,22 @@
 #include "app/core/font_description.h"
 #include "app/core/main_window.h"
 #include "common/types.h"
+// Small services for the panels.
+#include "app/core/app_services.h"
+// Printer and media models, printers, engine and measuring plug-ins.
+#include "models/model_table.h"
+#include "models/serial_info.h"
+#include "platform/module.h"
 
 class QWidget;
+// Small services for the panels.
+class QComboBox;
+class QPixmap;
+class QRect;
+// Printer and media models, printers, engine and measuring plug-ins.
+class CDrvCtrl;
+class CXbapiCntrl;
+struct HostMediaList;
 
 // Names shared by the running instance and a second start, and the sibling
 // program that must not run at the same time.
@@ -138,6 +152,115 @@ public:
     std::map<std::string, QFont> fontCache;
     QFont baseFont;
 
+    // ---- Printer and media models, serial numbers, printers and plug-ins ----
+    // Model table (model_access.cpp): the model index is the driver's position in
+    // Printer.ini; accessors take a valid index.
+    Bool16 LoadModelTable();
+    void LoadModelInfo(uint16_t model, const char* driverName);
+    models::CModelTable& modelTable() const;
+    uint16_t modelCount() const;
+    Bool16 IsSupportedDriver(const char* driverName) const;
+    uint16_t GetModelIndex(const char* driverName) const;
+    void LoadFunctionFlags(uint16_t model);
+    int16_t GetAutoCutter(uint16_t model) const;
+    int16_t GetNozzleCheck(uint16_t model) const;
+    int16_t GetJobHistory(uint16_t model) const;
+    int16_t GetBkInkChange(uint16_t model) const;
+    int16_t GetAutoCleaningButton(uint16_t model) const;
+    int16_t GetColorIDNum(uint16_t model) const;
+    Bool16 HasBkInkChange(uint16_t model) const;
+    Bool16 IsBkInkChangeOne(uint16_t model) const;
+    void GetModelCode(uint16_t model, int16_t& code) const;
+    void GetInkCodes(uint16_t model, int32_t out[models::kInkCodeCount]) const;
+    void GetHeadCleaningInkLimits(uint16_t model, uint8_t& first, uint8_t& second) const;
+    void GetNozzleCheckInkLimits(uint16_t model, uint8_t& first, uint8_t& second) const;
+    int32_t GetAutoCLErrMsg(uint16_t model) const;
+    int32_t GetPaperOutMsg(uint16_t model) const;
+    double GetConfirmRange(uint16_t model) const;
+    void GetShortPrinterName(std::string& out, uint16_t model) const;
+    void GetEngineName(std::string& out, uint16_t model) const;
+    void GetRasterizerName(std::string& out, uint16_t model) const;
+    void GetDriverUtilityTabName(std::string& out, uint16_t model) const;
+    int32_t FindCalibIndex(uint16_t model, uint16_t mediaId, int16_t value1, int16_t value2, int16_t value3,
+                           int16_t blackInk) const;
+    Bool16 GetCalibIndex(uint16_t model, int32_t id, models::CALIB_INDEX& out, Bool16 paperSourceOnly) const;
+    void GetCalibIndexIds(uint16_t model, std::vector<int32_t>& out) const;
+    uint16_t GetCalibIndexCount(uint16_t model) const;
+    int32_t GetApplyCalibIndex(uint16_t model, int32_t id) const;
+    uint16_t GetDriverMediaId(uint16_t model, uint16_t mediaId, int16_t paperSourceId) const;
+    uint16_t GetMediaBlackInkMask(uint16_t model) const;
+    uint16_t GetMediaPaperSources(uint16_t model, uint16_t mediaId) const;
+    uint16_t GetBaseMediaId(uint16_t model, uint16_t mediaId) const;
+    void GetCorrectThresholds(uint16_t model, uint16_t mediaId, double out[4]) const;
+    double GetPaperDiffColor(uint16_t model, uint16_t mediaId, int16_t flag) const;
+    void GetMediaName(std::string& out, uint16_t model, uint16_t mediaId) const;
+    void GetModeName(std::string& out, uint16_t model, uint16_t mediaId, int16_t value1, int16_t value2,
+                     int16_t value3) const;
+    void GetModeList(uint16_t model, uint16_t mediaId, int16_t blackInk, std::vector<std::string>& list) const;
+    void GetBaseMediaModes(uint16_t model, std::vector<std::string>& list) const;
+    void GetPaperSourceList(uint16_t model, std::vector<std::string>& list) const;
+    void GetBlackInkList(uint16_t model, uint16_t mediaId, std::vector<std::string>& list) const;
+
+    // Serial-number cache (model_access.cpp), kept in SerialInfo.dat.
+    void LoadSerialInfo();
+    void SaveSerialInfo() const;
+    void GetSerialByPrinter(std::string& out, const char* printerName) const;
+    void StorePrinterSerial(const char* printerName, const char* serial);
+    models::CSerialCache serialCache;
+
+    // The bound printer-engine plug-in (engine_binding.cpp): one at a time; the
+    // three members are set together and cleared together.
+    Bool16 LoadPrinterEngine(const char* driverName, const char* printerName, Bool16 withEngineControl);
+    void UnloadPrinterEngine();
+    platform::Module engineModule;
+    CDrvCtrl* driverControl = nullptr;
+    CXbapiCntrl* engineControl = nullptr;
+
+    // Printer discovery (printer_discovery.cpp) and the driver's media and paper
+    // sources (driver_media.cpp).
+    Bool16 FindPrinters(QWidget* owner);
+    Bool16 IsPrinterAvailable(const char* printerName) const;
+    Bool16 IsPrinterInstalled(const char* printerName) const;
+    Bool16 HasModelFile(const char* driverName) const;
+    Bool16 HasEngineFile(const char* driverName) const;
+    int16_t GetDriverBlackInk(const char* printerName) const;
+    void GetDriverString(std::string& out, const char* printerName, uint16_t kind, uint16_t id) const;
+    void LoadMediaInfo(uint16_t model, const char* printerName);
+    void LoadMediaNames(uint16_t model, const char* printerName);
+    void LoadPaperSourceNames(uint16_t model, const char* printerName);
+    void LoadMediaPaperSources(uint16_t model, const char* printerName);
+
+    // Measuring plug-in discovery (measure_discovery.cpp).
+    void FindMeasuringDevices(const char* driverName, std::vector<std::string>& list);
+    Bool16 LoadDeviceMedia(const char* driverName, uint16_t model, uint16_t device);
+    Bool16 GetMediaList(const char* driverName, const char* deviceName, int16_t blackInk,
+                        std::vector<std::string>& list);
+    Bool16 BuildHostMediaList(HostMediaList& host, std::vector<std::string>& ids, uint16_t model) const;
+    Bool16 SetDeviceMedia(const HostMediaList& host, const std::vector<std::string>& ids, uint16_t model,
+                          uint16_t device);
+    Bool16 IsDeviceMedia(uint16_t model, uint16_t device, uint16_t mediaId) const;
+    uint16_t GetDeviceIndex(const char* driverName, const char* deviceName) const;
+    int16_t GetDeviceKind(uint16_t model, const char* deviceName) const;
+    void GetDeviceDllName(std::string& out, uint16_t model, const char* deviceName) const;
+    // ---- end of models, printers and plug-ins ----
+
+    // ---- Small services for the panels (app_services.cpp) ----
+    int CelsiusToFahrenheit(int16_t celsius) const;
+    // Draws the precision gauge into a new bitmap: the bar under a marker whose
+    // left edge is at position. Only the widths and heights of the rectangles count.
+    Bool16 MakePrecisionGauge(const QRect& bar, const QRect& marker, int position, QPixmap& bitmap) const;
+    // Appends the formatted text to the file; a file that cannot be opened is skipped.
+    void AppendLog(const char* path, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    void Format(std::string& out, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    // Widens the drop-down list to its widest item, within the desktop.
+    void FitComboDropWidth(QComboBox* combo) const;
+    // Read by CompareListItems: the sort state of the list panel's and the centre
+    // dialog's lists, and the calibration file path of a main-window list entry.
+    std::function<CalibListSort()> listPanelSort;
+    std::function<CalibListSort()> centerPanelSort;
+    std::function<std::string(intptr_t entryId)> listEntryPath;
+    // ---- end of small services for the panels ----
+
 private:
     // The folder an INI file is read from; empty when that folder is not known.
     std::string IniFolderOf(const char* fileName) const;
@@ -153,4 +276,6 @@ private:
     bool splashArmed_ = false;         // start-up has prepared the splash screen
     std::unique_ptr<QWidget> splash_;  // the splash screen while it is shown
     bool waitCursor_ = false;
+    // The model table, created on first use over the resources folder.
+    mutable std::unique_ptr<models::CModelTable> modelTable_;
 };

@@ -1,0 +1,62 @@
+// The bundled installation on a fresh machine: after the set-up tool has
+// registered its printers, discovery in the build's program folder finds them and
+// binds their engine plug-in.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/core/calib_app.h"
+#include "common/prn_engine.h"
+#include "platform/ui/recording_message_box.h"
+#include "program_fixture.h"
+
+namespace {
+
+const std::filesystem::path kProgramDir = TRESSELON_BUNDLED_PROGRAM_DIR;
+
+int RunRegisterPrinters() {
+    const std::string command = std::string("\"") + REGISTER_PRINTERS_TOOL + "\" --resources \"" +
+                                (kProgramDir / "Resources").string() + "\" >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
+    testing_support::FreshMachineRoot root;
+    ASSERT_EQ(RunRegisterPrinters(), 0);
+    ASSERT_EQ(RunRegisterPrinters(), 0);  // running it again changes nothing
+
+    platform::ui::RecordingMessageBoxService boxes;
+    platform::ui::ScopedMessageBoxService installed(boxes);
+    CCalibApp app{AppEnvironment{.programFolder = kProgramDir}};
+    app.languageFolder = (kProgramDir / "Resources" / "English").string();
+    ASSERT_EQ(app.LoadModelTable(), kTrue);
+    ASSERT_GT(app.modelCount(), 0);
+
+    EXPECT_EQ(app.FindPrinters(nullptr), kTrue);
+    std::vector<std::string> expected;
+    for (uint16_t model = 0; model < app.modelCount(); ++model)
+        expected.push_back(app.modelTable().Model(model).driverName);
+    std::vector<std::string> found = app.printerNames;
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);  // one queue per driver, named like it
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    // The printer is bound as the workflow binds it: online, through the
+    // simulated printer, which answers the checks as a ready printer does.
+    const std::string& printer = app.printerNames.front();
+    ASSERT_EQ(app.LoadPrinterEngine(printer.c_str(), printer.c_str(), kTrue), kTrue);
+    int32_t state = -1;
+    EXPECT_EQ(app.engineControl->CheckPrinterModel(printer.c_str(), printer.c_str()), kEngineOk);
+    EXPECT_EQ(app.engineControl->GetSnState(&state), kEngineOk);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(app.engineControl->GetExState(&state), kEngineOk);
+    EXPECT_EQ(state, 0);
+    app.UnloadPrinterEngine();
+}
+
+}  // namespace
