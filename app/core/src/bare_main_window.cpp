@@ -14,6 +14,14 @@ int BareMainWindow::RunModal() {
     app_.ShowSplash();
     platform::ui::MarkWindow(this, kInstanceName);
 
+    // The model table and the installed printers are needed before anything else;
+    // without them the window closes (their boxes have told the operator why).
+    if (!app_.LoadModelTable() || !app_.FindPrinters(this)) {
+        app_.CloseSplash();
+        return 0;
+    }
+    app_.LoadSerialInfo();
+
     setWindowTitle(QString::fromStdString(MainWindowCaption(app_)));
     setFont(app_.baseFont);
     QPalette background = palette();

@@ -17,6 +17,7 @@
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/recording_message_box.h"
 #include "program_fixture.h"
+#include "register_printers.h"
 
 namespace ui = platform::ui;
 using testing_support::FreshMachineRoot;
@@ -55,6 +56,10 @@ private:
 
 TEST(Program, StartsOnTheBundledInstallationWithItsTitle) {
     FreshMachineRoot root;
+    // The bundled printers, as the run command registers them.
+    const auto registered = register_printers::RegisterBundledPrinters(
+        std::filesystem::path(TRESSELON_BUNDLED_PROGRAM_DIR) / "Resources", "");
+    ASSERT_TRUE(registered.errors.empty());
     platform::TestClock clock;  // the splash screen's two seconds pass at once
     platform::ScopedClock installedClock(clock);
     ui::RecordingMessageBoxService boxes;
@@ -78,6 +83,7 @@ TEST(Program, StartsOnTheBundledInstallationWithItsTitle) {
     for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text.toStdString();
     EXPECT_EQ(app.operationMode, 0);
     EXPECT_EQ(app.title, "ORVEX Tresselon");
+    EXPECT_EQ(app.printerNames, registered.registered);
     EXPECT_EQ(title, "ORVEX Tresselon");
     ASSERT_FALSE(grab.isNull());
     // The title is drawn on the white window.
