@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "workflow/calc/curve_types.h"
 #include "workflow/calc/gencal.h"
+#include "workflow/calibfile/calib_comment.h"
 #include "workflow/host/plain_name.h"
 #include "workflow/host/workflow_ui.h"
 #include "workflow/measure/measurement_file.h"
@@ -28,23 +29,6 @@ inline constexpr uint32_t kThreadFalse = 0;
 inline constexpr uint32_t kThreadTrue = 1;
 inline constexpr int32_t kFileWriteFailed = -6;
 inline constexpr uint32_t kPollMilliseconds = 10;
-inline constexpr size_t kCommentCharacters = 32;
-
-// The comment field holds at most 32 characters and always a zero byte; a UTF-8
-// character is never cut.
-void StoreComment(CALIB_INFO& info, const std::string& text) {
-    size_t bytes = 0;
-    size_t characters = 0;
-    while (bytes < text.size() && characters < kCommentCharacters) {
-        size_t next = bytes + 1;
-        while (next < text.size() && (static_cast<uint8_t>(text[next]) & 0xC0) == 0x80) ++next;
-        if (next > sizeof info.comment - 1) break;
-        bytes = next;
-        ++characters;
-    }
-    std::memset(info.comment, 0, sizeof info.comment);
-    std::memcpy(info.comment, text.data(), bytes);
-}
 
 std::string TextOf(const char* field, size_t size) {
     return std::string(field, strnlen(field, size));

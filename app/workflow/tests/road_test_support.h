@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/strings.h"
@@ -27,7 +28,8 @@ namespace workflow::test {
 class RecordingUi : public WorkflowUi {
 public:
     struct Shown {
-        std::string kind;  // "error", "plugin", "measure", "calculation"
+        std::string kind;  // "error", "plugin", "measure", "calculation", "precision", "warning",
+                           // "calibfile", "information"
         int32_t code;
         int32_t detail;
         bool operator==(const Shown&) const = default;
@@ -37,6 +39,9 @@ public:
     void ShowPlugInError(int32_t code) override { Record({"plugin", code, 0}); }
     void ShowMeasureError(int32_t code, int32_t detail) override { Record({"measure", code, detail}); }
     void ShowCalculationError(int32_t code) override { Record({"calculation", code, 0}); }
+    void ShowPrecisionError(int32_t code) override { Record({"precision", code, 0}); }
+    void ShowWarning(int32_t textId) override { Record({"warning", textId, 0}); }
+    void ShowCalibFileError(int32_t code, const LIST_DATA&) override { Record({"calibfile", code, 0}); }
     bool Ask(const Question& question) override {
         std::lock_guard lock(mutex_);
         asked.push_back(question.textId);
@@ -69,6 +74,30 @@ public:
         return answer;
     }
 
+    std::optional<std::string> EditEntryComment(const std::string& comment) override {
+        std::lock_guard lock(mutex_);
+        commentsShown.push_back(comment);
+        return entryCommentAnswer;
+    }
+    void RunEnvironmentDialog(int32_t& unit, std::string& minutes) override {
+        if (environmentAnswer) std::tie(unit, minutes) = *environmentAnswer;
+    }
+    void RunApplyDialog(int32_t calibIndexId, int32_t flag) override {
+        std::lock_guard lock(mutex_);
+        applyDialogs.push_back({calibIndexId, flag});
+    }
+    void ShowInformation(int32_t textId) override { Record({"information", textId, 0}); }
+    std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override {
+        std::lock_guard lock(mutex_);
+        dialogsShown.push_back(request);
+        return openAnswer;
+    }
+    std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override {
+        std::lock_guard lock(mutex_);
+        dialogsShown.push_back(request);
+        return saveAnswer;
+    }
+
     std::vector<Shown> shown;
     std::vector<int32_t> asked;
     std::map<int32_t, std::deque<bool>> answers;  // by text id; none left: yes
@@ -77,6 +106,12 @@ public:
     std::optional<std::string> commentAnswer;
     std::vector<std::pair<std::string, int32_t>> namesShown;
     std::deque<std::optional<std::string>> nameAnswers;
+    std::optional<std::string> entryCommentAnswer;
+    std::optional<std::pair<int32_t, std::string>> environmentAnswer;
+    std::vector<FileDialogRequest> dialogsShown;
+    std::vector<std::pair<int32_t, int32_t>> applyDialogs;
+    std::optional<std::string> openAnswer;
+    std::optional<std::string> saveAnswer;
 
 private:
     void Record(const Shown& s) {

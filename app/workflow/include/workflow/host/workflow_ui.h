@@ -1,14 +1,15 @@
 #pragma once
-// What the measuring and calculation roads need from the main window: message
-// boxes by text id or result code, the operator's answers, the progress box and
-// the comment and file-name dialogs. The main window implements it; tests use a
-// recording double. The calculation thread calls Ask, EditComment and
-// EditFileName from the worker thread, so an implementation must hand those to
-// the GUI thread itself.
+// What the workflow needs from the main window: message boxes by text id or
+// result code, the operator's answers, the progress box, the comment, file-name,
+// environment and file dialogs and the boxes about calibration files. The main window implements it; tests
+// use a recording double. The calculation thread calls Ask, EditComment and EditFileName from the worker
+// thread, so an implementation must hand those to the GUI thread itself.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+struct LIST_DATA;
 
 namespace workflow {
 
@@ -20,6 +21,14 @@ inline constexpr int32_t kTextCalculating = 5001;
 inline constexpr int32_t kTextPoorMatch = 808;
 inline constexpr int32_t kTextReplaceFile = 800;
 inline constexpr int32_t kTextCalibFileNamePart = 78;
+inline constexpr int32_t kTextCalibFileFilter = 82;
+inline constexpr int32_t kTextFileWriteFailed = 709;
+inline constexpr int32_t kTextFileUnreadable = 710;
+inline constexpr int32_t kTextRegistryFailed = 718;
+inline constexpr int32_t kTextNotCalibFile = 719;
+inline constexpr int32_t kTextFileNotDeleted = 724;
+inline constexpr int32_t kTextNoPrinterSerial = 802;
+inline constexpr int32_t kTextConfirmDelete = 902;
 
 enum class QuestionStyle {
     kOkCancelInformation,
@@ -35,6 +44,16 @@ struct Question {
 inline constexpr Question kAskStartCalculation{kTextConfirmCalculation, QuestionStyle::kOkCancelInformation};
 inline constexpr Question kAskKeepPoorMatch{kTextPoorMatch, QuestionStyle::kYesNoWarningDefaultNo};
 inline constexpr Question kAskReplaceFile{kTextReplaceFile, QuestionStyle::kOkCancelWarning};
+inline constexpr Question kAskDeleteEntry{kTextConfirmDelete, QuestionStyle::kOkCancelInformation};
+
+// An open-file or save-file dialog for calibration files.
+struct FileDialogRequest {
+    std::string filter;            // "<text 82> (*.clb)|*.clb||"
+    std::string defaultExtension;  // "clb"
+    uint32_t flags = 0;            // 0x100E: overwrite prompt, hide read-only, keep the folder, must exist
+    std::string startFolder;
+    std::string fileName;  // the proposed name (save dialog)
+};
 
 class WorkflowUi {
 public:
@@ -45,6 +64,12 @@ public:
     virtual void ShowPlugInError(int32_t code) = 0;
     virtual void ShowMeasureError(int32_t code, int32_t detailBits) = 0;
     virtual void ShowCalculationError(int32_t code) = 0;
+    virtual void ShowPrecisionError(int32_t code) = 0;
+    // A box with the warning icon.
+    virtual void ShowWarning(int32_t textId) = 0;
+    // Why an imported file cannot be used here (codes 2 other driver, 3 other
+    // serial number, 7 other black ink).
+    virtual void ShowCalibFileError(int32_t code, const LIST_DATA& entry) = 0;
 
     // True for OK or Yes.
     virtual bool Ask(const Question& question) = 0;
@@ -59,6 +84,20 @@ public:
     virtual std::string EditComment(const std::string& comment) = 0;
     // The file-name dialog with a length limit: the name, or none on Cancel.
     virtual std::optional<std::string> EditFileName(const std::string& name, int32_t limit) = 0;
+    // The comment dialog of the comment command: the new text on OK, none on Cancel.
+    virtual std::optional<std::string> EditEntryComment(const std::string& comment) = 0;
+    // The environment dialog: on OK it takes the unit (0 Celsius, 1 Fahrenheit) and
+    // the drying time text (10 to 120); on Cancel both keep their values.
+    virtual void RunEnvironmentDialog(int32_t& temperatureUnit, std::string& dryingMinutes) = 0;
+
+    // The list of printer settings a just-applied calibration covers (modal).
+    virtual void RunApplyDialog(int32_t calibIndexId, int32_t flag) = 0;
+    // An information box (printer identification).
+    virtual void ShowInformation(int32_t textId) = 0;
+
+    // The file dialogs: the chosen full path, none on Cancel.
+    virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
 };
 
 }  // namespace workflow

@@ -1,0 +1,44 @@
+#pragma once
+// The dates of the periodic printer checks, one "PrnStsChk.hst" per printer (driver
+// name and serial number): three little-endian u32 dates yyyymmdd, 0 when the check
+// was never done.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/types.h"
+
+namespace workflow {
+
+inline constexpr size_t kCheckHistorySize = 12;
+
+// Check kinds and the field each is kept in.
+inline constexpr int32_t kCheckReminder = 0;
+inline constexpr int32_t kCheckHeadCleaning = 3;
+inline constexpr int32_t kCheckNozzle = 4;
+
+struct PRNSTS_HISTORY {
+    uint32_t reminder;      // kind 0
+    uint32_t headCleaning;  // kind 3
+    uint32_t nozzleCheck;   // kind 4
+};
+static_assert(sizeof(PRNSTS_HISTORY) == kCheckHistorySize);
+
+// Whose history: the data root and the current printer.
+struct CheckHistoryOwner {
+    std::filesystem::path dataRoot;
+    std::string driver;
+    std::string serial;
+    uint16_t operationMode = 0;  // in the service modes 3 to 6 every check is due and nothing is stored
+};
+
+// Reads the printer's history into history (zero when there is none) and tells
+// whether the check is due: kinds 0 and 3 after 14 days, kind 4 after 1 day, at
+// once when never done; any other kind is never due.
+Bool16 IsCheckDue(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& history);
+// Stores today's local date for the check (FALSE for an unknown kind). A history
+// that cannot be written is not reported.
+Bool16 StoreCheckDate(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& history);
+
+}  // namespace workflow
