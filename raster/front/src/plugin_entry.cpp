@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/prnfile_info.h"
+#include "halftone_stages.h"
 #include "htsv.h"
 #include "legacy_records.h"
 #include "platform/folders.h"
@@ -15,6 +16,10 @@ HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info);
 
 HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
     try {
+        // The halftone library and its memory manager take their place in the
+        // rasterizer once per process, before the first job.
+        static const bool stagesInstalled = (InstallHalftoneStages(), true);
+        (void)stagesInstalled;
         CHTSV job;
         if (info == nullptr) return job.Execute(nullptr, nullptr);
         if (info->version > kPrnVersionCurrent) return kRasterInvalid;

@@ -4,9 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "colour_table_source.h"
+#include "dither_matrix_source.h"
 #include "engine/header_table.h"
 #include "engine/rc_pack.h"
 #include "level_table_source.h"
+#include "source_lines.h"
 
 namespace {
 
@@ -33,7 +36,10 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
 int Usage(std::ostream& messages) {
     messages << "usage: rescomp pack [--planar] INPUT OUTPUT\n"
                 "       rescomp level-table SOURCE OUTPUT\n"
-                "       rescomp header-table SOURCE OUTPUT\n";
+                "       rescomp header-table SOURCE OUTPUT\n"
+                "       rescomp colour-table SOURCE OUTPUT\n"
+                "       rescomp dither-matrix SOURCE OUTPUT\n"
+                "       rescomp ht-id SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -43,10 +49,59 @@ int Finish(const std::string& output, const Bytes& bytes, std::ostream& messages
     return 1;
 }
 
+// The first halftone resource of a method-1 job: the method asks for it by the colour table's HT-ID
+// and does not read it. 16 bytes: "OX", "HT-ID method", the method digit and the kind 'H'.
+bool WriteHtIdBlock(const std::string& text, Bytes* block, std::string* error) {
+    int method = -1;
+    for (const SourceLine& line : SplitSourceLines(text)) {
+        double value = 0;
+        if (line.words.size() != 2 || line.words[0] != "method" || !ParseNumber(line.words[1], &value) ||
+            value < 0 || value > 2) {
+            *error = "line " + std::to_string(line.number) + ": expected 'method 0|1|2'";
+            return false;
+        }
+        method = static_cast<int>(value);
+    }
+    if (method < 0) {
+        *error = "no method";
+        return false;
+    }
+    const std::string head = "OXHT-ID method";
+    block->assign(head.begin(), head.end());
+    block->push_back(static_cast<uint8_t>('0' + method));  // byte 14
+    block->push_back('H');                                 // byte 15: the kind
+    return true;
+}
+
+using SourceWriter = bool (*)(const std::string& text, Bytes* block, std::string* error);
+
+bool ColourTable(const std::string& text, Bytes* block, std::string* error) {
+    ColourTableSource source;
+    return ParseColourTableSource(text, &source, error) && WriteColourTableBlock(source, block, error);
+}
+
+bool DitherMatrix(const std::string& text, Bytes* block, std::string* error) {
+    DitherMatrixSource source;
+    return ParseDitherMatrixSource(text, &source, error) && WriteDitherMatrixBlock(source, block, error);
+}
+
+bool LevelTable(const std::string& text, Bytes* block, std::string* error) {
+    LevelTableSource table;
+    return ParseLevelTableSource(text, &table, error) && WriteLevelTableBlock(table, block, error);
+}
+
+SourceWriter WriterOf(const std::string& command) {
+    if (command == "level-table") return LevelTable;
+    if (command == "colour-table") return ColourTable;
+    if (command == "dither-matrix") return DitherMatrix;
+    if (command == "ht-id") return WriteHtIdBlock;
+    return nullptr;
+}
+
 }  // namespace
 
 int RunRescomp(const std::vector<std::string>& args, std::ostream& messages) {
-    if (args.empty() || (args[0] != "pack" && args[0] != "level-table" && args[0] != "header-table")) {
+    if (args.empty() || (args[0] != "pack" && args[0] != "header-table" && !WriterOf(args[0]))) {
         return Usage(messages);
     }
     std::vector<std::string> operands(args.begin() + 1, args.end());
@@ -69,12 +124,10 @@ int RunRescomp(const std::vector<std::string>& args, std::ostream& messages) {
         }
         return Finish(output, block, messages);
     }
-    if (args[0] == "level-table") {
-        LevelTableSource table;
+    if (SourceWriter writer = WriterOf(args[0])) {
         Bytes block;
         std::string error;
-        if (!ParseLevelTableSource(std::string(source.begin(), source.end()), &table, &error) ||
-            !WriteLevelTableBlock(table, &block, &error)) {
+        if (!writer(std::string(source.begin(), source.end()), &block, &error)) {
             messages << "rescomp: " << input << ": " << error << "\n";
             return 1;
         }

@@ -3,6 +3,9 @@
 //   rescomp pack [--planar] INPUT OUTPUT   packs a block (--planar: a channel table stored by channel)
 //   rescomp level-table SOURCE OUTPUT      writes a level-table block from its text source
 //   rescomp header-table SOURCE OUTPUT     checks a header table and writes it unchanged
+//   rescomp colour-table SOURCE OUTPUT     writes a colour table computed from a separation model
+//   rescomp dither-matrix SOURCE OUTPUT    writes a blue-noise threshold matrix
+//   rescomp ht-id SOURCE OUTPUT            writes the first halftone resource of a method
 // Messages go to the given stream; the result is the program's exit code.
 
 #include <ostream>

@@ -1,0 +1,21 @@
+#pragma once
+// Printer calibration composed with the tone maps of the level table: the main program's calibration
+// file (option 560), one 256-entry table per ink channel in 1/16 level.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/cm_table.h"
+
+enum CmCalLoadResult : int32_t {
+    kCmCalApplied = 0,
+    kCmCalRefused = 2,   // the file is not a calibration file this engine can use
+    kCmCalNoMemory = 3,  // no calibration record
+};
+
+// Reads the calibration file into the record and composes it with the level table's tone maps. The
+// file is refused when its size field differs from its real length, when a table lies outside it,
+// when its word at byte 8 is not 400 or when it has more than 12 channels.
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length);
+// Composes every calibration channel with the tone map of the level-table entry of its ink code.
+void CmCalApplyToTables(const CmCalTable& calibration, CmLevelTable* levels);

@@ -1,0 +1,72 @@
+// The calibration file as the colour engine reads it (little-endian): bytes 0-3 total size, 8-11
+// the constant 400, 24-27 the channel count, from byte 32 per channel {table offset, ink code}; each
+// table holds 256 16-bit levels in 1/16 level.
+
+#include "engine/cm_calib.h"
+
+#include <algorithm>
+
+#include "engine/le_fields.h"
+
+namespace {
+
+constexpr uint32_t kCalibKind = 400;
+constexpr size_t kTableBytes = 512;
+constexpr size_t kFirstTableRef = 32;
+constexpr int32_t kFileFractionBits = 4;
+
+// The entry of exactly this ink code among the record's entries.
+CmLevelEntry* EntryOf(CmLevelTable* levels, int32_t inkCode) {
+    for (int32_t i = 0; i < levels->entryCount && i < kCmMaxLevelEntries; ++i) {
+        if (levels->entries[i].inkCode == inkCode) return &levels->entries[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length) {
+    if (!record) return kCmCalNoMemory;
+    const HtBytes bytes{file, length};
+    if (!file || !bytes.Has(0, kFirstTableRef)) return kCmCalRefused;
+    const uint32_t totalSize = bytes.U32(0);
+    const uint32_t channels = bytes.U32(24);
+    // The size field must be the file's own length, so that the offsets it holds are checked against
+    // bytes that exist.
+    if (totalSize != length || bytes.U32(8) != kCalibKind || channels > kCmCalMaxChannels ||
+        totalSize < channels * kTableBytes + 128 || !bytes.Has(kFirstTableRef, channels * 8)) {
+        return kCmCalRefused;
+    }
+    CmCalTable table{};
+    table.channelCount = static_cast<int32_t>(channels);
+    table.fractionBits = kFileFractionBits;
+    for (uint32_t i = 0; i < channels; ++i) {
+        const uint32_t offset = bytes.U32(kFirstTableRef + 8 * i);
+        if (!bytes.Has(offset, kTableBytes)) return kCmCalRefused;
+        table.inkCodes[i] = static_cast<int32_t>(bytes.U32(kFirstTableRef + 8 * i + 4));
+        for (int32_t j = 0; j < 256; ++j) table.tables[i][j] = bytes.U16(offset + 2 * j);
+    }
+    *record = table;
+    CmCalApplyToTables(*record, levels);
+    return kCmCalApplied;
+}
+
+void CmCalApplyToTables(const CmCalTable& calibration, CmLevelTable* levels) {
+    const int32_t b = calibration.fractionBits;
+    for (int32_t channel = 0; channel < calibration.channelCount; ++channel) {
+        CmLevelEntry* entry = EntryOf(levels, calibration.inkCodes[channel]);
+        if (!entry) continue;
+        int32_t old[256];
+        std::copy(entry->toneMap, entry->toneMap + 256, old);
+        for (int32_t j = 0; j < 256; ++j) {
+            const int32_t v = calibration.tables[channel][j];
+            const int32_t index = std::min(v >> b, 255);
+            int32_t mapped = old[index];
+            if (index < 255 && old[index + 1] != old[index]) {
+                const int32_t fraction = (v & ((1 << b) - 1)) << (8 - b);
+                mapped += ((old[index + 1] - old[index]) * fraction) >> 8;
+            }
+            entry->toneMap[j] = mapped;
+        }
+    }
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Small colour resources for the lookup-table engine's tests: header tables, tagged colour tables,
+// level tables and source profiles.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/le_fields.h"
+
+namespace cm_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// One row: colour table 100, level table 610, the given HT-ID, mode and stage column; with a profile
+// number the table has version 520 and a srcProf-ID column.
+inline std::string HeaderTable(int htId = 200, const char* mode = "Diffusion", int profile = -1,
+                               int stage = -1) {
+    const bool withProfile = profile >= 0;
+    return std::string("Test colour resources\n//") + (withProfile ? "520" : "510") + "\ntitle\n" +
+           "ROW LUT1 LUT2 MTX " + (withProfile ? "srcProf-ID " : "") +
+           "STAGE cKVD-ID mKVD-ID HT-ID MODE MEDIA HRES VRES KIND SUB OUT_BIT "
+           "c0 c1 c2 c3 c4 c5 c6 c7 Micro COLOR GRAY\n"
+           "100 -1 -1 -1 " +
+           (withProfile ? std::to_string(profile) + " " : "") + std::to_string(stage) + " 610 610 " +
+           std::to_string(htId) + " " + mode +
+           " Plain 720 720 Standard 0 2 - - - - - - - - M1 0 0\n"
+           "/\nOff Diffusion Reserved Screening\n0 Plain\nStandard Vivid\nStandard\n0\n";
+}
+
+// A tagged colour table over the levels 0, 128, 255: channels C = 255 - R, M = 255 - G, Y = 255 - B and
+// black 255 - max(R, G, B) (or the given inks' order of the same values).
+struct TableShape {
+    Bytes inks = {1, 2, 3, 0};
+    int type = 1;
+    int start = 100;
+    int end = 100;
+    bool clut = true;
+    Bytes levels = {0, 128, 255};
+};
+
+inline uint8_t CellValue(int channel, int r, int g, int b) {
+    switch (channel) {
+        case 0:
+            return static_cast<uint8_t>(255 - r);
+        case 1:
+            return static_cast<uint8_t>(255 - g);
+        case 2:
+            return static_cast<uint8_t>(255 - b);
+        default:
+            return static_cast<uint8_t>(255 - std::max({r, g, b}));
+    }
+}
+
+inline void PutTag(Bytes* block, size_t entry, const char* tag, const Bytes& payload) {
+    std::memcpy(block->data() + entry, tag, 4);
+    HtWriteLe32(block->data() + entry + 4, static_cast<uint32_t>(block->size()));
+    block->insert(block->end(), tag, tag + 4);
+    block->insert(block->end(), payload.begin(), payload.end());
+}
+
+inline Bytes TaggedTable(const TableShape& shape) {
+    const int n = static_cast<int>(shape.levels.size());
+    const int channels = static_cast<int>(shape.inks.size());
+    Bytes clut = {3,
+                  static_cast<uint8_t>(channels),
+                  static_cast<uint8_t>(shape.type),
+                  static_cast<uint8_t>(n),
+                  static_cast<uint8_t>(n),
+                  static_cast<uint8_t>(n)};
+    clut.insert(clut.end(), shape.inks.begin(), shape.inks.end());
+    for (int axis = 0; axis < 3; ++axis) clut.insert(clut.end(), shape.levels.begin(), shape.levels.end());
+    Bytes black = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            for (int k = 0; k < n; ++k) {
+                for (int c = 0; c < channels; ++c) {
+                    clut.push_back(CellValue(c, shape.levels[i], shape.levels[j], shape.levels[k]));
+                }
+                if (i == j && j == k)
+                    black.push_back(CellValue(3, shape.levels[i], shape.levels[i], shape.levels[i]));
+            }
+        }
+    }
+    Bytes pair(4);
+    HtWriteLe16(pair.data(), static_cast<uint16_t>(shape.start));
+    HtWriteLe16(pair.data() + 2, static_cast<uint16_t>(shape.end));
+    Bytes block(24 + 8 * 3, 0);
+    std::memcpy(block.data(), "OX", 2);
+    block[15] = '5';
+    HtWriteLe32(block.data() + 20, 3);
+    PutTag(&block, 24, shape.clut ? "clut" : "xxxx", clut);
+    PutTag(&block, 32, "cdbg", pair);
+    PutTag(&block, 40, "mlut", black);
+    return block;
+}
+
+// Headerless level table: one table of three amounts, level j = (0, 0, j).
+inline Bytes LevelTable() {
+    Bytes block(768, 0);
+    for (int j = 0; j < 256; ++j) block[3 * j + 2] = static_cast<uint8_t>(j);
+    return block;
+}
+
+inline void PutBe32(Bytes* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+inline void PutBe16(Bytes* b, size_t at, uint32_t v) {
+    (*b)[at] = static_cast<uint8_t>(v >> 8);
+    (*b)[at + 1] = static_cast<uint8_t>(v);
+}
+
+struct Tag {
+    const char* signature;
+    Bytes data;
+};
+
+// A profile of the given tags: RGB data, connection space and rendering intent as given.
+inline Bytes Profile(const std::vector<Tag>& tags, const char* connection = "RGB ", uint32_t intent = 0) {
+    Bytes p(132 + 12 * tags.size(), 0);
+    std::memcpy(p.data() + 16, "RGB ", 4);
+    std::memcpy(p.data() + 20, connection, 4);
+    std::memcpy(p.data() + 36, "acsp", 4);
+    PutBe32(&p, 64, intent);
+    PutBe32(&p, 128, static_cast<uint32_t>(tags.size()));
+    for (size_t i = 0; i < tags.size(); ++i) {
+        std::memcpy(p.data() + 132 + 12 * i, tags[i].signature, 4);
+        PutBe32(&p, 132 + 12 * i + 4, static_cast<uint32_t>(p.size()));
+        PutBe32(&p, 132 + 12 * i + 8, static_cast<uint32_t>(tags[i].data.size()));
+        p.insert(p.end(), tags[i].data.begin(), tags[i].data.end());
+    }
+    PutBe32(&p, 0, static_cast<uint32_t>(p.size()));
+    return p;
+}
+
+// An 8-bit lookup-table tag of g points per axis: the cell at levels (a, b, c) holds map(a, b, c).
+template <typename Map>
+Bytes Mft1(Map map, int g = 2) {
+    Bytes t(816, 0);
+    std::memcpy(t.data(), "mft1", 4);
+    t[8] = t[9] = 3;
+    t[10] = static_cast<uint8_t>(g);
+    auto level = [g](int i) { return i * 255 / (g - 1); };
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j)
+            for (int k = 0; k < g; ++k) {
+                const std::array<int, 3> v = map(level(i), level(j), level(k));
+                for (int c : v) t.push_back(static_cast<uint8_t>(c));
+            }
+    return t;
+}
+
+inline Bytes Grdi(int mode, int scale, const std::vector<int>& points) {
+    Bytes t(14, 0);
+    std::memcpy(t.data(), "grdi", 4);
+    PutBe16(&t, 8, mode);
+    PutBe16(&t, 10, scale);
+    PutBe16(&t, 12, static_cast<uint32_t>(points.size()));
+    for (int v : points) t.insert(t.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    return t;
+}
+
+inline std::array<int, 3> Identity(int i, int j, int k) {
+    return {i, j, k};
+}
+
+}  // namespace cm_test

@@ -1,0 +1,201 @@
+#include "colour_table_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/le_fields.h"
+#include "source_lines.h"
+
+namespace {
+
+bool Fail(std::string* error, int line, const std::string& message) {
+    *error = "line " + std::to_string(line) + ": " + message;
+    return false;
+}
+
+// Splits an amount over a chain of inks of rising density, lightest first.
+std::vector<double> SplitOverChain(double amount, const std::vector<std::pair<int32_t, double>>& steps) {
+    std::vector<double> out(steps.size(), 0.0);
+    if (amount <= 0.0) return out;
+    const double lightest = steps.front().second;
+    if (amount <= lightest) {
+        out[0] = amount / lightest;
+        return out;
+    }
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        const double low = steps[i].second;
+        const double high = steps[i + 1].second;
+        if (amount <= high) {
+            const double t = (amount - low) / (high - low);
+            out[i] = 1.0 - t;
+            out[i + 1] = t;
+            return out;
+        }
+    }
+    out.back() = 1.0;
+    return out;
+}
+
+uint8_t ToByte(double amount) {
+    return static_cast<uint8_t>(std::lround(std::clamp(amount, 0.0, 1.0) * 255.0));
+}
+
+int32_t NodeLevel(int32_t i, int32_t n) {
+    return i == n - 1 ? 255 : i * 256 / (n - 1);
+}
+
+void PutTag(std::vector<uint8_t>* block, size_t directoryEntry, const char* tag,
+            const std::vector<uint8_t>& payload) {
+    const size_t offset = block->size();
+    std::copy(tag, tag + 4, block->data() + directoryEntry);
+    HtWriteLe32(block->data() + directoryEntry + 4, static_cast<uint32_t>(offset));
+    block->insert(block->end(), tag, tag + 4);
+    block->insert(block->end(), payload.begin(), payload.end());
+    block->resize(HtRoundUp4(static_cast<uint32_t>(block->size())), 0);
+}
+
+}  // namespace
+
+bool ParseColourTableSource(const std::string& text, ColourTableSource* source, std::string* error) {
+    *source = ColourTableSource{};
+    for (const SourceLine& line : SplitSourceLines(text)) {
+        const std::string& key = line.words[0];
+        std::vector<double> values;
+        std::vector<std::pair<int32_t, double>> steps;
+        for (size_t i = 1; i < line.words.size(); ++i) {
+            const std::string& word = line.words[i];
+            const size_t colon = word.find(':');
+            double a = 0, b = 0;
+            if (key == "tone-chain" && i > 1) {
+                if (colon == std::string::npos || !ParseNumber(word.substr(0, colon), &a) ||
+                    !ParseNumber(word.substr(colon + 1), &b)) {
+                    return Fail(error, line.number, "a chain step is INK:DENSITY");
+                }
+                steps.emplace_back(static_cast<int32_t>(a), b);
+            } else if (!ParseNumber(word, &a)) {
+                return Fail(error, line.number, "'" + word + "' is not a number");
+            } else {
+                values.push_back(a);
+            }
+        }
+        auto want = [&](size_t count) { return values.size() == count; };
+        if (key == "grid" && want(1) && values[0] >= 2 && values[0] <= 64) {
+            source->grid = static_cast<int32_t>(values[0]);
+        } else if (key == "inks" && !values.empty() && values.size() <= 16) {
+            source->inks.assign(values.begin(), values.end());
+        } else if (key == "table-type" && want(1)) {
+            source->tableType = static_cast<int32_t>(values[0]);
+        } else if (key == "dot-gain" && want(2) && values[0] > 0 && values[1] > 0 && values[1] <= values[0]) {
+            source->dotGainStart = static_cast<int32_t>(values[0]);
+            source->dotGainEnd = static_cast<int32_t>(values[1]);
+        } else if (key == "gamma" && want(1) && values[0] >= 100 && values[0] <= 300) {
+            source->gamma = static_cast<int32_t>(values[0]);
+        } else if (key == "black-start" && want(1) && values[0] >= 0 && values[0] < 1) {
+            source->blackStart = values[0];
+        } else if (key == "black-strength" && want(1) && values[0] >= 0 && values[0] <= 1) {
+            source->blackStrength = values[0];
+        } else if (key == "ink-limit" && want(1) && values[0] >= 100) {
+            source->inkLimit = values[0];
+        } else if (key == "tone-chain" && want(1) && steps.size() >= 2) {
+            for (size_t i = 1; i < steps.size(); ++i) {
+                if (steps[i].second <= steps[i - 1].second || steps[0].second <= 0) {
+                    return Fail(error, line.number, "chain densities must rise from above 0");
+                }
+            }
+            if (steps.back().second != 1.0) return Fail(error, line.number, "the darkest ink has density 1");
+            source->chains.push_back({static_cast<int32_t>(values[0]), steps});
+        } else {
+            return Fail(error, line.number, "unknown or malformed statement '" + key + "'");
+        }
+    }
+    if (source->inks.empty()) return Fail(error, 0, "no inks");
+    return true;
+}
+
+std::vector<uint8_t> SeparateColour(const ColourTableSource& source, int32_t r, int32_t g, int32_t b) {
+    std::map<int32_t, double> amounts;
+    double c = 1.0 - r / 255.0, m = 1.0 - g / 255.0, y = 1.0 - b / 255.0;
+    const double gray = std::min({c, m, y});
+    double black = 0.0;
+    if (gray > source.blackStart) {
+        black = source.blackStrength * (gray - source.blackStart) / (1.0 - source.blackStart);
+        c -= black;
+        m -= black;
+        y -= black;
+    }
+    amounts[1] = c;
+    amounts[2] = m;
+    amounts[3] = y;
+    amounts[0] = black;
+    for (const ColourTableSource::ToneChain& chain : source.chains) {
+        const std::vector<double> split = SplitOverChain(amounts[chain.ink], chain.steps);
+        amounts[chain.ink] = 0.0;
+        for (size_t i = 0; i < split.size(); ++i) amounts[chain.steps[i].first] += split[i];
+    }
+    double total = 0.0, blackTotal = 0.0;
+    for (int32_t ink : source.inks) {
+        const bool isBlack = ink == 0 || ink == 7 || ink == 11;
+        (isBlack ? blackTotal : total) += amounts[ink];
+    }
+    const double limit = source.inkLimit / 100.0;
+    const double scale =
+        total + blackTotal > limit && total > 0 ? std::max(0.0, (limit - blackTotal) / total) : 1.0;
+    std::vector<uint8_t> out;
+    for (int32_t ink : source.inks) {
+        const bool isBlack = ink == 0 || ink == 7 || ink == 11;
+        out.push_back(ToByte(isBlack ? amounts[ink] : amounts[ink] * scale));
+    }
+    return out;
+}
+
+bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>* block, std::string* error) {
+    const int32_t n = source.grid;
+    const auto channels = static_cast<int32_t>(source.inks.size());
+    const auto blackChannel = std::find(source.inks.begin(), source.inks.end(), 0);
+    if (blackChannel == source.inks.end()) {
+        *error = "the inks include no black (code 0)";
+        return false;
+    }
+    std::vector<uint8_t> levels(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(NodeLevel(i, n));
+
+    std::vector<uint8_t> clut = {3,
+                                 static_cast<uint8_t>(channels),
+                                 static_cast<uint8_t>(source.tableType),
+                                 static_cast<uint8_t>(n),
+                                 static_cast<uint8_t>(n),
+                                 static_cast<uint8_t>(n)};
+    for (int32_t ink : source.inks) clut.push_back(static_cast<uint8_t>(ink));
+    for (int32_t axis = 0; axis < 3; ++axis) clut.insert(clut.end(), levels.begin(), levels.end());
+    std::vector<uint8_t> blackTable;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t k = 0; k < n; ++k) {
+                const std::vector<uint8_t> cell = SeparateColour(source, levels[i], levels[j], levels[k]);
+                clut.insert(clut.end(), cell.begin(), cell.end());
+                if (i == j && j == k) blackTable.push_back(cell[blackChannel - source.inks.begin()]);
+            }
+        }
+    }
+    std::vector<uint8_t> dotGain(4);
+    HtWriteLe16(dotGain.data(), static_cast<uint16_t>(source.dotGainStart));
+    HtWriteLe16(dotGain.data() + 2, static_cast<uint16_t>(source.dotGainEnd));
+    std::vector<uint8_t> mlut = {0, 0, 0, 0};  // black table from position 8 (byte 7 adds nothing)
+    mlut.insert(mlut.end(), blackTable.begin(), blackTable.end());
+    std::vector<uint8_t> gamma(2);
+    HtWriteLe16(gamma.data(), static_cast<uint16_t>(source.gamma));
+
+    // Head: "OX", producer text, kind "5" at byte 15; tag directory from byte 20.
+    constexpr int32_t kTags = 5;
+    block->assign(24 + 8 * kTags, 0);
+    const char head[16] = {'O', 'X', 'r', 'e', 's', 'c', 'o', 'm', 'p', ' ', 'R', 'G', 'B', ' ', ' ', '5'};
+    std::copy(head, head + 16, block->begin());
+    HtWriteLe32(block->data() + 20, kTags);
+    PutTag(block, 24, "clut", clut);
+    PutTag(block, 32, "cdbg", dotGain);
+    PutTag(block, 40, "mdbg", dotGain);
+    PutTag(block, 48, "mlut", mlut);
+    PutTag(block, 56, "gama", gamma);
+    return true;
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <sstream>
+
+#include "colour_table_source.h"
+#include "commands.h"
+#include "dither_matrix_source.h"
+#include "engine/le_fields.h"
+
+namespace {
+
+constexpr const char* kSeparation =
+    "grid 5\n"
+    "inks 1 2 3 0 4 5 7 11\n"
+    "gamma 180\n"
+    "black-start 0.35   # gray below this prints with colour inks\n"
+    "black-strength 0.8\n"
+    "ink-limit 280\n"
+    "tone-chain 1 4:0.33 1:1\n"
+    "tone-chain 2 5:0.33 2:1\n"
+    "tone-chain 0 11:0.15 7:0.4 0:1\n";
+
+ColourTableSource Separation() {
+    ColourTableSource source;
+    std::string error;
+    EXPECT_TRUE(ParseColourTableSource(kSeparation, &source, &error)) << error;
+    return source;
+}
+
+int Sum(const std::vector<uint8_t>& inks) {
+    return std::accumulate(inks.begin(), inks.end(), 0);
+}
+
+TEST(ColourTableSourceTest, SeparationModel) {
+    const ColourTableSource source = Separation();
+    EXPECT_EQ(Sum(SeparateColour(source, 255, 255, 255)), 0);  // paper white
+    // Pure cyan: the dark ink alone; a light cyan tint: the light ink alone.
+    const std::vector<uint8_t> cyan = SeparateColour(source, 0, 255, 255);
+    EXPECT_EQ(cyan[0], 255);
+    EXPECT_EQ(cyan[4], 0);
+    const std::vector<uint8_t> tint = SeparateColour(source, 191, 255, 255);
+    EXPECT_EQ(tint[0], 0);
+    EXPECT_GT(tint[4], 150);
+    // Black: black inks carry the gray, colour inks are held to the ink limit.
+    const std::vector<uint8_t> black = SeparateColour(source, 0, 0, 0);
+    EXPECT_GT(black[3], 128);
+    EXPECT_LE(Sum(black), 280 * 255 / 100 + 8);
+    // A light gray prints without black ink.
+    EXPECT_EQ(SeparateColour(source, 230, 230, 230)[3], 0);
+}
+
+TEST(ColourTableSourceTest, TaggedBlock) {
+    std::vector<uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(WriteColourTableBlock(Separation(), &block, &error)) << error;
+    EXPECT_EQ(block[0], 'O');
+    EXPECT_EQ(block[15], '5');
+    ASSERT_EQ(HtReadLe32(block.data() + 20), 5u);
+    const size_t clut = HtReadLe32(block.data() + 28);
+    EXPECT_EQ(std::string(block.begin() + 24, block.begin() + 28), "clut");
+    EXPECT_EQ(block[clut + 4], 3);    // dimensions
+    EXPECT_EQ(block[clut + 5], 8);    // channels
+    EXPECT_EQ(block[clut + 7], 5);    // grid size
+    EXPECT_EQ(block[clut + 13], 0);   // ink code of channel 3: black
+    EXPECT_EQ(block[clut + 19], 64);  // second breakpoint of axis 1 (after the eight ink codes)
+}
+
+TEST(ColourTableSourceTest, MalformedSourcesNameTheirLine) {
+    ColourTableSource source;
+    std::string error;
+    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ngrid 99\n", &source, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos);
+    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ntone-chain 1 4:0.5 1:0.9\n", &source, &error));
+    EXPECT_FALSE(ParseColourTableSource("grid 5\n", &source, &error));
+}
+
+DitherMatrixSource Matrix(int size, double aspectX) {
+    DitherMatrixSource source;
+    std::string error;
+    std::ostringstream text;
+    text << "size " << size << " " << size << "\naspect " << aspectX
+         << " 1\nsigma 1.5\nseed 7\nstart 0 0\nstart 5 3\n";
+    EXPECT_TRUE(ParseDitherMatrixSource(text.str(), &source, &error)) << error;
+    return source;
+}
+
+TEST(DitherMatrixSourceTest, RanksSpreadEveryLevelEvenly) {
+    const int n = 32;
+    const std::vector<int32_t> ranks = MakeBlueNoiseRanks(Matrix(n, 1.0));
+    std::vector<int32_t> sorted = ranks;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < n * n; ++i) ASSERT_EQ(sorted[i], i);  // every rank once
+    // The first eighth of the dots keeps its neighbours at least two cells away (wrapped tile).
+    std::vector<std::pair<int, int>> dots;
+    for (int i = 0; i < n * n; ++i) {
+        if (ranks[i] < n * n / 8) dots.emplace_back(i % n, i / n);
+    }
+    double nearest = 1e9;
+    for (size_t a = 0; a < dots.size(); ++a)
+        for (size_t b = a + 1; b < dots.size(); ++b) {
+            const int dx = std::min(std::abs(dots[a].first - dots[b].first),
+                                    n - std::abs(dots[a].first - dots[b].first));
+            const int dy = std::min(std::abs(dots[a].second - dots[b].second),
+                                    n - std::abs(dots[a].second - dots[b].second));
+            nearest = std::min(nearest, std::hypot(dx, dy));
+        }
+    EXPECT_GE(nearest, 2.0);
+}
+
+TEST(DitherMatrixSourceTest, MatrixBlock) {
+    std::vector<uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(WriteDitherMatrixBlock(Matrix(16, 1.0), &block, &error)) << error;
+    const uint8_t signature[4] = {0xCF, 0xF9, 0x2E, 0x47};
+    EXPECT_TRUE(std::equal(signature, signature + 4, block.begin() + 4));
+    EXPECT_EQ(block[8], 3);
+    EXPECT_EQ(block[9], 2);
+    EXPECT_EQ(block[22], 2);
+    EXPECT_EQ(HtReadLe16(block.data() + 12), 16);
+    EXPECT_EQ(HtReadLe16(block.data() + 100 + 4), 5);  // eight-ink list, ink 1 column start
+    const size_t offset = HtReadLe16(block.data() + 10);
+    ASSERT_EQ(block.size(), offset + 2 * 256);
+    // A level L sets dots where the threshold is below it: L / 4080 of the cells.
+    for (int level : {0, 255, 2040, 4080}) {
+        int below = 0;
+        for (int i = 0; i < 256; ++i) below += HtReadLe16(block.data() + offset + 2 * i) < level;
+        EXPECT_EQ(below, level * 256 / 4080) << level;
+    }
+    DitherMatrixSource odd;
+    EXPECT_FALSE(ParseDitherMatrixSource("size 12 16\n", &odd, &error));  // not a power of two
+}
+
+TEST(HtIdCommandTest, WritesTheMarkerBlock) {
+    const std::string dir = testing::TempDir();
+    { std::ofstream(dir + "/ht_id.txt") << "# first halftone resource\nmethod 1\n"; }
+    std::ostringstream messages;
+    ASSERT_EQ(RunRescomp({"ht-id", dir + "/ht_id.txt", dir + "/ht_id.bin"}, messages), 0) << messages.str();
+    std::ifstream in(dir + "/ht_id.bin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "OXHT-ID method1H");
+    { std::ofstream(dir + "/bad.txt") << "method 7\n"; }
+    EXPECT_EQ(RunRescomp({"ht-id", dir + "/bad.txt", dir + "/bad.bin"}, messages), 1);
+}
+
+}  // namespace
