@@ -97,23 +97,6 @@ int32_t CheckThresholds(const double given[4], std::optional<std::array<double, 
 
 }  // namespace
 
-int32_t GetChannelCount(int32_t inkCountCode) {
-    switch (inkCountCode) {
-        case 0:
-            return 3;
-        case 1:
-            return 4;
-        case 2:
-            return 6;
-        case 3:
-            return 7;
-        case 5:
-            return 10;
-        default:
-            return 8;
-    }
-}
-
 int32_t ComputeCorrection(int32_t* tables, int32_t inkCountCode, int32_t resolution, int32_t channelCount,
                           int32_t components, const PatchRecord& target, const PatchRecord& measured,
                           const double thresholds[4], double* matchError) {

@@ -119,3 +119,22 @@ using XCREntryFn = void (*)(uint32_t operation, XCR_PARAM* param, int32_t* resul
 inline constexpr const char* kXcrEntryName = "XCREntry";
 
 extern "C" TRESSELON_PLUGIN_EXPORT void XCREntry(uint32_t operation, XCR_PARAM* param, int32_t* result);
+
+// Device values per patch of an ink-count code reported by a measuring plug-in:
+// 0 gives 3, 1 gives 4, 2 gives 6, 3 gives 7, 5 gives 10, any other value 8.
+inline int32_t GetChannelCount(int32_t inkCountCode) {
+    switch (inkCountCode) {
+        case 0:
+            return 3;
+        case 1:
+            return 4;
+        case 2:
+            return 6;
+        case 3:
+            return 7;
+        case 5:
+            return 10;
+        default:
+            return 8;
+    }
+}

@@ -50,24 +50,6 @@ bool Contains(const std::vector<std::string>& items, const char* value) {
     return false;
 }
 
-// Device values per patch for an ink-count code.
-int32_t ChannelCount(int32_t inkCountCode) {
-    switch (inkCountCode) {
-        case 0:
-            return 3;
-        case 1:
-            return 4;
-        case 2:
-            return 6;
-        case 3:
-            return 7;
-        case 5:
-            return 10;
-        default:
-            return 8;
-    }
-}
-
 class TestMeter {
 public:
     TestMeter() { ++State().deviceObjects; }
@@ -109,7 +91,7 @@ public:
         p->inkCountCode = State().inkCountCode;
         p->patchCount = State().patchCount;
         if (State().rampSteps > 0) {
-            p->patchCount = State().whitePatches + ChannelCount(p->inkCountCode) * State().rampSteps;
+            p->patchCount = State().whitePatches + GetChannelCount(p->inkCountCode) * State().rampSteps;
         }
         p->printSize = 1;
         p->logoX = 10.0;
@@ -138,7 +120,7 @@ public:
             p->errorDetail = 0x4;  // the program clears it before calling again
             return kXcrCallAgain;
         }
-        const int32_t channels = ChannelCount(p->inkCountCode);
+        const int32_t channels = GetChannelCount(p->inkCountCode);
         p->filter = State().filter;
         if (State().rampSteps > 0) {
             MeasureRampChart(p, channels);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/xcr_param.h"
+
 namespace workflow {
 
 // Results of ComputeCorrection.
@@ -26,8 +28,8 @@ struct PatchRecord {
     const int32_t* device = nullptr;
 };
 
-// Channel count of an ink-count code: 0 3, 1 4, 2 6, 3 7, 5 10, others 8.
-int32_t GetChannelCount(int32_t inkCountCode);
+// Channel count of an ink-count code, shared with the measuring plug-ins.
+using ::GetChannelCount;
 
 // tables: channelCount x 4096 entries, zero on entry; a channel without patches
 // keeps its zeros. thresholds: t0..t3 of the media.
