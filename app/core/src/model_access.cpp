@@ -105,6 +105,31 @@ double CCalibApp::GetConfirmRange(uint16_t model) const {
     return modelTable().GetConfirmRange(model);
 }
 
+void CCalibApp::LoadTemperatureRange(uint16_t model) {
+    const models::MODEL_INFO& info = modelTable().Model(model);
+    temperatureLow = info.acceptedTemperatureLow;
+    temperatureHigh = info.acceptedTemperatureHigh;
+    if (temperatureUnit != 0) {
+        temperatureLow = static_cast<int16_t>(CelsiusToFahrenheit(temperatureLow));
+        temperatureHigh = static_cast<int16_t>(CelsiusToFahrenheit(temperatureHigh));
+    }
+}
+
+void CCalibApp::GetTemperatureTexts(uint16_t model, std::string& low, std::string& high) const {
+    const models::MODEL_INFO& info = modelTable().Model(model);
+    int lowValue = info.displayedTemperatureLow;
+    int highValue = info.displayedTemperatureHigh;
+    int unitText = 4010;
+    if (temperatureUnit != 0) {
+        lowValue = CelsiusToFahrenheit(info.displayedTemperatureLow);
+        highValue = CelsiusToFahrenheit(info.displayedTemperatureHigh);
+        unitText = 4011;
+    }
+    const std::string unit = GetText(unitText);
+    low = std::to_string(lowValue) + unit;
+    high = std::to_string(highValue) + unit;
+}
+
 void CCalibApp::GetShortPrinterName(std::string& out, uint16_t model) const {
     out = modelTable().GetShortPrinterName(model);
 }

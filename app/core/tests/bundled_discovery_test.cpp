@@ -60,3 +60,32 @@ TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Temparature1=10,35 (displayed) and Temparature2=15,30 (accepted) of the bundled
+// model, in degrees Celsius and converted to Fahrenheit.
+TEST(BundledModel, TemperatureRangeFollowsTheUnit) {
+    CCalibApp app{AppEnvironment{.programFolder = kProgramDir}};
+    app.languageFolder = (kProgramDir / "Resources" / "English").string();
+    ASSERT_EQ(app.LoadModelTable(), kTrue);
+    std::string low, high;
+
+    app.temperatureUnit = 0;
+    app.LoadTemperatureRange(0);
+    EXPECT_EQ(app.temperatureLow, 15);
+    EXPECT_EQ(app.temperatureHigh, 30);
+    app.GetTemperatureTexts(0, low, high);
+    EXPECT_EQ(low, "10" + app.GetText(4010));
+    EXPECT_EQ(high, "35" + app.GetText(4010));
+
+    app.temperatureUnit = 1;
+    app.LoadTemperatureRange(0);
+    EXPECT_EQ(app.temperatureLow, 59);
+    EXPECT_EQ(app.temperatureHigh, 86);
+    app.GetTemperatureTexts(0, low, high);
+    EXPECT_EQ(low, "50" + app.GetText(4011));
+    EXPECT_EQ(high, "95" + app.GetText(4011));
+}
+
+}  // namespace

@@ -177,6 +177,10 @@ public:
     int32_t GetAutoCLErrMsg(uint16_t model) const;
     int32_t GetPaperOutMsg(uint16_t model) const;
     double GetConfirmRange(uint16_t model) const;
+    // The accepted temperature range into temperatureLow/High, in the unit of
+    // temperatureUnit; the displayed range as texts with their unit.
+    void LoadTemperatureRange(uint16_t model);
+    void GetTemperatureTexts(uint16_t model, std::string& low, std::string& high) const;
     void GetShortPrinterName(std::string& out, uint16_t model) const;
     void GetEngineName(std::string& out, uint16_t model) const;
     void GetRasterizerName(std::string& out, uint16_t model) const;
