@@ -1,6 +1,8 @@
 #include "common/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -12,6 +14,20 @@ int FOpenS(FILE** stream, const char* path, const char* mode) {
     *stream = std::fopen(path, mode);
     if (*stream != nullptr) return 0;
     return errno != 0 ? errno : EINVAL;
+}
+
+void AppendToFile(const char* path, std::string_view text) {
+    const int file = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    if (::lseek(file, 0, SEEK_END) >= 0) {
+        size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(file, text.data() + written, text.size() - written);
+            if (n <= 0) break;
+            written += static_cast<size_t>(n);
+        }
+    }
+    ::close(file);
 }
 
 Bool16 IsDirectory(const char* path) {

@@ -4,10 +4,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "temp_folder.h"
 
 namespace {
+
+using platform::test_support::TempFolder;
 
 TEST(FilesCheck, TellsFilesFromFolders) {
     TempFolder temp;
@@ -22,6 +27,19 @@ TEST(FilesCheck, TellsFilesFromFolders) {
     EXPECT_EQ(IsDirectory(folder.c_str()), kTrue);
     EXPECT_EQ(IsFileExist(missing.c_str()), kFalse);
     EXPECT_EQ(IsDirectory(missing.c_str()), kFalse);
+}
+
+TEST(FilesAppend, AddsToTheEndCreatesMissingFilesAndSkipsUnopenablePaths) {
+    TempFolder temp;
+    const auto log = temp.path() / "run.log";
+    AppendToFile(log.c_str(), "first\n");
+    AppendToFile(log.c_str(), "");
+    AppendToFile(log.c_str(), "second");
+    std::ifstream in(log, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first\nsecond");
+
+    AppendToFile((temp.path() / "missing" / "run.log").c_str(), "x");  // no crash, no folder
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
 }
 
 TEST(FilesOpen, ReturnsTheSystemErrorAndLeavesTheStreamNull) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using platform::test_support::TempFolder;
+
 // Callers clear the value buffer before a lookup; the tests fill it with a marker
 // instead to show that a lookup that finds nothing leaves it alone.
 constexpr const char* kUntouched = "(untouched)";

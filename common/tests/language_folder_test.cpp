@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -8,9 +7,13 @@
 #include <vector>
 
 #include "common/files.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace {
+
+using platform::test_support::ScopedEnv;
+using platform::test_support::TempFolder;
 
 struct LanguageCase {
     const char* name;
@@ -73,17 +76,11 @@ TEST(LanguageFolderPath, FollowsTheUsersLocale) {
     TempFolder temp;
     std::filesystem::create_directory(temp.path() / "English");
     std::filesystem::create_directory(temp.path() / "German");
-    const char* saved = std::getenv("LC_ALL");
-    const std::string previous = saved != nullptr ? saved : "";
-    setenv("LC_ALL", "de_AT.UTF-8", 1);
     char out[kMaxPath] = {};
-    const Bool16 found = GetLanguageFolder(temp.path().c_str(), out, 0);
-    if (saved != nullptr) {
-        setenv("LC_ALL", previous.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
+    {
+        const ScopedEnv austrian("LC_ALL", "de_AT.UTF-8");
+        ASSERT_EQ(GetLanguageFolder(temp.path().c_str(), out, 0), kTrue);
     }
-    EXPECT_EQ(found, kTrue);
     EXPECT_EQ(std::string(out), (temp.path() / "German").string());
 }
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/machine_root.h"
-#include "temp_folder.h"
+#include "temp_machine_root.h"
 
 namespace {
 
@@ -15,18 +13,12 @@ namespace registry = platform::registry;
 using registry::Root;
 
 // Each test gets its own registry store in a fresh machine root.
-class ProfileTest : public testing::Test {
+class ProfileTest : public platform::test_support::TempMachineRootTest {
 protected:
-    void SetUp() override { setenv(platform::kMachineRootVariable, machineRoot_.path().c_str(), 1); }
-    void TearDown() override { unsetenv(platform::kMachineRootVariable); }
-
     static void Create(Root root, const char* path) {
         registry::Key key;
         ASSERT_EQ(registry::CreateKey(root, path, registry::Access::ReadWrite, key), registry::kSuccess);
     }
-
-private:
-    TempFolder machineRoot_;
 };
 
 TEST_F(ProfileTest, EnumeratesSubkeysInNameOrderThenNoMoreItems) {

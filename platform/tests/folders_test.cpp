@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "fixtures/scoped_env.h"
-#include "fixtures/temp_machine_root.h"
+#include "scoped_env.h"
+#include "temp_machine_root.h"
 
 namespace platform {
 namespace {

@@ -1,19 +1,20 @@
 #include "platform/machine_root.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "fixtures/scoped_env.h"
+#include "scoped_env.h"
+#include "temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 struct RootCase {
     const char* label;
@@ -34,9 +35,8 @@ TEST(MachineRootTest, ChoosesTheFolderFromTheEnvironmentAndCreatesIt) {
     };
     for (const RootCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string pattern = (fs::temp_directory_path() / "tresselon-machine-root-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        const fs::path base = fs::canonical(pattern);  // the current folder is always canonical
+        const TempFolder folder("tresselon-machine-root");
+        const fs::path base = fs::canonical(folder.path());  // the current folder is always canonical
         auto resolve = [&](const std::optional<std::string>& value) -> std::optional<std::string> {
             if (!value || !value->starts_with('@')) return value;
             return base.string() + value->substr(1);
@@ -54,7 +54,6 @@ TEST(MachineRootTest, ChoosesTheFolderFromTheEnvironmentAndCreatesIt) {
             EXPECT_EQ(MachineRoot(), root);  // an existing folder is fine
         }
         fs::current_path(previousFolder);
-        fs::remove_all(base);
     }
 }
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/temp_machine_root.h"
+#include "temp_machine_root.h"
 
 namespace platform::registry {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixtures/temp_machine_root.h"
+#include "temp_machine_root.h"
 
 namespace platform::spooler {
 namespace {

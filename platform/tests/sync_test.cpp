@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/temp_machine_root.h"
+#include "temp_machine_root.h"
 
 namespace platform {
 namespace {

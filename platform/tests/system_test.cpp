@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "fixtures/scoped_env.h"
+#include "scoped_env.h"
 
 namespace platform {
 namespace {

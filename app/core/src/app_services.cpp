@@ -1,9 +1,6 @@
-// Small services of the application object for the panels: rounding and
-// temperatures, the precision gauge, the log append, formatting, the drop-down
-// width of combo boxes, the child-window callbacks and the list sort callback.
-
-#include <fcntl.h>
-#include <unistd.h>
+// Small services of the application object for the panels: temperatures, the
+// precision gauge, the log append, formatting, the drop-down width of combo boxes,
+// the child-window callbacks and the list sort callback.
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -13,13 +10,13 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QStyle>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/core/calib_app.h"
+#include "common/files.h"
 
 namespace {
 
@@ -50,16 +47,6 @@ long FileNumberOf(const std::string& path) {
 }
 
 }  // namespace
-
-double RoundDecimal(double value, uint16_t digits) {
-    double scaled = value;
-    for (int i = 0; i <= digits; ++i) scaled *= 10.0;
-    scaled = std::trunc(scaled) / 10.0;
-    scaled += value >= 0.0 ? 0.5 : -0.5;
-    scaled = std::trunc(scaled);
-    for (int i = 0; i < digits; ++i) scaled /= 10.0;
-    return scaled;
-}
 
 int CCalibApp::CelsiusToFahrenheit(int16_t celsius) const {
     return static_cast<int>(RoundDecimal(celsius * 9.0 / 5.0 + 32.0, 0));
@@ -98,21 +85,11 @@ Bool16 CCalibApp::MakePrecisionGauge(const QRect& bar, const QRect& marker, int 
 }
 
 void CCalibApp::AppendLog(const char* path, const char* format, ...) const {
-    const int file = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (file < 0) return;
     va_list args;
     va_start(args, format);
     const std::string text = VFormat(format, args);
     va_end(args);
-    if (::lseek(file, 0, SEEK_END) >= 0) {
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(file, text.data() + written, text.size() - written);
-            if (n <= 0) break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ::close(file);
+    AppendToFile(path, text);
 }
 
 void CCalibApp::Format(std::string& out, const char* format, ...) const {

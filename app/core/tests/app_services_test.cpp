@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,23 +13,10 @@
 #include "common/calib_file.h"
 #include "program_fixture.h"
 
+using platform::test_support::ScopedTimeZone;
 using testing_support::ProgramFolder;
 
 namespace {
-
-TEST(AppServices, RoundDecimalRoundsHalfAwayFromZero) {
-    struct Case {
-        double value;
-        uint16_t digits;
-        double expected;
-    };
-    for (const Case c : {Case{2.5, 0, 3.0}, Case{-2.5, 0, -3.0}, Case{1.25, 1, 1.3}, Case{-1.25, 1, -1.3},
-                         Case{2.49, 0, 2.0}, Case{0.0, 0, 0.0}, Case{31.875, 0, 32.0}, Case{19.1, 0, 19.0},
-                         // The value is cut to one decimal more before rounding.
-                         Case{2.449, 1, 2.4}, Case{0.05, 1, 0.1}}) {
-        EXPECT_DOUBLE_EQ(RoundDecimal(c.value, c.digits), c.expected) << c.value << " at " << c.digits;
-    }
-}
 
 TEST(AppServices, TemperaturesConvertWithRounding) {
     CCalibApp app;
@@ -66,16 +52,6 @@ TEST(AppServices, GaugeHasThreeBandsUnderTheMarker) {
     EXPECT_EQ(image.pixel(41, 12), qRgb(255, 255, 255));
 }
 
-// Sets the time zone for the test's lifetime.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) : env_("TZ", zone) { tzset(); }
-    ~ScopedZone() { tzset(); }
-
-private:
-    testing_support::ScopedEnv env_;
-};
-
 // Summer time began on 2026-03-29 at 01:00 UTC and ended on 2026-10-25 at 01:00 UTC.
 struct DateCase {
     CalibDateTime utc, local;
@@ -91,7 +67,7 @@ bool SameDate(const CalibDateTime& a, const CalibDateTime& b) {
 }
 
 TEST(AppServices, UtcToLocalUsesTheRulesOfTheDate) {
-    ScopedZone berlin("Europe/Berlin");
+    ScopedTimeZone berlin("Europe/Berlin");
     for (const DateCase& c : kBerlinDates) {
         CalibDateTime date = c.utc;
         UtcToLocalDateTime(date);
@@ -102,7 +78,7 @@ TEST(AppServices, UtcToLocalUsesTheRulesOfTheDate) {
 // Local to UTC uses the offset of the date, not today's, so every date comes
 // back unchanged, including the hour that repeats when the clocks go back.
 TEST(AppServices, LocalAndUtcRoundTripAcrossADaylightSavingChange) {
-    ScopedZone berlin("Europe/Berlin");
+    ScopedTimeZone berlin("Europe/Berlin");
     for (const DateCase& c : kBerlinDates) {
         CalibDateTime date = c.utc;
         UtcToLocalDateTime(date);

@@ -1,10 +1,11 @@
 #include "workflow/precision/precision_scoring.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <system_error>
 
+#include "common/files.h"
+#include "common/rounding.h"
 #include "models/model_table.h"
 #include "platform/clock.h"
 #include "workflow/host/workflow_ui.h"
@@ -18,13 +19,6 @@ inline constexpr double kBestDeltaE = 0.3;
 inline constexpr double kRedDeltaE = 3.0;
 inline constexpr int32_t kBestScore = 255;
 
-// Half away from zero after cutting the value to one decimal, as the application's
-// decimal rounding does with 0 decimals.
-double RoundToWhole(double value) {
-    const double tenths = std::trunc(value * 10.0) / 10.0;
-    return std::trunc(tenths + (value >= 0.0 ? 0.5 : -0.5));
-}
-
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     va_list args;
@@ -33,13 +27,6 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-void AppendToFile(const std::filesystem::path& path, const std::string& text) {
-    if (FILE* file = std::fopen(path.c_str(), "ab")) {  // a diagnostic: failures are skipped
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
 }
 
 struct Band {
@@ -77,8 +64,8 @@ int32_t ScorePrecision(double d, double r, const PrecisionLog& log) {
     }
     const Band band = BandOf(d, r);
     write(Format("  %s\n", band.name));
-    auto score =
-        static_cast<int32_t>(RoundToWhole((band.distance * band.weight / band.range + band.baseline) * 255));
+    auto score = static_cast<int32_t>(
+        RoundDecimal((band.distance * band.weight / band.range + band.baseline) * 255, 0));
     write(Format("    BaseLine = %.3f, Weight = %.3f, DeltaE = %.3f, Range = %.3f, Limit = %d \n",
                  band.baseline, band.weight, band.distance, band.range, band.limit));
     write(Format("  Precision = %d\n", score));
@@ -101,7 +88,7 @@ Bool16 ConfirmPrecision(const MeasureContext& context, const MeasureState& state
         const std::filesystem::path path = PrecisionLogPath(context.serviceDataRoot);
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        log = [path](const std::string& text) { AppendToFile(path, text); };
+        log = [path](const std::string& text) { AppendToFile(path.c_str(), text); };
         paperWhite.SetLogFile(path.string());
         const platform::LocalTime now = platform::CurrentClock().Local();
         log(Format("\n\n%04u/%02u/%02u %02u:%02u:%02u start ConfirmPrecision\n\n", now.year, now.month,

@@ -46,7 +46,7 @@ protected:
                   kTrue);
     }
 
-    test::TempDir dir_;
+    test::TempFolder dir_;
     test::ScopedTimeZone zone_;
     std::atomic<int16_t> busy_{0};
     CalibFileTarget target_;

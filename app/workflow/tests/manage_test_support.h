@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -17,6 +16,7 @@
 #include "models/model_table.h"
 #include "platform/machine_root.h"
 #include "road_test_support.h"
+#include "scoped_env.h"
 #include "workflow/host/list_panel.h"
 #include "workflow/manage/calib_entries.h"
 #include "workflow/manage/manage_context.h"
@@ -24,17 +24,6 @@
 #include "workflow_test_support.h"
 
 namespace workflow::test {
-
-// Points the machine root (and with it the registry store) at a folder for the scope.
-class ScopedMachineRoot {
-public:
-    explicit ScopedMachineRoot(const std::filesystem::path& folder) {
-        setenv(platform::kMachineRootVariable, folder.c_str(), 1);
-    }
-    ~ScopedMachineRoot() { unsetenv(platform::kMachineRootVariable); }
-    ScopedMachineRoot(const ScopedMachineRoot&) = delete;
-    ScopedMachineRoot& operator=(const ScopedMachineRoot&) = delete;
-};
 
 class RecordingListPanel : public ListPanel {
 public:
@@ -88,7 +77,10 @@ inline constexpr const char* kSerial = "A1B2C3D4E5";
 // 1521 is also applied under 1511, and the test may map more ids there.
 class ManageTest : public ::testing::Test {
 protected:
-    ManageTest() : machine_(root_.path() / "machine"), zone_("UTC0"), list_(entries_) {
+    ManageTest()
+        : machine_(platform::kMachineRootVariable, (root_.path() / "machine").string()),
+          zone_("UTC0"),
+          list_(entries_) {
         models_.emplace(SHIPPED_RESOURCES_DIR, [](int32_t id) { return "T" + std::to_string(id); });
         if (models_->LoadModelTable() != kTrue) throw std::runtime_error("model table");
         const uint16_t model = models_->GetModelIndex(kShippedModel);
@@ -140,8 +132,8 @@ protected:
         return *entries_.back();
     }
 
-    TempDir root_;
-    ScopedMachineRoot machine_;
+    TempFolder root_;
+    platform::test_support::ScopedEnv machine_;  // the machine root, in a sub-folder of root_
     ScopedTimeZone zone_;
     std::optional<models::CModelTable> models_;
     ENV_SET env_;

@@ -18,7 +18,7 @@ MeasurementFileInfo Info(int32_t patches, const char* device, int16_t uvCut = 0)
 }
 
 TEST(MeasurementFileTest, WritesTheExchangeFormatWithCrLf) {
-    test::TempDir dir;
+    test::TempFolder dir;
     const auto path = dir.path() / "m.txt";
     const double measured[] = {95.004, -0.5, 2.126, 50.0, 60.123456, -70.996};
     ASSERT_EQ(WriteMeasurementFile(path.c_str(), Info(2, "DTP20 USB", 1), measured), kTrue);
@@ -58,7 +58,7 @@ TEST(MeasurementFileTest, Dtp70RowsHoldAPatchCountOver22) {
     EXPECT_EQ(MeasurementRowLength("DTP70", 10), 1);  // never rows of no patch
     EXPECT_EQ(MeasurementRowLength("DTP70 USB", 44), 22);
 
-    test::TempDir dir;
+    test::TempFolder dir;
     const auto path = dir.path() / "m.txt";
     std::vector<double> measured(44 * 3, 50.0);
     ASSERT_EQ(WriteMeasurementFile(path.c_str(), Info(44, "DTP70"), measured.data()), kTrue);
@@ -70,7 +70,7 @@ TEST(MeasurementFileTest, Dtp70RowsHoldAPatchCountOver22) {
 }
 
 TEST(MeasurementFileTest, WritesNothingWithoutPathOrPatches) {
-    test::TempDir dir;
+    test::TempFolder dir;
     const auto path = dir.path() / "m.txt";
     const double measured[3] = {};
     EXPECT_EQ(WriteMeasurementFile("", Info(1, "x"), measured), kFalse);

@@ -162,7 +162,7 @@ protected:
         return program_.path() / "PlugIns" / "Spectrophotometer" / "TestMeasure";
     }
 
-    TempDir program_;
+    TempFolder program_;
     platform::Module control_;
     TestMeasureState* plugin_ = nullptr;
     std::optional<models::CModelTable> models_;

@@ -46,7 +46,7 @@ ENV_SET SampleEnvironment() {
 
 class EnvSetTest : public ::testing::Test {
 protected:
-    test::TempDir dir_;
+    test::TempFolder dir_;
     std::filesystem::path path_ = EnvSetPath(dir_.path());
     ENV_SET env_;
     EnvironmentCopies copies_;
@@ -155,7 +155,7 @@ void KillWhileSaving(const std::function<void()>& save) {
 }
 
 TEST(StateFileSaving, AProcessKilledWhileSavingLeavesThePreviousStateReadable) {
-    test::TempDir dir;
+    test::TempFolder dir;
     platform::TestClock clock;
     platform::ScopedClock scoped(clock);
     const std::filesystem::path envPath = EnvSetPath(dir.path());
@@ -195,7 +195,7 @@ protected:
     }
     void AdvanceHours(uint64_t hours) { clock_.Advance(hours * 3600 * 1000); }
 
-    test::TempDir dir_;
+    test::TempFolder dir_;
     platform::TestClock clock_;  // 2026-01-01 00:00
     platform::ScopedClock scoped_{clock_};
     CheckHistoryOwner owner_{dir_.path(), "ORVEX Lumino 7100", "A1B2C3D4E5"};

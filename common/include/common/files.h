@@ -2,12 +2,17 @@
 // File helpers and the choice of the user-interface language folder.
 
 #include <cstdio>
+#include <string_view>
 
 #include "common/types.h"
 
 // Opens a buffered file stream. 0 on success or the system error number; *stream
 // stays null on failure.
 int FOpenS(FILE** stream, const char* path, const char* mode);
+
+// Appends text at the end of the file, creating the file when missing. For logs:
+// a file that cannot be opened is skipped and a failed write ends the append.
+void AppendToFile(const char* path, std::string_view text);
 
 Bool16 IsDirectory(const char* path);
 // FALSE for a folder; otherwise TRUE when the path can be queried.

@@ -1,31 +1,15 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QSignalSpy>
 #include <QWidget>
-#include <filesystem>
 
 #include "platform/ui/instance_activation.h"
+#include "temp_machine_root.h"
 
 namespace platform::ui {
 namespace {
 
-// Points the machine root at a fresh folder for the test's lifetime.
-class FreshMachineRoot {
-public:
-    FreshMachineRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ui_root_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        setenv("TRESSELON_MACHINE_ROOT", path_.c_str(), 1);
-    }
-    ~FreshMachineRoot() {
-        unsetenv("TRESSELON_MACHINE_ROOT");
-        std::filesystem::remove_all(path_);
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::FreshMachineRoot;
 
 const QString kMarker = "ORVEX Tresselon";
 

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "fixtures/temp_machine_root.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "temp_machine_root.h"
 
 namespace register_printers {
 namespace {

@@ -3,32 +3,19 @@
 // written from text, removed afterwards.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "models/model_table.h"
+#include "temp_folder.h"
 
 namespace models::test_support {
 
 class ModelFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "models-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ / name, std::ios::binary) << text;
-    }
+    void Write(const std::string& name, const std::string& text) { temp_.Write(name, text); }
     // Printer.ini listing the drivers in order.
     void WritePrinterIni(const std::vector<std::string>& drivers) {
         std::string text = "PRINTER_NUM=" + std::to_string(drivers.size()) + "\n";
@@ -45,7 +32,8 @@ protected:
         return table;
     }
 
-    std::filesystem::path folder_;
+    platform::test_support::TempFolder temp_{"models-test"};
+    const std::filesystem::path folder_ = temp_.path();
 };
 
 }  // namespace models::test_support

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "fixtures/temp_machine_root.h"
 #include "models/serial_info.h"
+#include "temp_machine_root.h"
 
 namespace models {
 namespace {

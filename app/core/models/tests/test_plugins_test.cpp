@@ -8,8 +8,8 @@
 
 #include "common/prn_engine.h"
 #include "common/xcr_param.h"
-#include "fixtures/scoped_env.h"
 #include "platform/module.h"
+#include "scoped_env.h"
 #include "test_engine_control.h"
 #include "test_measure_control.h"
 

@@ -1,74 +1,29 @@
 #pragma once
-// Fixtures for tests of the program: a fresh machine root and a program folder
-// with a small installation whose texts name their ids ("T700" for text 700).
+// Fixtures for tests of the program: a program folder with a small installation
+// whose texts name their ids ("T700" for text 700), beside the shared fixtures
+// (a fresh machine root, scoped environment variables).
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "temp_folder.h"
+#include "temp_machine_root.h"
+
 namespace testing_support {
 
-inline std::filesystem::path MakeTempFolder(const char* prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-// Points TRESSELON_MACHINE_ROOT at a fresh folder for the fixture's lifetime.
-class FreshMachineRoot {
-public:
-    FreshMachineRoot() : path_(MakeTempFolder("tresselon_root")) {
-        setenv("TRESSELON_MACHINE_ROOT", path_.c_str(), 1);
-    }
-    ~FreshMachineRoot() {
-        unsetenv("TRESSELON_MACHINE_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    FreshMachineRoot(const FreshMachineRoot&) = delete;
-    FreshMachineRoot& operator=(const FreshMachineRoot&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets an environment variable for the fixture's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (hadOld_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_, old_;
-    bool hadOld_ = false;
-};
+using platform::test_support::FreshMachineRoot;
+using platform::test_support::ScopedEnv;
+using platform::test_support::TempFolder;
 
 // A program folder with Resources/, the English language folder and every file
 // start-up requires. Texts of Localize.ini read "T<id>"; L_Const.ini holds text
 // 1 only, so that a missing Localize.ini leaves text 700 empty.
 class ProgramFolder {
 public:
-    ProgramFolder() : path_(MakeTempFolder("tresselon_program")) {
+    ProgramFolder() : folder_("tresselon_program") {
         std::filesystem::create_directories(Settings());
         Write(Resources() / "Printer.ini", "PRINTER_NUM=0\n");
         Write(Resources() / "L_Const.ini", "00000001=C1\n");
@@ -84,15 +39,9 @@ public:
             texts += Key(21000 + bit) + "=T" + std::to_string(21000 + bit) + "\n";
         Write(Settings() / "Localize.ini", texts);
     }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path Resources() const { return path_ / "Resources"; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path Resources() const { return path() / "Resources"; }
     std::filesystem::path Language() const { return Resources() / "English"; }
     std::filesystem::path Settings() const { return Language() / "Settings"; }
 
@@ -111,7 +60,7 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 }  // namespace testing_support

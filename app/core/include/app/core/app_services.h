@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/rounding.h"  // RoundDecimal, which the panels use beside these services
+
 class QFont;
 class QWidget;
 
-// Rounds half away from zero at the given number of decimals, after truncating
-// the value to one decimal more.
-double RoundDecimal(double value, uint16_t digits);
 int FahrenheitToCelsius(int16_t fahrenheit);
 
 // Callbacks for walking a dialog's children; both always continue (true).
