@@ -3,8 +3,14 @@
 
 #include "engine/cm_lut.h"
 #include "engine/dispatch.h"
+#include "engine/ht1_method.h"
 
-std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods = {};
+std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods = {{
+    {},
+    {Ht1CreateOp, Ht1CreateFromInfoOp, Ht1SetResourceOp, Ht1HalftoneOp, Ht1DeleteOp, Ht1UnlockOp, Ht1LockOp,
+     Ht1MemorySizeOp, Ht1ResetRandomOp, Ht1GetInfoOp, Ht1SetBandOp},
+    {},
+}};
 std::array<ColourEngineOps, kColourEngineCount> gColourEngines = {{
     {CmLutCreateOp, CmLutSetResourceOp, CmLutOutputOp, CmLutDeleteOp, CmLutUnlockOp, CmLutLockOp,
      CmLutMemorySizeOp},

@@ -46,6 +46,7 @@ struct ChartFixture {
     float xResolution = 100;
     float yResolution = 100;
     uint16_t unit = RESUNIT_INCH;
+    uint16_t bits = 8;
     bool withXResolution = true;
     bool withYResolution = true;
     bool withUnit = true;
@@ -74,13 +75,13 @@ inline void RenameTag(const std::filesystem::path& path, uint16_t from, uint16_t
     std::abort();
 }
 
-// An 8-bit grey chart of the given size and resolution tags.
+// A grey chart of the given size, sample width and resolution tags.
 inline void WriteChart(const std::filesystem::path& path, const ChartFixture& chart = {}) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (tiff == nullptr) std::abort();
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, chart.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, chart.length);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, chart.bits);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -88,7 +89,7 @@ inline void WriteChart(const std::filesystem::path& path, const ChartFixture& ch
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, chart.xResolution);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, chart.yResolution);
     if (chart.withUnit) TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, chart.unit);
-    std::vector<uint8_t> row(chart.width, 0x80);
+    std::vector<uint8_t> row(chart.width * chart.bits / 8, 0x80);
     for (uint32_t y = 0; y < chart.length; ++y) TIFFWriteScanline(tiff, row.data(), y, 0);
     TIFFClose(tiff);
     // libtiff writes both resolutions or neither; a chart lacking one is made by

@@ -65,11 +65,17 @@ TEST_F(HalftoneA1PluginTest, VersionAboveCurrentIsRefusedWithoutTouchingFiles) {
 }
 
 TEST_F(HalftoneA1PluginTest, FailureAfterTheHeaderLeavesNoPrintFile) {
-    // The job passes every check, gets its header and runs through the input
-    // pipeline; this build has no halftone wrapper yet, so the run fails there.
+    // A 16-bit chart passes the job check and gets its header; the input
+    // pipeline, which reads 8-bit charts only, then fails the run.
+    WriteChart(chart_, {.bits = 16});
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-    EXPECT_EQ(makeEx_(&info), kRasterCannotOpen);
+    EXPECT_EQ(makeEx_(&info), kRasterInvalid);  // the rasterizer's set-up failure
     EXPECT_FALSE(std::filesystem::exists(prnFile_));
+
+    // The same job with an 8-bit chart prints.
+    WriteChart(chart_);
+    EXPECT_EQ(makeEx_(&info), kRasterOk);
+    EXPECT_TRUE(std::filesystem::exists(prnFile_));
 }
 
 TEST_F(HalftoneA1PluginTest, LegacyEntryPointsBehaveAsTheCurrentOneWithTheirVersion) {
@@ -77,13 +83,17 @@ TEST_F(HalftoneA1PluginTest, LegacyEntryPointsBehaveAsTheCurrentOneWithTheirVers
         const char* name;
         ChartFixture chart;
         uint32_t flags;
+        bool prints;
     };
     const Case cases[] = {
-        {"no tag 283", {.withYResolution = false}, 0},
-        {"no tag 296", {.withUnit = false}, 0},
+        {"no tag 283", {.withYResolution = false}, 0, false},
+        {"no tag 296", {.withUnit = false}, 0, false},
         // Below 0x200 the calibration flags are not looked at, even both at once.
-        {"both calibration flags", {.withYResolution = false}, kPrnFlagCalibFile | kPrnFlagPrinterData},
-        {"valid", {}, kPrnFlagNozzlePattern},
+        {"both calibration flags",
+         {.withYResolution = false},
+         kPrnFlagCalibFile | kPrnFlagPrinterData,
+         false},
+        {"valid", {}, kPrnFlagNozzlePattern, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +109,7 @@ TEST_F(HalftoneA1PluginTest, LegacyEntryPointsBehaveAsTheCurrentOneWithTheirVers
         asV110.version = 0x110;
         EXPECT_EQ(make_(&old.base), makeEx_(&asV100));
         EXPECT_EQ(make2_(&old), makeEx_(&asV110));
-        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+        EXPECT_EQ(std::filesystem::exists(prnFile_), c.prints);
     }
     EXPECT_EQ(make_(nullptr), kRasterInvalid);
     EXPECT_EQ(makeEx_(nullptr), kRasterInvalid);

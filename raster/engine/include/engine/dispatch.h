@@ -67,3 +67,11 @@ inline constexpr int32_t kColourEngineCount = 2;    // lookup-table, text-config
 // Indexed by method number and by engine flag.
 extern std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods;
 extern std::array<ColourEngineOps, kColourEngineCount> gColourEngines;
+
+// The method-1 kernel groups, one per bits per dot, resolution ratio and ink count (four or eight).
+// The kernels live above the engine, so the program that links them installs them here; a group
+// that is not installed refuses its bands with 512.
+struct Ht1State;
+using Ht1BandGroup = int32_t (*)(Ht1State* state);
+void Ht1SetBandGroup(int32_t bits, int32_t ratioMode, int32_t inkCount, Ht1BandGroup group);
+Ht1BandGroup Ht1GetBandGroup(int32_t bits, int32_t ratioMode, int32_t inkCount);

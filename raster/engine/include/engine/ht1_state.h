@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/ht_resample.h"
 #include "engine/ht_support.h"
 #include "engine/mt19937.h"
 
@@ -55,7 +56,7 @@ struct Ht1State {
     const int16_t* matrix;
 
     HtMtState random;
-    int32_t gridToneIndex;
+    HtToneIndex gridToneIndex;  // of the colour table resampled last, taken before resampling
 
     // Sixteen arrays of (lineWidth + 60) rounded up to 4 entries; the error rows point 30 entries in.
     int32_t lineBufferBytes;

@@ -1,6 +1,9 @@
 #include "halftone_stages.h"
 
+#include "engine/dispatch.h"
+#include "engine/ht_support.h"
 #include "engine/mem.h"
+#include "kernels1/ht1_groups.h"
 #include "oxht.h"
 
 namespace {
@@ -57,7 +60,14 @@ QhrEngineMemory& EngineMemory() {
     return memory;
 }
 
+void InstallHalftoneKernels() {
+    Ht1SetBandGroup(2, kRatioEqual, 8, kernels1::Ht1Band2Bit1x1Ink8);
+    Ht1SetBandGroup(1, kRatioHDouble, 8, kernels1::Ht1Band1Bit2x1Ink8);
+    Ht1SetBandGroup(2, kRatioHDouble, 8, kernels1::Ht1Band2Bit2x1Ink8);
+}
+
 void InstallHalftoneStages() {
+    InstallHalftoneKernels();
     static HalftoneStages stages(GetQhrStages());
     SetQhrStages(&stages);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The wrapper behind the driver's halftone seam, and the engine's memory manager behind its memory
-// seam. InstallHalftoneStages puts both in place of the defaults; the input pipeline and outputs
-// stay those of the stage set that was in use.
+// seam. InstallHalftoneStages puts both in place of the defaults, and the method-1 kernel groups of
+// this plug-in into the engine; the input pipeline and outputs stay those of the stage set in use.
 
 #include <memory>
 
@@ -9,4 +9,6 @@
 
 std::unique_ptr<QhrHalftone> MakeOxhtHalftone();
 QhrEngineMemory& EngineMemory();
+// The eight-ink kernel groups of the plug-in's print modes, installed in the engine's dispatch.
+void InstallHalftoneKernels();
 void InstallHalftoneStages();

@@ -1,0 +1,162 @@
+// The method-1 object: creation from the parameter record and the colour tables, its buffer records,
+// unlocking and locking between jobs, seeding, deletion, and its entry in the dispatch table.
+
+#include <cstring>
+
+#include "engine/ht1_method.h"
+#include "engine/mem.h"
+#include "engine/status.h"
+
+namespace {
+
+int32_t CheckNewParam(const HalftoneParam& param) {
+    const bool inkKindOk = param.inkSetType != 0 && param.inkSetType != 5;
+    const bool bitsOk = param.outputBits == 1 || param.outputBits == 2;
+    return param.inputKind != 0 && inkKindOk && bitsOk ? kHtOk : kHtBadArgument;
+}
+
+// Unlocks every record that holds an address; a record whose unlock fails forgets its handle.
+int32_t UnlockBuffers(Ht1Object* object) {
+    int32_t first = kHtOk;
+    for (HtBuffer& buffer : object->buffers) {
+        if (!buffer.address) continue;
+        buffer.address = nullptr;
+        if (MemUnLock(buffer.handle) != kHtOk) {
+            buffer.handle = MemHandle{};
+            if (first == kHtOk) first = kHtUnlockFailed;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+int32_t Ht1KindFromBits(int32_t bits) {
+    return bits == 1 ? kHt1KindOneBit : bits == 2 ? kHt1KindTwoBit : -1;
+}
+
+int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32_t* firstResource,
+               Ht1Object** object) {
+    if (!param || !tables || !tables[0] || !firstResource || !object) return kHtBadArgument;
+    if (const int32_t status = CheckNewParam(*param)) return status;
+    MemHandle handle{};
+    int32_t status = kHtOk;
+    auto* made = static_cast<Ht1Object*>(HtAllocLocked(&handle, &status, sizeof(Ht1Object), 1));
+    if (!made) return status;
+    made->param = *param;
+    made->tables[0] = *tables[0];
+    made->tableCount = 1;
+    if (tables[1]) {
+        made->tables[1] = *tables[1];
+        made->tableCount = 2;
+    }
+    for (HtBuffer& buffer : made->buffers) buffer = HtBuffer{};
+    made->kind = Ht1KindFromBits(param->outputBits);
+    made->handle = handle;
+    *firstResource = made->tables[0].htId;
+    *object = made;
+    return kHtOk;
+}
+
+int32_t Ht1Delete(Ht1Object* object) {
+    if (!object) return kHtOk;
+    int32_t buffers = UnlockBuffers(object);
+    for (HtBuffer& buffer : object->buffers) {
+        if (buffer.handle == MemHandle{}) continue;
+        if (MemFree(buffer.handle) != kHtOk && buffers == kHtOk) buffers = kHtFreeFailed;
+        buffer.handle = MemHandle{};
+    }
+    const MemHandle self = object->handle;
+    const int32_t unlocked = MemUnLock(self);
+    if (buffers != kHtOk) {
+        if (unlocked == kHtOk) MemFree(self);
+        return buffers;
+    }
+    if (unlocked != kHtOk) return kHtUnlockFailed;
+    return MemFree(self) != kHtOk ? kHtFreeFailed : kHtOk;
+}
+
+int32_t Ht1Unlock(Ht1Object* object) {
+    return UnlockBuffers(object);
+}
+
+int32_t Ht1Lock(Ht1Object* object) {
+    for (HtBuffer& buffer : object->buffers) {
+        if (buffer.handle == MemHandle{} || buffer.address) continue;
+        buffer.address = MemLock(buffer.handle);
+        if (!buffer.address) return kHtLockFailed;
+    }
+    return kHtOk;
+}
+
+int32_t Ht1GetMemorySize(const Ht1Object* object) {
+    int32_t total = 0;
+    for (const HtBuffer& buffer : object->buffers) {
+        if (buffer.handle != MemHandle{}) total += buffer.size;
+    }
+    return total;
+}
+
+int32_t Ht1SeedRandom(Ht1Object* object) {
+    if (!object || !object->state) return kHtBadArgument;
+    static const uint32_t kKey[4] = {0x123, 0x234, 0x345, 0x456};
+    Ht1State* state = object->state;
+    HtMtInitByArray(kKey, 4, &state->random);
+    // The next band takes this as its previous line, so a new page starts with clear error rows.
+    state->previousLineNumber = -4;
+    state->lineNumber = -4;
+    return kHtOk;
+}
+
+int32_t Ht1CreateOp(const HalftoneParam* param, CmOutput* const outputs[2], int32_t, int32_t* firstResource,
+                    void** object) {
+    const CmTable* tables[2] = {static_cast<const CmTable*>(outputs[0]->colourTable),
+                                outputs[1] ? static_cast<const CmTable*>(outputs[1]->colourTable) : nullptr};
+    Ht1Object* made = nullptr;
+    const int32_t status = Ht1New(param, tables, firstResource, &made);
+    if (status == kHtOk) *object = made;
+    return status;
+}
+
+int32_t Ht1CreateFromInfoOp(const uint8_t* info, size_t length, void** object) {
+    Ht1Object* made = nullptr;
+    const int32_t status = Ht1NewFromInfo(info, length, &made);
+    if (status == kHtOk) *object = made;
+    return status;
+}
+
+int32_t Ht1SetResourceOp(void* object, const uint8_t* block, size_t length, int32_t* nextResource) {
+    return Ht1SetResource(static_cast<Ht1Object*>(object), block, length, nextResource);
+}
+
+int32_t Ht1HalftoneOp(void* object, const HalftoneBand& band) {
+    return Ht1Halftone(static_cast<Ht1Object*>(object), band);
+}
+
+int32_t Ht1DeleteOp(void* object) {
+    return Ht1Delete(static_cast<Ht1Object*>(object));
+}
+
+int32_t Ht1UnlockOp(void* object) {
+    return Ht1Unlock(static_cast<Ht1Object*>(object));
+}
+
+int32_t Ht1LockOp(void* object) {
+    return Ht1Lock(static_cast<Ht1Object*>(object));
+}
+
+int32_t Ht1MemorySizeOp(void* object) {
+    return Ht1GetMemorySize(static_cast<const Ht1Object*>(object));
+}
+
+int32_t Ht1ResetRandomOp(void* object) {
+    return Ht1SeedRandom(static_cast<Ht1Object*>(object));
+}
+
+void* Ht1GetInfoOp(void* object, int32_t* length) {
+    return Ht1GetInfo(static_cast<Ht1Object*>(object), length);
+}
+
+int32_t Ht1SetBandOp(void* object, const HalftoneBandLayout& layout) {
+    return Ht1SetBand(static_cast<Ht1Object*>(object), layout);
+}
