@@ -158,7 +158,7 @@ bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_
     b[1] = 'X';
     std::copy(kSignature, kSignature + 4, b + 4);
     b[8] = 3;
-    b[9] = 2;  // header type 2: row-pair interleaved samples, start lists for 4 to 8 inks
+    b[9] = 2;  // header type 2: rows stored straight (the loader pairs them), start lists for 4 to 8 inks
     HtWriteLe16(b + 10, kSampleOffset);
     HtWriteLe16(b + 12, static_cast<uint16_t>(w));
     HtWriteLe16(b + 14, static_cast<uint16_t>(h));
@@ -170,14 +170,10 @@ bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_
             HtWriteLe16(b + list[0] + 4 * ink + 2, static_cast<uint16_t>(start.second));
         }
     }
-    // Row pairs: r0c0, r1c0, r0c1, r1c1, ...
-    for (int32_t row = 0; row < h; ++row) {
-        for (int32_t column = 0; column < w; ++column) {
-            const int64_t threshold =
-                (2 * static_cast<int64_t>(ranks[row * w + column]) + 1) * kFullDot / (2 * cells);
-            const size_t index = static_cast<size_t>((row & ~1) * w + 2 * column + (row & 1));
-            HtWriteLe16(b + kSampleOffset + 2 * index, static_cast<uint16_t>(threshold));
-        }
+    // Row by row; the engine interleaves each pair of rows when it loads the block.
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        const int64_t threshold = (2 * static_cast<int64_t>(ranks[cell]) + 1) * kFullDot / (2 * cells);
+        HtWriteLe16(b + kSampleOffset + 2 * cell, static_cast<uint16_t>(threshold));
     }
     return true;
 }

@@ -131,6 +131,13 @@ TEST(DitherMatrixSourceTest, MatrixBlock) {
         for (int i = 0; i < 256; ++i) below += HtReadLe16(block.data() + offset + 2 * i) < level;
         EXPECT_EQ(below, level * 256 / 4080) << level;
     }
+    // Rows are stored straight, in the layout of the ranks (the engine pairs them on loading).
+    const std::vector<int32_t> ranks = MakeBlueNoiseRanks(Matrix(16, 1.0));
+    for (int i = 1; i < 256; ++i) {
+        const bool lower =
+            HtReadLe16(block.data() + offset + 2 * i) < HtReadLe16(block.data() + offset + 2 * (i - 1));
+        ASSERT_EQ(lower, ranks[i] < ranks[i - 1]) << i;
+    }
     DitherMatrixSource odd;
     EXPECT_FALSE(ParseDitherMatrixSource("size 12 16\n", &odd, &error));  // not a power of two
 }
