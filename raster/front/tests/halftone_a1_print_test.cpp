@@ -1,7 +1,10 @@
-// Print files of the built plug-in from a chart of colour ramps, for each of its print modes: the
-// raster section is decoded back to dots and every ramp must put down more ink as it darkens.
+// Print files of the built plug-in from charts of colour ramps and of flat ink patches, for each of its
+// print modes: the raster section is decoded back to dots; every ramp must put down more ink as it
+// darkens and every ink must print under its own colour code.
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "create_prn_file.h"
 #include "front_test_support.h"
@@ -28,29 +31,46 @@ uint8_t PatchLevel(int patch) {
     return static_cast<uint8_t>(255 - 51 * patch);
 }
 
-void WriteRampChart(const std::filesystem::path& path) {
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// An 8-bit RGB chart of 720 dpi whose pixel (x, y) is colourAt(x, y).
+template <typename ColourAt>
+void WriteChart(const std::filesystem::path& path, int width, int rows, ColourAt colourAt) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kChartWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kChartRows);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kChartRows);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 720.0f);
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 720.0f);
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(3 * kChartWidth);
-    for (int y = 0; y < kChartRows; ++y) {
-        const int ramp = y / kStripRows;
-        for (int x = 0; x < kChartWidth; ++x) {
-            const uint8_t level = PatchLevel(x / kPatchColumns);
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = ramp == c || (ramp == 3 && c > 0) ? level : 255;
+    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = colourAt(x, y);
+            row[3 * x] = colour.r;
+            row[3 * x + 1] = colour.g;
+            row[3 * x + 2] = colour.b;
         }
         ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
     }
     TIFFClose(tiff);
+}
+
+void WriteRampChart(const std::filesystem::path& path) {
+    WriteChart(path, kChartWidth, kChartRows, [](int x, int y) {
+        const int ramp = y / kStripRows;
+        const uint8_t level = PatchLevel(x / kPatchColumns);
+        uint8_t rgb[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = ramp == c || (ramp == 3 && c > 0) ? level : 255;
+        return Rgb{rgb[0], rgb[1], rgb[2]};
+    });
 }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
@@ -120,8 +140,8 @@ TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
     EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kChartRows));
 
     // Ink per patch: the dot codes (1 small ... 3 large, 1 for one-bit dots) weighted by the ink's
-    // density; planes 2 and 3 carry the light cyan and light magenta, a third of the dark inks.
-    const int density[8] = {3, 3, 1, 1, 3, 3, 3, 3};
+    // density; planes 4 and 5 carry the light cyan and light magenta, a third of the dark inks.
+    const int density[8] = {3, 3, 3, 3, 1, 1, 3, 3};
     int64_t ink[kRamps][kPatches] = {};
     int row = 0;
     for (const auto& [y, line] : decoded.picture) {
@@ -142,6 +162,52 @@ TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
             EXPECT_GT(ink[ramp][patch], ink[ramp][patch - 1] * 11 / 10) << patch;
         }
     }
+}
+
+// Flat patches of one ink each (and black): the print file must put every ink's dots under that ink's
+// colour code and under no other.
+TEST_P(HalftoneA1PrintTest, EachInkPrintsUnderItsOwnColourCode) {
+    struct Patch {
+        const char* ink;
+        Rgb colour;
+        std::set<int> codes;  // the colour codes that carry dots
+    };
+    const std::vector<Patch> patches = {
+        {"paper", {255, 255, 255}, {}},          {"cyan", {0, 255, 255}, {0x02}},
+        {"magenta", {255, 0, 255}, {0x01}},      {"yellow", {255, 255, 0}, {0x04}},
+        {"light cyan", {230, 255, 255}, {0x12}}, {"light magenta", {255, 230, 255}, {0x11}},
+    };
+    const int patchCount = static_cast<int>(patches.size());
+    const std::filesystem::path chart = folder_ / "inks.tif";
+    WriteChart(chart, patchCount * kPatchColumns, kStripRows,
+               [&](int x, int) { return patches[x / kPatchColumns].colour; });
+
+    const PrintMode mode = GetParam();
+    PRNFILE_INFO info = ValidJob(chart, prnFile_);
+    info.hResolution = mode.hRes;
+    info.vResolution = mode.vRes;
+    info.expand = 1;
+    info.hConversion = 0;
+    ASSERT_EQ(makeEx_(&info), kRasterOk);
+    const int width = 4 * patchCount * kPatchColumns;
+    const svout_test::DecodedRaster decoded =
+        svout_test::decode_raster(RasterSection(info), 8, mode.hRes, mode.vRes, width);
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_FALSE(decoded.picture.empty());
+
+    // The decoder files each raster block under the channel of its colour code, in this order.
+    const int codeOfChannel[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+    std::vector<std::set<int>> printed(patches.size());
+    for (const auto& [y, line] : decoded.picture) {
+        for (int c = 0; c < 8; ++c) {
+            for (int x = 0; x < width; ++x) {
+                if (line[c][x] == 0) continue;
+                ASSERT_LT(x, patchCount * kPatchColumns) << "ink beyond the chart";
+                printed[x / kPatchColumns].insert(codeOfChannel[c]);
+            }
+        }
+    }
+    for (size_t p = 0; p < patches.size(); ++p) EXPECT_EQ(printed[p], patches[p].codes) << patches[p].ink;
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintModes, HalftoneA1PrintTest,
