@@ -12,16 +12,6 @@ namespace {
 
 class Ht1InfoTest : public MemJobTest {
 protected:
-    void SetUp() override {
-        MemJobTest::SetUp();
-        param_.mode = 1;
-        param_.inputKind = 1;
-        param_.inkSetType = 9;
-        param_.hRes = 1440;
-        param_.vRes = 720;
-        param_.outputBits = 2;
-        param_.lineCapacity = 64;
-    }
     void TearDown() override {
         for (Ht1Object* object : {made_, read_}) {
             if (object) {
@@ -56,7 +46,7 @@ protected:
         return 0;
     }
 
-    HalftoneParam param_{};
+    HalftoneParam param_ = Ht1TestParam(1440);
     TestColourTable colour_{5, 8};
     Ht1Object* made_ = nullptr;
     Ht1Object* read_ = nullptr;

@@ -9,16 +9,6 @@ namespace {
 
 class Ht1SetupTest : public MemJobTest {
 protected:
-    void SetUp() override {
-        MemJobTest::SetUp();
-        param_.mode = 1;
-        param_.inputKind = 1;
-        param_.inkSetType = 9;
-        param_.hRes = 720;
-        param_.vRes = 720;
-        param_.outputBits = 2;
-        param_.lineCapacity = 64;
-    }
     void TearDown() override {
         if (object_) {
             EXPECT_EQ(Ht1Delete(object_), kHtOk);
@@ -38,7 +28,7 @@ protected:
         return Ht1SetResource(object_, block.data(), block.size(), next);
     }
 
-    HalftoneParam param_{};
+    HalftoneParam param_ = Ht1TestParam(720);
     TestColourTable colour_{9, 8};
     TestColourTable second_{5, 8};
     Ht1Object* object_ = nullptr;

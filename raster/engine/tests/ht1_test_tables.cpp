@@ -74,3 +74,15 @@ Bytes MatrixBlock(int32_t type, int32_t columns, int32_t rows, int32_t inkCount)
     }
     return block;
 }
+
+HalftoneParam Ht1TestParam(int32_t hRes) {
+    HalftoneParam param{};
+    param.mode = 1;
+    param.inputKind = 1;
+    param.inkSetType = 9;
+    param.hRes = hRes;
+    param.vRes = 720;
+    param.outputBits = 2;
+    param.lineCapacity = 64;
+    return param;
+}

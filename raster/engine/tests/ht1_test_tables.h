@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cm_table.h"
+#include "engine/halftone_library.h"
 #include "engine_test_support.h"
 
 // A colour table of `size` nodes per axis at evenly spread levels; node (i, j, k) channel c holds
@@ -23,3 +24,7 @@ struct TestColourTable {
 // A threshold-matrix block: header type, columns x rows samples of value 10 x row + column stored
 // row after row, start pairs (3c + 1, 2c + 2) for channel c.
 Bytes MatrixBlock(int32_t type, int32_t columns, int32_t rows, int32_t inkCount);
+
+// The parameters the method-1 tests make their objects with: mode 1, input kind 1, ink set 9, two output
+// bits, 64 pixels a line, 720 dpi vertically and `hRes` horizontally.
+HalftoneParam Ht1TestParam(int32_t hRes);
