@@ -1,79 +1,27 @@
 #include "common/calib_file.h"
 
+#include "common/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Walks a byte buffer field by field in little-endian order.
-class ByteWriter {
-public:
-    explicit ByteWriter(uint8_t* out) : out_(out) {}
-    void U16(uint16_t value) {
-        out_[0] = static_cast<uint8_t>(value);
-        out_[1] = static_cast<uint8_t>(value >> 8);
-        out_ += 2;
-    }
-    void U32(uint32_t value) {
-        for (int i = 0; i < 4; ++i) out_[i] = static_cast<uint8_t>(value >> (8 * i));
-        out_ += 4;
-    }
-    void I16(int16_t value) { U16(static_cast<uint16_t>(value)); }
-    void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
-    void Bytes(const void* data, size_t size) {
-        std::memcpy(out_, data, size);
-        out_ += size;
-    }
-    void Date(const CalibDateTime& date) {
-        for (uint16_t field : {date.year, date.month, date.day, date.hour, date.minute, date.second})
-            U16(field);
-    }
+void WriteDate(LeWriter& w, const CalibDateTime& date) {
+    for (uint16_t field : {date.year, date.month, date.day, date.hour, date.minute, date.second})
+        w.U16(field);
+}
 
-private:
-    uint8_t* out_;
-};
-
-class ByteReader {
-public:
-    explicit ByteReader(const uint8_t* in) : in_(in) {}
-    uint16_t U16() {
-        const uint16_t value = static_cast<uint16_t>(in_[0] | (in_[1] << 8));
-        in_ += 2;
-        return value;
-    }
-    uint32_t U32() {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(in_[i]) << (8 * i);
-        in_ += 4;
-        return value;
-    }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    int32_t I32() { return static_cast<int32_t>(U32()); }
-    // A text field: its last byte is always zero.
-    template <size_t N>
-    void Text(char (&field)[N]) {
-        std::memcpy(field, in_, N);
-        field[N - 1] = '\0';
-        in_ += N;
-    }
-    void Bytes(void* data, size_t size) {
-        std::memcpy(data, in_, size);
-        in_ += size;
-    }
-    CalibDateTime Date() {
-        CalibDateTime date;
-        date.year = U16();
-        date.month = U16();
-        date.day = U16();
-        date.hour = U16();
-        date.minute = U16();
-        date.second = U16();
-        return date;
-    }
-
-private:
-    const uint8_t* in_;
-};
+CalibDateTime ReadDate(LeReader& r) {
+    CalibDateTime date;
+    date.year = r.U16();
+    date.month = r.U16();
+    date.day = r.U16();
+    date.hour = r.U16();
+    date.minute = r.U16();
+    date.second = r.U16();
+    return date;
+}
 
 }  // namespace
 
@@ -93,7 +41,7 @@ CALIB_LUT_HEADER BuildCalibHeader(int32_t patchCount, int32_t channelCount, cons
 }
 
 void EncodeCalibHeader(const CALIB_LUT_HEADER& header, uint8_t out[kCalibHeaderSize]) {
-    ByteWriter w(out);
+    LeWriter w(out);
     for (uint32_t field : {header.totalSize, header.reserved0, header.kind, header.reserved1, header.entries,
                            header.bits, header.channelCount, header.reserved2})
         w.U32(field);
@@ -104,7 +52,7 @@ void EncodeCalibHeader(const CALIB_LUT_HEADER& header, uint8_t out[kCalibHeaderS
 }
 
 CALIB_LUT_HEADER DecodeCalibHeader(const uint8_t in[kCalibHeaderSize]) {
-    ByteReader r(in);
+    LeReader r(in);
     CALIB_LUT_HEADER header;
     header.totalSize = r.U32();
     header.reserved0 = r.U32();
@@ -122,15 +70,15 @@ CALIB_LUT_HEADER DecodeCalibHeader(const uint8_t in[kCalibHeaderSize]) {
 }
 
 void EncodeCalibInfo(const CALIB_INFO& info, uint8_t out[kCalibInfoSize]) {
-    ByteWriter w(out);
+    LeWriter w(out);
     w.U16(info.version);
     w.Bytes(info.driverName, sizeof info.driverName);
     w.Bytes(info.serial, sizeof info.serial);
     w.I16(info.state);
     w.I32(info.applied);
     w.Bytes(info.deviceName, sizeof info.deviceName);
-    w.Date(info.printDate);
-    w.Date(info.calibDate);
+    WriteDate(w, info.printDate);
+    WriteDate(w, info.calibDate);
     w.I32(info.calibIndexId);
     w.I16(info.temperature);
     w.I16(info.humidity);
@@ -140,13 +88,13 @@ void EncodeCalibInfo(const CALIB_INFO& info, uint8_t out[kCalibInfoSize]) {
     w.I16(info.filter);
     w.I16(info.extendedState);
     w.U16(info.precisionScore);
-    w.Date(info.precisionPrintDate);
-    w.Date(info.precisionDate);
+    WriteDate(w, info.precisionPrintDate);
+    WriteDate(w, info.precisionDate);
     w.Bytes(info.reserved2, sizeof info.reserved2);
 }
 
 CALIB_INFO DecodeCalibInfo(const uint8_t in[kCalibInfoSize]) {
-    ByteReader r(in);
+    LeReader r(in);
     CALIB_INFO info;
     info.version = r.U16();
     r.Text(info.driverName);
@@ -154,8 +102,8 @@ CALIB_INFO DecodeCalibInfo(const uint8_t in[kCalibInfoSize]) {
     info.state = r.I16();
     info.applied = r.I32();
     r.Text(info.deviceName);
-    info.printDate = r.Date();
-    info.calibDate = r.Date();
+    info.printDate = ReadDate(r);
+    info.calibDate = ReadDate(r);
     info.calibIndexId = r.I32();
     info.temperature = r.I16();
     info.humidity = r.I16();
@@ -165,8 +113,8 @@ CALIB_INFO DecodeCalibInfo(const uint8_t in[kCalibInfoSize]) {
     info.filter = r.I16();
     info.extendedState = r.I16();
     info.precisionScore = r.U16();
-    info.precisionPrintDate = r.Date();
-    info.precisionDate = r.Date();
+    info.precisionPrintDate = ReadDate(r);
+    info.precisionDate = ReadDate(r);
     r.Bytes(info.reserved2, sizeof info.reserved2);
     return info;
 }

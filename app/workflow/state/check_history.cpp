@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "state/le_bytes.h"
+#include "common/le_bytes.h"
 #include "state/local_time_span.h"
 #include "workflow/state/atomic_file.h"
 #include "workflow/state/data_folders.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "state/le_bytes.h"
+#include "common/le_bytes.h"
 #include "workflow/host/workflow_ui.h"
 #include "workflow/state/atomic_file.h"
 
