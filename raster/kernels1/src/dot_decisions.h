@@ -35,6 +35,13 @@ struct Ht1Decisions {
     uint32_t random;     // the layer's random bits (bit 1 chooses P3's share in kQ)
 };
 
+inline void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
+    d.masks[0] = m0;
+    d.masks[1] = m1;
+    d.masks[2] = m2;
+    d.masks[3] = m3;
+}
+
 // Decides P0..P3 on the block's amounts a, spreads the errors and returns the positions that
 // were placed or counted.
 template <Ht1Form kForm>

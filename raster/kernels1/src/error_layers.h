@@ -79,13 +79,6 @@ public:
 private:
     static constexpr int32_t kEmptySteps = 5;
 
-    static void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
-        d.masks[0] = m0;
-        d.masks[1] = m1;
-        d.masks[2] = m2;
-        d.masks[3] = m3;
-    }
-
     // Passes the block's whole error on.
     void Pass(int32_t x, int32_t o) {
         int32_t* r = row_ + x;
@@ -233,13 +226,6 @@ public:
 
 private:
     static constexpr int32_t kEmptySteps = 7;
-
-    static void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
-        d.masks[0] = m0;
-        d.masks[1] = m1;
-        d.masks[2] = m2;
-        d.masks[3] = m3;
-    }
 
     void Pass(int32_t x, int32_t e) {
         int32_t* r = row_ + x;
