@@ -69,12 +69,7 @@ protected:
     }
     int32_t Build() {
         if (engine_) CmLutDelete(engine_);
-        int32_t next = -1;
-        int32_t status = CmLutNew(&cm_, &param_, 0, &next, &engine_);
-        while (status == kHtOk && next != -1) {
-            const Bytes& block = resources_.at(next);
-            status = CmLutSetResource(engine_, block.data(), block.size(), &next);
-        }
+        const int32_t status = FeedLutEngine(&cm_, &param_, resources_, &engine_);
         table_ = CmLutGetTable(engine_);
         return status;
     }

@@ -5,14 +5,29 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/cm_lut.h"
 #include "engine/le_fields.h"
+#include "engine/status.h"
 
 namespace cm_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// Creates the engine and hands it each numbered resource it asks for until it names -1.
+inline int32_t FeedLutEngine(CmParam* cm, HalftoneParam* param, const std::map<int, Bytes>& resources,
+                             CmLutEngine** engine) {
+    int32_t next = -1;
+    int32_t status = CmLutNew(cm, param, 0, &next, engine);
+    while (status == kHtOk && next != -1) {
+        const Bytes& block = resources.at(next);
+        status = CmLutSetResource(*engine, block.data(), block.size(), &next);
+    }
+    return status;
+}
 
 // One row: colour table 100, level table 610, the given HT-ID, mode and stage column; with a profile
 // number the table has version 520 and a srcProf-ID column.
