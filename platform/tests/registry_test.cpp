@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -507,11 +508,11 @@ TEST_F(RegistryTest, WriterKilledAtAnyPointLeavesTheStoreReadable) {
     EXPECT_EQ(key.SetString("Blob", "done"), kSuccess);  // the lock died with the writer
 }
 
-TEST_F(RegistryTest, LeftoverTemporaryFileIsIgnoredAndReplaced) {
+TEST_F(RegistryTest, LeftoverTemporaryFileIsIgnored) {
     Key key = Create("Software\\Temp");
     ASSERT_EQ(key.SetDword("Value", 1), kSuccess);
     // What a writer that died half-way leaves behind.
-    const fs::path temp = root_ / "registry" / "HKLM.reg.tmp";
+    const fs::path temp = root_ / "registry" / ".HKLM.reg.1234.0.0badf00d.tmp";
     WriteFile(temp, "tresselon-registry 1\n\n[Software\\Temp]\n\"Value\"=dword:2\n\"Ha");
     fs::permissions(temp, fs::perms::owner_read);
 
@@ -521,18 +522,29 @@ TEST_F(RegistryTest, LeftoverTemporaryFileIsIgnoredAndReplaced) {
     EXPECT_EQ(key.SetDword("Value", 3), kSuccess);
     EXPECT_EQ(key.QueryDword("Value", value), kSuccess);
     EXPECT_EQ(value, 3u);
-    EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(RegistryTest, UnwritableStoreAnswersAccessDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
     Key key = Create("Software\\Locked");
     ASSERT_EQ(key.SetDword("Value", 1), kSuccess);
-    fs::permissions(root_ / "registry", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(key.SetDword("Value", 2), kAccessDenied);
-    uint32_t value = 0;
-    EXPECT_EQ(key.QueryDword("Value", value), kSuccess);
-    EXPECT_EQ(value, 1u);
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root_, readOnly | fs::perms::owner_write);
+    fs::permissions(root_ / "registry", readOnly);
+    const auto check = [&key] {
+        if (key.SetDword("Value", 2) != kAccessDenied) return 1;
+        uint32_t value = 0;
+        if (key.QueryDword("Value", value) != kSuccess || value != 1u) return 2;
+        return 0;
+    };
+    // The superuser may write anywhere, so as root the check runs in a child that
+    // has dropped to an unprivileged user.
+    const int result = geteuid() != 0 ? check() : RunInChild([&check] {
+        constexpr uid_t kNobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return 10;
+        return check();
+    });
+    EXPECT_EQ(result, 0);
     fs::permissions(root_ / "registry", fs::perms::owner_all);
 }
 

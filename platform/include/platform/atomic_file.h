@@ -1,0 +1,61 @@
+#pragma once
+// Writing a file whole, so that a reader or a process killed at any instant sees
+// either the old contents or the new ones, never a mix: the bytes go to a
+// uniquely named temporary file beside the target, which is flushed, synced and
+// renamed over it, and the folder is synced so that the rename survives a crash.
+// Read-change-write sequences that two processes may run at once hold a
+// FileLock on the target around the whole sequence.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+enum class WriteMode {
+    kReplace,    // the new contents take the place of the file, existing or not
+    kCreateNew,  // fails with EEXIST when the file exists; never replaces one
+};
+
+// 0 when the file now holds exactly these bytes, otherwise the errno of the
+// failing step; the old file is then untouched and no temporary is left. A
+// replaced file keeps its permission bits; a new one gets 0644 less the umask.
+int WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
+                        WriteMode mode = WriteMode::kReplace);
+
+// Reads a whole file: 0, or the errno of the failure (ENOENT when missing,
+// EISDIR for a folder, EFBIG when it is larger than maxSize).
+int ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
+                  size_t maxSize = size_t{1} << 30);
+
+// The lock file that serialises writers of `file`: "<name>.lock" beside it.
+std::filesystem::path LockFileFor(const std::filesystem::path& file);
+
+// An exclusive advisory lock on the lock file of a file, held from construction
+// to destruction. Blocks until the lock is free. Locks taken by separate
+// FileLock objects exclude each other, in one process or in several; a thread
+// must not lock one file twice.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // 0 when the lock is held, otherwise the errno of the failure.
+    int error() const { return error_; }
+    bool held() const { return error_ == 0; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Called after a temporary file is complete and before it is renamed into
+// place; lets a test stop the process at the moment that matters. Empty by
+// default.
+void SetAtomicWriteHookForTesting(std::function<void()> hook);
+
+}  // namespace platform

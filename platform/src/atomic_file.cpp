@@ -1,0 +1,172 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::function<void()>& WriteHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now, so that a failure of the final flush is seen.
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+int WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+fs::path FolderOf(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// A fresh temporary beside the target: a hidden name that no listing of the
+// folder takes for a real file, unique between processes and threads.
+int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
+    static std::atomic<uint64_t> counter{0};
+    thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%d.%llu.%08llx.tmp", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(counter.fetch_add(1)),
+                      static_cast<unsigned long long>(random() & 0xffffffffu));
+        temporary = FolderOf(path) / ("." + path.filename().string() + suffix);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int SyncFolder(const fs::path& folder) {
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return errno;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
+// Moves the complete temporary into place: over the target, or only when the
+// target does not exist yet.
+int Publish(const fs::path& temporary, const fs::path& path, WriteMode mode) {
+    if (mode == WriteMode::kReplace) return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without a no-replace rename still refuse to link over a name.
+    if (::link(temporary.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int WriteFileAtomically(const fs::path& path, const void* data, size_t size, WriteMode mode) {
+    if (path.filename().empty()) return EINVAL;
+    // A replaced file keeps its permissions; a new one gets what a plain create would.
+    mode_t permissions = 0644;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return EISDIR;
+        if (mode == WriteMode::kCreateNew) return EEXIST;
+        permissions = existing.st_mode & 07777;
+    }
+
+    fs::path temporary;
+    Descriptor fd(CreateTemporary(path, permissions, temporary));
+    if (fd.get() < 0) return errno;
+    int error = WriteAll(fd.get(), static_cast<const uint8_t*>(data), size);
+    if (error == 0 && existing.st_mode != 0 && ::fchmod(fd.get(), permissions) != 0) error = errno;
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closed = fd.Close(); error == 0) error = closed;
+    if (error == 0 && WriteHook()) WriteHook()();
+    if (error == 0) error = Publish(temporary, path, mode);
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    // The rename is only durable once the folder is flushed.
+    return SyncFolder(FolderOf(path));
+}
+
+int ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, size_t maxSize) {
+    bytes.clear();
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return errno;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return errno;
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) > maxSize) return EFBIG;
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got == 0) return 0;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (bytes.size() + static_cast<size_t>(got) > maxSize) return EFBIG;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+}
+
+fs::path LockFileFor(const fs::path& file) {
+    return FolderOf(file) / (file.filename().string() + ".lock");
+}
+
+FileLock::FileLock(const fs::path& file) {
+    fd_ = ::open(LockFileFor(file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        ::close(std::exchange(fd_, -1));
+        return;
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+}
+
+void SetAtomicWriteHookForTesting(std::function<void()> hook) {
+    WriteHook() = std::move(hook);
+}
+
+}  // namespace platform
