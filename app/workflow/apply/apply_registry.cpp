@@ -23,6 +23,13 @@ bool IsPlainKeyName(const char* name) {
            text.find_first_of("\\/") == std::string_view::npos;
 }
 
+// Whether the key's "CalFN" is the entry's file (letter case aside).
+bool NamesFile(const reg::Key& key, const LIST_DATA& entry) {
+    std::string fileName;
+    return key.QueryString("CalFN", fileName) == reg::kSuccess && fileName.size() < kMaxPath &&
+           StrICmp(fileName.c_str(), entry.path) == 0;
+}
+
 }  // namespace
 
 std::string ApplyPrinterKey(const CALIB_INFO& info) {
@@ -49,6 +56,9 @@ Bool16 WriteApplyRegistry(const LIST_DATA& entry) {
         const int32_t opened = reg::OpenKey(reg::Root::LocalMachine, path, reg::Access::ReadWrite, key);
         if (opened == reg::kNotFound) return kTrue;  // nothing registered
         if (opened != reg::kSuccess) return kFalse;
+        // Another calibration may hold the key now (an apply-target id is shared, or
+        // another entry was applied since): releasing this entry must not end it.
+        if (!NamesFile(key, entry)) return kTrue;
     }
     if (key.SetDword("Flag", static_cast<uint32_t>(entry.info.applied)) != reg::kSuccess) return kFalse;
     if (entry.info.applied == 0) return kTrue;  // "CalFN" stays as it was
@@ -73,6 +83,37 @@ Bool16 WriteApplyRegistryAs(const LIST_DATA& entry, int32_t calibIndexId, int32_
     copy.info.calibIndexId = calibIndexId;
     copy.info.applied = applied;
     return WriteApplyRegistry(copy);
+}
+
+SavedRegistration SaveRegistration(const LIST_DATA& entry, int32_t calibIndexId) {
+    SavedRegistration saved;
+    saved.calibIndexId = calibIndexId;
+    reg::Key key;
+    const std::string path = ApplyKey(entry.info, calibIndexId);
+    if (path.empty() || reg::OpenKey(reg::Root::LocalMachine, path, reg::Access::Read, key) != reg::kSuccess)
+        return saved;
+    saved.keyExisted = true;
+    uint32_t flag = 0;
+    if (key.QueryDword("Flag", flag) == reg::kSuccess) saved.flag = flag;
+    std::string file;
+    if (key.QueryString("CalFN", file) == reg::kSuccess) saved.file = std::move(file);
+    return saved;
+}
+
+Bool16 RestoreRegistration(const LIST_DATA& entry, const SavedRegistration& saved) {
+    const std::string path = ApplyKey(entry.info, saved.calibIndexId);
+    if (path.empty()) return kTrue;  // such a key is never written
+    if (!saved.keyExisted) {
+        const int32_t deleted = reg::DeleteKey(reg::Root::LocalMachine, path);
+        return deleted == reg::kSuccess || deleted == reg::kNotFound ? kTrue : kFalse;
+    }
+    reg::Key key;
+    if (reg::CreateKey(reg::Root::LocalMachine, path, reg::Access::ReadWrite, key) != reg::kSuccess)
+        return kFalse;
+    const auto restored = [](int32_t result) { return result == reg::kSuccess || result == reg::kNotFound; };
+    const bool flag = restored(saved.flag ? key.SetDword("Flag", *saved.flag) : key.DeleteValue("Flag"));
+    const bool file = restored(saved.file ? key.SetString("CalFN", *saved.file) : key.DeleteValue("CalFN"));
+    return flag && file ? kTrue : kFalse;
 }
 
 Bool16 RemoveApplyRegistration(const LIST_DATA& entry, int32_t calibIndexId) {

@@ -3,6 +3,7 @@
 #include "workflow/manage/calib_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "common/strings.h"
 #include "workflow/apply/apply_registry.h"
 #include "workflow/host/list_panel.h"
+#include "workflow/host/workflow_ui.h"
+#include "workflow/manage/manage_commands.h"
 #include "workflow/state/data_folders.h"
 
 namespace workflow {
@@ -39,11 +42,16 @@ bool Keeps(ListFilter filter, int16_t state) {
     }
 }
 
-// Sets the registration under an apply-target id back to "Flag" 0, but only while
-// it names this entry's file: several calibration indexes may share the id.
-void ReleaseTargetIfOurs(const LIST_DATA& entry, int32_t target) {
-    if (target > 0 && ReadApplyRegistry(entry, target) == kApplyThisFile)
-        WriteApplyRegistryAs(entry, target, 0);
+// Sets the registration under an apply-target id back to "Flag" 0; the writer
+// leaves it alone when it names another file (several indexes may share the id).
+void ReleaseTarget(const LIST_DATA& entry, int32_t target) {
+    if (target > 0) WriteApplyRegistryAs(entry, target, 0);
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
 }
 
 }  // namespace
@@ -93,10 +101,13 @@ void UpdateAppliedState(const ManageContext& context, LIST_DATA& entry) {
         info.applied = registered;
         entry.dirty = 1;
         if (target <= 0) return;
-        if (info.applied == 1)
-            WriteApplyRegistryAs(entry, target, 1);
-        else
-            ReleaseTargetIfOurs(entry, target);
+        // The target key may have been taken over by another calibration since:
+        // putting this one back there would end that one.
+        if (info.applied == 1) {
+            if (ReadApplyRegistry(entry, target) != kApplyOtherFile) WriteApplyRegistryAs(entry, target, 1);
+        } else {
+            ReleaseTarget(entry, target);
+        }
         return;
     }
 
@@ -107,19 +118,38 @@ void UpdateAppliedState(const ManageContext& context, LIST_DATA& entry) {
     }
     if (registered == kApplyThisFile) {
         WriteApplyRegistry(entry);
-        ReleaseTargetIfOurs(entry, target);
+        ReleaseTarget(entry, target);
     }
 }
 
-Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, LIST_DATA& entry) {
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    if (error || size < kMinCalibFileSize) return kFalse;
+bool IsCalibFileComplete(const char* path) {
+    const uint64_t size = FileSizeOf(path);
+    uint8_t head[kCalibHeadSize];
+    return size >= kMinCalibFileSize && ReadCalibHeader(path, head) == kCalibFileOk &&
+           IsCompleteCalibFile(head, size);
+}
+
+Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, LIST_DATA& entry,
+                         bool* damaged) {
+    if (damaged != nullptr) *damaged = false;
+    const uint64_t size = FileSizeOf(path);
+    if (size < kMinCalibFileSize || size > UINT32_MAX) return kFalse;
     uint8_t head[kCalibHeadSize];
     if (ReadCalibHeader(path.c_str(), head) != kCalibFileOk) return kFalse;
+    // Judged on the file as it lies, before an older layout is brought up to date.
+    const bool complete = IsCompleteCalibFile(head, size);
     if (UpgradeCalibrationFile(path.c_str(), static_cast<uint32_t>(size), head) != kCalibFileOk)
         return kFalse;
     entry.info = DecodeCalibInfo(head + kCalibHeaderSize);
+    if (entry.info.state >= kCalibStateCalibrated && !complete) {
+        // A "calibrated" file without all its tables (cut short by a full disk or a
+        // broken copy) is listed as ready to measure again: that can never be
+        // applied, and measuring again writes the file whole. Its bytes stay as
+        // they are.
+        entry.info.state = kCalibStateDry;
+        entry.info.extendedState = 0;
+        if (damaged != nullptr) *damaged = true;
+    }
     const int32_t check = CheckEntry(context, entry, true);
     if (check != kEntryUsable && check != kEntryNotCalibrated) return kFalse;
     if (path.size() >= sizeof entry.path) return kFalse;
@@ -154,11 +184,17 @@ int32_t ReloadEntries(const ManageContext& context, CalibEntries& entries, const
         for (const std::filesystem::path& file : CalibFilesIn(*folder)) {
             auto entry = std::make_unique<LIST_DATA>();
             std::memset(entry.get(), 0, sizeof *entry);
-            if (!LoadEntryFromFile(context, file.string(), *entry)) continue;
+            bool damaged = false;
+            if (!LoadEntryFromFile(context, file.string(), *entry, &damaged)) continue;
             if (!Keeps(request.filter, entry->info.state)) continue;
             UpdateAppliedState(context, *entry);
             entries.push_back(std::move(entry));
-            context.list->InsertEntry(*entries.back(), static_cast<int32_t>(entries.size() - 1));
+            const auto id = static_cast<int32_t>(entries.size() - 1);
+            context.list->InsertEntry(*entries.back(), id);
+            // The state column says why the calibration is no longer offered.
+            if (damaged)
+                context.list->SetEntryState(id, entries.back()->info.state,
+                                            context.getText ? context.getText(kTextNotCalibFile) : "");
         }
     }
     OnDryingTimer(entries, request.dryingMinutes, *context.list, request.entryDried);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "manage_test_support.h"
+#include "platform/atomic_file.h"
 #include "platform/registry.h"
 #include "workflow/apply/apply_registry.h"
 #include "workflow/calibfile/calib_file_io.h"
@@ -103,16 +106,81 @@ TEST_F(ApplyTest, ReleaseWritesFlagZeroAndKeepsTheFileName) {
     EXPECT_EQ(AppliedInFile(entry), 0);
 }
 
-TEST_F(ApplyTest, FailedInformationBlockWriteUndoesTheRegistration) {
-    LIST_DATA& entry = AddCalibrated(1521);
-    // A folder where the file should be: it cannot be opened for writing.
-    std::filesystem::remove(entry.path);
-    std::filesystem::create_directory(entry.path);
-    EXPECT_EQ(Apply(entry), kFalse);
+// On the shipped model 1521 is applied under 1511 too, and 1511 is a calibration
+// index of its own: whatever the order of applying and releasing, each key names
+// the file that is in force for it.
+TEST_F(ApplyTest, EveryApplyAndReleaseSequenceLeavesEachKeyNamingTheFileInForce) {
+    enum Op { kApplyZ, kApplyX, kReleaseZ, kReleaseX };
+    struct Case {
+        std::vector<Op> ops;
+        std::optional<Registration> key1511, key1521;  // file "Z" or "X"
+        int32_t zApplied, xApplied;
+    };
+    const Case cases[] = {
+        {{kApplyZ, kApplyX, kReleaseZ}, Registration{1, "X"}, Registration{1, "X"}, 0, 1},
+        {{kApplyX, kApplyZ, kReleaseX}, Registration{1, "Z"}, Registration{0, "X"}, 1, 0},
+        {{kApplyX, kApplyZ, kReleaseZ}, Registration{0, "Z"}, Registration{1, "X"}, 0, 1},
+        {{kApplyZ, kApplyX, kReleaseX}, Registration{0, "X"}, Registration{0, "X"}, 0, 0},
+        {{kApplyX, kReleaseX, kApplyZ}, Registration{1, "Z"}, Registration{0, "X"}, 1, 0},
+        {{kApplyZ, kReleaseZ, kApplyX, kApplyZ}, Registration{1, "Z"}, Registration{1, "X"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ops));
+        reg::DeleteKey(reg::Root::LocalMachine, kApplyRegistryRoot);
+        entries_.clear();
+        LIST_DATA& z = AddCalibrated(1511);
+        LIST_DATA& x = AddCalibrated(1521);
+        const auto named = [&](std::optional<Registration> r) {
+            if (r) r->file = r->file == "Z" ? z.path : x.path;
+            return r;
+        };
+        for (Op op : c.ops) {
+            LIST_DATA& entry = op == kApplyZ || op == kReleaseZ ? z : x;
+            ASSERT_EQ(op == kApplyZ || op == kApplyX ? Apply(entry) : ReleaseEntry(context_, entry), kTrue);
+        }
+        EXPECT_EQ(RegistrationOf(1511), named(c.key1511));
+        EXPECT_EQ(RegistrationOf(1521), named(c.key1521));
+        EXPECT_EQ(+z.info.applied, c.zApplied);
+        EXPECT_EQ(+x.info.applied, c.xApplied);
+        EXPECT_EQ(AppliedInFile(z), c.zApplied);
+        EXPECT_EQ(AppliedInFile(x), c.xApplied);
+    }
+}
+
+TEST_F(ApplyTest, FailedApplyLeavesEveryKeyAsItWas) {
+    LIST_DATA& z = AddCalibrated(1511);
+    LIST_DATA& x = AddCalibrated(1521);
+    ASSERT_EQ(Apply(z), kTrue);
+    // The file turns into a folder once the first key is written: the information
+    // block can no longer be written.
+    bool vanished = false;
+    platform::SetAtomicWriteHookForTesting([&] {
+        if (std::exchange(vanished, true)) return;
+        std::filesystem::remove(x.path);
+        std::filesystem::create_directory(x.path);
+    });
+    const Bool16 applied = Apply(x);
+    platform::SetAtomicWriteHookForTesting({});
+
+    EXPECT_EQ(applied, kFalse);
     EXPECT_EQ(ui_.shown, (std::vector<test::RecordingUi::Shown>{{"error", kTextFileWriteFailed, 0}}));
-    EXPECT_EQ(+entry.info.applied, 0);
-    EXPECT_EQ(RegistrationOf(1521)->flag, 0u);
-    EXPECT_EQ(RegistrationOf(1511)->flag, 0u);
+    EXPECT_EQ(RegistrationOf(1511), (Registration{1, z.path}));
+    EXPECT_EQ(RegistrationOf(1521), std::nullopt);
+    EXPECT_EQ(+x.info.applied, 0);
+    EXPECT_EQ(+z.info.applied, 1);
+}
+
+TEST_F(ApplyTest, OnlyAWholeCalibratedFileIsApplied) {
+    LIST_DATA& uncalibrated = AddCalibrated(2531, kCalibStateDry);
+    LIST_DATA& cut = AddCalibrated(2521);
+    std::filesystem::resize_file(cut.path, std::filesystem::file_size(cut.path) - 1);
+    for (LIST_DATA* entry : {&uncalibrated, &cut}) {
+        ui_.shown.clear();
+        EXPECT_EQ(Apply(*entry), kFalse);
+        EXPECT_EQ(ui_.shown, (std::vector<test::RecordingUi::Shown>{{"error", kTextNotCalibFile, 0}}));
+        EXPECT_EQ(+entry->info.applied, 0);
+        EXPECT_EQ(ReadApplyRegistry(*entry, entry->info.calibIndexId), kApplyNone);
+    }
 }
 
 TEST_F(ApplyTest, ReleaseThatCannotRewriteTheFileLeavesTheEntryApplied) {

@@ -51,6 +51,13 @@ protected:
         return ReloadEntries(context_, entries_, request);
     }
 
+    // The registration the driver finds once the entry is applied.
+    static void Register(const LIST_DATA& entry) {
+        LIST_DATA applied = entry;
+        applied.info.applied = 1;
+        ASSERT_EQ(WriteApplyRegistry(applied), kTrue);
+    }
+
     int outsideCount_ = 0;
     SelectionMarks selection_;
 };
@@ -154,9 +161,7 @@ TEST_F(CalibListTest, CheckEntryTellsWhyAnEntryDoesNotFit) {
 TEST_F(CalibListTest, AppliedFlagFollowsTheRegistry) {
     LIST_DATA& entry = AddCalibrated(1521);
     // The registry names this file: the entry is in force under both ids.
-    LIST_DATA registered = entry;
-    registered.info.applied = 1;
-    ASSERT_EQ(WriteApplyRegistry(registered), kTrue);
+    Register(entry);
     UpdateAppliedState(context_, entry);
     EXPECT_EQ(+entry.info.applied, 1);
     EXPECT_EQ(entry.dirty, 1);
@@ -178,6 +183,60 @@ TEST_F(CalibListTest, AppliedFlagFollowsTheRegistry) {
     UpdateAppliedState(context_, printed);
     EXPECT_EQ(+printed.info.applied, 0);
     EXPECT_EQ(ReadApplyRegistry(printed, 2531), kApplyNone);
+}
+
+TEST_F(CalibListTest, ResyncNeverTakesAnApplyTargetFromAnotherCalibration) {
+    LIST_DATA& z = AddCalibrated(1511);
+    LIST_DATA& x = AddCalibrated(1521);  // in force under 1521, its file not yet marked
+    Register(z);
+    Register(x);
+
+    UpdateAppliedState(context_, x);
+    EXPECT_EQ(+x.info.applied, 1);
+    EXPECT_EQ(ReadApplyRegistry(z, 1511), kApplyThisFile);
+}
+
+// A "calibrated" file cut short: every table gone, or the measurements cut too.
+TEST_F(CalibListTest, TruncatedCalibratedFileIsListedAsNotUsableAndNeverApplied) {
+    for (const uint64_t kept :
+         {uint64_t{kCalibHeadSize + 4 * kCalibPatchBytes}, uint64_t{kCalibHeadSize + 10}}) {
+        SCOPED_TRACE(kept);
+        std::filesystem::remove_all(PrinterFolder());
+        platform::registry::DeleteKey(platform::registry::Root::LocalMachine, kApplyRegistryRoot);
+        entries_.clear();
+        LIST_DATA& entry = AddCalibrated(2531, kCalibStatePrecisionScored);
+        entry.info.applied = 1;
+        Register(entry);
+        ASSERT_EQ(WriteCalibrationFile(kFalse, &entry, nullptr, nullptr, nullptr, context_.files), kTrue);
+        std::filesystem::resize_file(entry.path, kept);
+        const std::vector<uint8_t> before = ReadBytes(entry.path);
+        entries_.clear();
+        list_.calls.clear();
+
+        Reload();
+        ASSERT_EQ(entries_.size(), 1u);
+        EXPECT_EQ(entries_[0]->info.state, kCalibStateDry);
+        EXPECT_EQ(+entries_[0]->info.applied, 0);
+        EXPECT_EQ(ReadApplyRegistry(*entries_[0], 2531), kApplyNone);  // the driver no longer uses it
+        EXPECT_EQ(list_.calls.back(), "state 0 1 'T719'");
+        Reload(false, false, ListFilter::kPrecisionExisting);
+        EXPECT_TRUE(entries_.empty());
+
+        Reload();
+        list_.SelectEntry(0);
+        context_.checkPrinterSerial = [] { return 1; };
+        EXPECT_EQ(OnApplyEntry(context_, entries_, selection_), kFalse);
+        EXPECT_EQ(ui_.shown.back(), (RecordingUi::Shown{"error", kTextNotCalibFile, 0}));
+        EXPECT_EQ(ReadApplyRegistry(*entries_[0], 2531), kApplyNone);
+
+        // Only the information block was rewritten: the header and the data stay.
+        const std::string path = entries_[0]->path;
+        FreeEntries(context_, entries_);
+        const std::vector<uint8_t> after = ReadBytes(path);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + kCalibHeaderSize, before.begin()));
+        EXPECT_TRUE(std::equal(after.begin() + kCalibHeadSize, after.end(), before.begin() + kCalibHeadSize));
+    }
 }
 
 TEST_F(CalibListTest, NewEntryGetsItsFileAndIsSelected) {

@@ -6,6 +6,7 @@
 // under the apply-target id the model maps it to.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/calib_file.h"
@@ -31,7 +32,8 @@ std::string ApplyKey(const CALIB_INFO& info, int32_t calibIndexId);
 
 // Writes the registration of the entry's own calibration index id by its applied
 // flag: 1 creates the key and writes "Flag" 1 and "CalFN"; 0 writes "Flag" 0 into
-// an existing key and keeps "CalFN" (no key: nothing to do).
+// an existing key that names the entry's file and keeps "CalFN". A key naming
+// another file, or no key, is left alone: that registration is not the entry's.
 Bool16 WriteApplyRegistry(const LIST_DATA& entry);
 // Reads back the registration under an id: kApplyThisFile when it names the
 // entry's file (letter case aside), kApplyOtherFile when another, else kApplyNone.
@@ -39,6 +41,19 @@ int32_t ReadApplyRegistry(const LIST_DATA& entry, int32_t calibIndexId);
 
 // Registers the entry under another id (a copy carrying that id and flag).
 Bool16 WriteApplyRegistryAs(const LIST_DATA& entry, int32_t calibIndexId, int32_t applied);
+
+// What the key of one calibration index held before a change, so that a failed
+// change can put it back as it was.
+struct SavedRegistration {
+    int32_t calibIndexId = 0;
+    bool keyExisted = false;
+    std::optional<uint32_t> flag;
+    std::optional<std::string> file;
+};
+SavedRegistration SaveRegistration(const LIST_DATA& entry, int32_t calibIndexId);
+// Puts the key back: a key that did not exist is removed again; values that were
+// missing are removed. FALSE when the store refuses.
+Bool16 RestoreRegistration(const LIST_DATA& entry, const SavedRegistration& saved);
 // Removes the key of an id when it names the entry's file; a key naming another
 // file, or none, is left alone. FALSE when the store refuses.
 Bool16 RemoveApplyRegistration(const LIST_DATA& entry, int32_t calibIndexId);
@@ -49,13 +64,16 @@ Bool16 DeleteCalibration(const LIST_DATA& entry, WorkflowUi& ui);
 
 // Applies the selected entry: registers it (and under its apply-target id),
 // rewrites its information block and clears the applied flag of every other entry
-// of the same calibration index. On failure the registrations written are set back
-// to "Flag" 0 and the entry stays unapplied.
+// whose calibration index it takes over (its own id and its apply-target id). Only
+// a calibrated entry whose file holds all its tables is applied (else text 719).
+// On failure every key it touched is put back as it was and the entry keeps its
+// applied flag.
 Bool16 ApplyCalibration(const ManageContext& context, CalibEntries& entries, int32_t selected);
 
-// Releases the selected entry: "Flag" 0 under its id and, when it names this
-// entry's file, under its apply-target id; then rewrites its information block.
-// On failure (text 718 or 709) both are registered as applied again.
+// Releases the selected entry: "Flag" 0 under its id and its apply-target id,
+// each only while it names this entry's file; then rewrites its information
+// block. On failure (text 718 or 709) both keys are put back as they were and the
+// entry stays applied.
 Bool16 ReleaseEntry(const ManageContext& context, LIST_DATA& entry);
 
 }  // namespace workflow

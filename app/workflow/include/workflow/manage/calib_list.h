@@ -38,8 +38,15 @@ int32_t CheckEntry(const ManageContext& context, LIST_DATA& entry, bool paperSou
 void UpdateAppliedState(const ManageContext& context, LIST_DATA& entry);
 
 // Fills the entry from a calibration file of the current printer (upgrading an
-// older file on the way). FALSE for a file that is not a usable entry.
-Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, LIST_DATA& entry);
+// older file on the way). FALSE for a file that is not a usable entry. A
+// calibrated file that does not hold all its tables is taken in state 1 (ready to
+// measure again) with *damaged set.
+Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, LIST_DATA& entry,
+                         bool* damaged = nullptr);
+
+// Whether the file at path is a calibrated file holding every table its header
+// names.
+bool IsCalibFileComplete(const char* path);
 
 // Writes the information block of every modified entry into its file.
 void WriteBackModified(const ManageContext& context, CalibEntries& entries);
