@@ -74,8 +74,12 @@ Bool16 IsCheckDue(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& 
     history = {};
     if (const auto folder = PrinterDataFolder(owner.dataRoot, owner.driver, owner.serial))
         ReadHistory(*folder / kHistoryFileName, history);
+    return IsCheckDueIn(history, kind);
+}
 
-    const uint32_t* date = FieldOf(history, kind);
+Bool16 IsCheckDueIn(const PRNSTS_HISTORY& history, int32_t kind) {
+    PRNSTS_HISTORY dates = history;
+    const uint32_t* date = FieldOf(dates, kind);
     if (date == nullptr) return kFalse;
     if (*date == 0) return kTrue;
     const int64_t days = DaysSince(*date, platform::CurrentClock().Local());

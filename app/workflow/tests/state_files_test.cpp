@@ -232,15 +232,15 @@ TEST_F(StateFileSaving, AFailedSaveIsReportedAndChangesNothing) {
 
     // The disk takes no more than 8 bytes per file.
     clock.Advance(86400 * 1000);
-    EXPECT_EQ(platform::test_support::RunWithFileSizeLimit(8, [&] {
-                  ENV_SET after = before;
-                  after.dryingMinutes = 99;
-                  if (SaveEnvironment(envPath, after, lastSaved) != EFBIG) return 1;
-                  if (std::memcmp(&lastSaved, &before, sizeof before) != 0) return 2;
-                  if (StoreCheckDate(owner, kCheckReminder, history) != kFalse) return 3;
-                  return history.reminder == 0 ? 0 : 4;
-              }),
-              0);
+    const auto saveBoth = [&] {
+        ENV_SET after = before;
+        after.dryingMinutes = 99;
+        if (SaveEnvironment(envPath, after, lastSaved) != EFBIG) return 1;
+        if (std::memcmp(&lastSaved, &before, sizeof before) != 0) return 2;
+        if (StoreCheckDate(owner, kCheckReminder, history) != kFalse) return 3;
+        return history.reminder == 0 ? 0 : 4;
+    };
+    EXPECT_EQ(platform::test_support::RunWithFileSizeLimit(8, saveBoth), 0);
     EXPECT_EQ(ReadBytes(envPath), envBytes);
     EXPECT_EQ(ReadBytes(historyPath), historyBytes);
     std::vector<std::string> names;

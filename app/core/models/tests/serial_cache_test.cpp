@@ -143,8 +143,8 @@ TEST_F(SerialCacheTest, SaveKeepsWhatAnotherInstanceSavedMeanwhile) {
     second.StorePrinterSerial("Queue C", "4");
     ASSERT_EQ(second.SaveSerialInfo(), kTrue);
     // The second instance's own "Shared" is older than the file's and stays unsaved.
-    EXPECT_EQ(ReadFile(),
-              Record("2", "Shared") + Record("5", "Queue A") + Record("3", "Queue B") + Record("4", "Queue C"));
+    EXPECT_EQ(ReadFile(), Record("2", "Shared") + Record("5", "Queue A") + Record("3", "Queue B") +
+                              Record("4", "Queue C"));
 }
 
 // Two instances storing serial numbers and saving at once, many times over: every

@@ -38,6 +38,8 @@ struct CheckHistoryOwner {
 // whether the check is due: kinds 0 and 3 after 14 days, kind 4 after 1 day, at
 // once when never done; any other kind is never due.
 Bool16 IsCheckDue(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& history);
+// The same for a history at hand.
+Bool16 IsCheckDueIn(const PRNSTS_HISTORY& history, int32_t kind);
 // Stores today's local date for the check and in history, under the file's lock
 // so that dates stored at the same time by another instance are kept. FALSE for
 // an unknown kind, for names that would leave the data folder and when the file
