@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_processes.h"
 #include "temp_machine_root.h"
 
 namespace platform::registry {
@@ -38,14 +39,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Runs body in a child process; its exit code, or -1 when it did not exit normally.
-int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::RunInChild;
 
 class RegistryTest : public test_support::TempMachineRootTest {
 protected:

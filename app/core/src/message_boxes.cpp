@@ -146,7 +146,10 @@ void CCalibApp::ShowCalculationError(int code, QWidget* owner) const {
 }
 
 void CCalibApp::ShowPrecisionError(int code, QWidget* owner) const {
-    ShowError(code == 1 ? 702 : 718, owner);
+    // The scoring reports running out of memory as 2; 1 means the same.
+    constexpr int kOutOfMemoryText = 702;
+    constexpr int kInternalErrorText = 718;
+    ShowError(code == 1 || code == 2 ? kOutOfMemoryText : kInternalErrorText, owner);
 }
 
 void CCalibApp::ShowPrinterError(int code, QWidget* owner) const {

@@ -222,9 +222,8 @@ void CCalibApp::LoadSerialInfo() {
     serialCache.LoadSerialInfo();
 }
 
-void CCalibApp::SaveSerialInfo() const {
-    // A file that cannot be written is not reported.
-    serialCache.SaveSerialInfo();
+Bool16 CCalibApp::SaveSerialInfo() {
+    return serialCache.SaveSerialInfo();
 }
 
 void CCalibApp::GetSerialByPrinter(std::string& out, const char* printerName) const {

@@ -78,7 +78,8 @@ TEST(MessageBoxes, ResultCodesMapToTexts) {
         {"calculation", calculation, -1, 717},
         {"precision", precision, 1, 702},
         {"precision", precision, 0, 718},
-        {"precision", precision, 2, 718},
+        {"precision", precision, 2, 702},  // the scoring's out of memory
+        {"precision", precision, 3, 718},
         {"printer", printer, 1, 702},
         {"printer", printer, 2, 700},
         {"printer", printer, 3, 703},

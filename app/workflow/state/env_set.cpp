@@ -2,17 +2,16 @@
 
 #include "workflow/state/env_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/le_bytes.h"
+#include "platform/atomic_file.h"
 #include "workflow/host/workflow_ui.h"
-#include "workflow/state/atomic_file.h"
+#include "workflow/state/file_prefix.h"
 
 namespace workflow {
 namespace {
@@ -49,17 +48,33 @@ int32_t ValidDryingMinutes(int32_t minutes) {
     return minutes < kMinDryingMinutes || minutes > kMaxDryingMinutes ? kDefaultDryingMinutes : minutes;
 }
 
-// Up to size bytes from the start of the file: the count read, -1 on an error.
-ssize_t ReadPrefix(int fd, uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
+// The spans of the block that one writer sets together (the environment dialog,
+// the list panel, each folder, each remembered selection and entry, the centre
+// dialog), in file order; each runs to the start of the next.
+constexpr size_t kSaveUnitStarts[] = {
+    0,
+    offsetof(ENV_SET, sortColumn),
+    offsetof(ENV_SET, importFolder),
+    offsetof(ENV_SET, exportFolder),
+    offsetof(ENV_SET, calibrationWizard),
+    offsetof(ENV_SET, calibrationWizard) + offsetof(SETTING_SET, serial),
+    offsetof(ENV_SET, precisionWizard),
+    offsetof(ENV_SET, precisionWizard) + offsetof(SETTING_SET, serial),
+    offsetof(ENV_SET, manualSelection),
+    offsetof(ENV_SET, centerFolder),
+    kEnvSetSize,
+};
+
+// The units of env that differ from base, copied over current.
+void TakeChangedUnits(const ENV_SET& env, const ENV_SET& base, ENV_SET& current) {
+    const auto* mine = reinterpret_cast<const uint8_t*>(&env);
+    const auto* before = reinterpret_cast<const uint8_t*>(&base);
+    auto* into = reinterpret_cast<uint8_t*>(&current);
+    for (size_t unit = 0; unit + 1 < std::size(kSaveUnitStarts); ++unit) {
+        const size_t from = kSaveUnitStarts[unit];
+        const size_t size = kSaveUnitStarts[unit + 1] - from;
+        if (std::memcmp(mine + from, before + from, size) != 0) std::memcpy(into + from, mine + from, size);
     }
-    return static_cast<ssize_t>(done);
 }
 
 }  // namespace
@@ -112,33 +127,46 @@ std::filesystem::path EnvSetPath(const std::filesystem::path& dataRoot) {
     return dataRoot / "EnvSet.dat";
 }
 
-void LoadEnvironment(const std::filesystem::path& path, int32_t settingsUnit, ENV_SET& env,
-                     EnvironmentCopies& copies) {
+void LoadEnvironmentBytes(const uint8_t* stored, size_t size, int32_t settingsUnit, ENV_SET& env,
+                          EnvironmentCopies& copies) {
     copies.temperatureUnit = static_cast<uint32_t>(settingsUnit);
     copies.dryingMinutes = std::to_string(kDefaultDryingMinutes);
     std::memset(&env, 0, sizeof env);
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat info {};
-        const bool whole = ::fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(kEnvSetSize);
+    if (stored != nullptr) {
         uint8_t bytes[kEnvSetSize] = {};
-        if (ReadPrefix(fd, bytes, sizeof bytes) >= 0) {
-            env = DecodeEnvSet(bytes);
-            copies.temperatureUnit = static_cast<uint32_t>(env.temperatureUnit);
-            copies.dryingMinutes = std::to_string(ValidDryingMinutes(env.dryingMinutes));
-        }
-        ::close(fd);
-        if (!whole) std::memset(&env, 0, sizeof env);
+        std::memcpy(bytes, stored, std::min(size, kEnvSetSize));
+        env = DecodeEnvSet(bytes);
+        copies.temperatureUnit = static_cast<uint32_t>(env.temperatureUnit);
+        copies.dryingMinutes = std::to_string(ValidDryingMinutes(env.dryingMinutes));
+        if (size < kEnvSetSize) std::memset(&env, 0, sizeof env);
     }
     env.temperatureUnit = static_cast<int32_t>(copies.temperatureUnit);
     env.dryingMinutes = std::stoi(copies.dryingMinutes);
 }
 
-void SaveEnvironment(const std::filesystem::path& path, const ENV_SET& env) {
+void LoadEnvironment(const std::filesystem::path& path, int32_t settingsUnit, ENV_SET& env,
+                     EnvironmentCopies& copies) {
+    std::vector<uint8_t> bytes;
+    const bool read = ReadFilePrefix(path, bytes, kEnvSetSize) == 0;
+    LoadEnvironmentBytes(read ? bytes.data() : nullptr, bytes.size(), settingsUnit, env, copies);
+}
+
+int SaveEnvironment(const std::filesystem::path& path, const ENV_SET& env, ENV_SET& lastSaved) {
+    const platform::FileLock lock(path);
+    if (!lock.held()) return lock.error();
+    // Another instance may have saved since this one loaded: its units stay
+    // unless this instance changed the same unit.
+    ENV_SET current = env;
+    std::vector<uint8_t> stored;
+    if (ReadFilePrefix(path, stored, kEnvSetSize) == 0 && stored.size() == kEnvSetSize) {
+        current = DecodeEnvSet(stored.data());
+        TakeChangedUnits(env, lastSaved, current);
+    }
     uint8_t bytes[kEnvSetSize];
-    EncodeEnvSet(env, bytes);
-    ReplaceFileContents(path, bytes, sizeof bytes);  // a failed save is not reported
+    EncodeEnvSet(current, bytes);
+    const int error = platform::WriteFileAtomically(path, bytes, sizeof bytes);
+    if (error == 0) lastSaved = env;
+    return error;
 }
 
 void OnEnvironment(ENV_SET& env, WorkflowUi& ui) {

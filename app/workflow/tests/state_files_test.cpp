@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "child_processes.h"
 #include "common/strings.h"
 #include "manage_test_support.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
-#include "workflow/state/atomic_file.h"
 #include "workflow/state/check_history.h"
 #include "workflow/state/data_folders.h"
 #include "workflow/state/drying_timer.h"
@@ -49,12 +53,13 @@ protected:
     test::TempFolder dir_;
     std::filesystem::path path_ = EnvSetPath(dir_.path());
     ENV_SET env_;
+    ENV_SET lastSaved_{};
     EnvironmentCopies copies_;
 };
 
 TEST_F(EnvSetTest, SavedBlockIsExactlyTheLayoutAndLoadsBack) {
     const ENV_SET saved = SampleEnvironment();
-    SaveEnvironment(path_, saved);
+    ASSERT_EQ(SaveEnvironment(path_, saved, lastSaved_), 0);
     const std::vector<uint8_t> bytes = ReadBytes(path_);
     ASSERT_EQ(bytes.size(), kEnvSetSize);
     EXPECT_EQ(U32At(bytes, 0), 1u);
@@ -109,7 +114,7 @@ TEST_F(EnvSetTest, DryingTimeOutsideTenToHundredTwentyLoadsAsThirty) {
          {std::pair{5, "30"}, {121, "30"}, {0, "30"}, {10, "10"}, {120, "120"}}) {
         ENV_SET env = SampleEnvironment();
         env.dryingMinutes = stored;
-        SaveEnvironment(path_, env);
+        ASSERT_EQ(SaveEnvironment(path_, env, lastSaved_), 0);
         LoadEnvironment(path_, 0, env_, copies_);
         EXPECT_EQ(copies_.dryingMinutes, loaded) << stored;
         EXPECT_EQ(env_.dryingMinutes, std::atoi(loaded)) << stored;
@@ -139,13 +144,38 @@ TEST_F(EnvSetTest, EnvironmentDialogChangesTheBlockOnly) {
     EXPECT_EQ(env_.dryingMinutes, 90);
 }
 
+TEST_F(EnvSetTest, SaveKeepsWhatAnotherInstanceSavedMeanwhile) {
+    ASSERT_EQ(SaveEnvironment(path_, SampleEnvironment(), lastSaved_), 0);
+    // Two instances start from the same block.
+    ENV_SET first, second;
+    LoadEnvironment(path_, 0, first, copies_);
+    LoadEnvironment(path_, 0, second, copies_);
+    ENV_SET firstSaved = first, secondSaved = second;
+
+    StrCpyS(first.importFolder, sizeof first.importFolder, "/first/in");
+    first.dryingMinutes = 60;
+    ASSERT_EQ(SaveEnvironment(path_, first, firstSaved), 0);
+    StrCpyS(second.centerChoice, sizeof second.centerChoice, "Matte");
+    second.dryingMinutes = 90;  // the dialog's part again: the later save wins
+    ASSERT_EQ(SaveEnvironment(path_, second, secondSaved), 0);
+    // A save that changes nothing leaves the others' parts alone.
+    ASSERT_EQ(SaveEnvironment(path_, first, firstSaved), 0);
+
+    LoadEnvironment(path_, 0, env_, copies_);
+    EXPECT_STREQ(env_.importFolder, "/first/in");
+    EXPECT_STREQ(env_.exportFolder, "/home/op/out");
+    EXPECT_STREQ(env_.centerChoice, "Matte");
+    EXPECT_EQ(env_.dryingMinutes, 90);
+    EXPECT_EQ(env_.temperatureUnit, 1);
+}
+
 // Runs the action in a child process that is killed just before the new file
 // would replace the old one.
 void KillWhileSaving(const std::function<void()>& save) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        SetReplaceFileHookForTesting([] { raise(SIGKILL); });
+        platform::SetAtomicWriteHookForTesting([] { raise(SIGKILL); });
         save();
         _exit(0);  // the hook did not run
     }
@@ -154,21 +184,31 @@ void KillWhileSaving(const std::function<void()>& save) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
-TEST(StateFileSaving, AProcessKilledWhileSavingLeavesThePreviousStateReadable) {
+// An environment block and a check history, saved once.
+class StateFileSaving : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SaveEnvironment(envPath, before, lastSaved), 0);
+        ASSERT_EQ(StoreCheckDate(owner, kCheckNozzle, history), kTrue);
+    }
+
     test::TempFolder dir;
-    platform::TestClock clock;
-    platform::ScopedClock scoped(clock);
+    platform::TestClock clock;  // 2026-01-01 00:00
+    platform::ScopedClock scoped{clock};
     const std::filesystem::path envPath = EnvSetPath(dir.path());
     const ENV_SET before = SampleEnvironment();
-    SaveEnvironment(envPath, before);
+    ENV_SET lastSaved{};
     const CheckHistoryOwner owner{dir.path(), "ORVEX Lumino 7100", "A1B2C3D4E5"};
+    const std::filesystem::path historyPath =
+        dir.path() / "Data" / owner.driver / owner.serial / "PrnStsChk.hst";
     PRNSTS_HISTORY history{};
-    StoreCheckDate(owner, kCheckNozzle, history);
+};
 
+TEST_F(StateFileSaving, AProcessKilledWhileSavingLeavesThePreviousStateReadable) {
     ENV_SET after = before;
     after.dryingMinutes = 99;
     StrCpyS(after.exportFolder, sizeof after.exportFolder, "/elsewhere");
-    KillWhileSaving([&] { SaveEnvironment(envPath, after); });
+    KillWhileSaving([&] { SaveEnvironment(envPath, after, lastSaved); });
     clock.Advance(3ull * 86400 * 1000);
     KillWhileSaving([&] { StoreCheckDate(owner, kCheckHeadCleaning, history); });
 
@@ -176,16 +216,117 @@ TEST(StateFileSaving, AProcessKilledWhileSavingLeavesThePreviousStateReadable) {
     EnvironmentCopies copies;
     LoadEnvironment(envPath, 0, loaded, copies);
     EXPECT_EQ(std::memcmp(&loaded, &before, sizeof loaded), 0);
-    const std::vector<uint8_t> stored =
-        ReadBytes(dir.path() / "Data" / owner.driver / owner.serial / "PrnStsChk.hst");
+    const std::vector<uint8_t> stored = ReadBytes(historyPath);
     ASSERT_EQ(stored.size(), kCheckHistorySize);
     EXPECT_EQ(U32At(stored, 4), 0u);
     EXPECT_EQ(U32At(stored, 8), 20260101u);
 
     // The temporary file left behind does not stand in the way of the next save.
-    SaveEnvironment(envPath, after);
+    ASSERT_EQ(SaveEnvironment(envPath, after, lastSaved), 0);
     LoadEnvironment(envPath, 0, loaded, copies);
     EXPECT_EQ(copies.dryingMinutes, "99");
+}
+
+TEST_F(StateFileSaving, AFailedSaveIsReportedAndChangesNothing) {
+    const std::vector<uint8_t> envBytes = ReadBytes(envPath), historyBytes = ReadBytes(historyPath);
+
+    // The disk takes no more than 8 bytes per file.
+    clock.Advance(86400 * 1000);
+    const auto saveBoth = [&] {
+        ENV_SET after = before;
+        after.dryingMinutes = 99;
+        if (SaveEnvironment(envPath, after, lastSaved) != EFBIG) return 1;
+        if (std::memcmp(&lastSaved, &before, sizeof before) != 0) return 2;
+        if (StoreCheckDate(owner, kCheckReminder, history) != kFalse) return 3;
+        return history.reminder == 0 ? 0 : 4;
+    };
+    EXPECT_EQ(platform::test_support::RunWithFileSizeLimit(8, saveBoth), 0);
+    EXPECT_EQ(ReadBytes(envPath), envBytes);
+    EXPECT_EQ(ReadBytes(historyPath), historyBytes);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(historyPath.parent_path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PrnStsChk.hst", "PrnStsChk.hst.lock"}));
+}
+
+// Two instances saving at once, each its own part of the block, many times over:
+// every read finds a whole block, no part ever goes back to an older value, and
+// both last saves are in the file.
+TEST_F(StateFileSaving, TwoInstancesSavingAtOnceLoseNothing) {
+    const std::filesystem::path& path = envPath;
+    constexpr int kSaves = 60;
+    const auto folderOf = [](ENV_SET& env, int writer) -> char* {
+        return writer == 0 ? env.importFolder : env.exportFolder;
+    };
+    const auto save = [&](int writer) {
+        ENV_SET env, saved;
+        EnvironmentCopies copies;
+        LoadEnvironment(path, 0, env, copies);
+        saved = env;
+        for (int i = 0; i < kSaves; ++i) {
+            SPrintfS(folderOf(env, writer), 260, "/w%d/%d", writer, i);
+            if (SaveEnvironment(path, env, saved) != 0) return 1;
+        }
+        return 0;
+    };
+    int torn = 0, wentBack = 0;
+    int last[2] = {-1, -1};
+    const auto watch = [&] {
+        std::vector<uint8_t> bytes;
+        if (platform::ReadWholeFile(path, bytes) != 0 || bytes.size() != kEnvSetSize) {
+            ++torn;
+            return;
+        }
+        ENV_SET env = DecodeEnvSet(bytes.data());
+        for (int writer = 0; writer < 2; ++writer) {
+            int at = -1;
+            std::sscanf(folderOf(env, writer), "/w%*d/%d", &at);
+            wentBack += at < last[writer];
+            last[writer] = std::max(last[writer], at);
+        }
+    };
+    ASSERT_TRUE(platform::test_support::RunWriterProcesses(2, save, watch));
+    watch();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(wentBack, 0);
+    EXPECT_EQ(last[0], kSaves - 1);
+    EXPECT_EQ(last[1], kSaves - 1);
+}
+
+// The same for the check history: each instance stores its own check, a day later each time.
+TEST_F(StateFileSaving, TwoInstancesStoringCheckDatesAtOnceLoseNothing) {
+    constexpr int kDays = 60;
+    constexpr int32_t kKinds[2] = {kCheckReminder, kCheckNozzle};
+    const auto store = [&](int writer) {
+        platform::TestClock clock;  // 2026-01-01
+        platform::ScopedClock scopedHere(clock);
+        for (int day = 0; day < kDays; ++day) {
+            clock.Advance(86400 * 1000);
+            if (StoreCheckDate(owner, kKinds[writer], history) != kTrue) return 1;
+        }
+        return 0;
+    };
+    int torn = 0, wentBack = 0;
+    uint32_t last[2] = {};
+    const auto watch = [&] {
+        std::vector<uint8_t> bytes;
+        if (platform::ReadWholeFile(historyPath, bytes) != 0 || bytes.size() != kCheckHistorySize) {
+            ++torn;
+            return;
+        }
+        const uint32_t dates[2] = {U32At(bytes, 0), U32At(bytes, 8)};
+        for (int writer = 0; writer < 2; ++writer) {
+            wentBack += dates[writer] < last[writer];
+            last[writer] = std::max(last[writer], dates[writer]);
+        }
+    };
+    ASSERT_TRUE(platform::test_support::RunWriterProcesses(2, store, watch));
+    watch();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(wentBack, 0);
+    EXPECT_EQ(last[0], 20260302u);  // 60 days after 2026-01-01
+    EXPECT_EQ(last[1], 20260302u);
 }
 
 class CheckHistoryTest : public ::testing::Test {
@@ -260,7 +401,7 @@ TEST_F(CheckHistoryTest, NamesFromThePrinterNeverLeaveTheDataFolder) {
     for (const char* serial : {"..", "../../escape", ""}) {
         CheckHistoryOwner owner = owner_;
         owner.serial = serial;
-        EXPECT_EQ(StoreCheckDate(owner, kCheckNozzle, history_), kTrue);
+        EXPECT_EQ(StoreCheckDate(owner, kCheckNozzle, history_), kFalse);  // nothing was stored
         EXPECT_EQ(IsCheckDue(owner, kCheckNozzle, history_), kTrue);
         EXPECT_FALSE(MakeDataFolder(dir_.path(), owner_.driver, serial).has_value());
     }

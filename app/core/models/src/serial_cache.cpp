@@ -1,9 +1,11 @@
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "common/strings.h"
 #include "models/serial_info.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 namespace models {
@@ -36,46 +38,55 @@ std::filesystem::path SerialInfoPath() {
     return DataFolder() / "SerialInfo.dat";
 }
 
-void CSerialCache::LoadSerialInfo(const std::filesystem::path& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return;
-    for (;;) {
+std::vector<SERIAL_INFO> ParseSerialInfo(const uint8_t* data, size_t size) {
+    std::vector<SERIAL_INFO> records;
+    for (size_t at = 0; at < size; at += kSerialInfoSize) {
         unsigned char bytes[kSerialInfoSize] = {};
-        const size_t read = std::fread(bytes, 1, sizeof bytes, file);
-        if (read == 0) break;
-        serials_.push_back(RecordFromBytes(bytes));
-        if (read < sizeof bytes) break;
+        std::memcpy(bytes, data + at, std::min(kSerialInfoSize, size - at));
+        records.push_back(RecordFromBytes(bytes));
     }
-    std::fclose(file);
+    return records;
 }
 
-Bool16 CSerialCache::SaveSerialInfo(const std::filesystem::path& path) const {
+void CSerialCache::LoadSerialInfo(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    if (platform::ReadWholeFile(path, bytes) != 0) return;
+    for (const SERIAL_INFO& record : ParseSerialInfo(bytes.data(), bytes.size())) {
+        serials_.push_back(record);
+        stored_.push_back(false);
+    }
+}
+
+Bool16 CSerialCache::SaveSerialInfo(const std::filesystem::path& path) {
     if (serials_.empty()) return kTrue;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    // Written beside the file and renamed over it, so that a failed write keeps
-    // the previous cache whole.
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return kFalse;
-    bool ok = true;
-    for (const SERIAL_INFO& record : serials_) {
-        unsigned char bytes[kSerialInfoSize];
-        RecordToBytes(record, bytes);
-        if (std::fwrite(bytes, 1, sizeof bytes, file) != sizeof bytes) {
-            ok = false;
-            break;
-        }
+    const platform::FileLock lock(path);
+    if (!lock.held()) return kFalse;
+
+    // Another instance may have saved since this one loaded: the file's records
+    // stay, this instance's stored serial numbers go over them, and records the
+    // file lacks are added.
+    std::vector<uint8_t> bytes;
+    const int readError = platform::ReadWholeFile(path, bytes);
+    if (readError != 0 && readError != ENOENT) return kFalse;  // never overwrite what could not be read
+    std::vector<SERIAL_INFO> merged = ParseSerialInfo(bytes.data(), bytes.size());
+    for (size_t i = 0; i < serials_.size(); ++i) {
+        const SERIAL_INFO& record = serials_[i];
+        const auto same = std::find_if(merged.begin(), merged.end(), [&record](const SERIAL_INFO& other) {
+            return StrICmp(other.printerName, record.printerName) == 0;
+        });
+        if (same == merged.end())
+            merged.push_back(record);
+        else if (stored_[i])
+            std::memcpy(same->serial, record.serial, sizeof record.serial);
     }
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) {
-        std::filesystem::rename(temporary, path, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(temporary, ec);
-    return ok ? kTrue : kFalse;
+
+    std::vector<uint8_t> out(merged.size() * kSerialInfoSize);
+    for (size_t i = 0; i < merged.size(); ++i) RecordToBytes(merged[i], out.data() + i * kSerialInfoSize);
+    if (platform::WriteFileAtomically(path, out.data(), out.size()) != 0) return kFalse;
+    stored_.assign(serials_.size(), false);
+    return kTrue;
 }
 
 std::string CSerialCache::GetSerialByPrinter(const char* printerName) const {
@@ -96,6 +107,7 @@ Bool16 CSerialCache::StorePrinterSerial(const char* printerName, const char* ser
         if (StrICmp(record.printerName, printerName) == 0) {
             std::memset(record.serial, 0, sizeof record.serial);
             StrCpyS(record.serial, sizeof record.serial, serial);
+            stored_[static_cast<size_t>(&record - serials_.data())] = true;
             return kTrue;
         }
     }
@@ -103,6 +115,7 @@ Bool16 CSerialCache::StorePrinterSerial(const char* printerName, const char* ser
     StrCpyS(record.printerName, sizeof record.printerName, printerName);
     StrCpyS(record.serial, sizeof record.serial, serial);
     serials_.push_back(record);
+    stored_.push_back(true);
     return kTrue;
 }
 

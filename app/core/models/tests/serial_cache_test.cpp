@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "child_processes.h"
 #include "models/serial_info.h"
+#include "platform/atomic_file.h"
 #include "temp_machine_root.h"
 
 namespace models {
@@ -117,14 +120,75 @@ TEST_F(SerialCacheTest, SavingAnEmptyCacheLeavesTheFileUntouched) {
     EXPECT_EQ(std::filesystem::last_write_time(SerialInfoPath()), before);
 }
 
-TEST_F(SerialCacheTest, FailedSaveKeepsThePreviousFile) {
+TEST_F(SerialCacheTest, FailedSaveIsReportedAndKeepsThePreviousFile) {
     WriteFile(Record("1", "Old"));
-    // A folder in the way of the temporary file makes the write fail.
-    std::filesystem::create_directories(SerialInfoPath().string() + ".tmp");
     CSerialCache cache;
     cache.StorePrinterSerial("New", "2");
-    EXPECT_EQ(cache.SaveSerialInfo(), kFalse);
+    // The disk takes no more than 300 bytes per file: the new file cannot be written.
+    EXPECT_EQ(platform::test_support::RunWithFileSizeLimit(300, [&cache] { return cache.SaveSerialInfo(); }),
+              kFalse);
     EXPECT_EQ(ReadFile(), Record("1", "Old"));
+    EXPECT_EQ(cache.SaveSerialInfo(), kTrue);
+    EXPECT_EQ(ReadFile(), Record("1", "Old") + Record("2", "New"));
+}
+
+TEST_F(SerialCacheTest, SaveKeepsWhatAnotherInstanceSavedMeanwhile) {
+    WriteFile(Record("1", "Shared") + Record("5", "Queue A"));
+    CSerialCache first, second;
+    first.LoadSerialInfo();
+    second.LoadSerialInfo();
+    first.StorePrinterSerial("shared", "2");
+    first.StorePrinterSerial("Queue B", "3");
+    ASSERT_EQ(first.SaveSerialInfo(), kTrue);
+    second.StorePrinterSerial("Queue C", "4");
+    ASSERT_EQ(second.SaveSerialInfo(), kTrue);
+    // The second instance's own "Shared" is older than the file's and stays unsaved.
+    EXPECT_EQ(ReadFile(), Record("2", "Shared") + Record("5", "Queue A") + Record("3", "Queue B") +
+                              Record("4", "Queue C"));
+}
+
+// Two instances storing serial numbers and saving at once, many times over: every
+// read finds whole records, none is ever lost, and all are in the file at the end.
+TEST_F(SerialCacheTest, TwoInstancesSavingAtOnceLoseNothing) {
+    WriteFile(Record("0", "Shared"));
+    constexpr int kSaves = 60;
+    const auto save = [](int writer) {
+        CSerialCache cache;
+        cache.LoadSerialInfo();
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string name = "Queue " + std::to_string(writer) + "-" + std::to_string(i);
+            cache.StorePrinterSerial(name.c_str(), std::to_string(i).c_str());
+            if (writer == 0) cache.StorePrinterSerial("Shared", std::to_string(i).c_str());
+            if (cache.SaveSerialInfo() != kTrue) return 1;
+        }
+        return 0;
+    };
+    int torn = 0, lost = 0;
+    size_t records = 0;
+    const auto watch = [&] {
+        std::vector<uint8_t> bytes;
+        if (platform::ReadWholeFile(SerialInfoPath(), bytes) != 0 || bytes.size() % kSerialInfoSize != 0) {
+            ++torn;
+            return;
+        }
+        const size_t now = bytes.size() / kSerialInfoSize;
+        lost += now < records;
+        records = std::max(records, now);
+    };
+    ASSERT_TRUE(platform::test_support::RunWriterProcesses(2, save, watch));
+    watch();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(lost, 0);
+    CSerialCache result;
+    result.LoadSerialInfo();
+    ASSERT_EQ(result.serials().size(), 1u + 2 * kSaves);
+    for (int writer = 0; writer < 2; ++writer) {
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string name = "Queue " + std::to_string(writer) + "-" + std::to_string(i);
+            EXPECT_EQ(result.GetSerialByPrinter(name.c_str()), std::to_string(i)) << name;
+        }
+    }
+    EXPECT_EQ(result.GetSerialByPrinter("Shared"), std::to_string(kSaves - 1));
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ public:
 
     // Serial-number cache (model_access.cpp), kept in SerialInfo.dat.
     void LoadSerialInfo();
-    void SaveSerialInfo() const;
+    // FALSE when the file could not be written (it is then as it was).
+    Bool16 SaveSerialInfo();
     void GetSerialByPrinter(std::string& out, const char* printerName) const;
     void StorePrinterSerial(const char* printerName, const char* serial);
     models::CSerialCache serialCache;

@@ -33,15 +33,21 @@ std::filesystem::path DataFolder();
 // SerialInfo.dat in the data folder.
 std::filesystem::path SerialInfoPath();
 
+// The records of a SerialInfo.dat: one per 232 bytes, a short last one
+// zero-filled, every text terminated inside its field.
+std::vector<SERIAL_INFO> ParseSerialInfo(const uint8_t* data, size_t size);
+
 class CSerialCache {
 public:
     // Appends the records of the file; a short last record is zero-filled. A
     // missing or unreadable file leaves the cache as it is.
     void LoadSerialInfo(const std::filesystem::path& path = SerialInfoPath());
-    // Rewrites the file from the cache; an empty cache leaves the file untouched.
-    // The old file is replaced only once the new one is complete; FALSE when it
-    // could not be written.
-    Bool16 SaveSerialInfo(const std::filesystem::path& path = SerialInfoPath()) const;
+    // Rewrites the file whole, under its lock: the records the file holds now
+    // (another instance may have saved since this one loaded), the serial numbers
+    // stored here since the last save over them, and the cache's records the file
+    // lacks after them. An empty cache leaves the file untouched. FALSE when the
+    // file could not be read or written; it is then as it was.
+    Bool16 SaveSerialInfo(const std::filesystem::path& path = SerialInfoPath());
     // The serial number of the printer (name compared without regard to letter
     // case); empty when there is none.
     std::string GetSerialByPrinter(const char* printerName) const;
@@ -53,6 +59,7 @@ public:
 
 private:
     std::vector<SERIAL_INFO> serials_;
+    std::vector<bool> stored_;  // per record: its serial number was stored since the last save
 };
 
 }  // namespace models

@@ -3,6 +3,7 @@
 // name and serial number): three little-endian u32 dates yyyymmdd, 0 when the check
 // was never done.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,8 +38,16 @@ struct CheckHistoryOwner {
 // whether the check is due: kinds 0 and 3 after 14 days, kind 4 after 1 day, at
 // once when never done; any other kind is never due.
 Bool16 IsCheckDue(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& history);
-// Stores today's local date for the check (FALSE for an unknown kind). A history
-// that cannot be written is not reported.
+// The same for a history at hand.
+Bool16 IsCheckDueIn(const PRNSTS_HISTORY& history, int32_t kind);
+// Stores today's local date for the check and in history, under the file's lock
+// so that dates stored at the same time by another instance are kept. FALSE for
+// an unknown kind, for names that would leave the data folder and when the file
+// cannot be written (the file and history are then as they were).
 Bool16 StoreCheckDate(const CheckHistoryOwner& owner, int32_t kind, PRNSTS_HISTORY& history);
+
+// The history from the file's bytes; only the first kCheckHistorySize count, and
+// the fields a shorter file lacks are 0.
+PRNSTS_HISTORY DecodeCheckHistory(const uint8_t* stored, size_t size);
 
 }  // namespace workflow

@@ -103,9 +103,18 @@ struct EnvironmentCopies {
 // unit and the drying time it held. The drying time is always 10 to 120 (else 30).
 void LoadEnvironment(const std::filesystem::path& path, int32_t settingsUnit, ENV_SET& env,
                      EnvironmentCopies& copies);
-// Writes the block through a temporary file renamed over the old one, so that an
-// interrupted save leaves the previous block whole. Failures are silent.
-void SaveEnvironment(const std::filesystem::path& path, const ENV_SET& env);
+// The same from the file's bytes (null when there is no file); only the first
+// kEnvSetSize bytes count.
+void LoadEnvironmentBytes(const uint8_t* stored, size_t size, int32_t settingsUnit, ENV_SET& env,
+                          EnvironmentCopies& copies);
+
+// Saves the block under the file's lock, replacing the file whole. lastSaved is
+// the block as this instance loaded it or last saved it: only the parts of env
+// that differ from it (each part is what one dialog or panel sets together) go
+// over the block the file holds now, so that a part another instance saved in
+// the meantime is kept. A file that is not a whole block is replaced by env.
+// 0, with lastSaved := env, or the errno of the failure; the file is then as it was.
+int SaveEnvironment(const std::filesystem::path& path, const ENV_SET& env, ENV_SET& lastSaved);
 
 // The environment dialog on the block's unit and drying time; the working copies
 // keep their values until the next start.
