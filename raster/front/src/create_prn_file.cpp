@@ -76,14 +76,14 @@ int WithStream(const char* path, const char* mode, Step step) {
         return kRasterInternal;
     }
     FILE* file = stream.release();
-    return std::fclose(file) == 0 ? kRasterOk : kRasterWriteError;
+    return std::fclose(file) == 0 ? kRasterOk : WriteFailureResult(errno);
 }
 
 }  // namespace
 
 int WritePrnData(const void* data, size_t length, FILE* stream) {
     if (data == nullptr || stream == nullptr) return kRasterInvalid;
-    return std::fwrite(data, 1, length, stream) == length ? kRasterOk : kRasterWriteError;
+    return std::fwrite(data, 1, length, stream) == length ? kRasterOk : WriteFailureResult(errno);
 }
 
 void CCreatePrnFile::SetPageSize(float widthInches, float heightInches) {

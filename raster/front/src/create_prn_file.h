@@ -9,8 +9,8 @@
 
 #include "common/prnfile_info.h"
 
-// Writes all bytes; 0, kRasterWriteError on a short write, kRasterInvalid for a
-// null data pointer or stream.
+// Writes all bytes; 0, kRasterDiskFull or kRasterWriteError on a short write,
+// kRasterInvalid for a null data pointer or stream.
 int WritePrnData(const void* data, size_t length, FILE* stream);
 
 class CCreatePrnFile {

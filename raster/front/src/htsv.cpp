@@ -21,6 +21,16 @@ bool OpensForReading(const char* path) {
     return true;
 }
 
+template <size_t N>
+bool Terminated(const char (&field)[N]) {
+    return std::memchr(field, '\0', N) != nullptr;
+}
+
+bool AsksForCalibration(const PRNFILE_INFO& info) {
+    return info.version >= kPrnVersionCalibFlags &&
+           (info.flags & (kPrnFlagCalibFile | kPrnFlagPrinterData)) != 0;
+}
+
 void Check(int result) {
     if (result != kRasterOk) throw result;
 }
@@ -41,8 +51,13 @@ bool CHTSV::EndsWithNoCase(const char* text, const char* suffix) {
     return true;
 }
 
+bool RecordTextTerminated(const PRNFILE_INFO& info) {
+    if (!Terminated(info.inputPath) || !Terminated(info.prnFilePath)) return false;
+    return !AsksForCalibration(info) || Terminated(info.calibPath);
+}
+
 bool CHTSV::CheckParam(const PRNFILE_INFO* info) {
-    if (info == nullptr) return false;
+    if (info == nullptr || !RecordTextTerminated(*info)) return false;
     if (!EndsWithNoCase(info->inputPath, ".tif") && !EndsWithNoCase(info->inputPath, ".tiff")) return false;
     if (!OpensForReading(info->inputPath)) return false;
     if (info->expand < 1) return false;
@@ -73,6 +88,8 @@ int MapQhrResult(int result) {
             return kRasterMissing;
         case kQhrWriteFailed:
             return kRasterWriteError;
+        case kQhrDiskFull:
+            return kRasterDiskFull;
         default:
             return kRasterInternal;
     }
@@ -102,6 +119,17 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
     // A failed job leaves no partial print file, whoever made it.
     if (result != kRasterOk) DeletePrnFile(info->prnFilePath);
     return result;
+}
+
+int MakePrnFileIn(const PRNFILE_INFO* info, const std::string& pluginFolder,
+                  const std::string& pluginFileName) {
+    CHTSV job;
+    if (info == nullptr) return job.Execute(nullptr, nullptr);
+    if (info->version > kPrnVersionCurrent) return kRasterInvalid;
+    if (pluginFileName.empty()) return kRasterInternal;
+    const std::string resources = ResourceFolderOf(pluginFolder, pluginFileName);
+    if (resources.empty()) return kRasterInvalid;
+    return job.Execute(info, resources.c_str());
 }
 
 std::string ResourceFolderOf(const std::string& folder, const std::string& fileName) {

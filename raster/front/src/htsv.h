@@ -13,9 +13,19 @@ public:
     // the print-file path is gone.
     virtual int Execute(const PRNFILE_INFO* info, const char* resourceFolder);
 
+    // The job check; it reads no text field of the record beyond the field's size.
     static bool CheckParam(const PRNFILE_INFO* info);
     static bool EndsWithNoCase(const char* text, const char* suffix);
 };
+
+// Whether every text field the rasterizer reads ends inside its field: the two
+// paths always, the calibration path when the record's flags ask for it.
+bool RecordTextTerminated(const PRNFILE_INFO& info);
+
+// The work of the plug-in's MakePrnFileEx for a plug-in file in a folder: the
+// version check, the resource folder beside the plug-in, then the job.
+int MakePrnFileIn(const PRNFILE_INFO* info, const std::string& pluginFolder,
+                  const std::string& pluginFileName);
 
 // Maps a result of the embedded rasterizer to the plug-in's result code.
 int MapQhrResult(int result);

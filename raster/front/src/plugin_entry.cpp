@@ -20,15 +20,9 @@ HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
         // rasterizer once per process, before the first job.
         static const bool stagesInstalled = (InstallHalftoneStages(), true);
         (void)stagesInstalled;
-        CHTSV job;
-        if (info == nullptr) return job.Execute(nullptr, nullptr);
-        if (info->version > kPrnVersionCurrent) return kRasterInvalid;
         const platform::ModuleLocation self =
             platform::ModuleOf(reinterpret_cast<const void*>(&MakePrnFileEx));
-        if (self.fileName.empty()) return kRasterInternal;
-        const std::string resources = ResourceFolderOf(self.folder.string(), self.fileName);
-        if (resources.empty()) return kRasterInvalid;
-        return job.Execute(info, resources.c_str());
+        return MakePrnFileIn(info, self.folder.string(), self.fileName);
     } catch (...) {
         return kRasterInternal;
     }

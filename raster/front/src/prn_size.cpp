@@ -1,12 +1,16 @@
 #include "prn_size.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "result_codes.h"
@@ -94,13 +98,47 @@ int ReadChartTags(const char* path, ChartTags* tags) {
     return result;
 }
 
-// Whole dots (or lines) of a length in inches at a resolution; absurd sizes are
-// held at the largest value rather than overflowing.
+// Whole dots (or lines) of a length in inches at a resolution.
 double WholeDots(uint32_t dpi, float inches) {
     return std::trunc(static_cast<double>(dpi) * static_cast<double>(inches));
 }
 
+// An inch resolution is used as a whole number of dots per inch; one that a
+// 32-bit number cannot hold (or no number at all) sizes no page.
+bool FitsWholeDpi(float resolution) {
+    return std::isfinite(resolution) && resolution < 4294967296.0f;
+}
+
+// Dots across and lines of the raster the rasterizer prints: every chart pixel
+// is expanded by the job's factor in both directions and converted
+// horizontally by the conversion code.
+double RasterDots(const ChartTags& tags, const PRNFILE_INFO& info) {
+    const double conversion = info.hConversion >= 0 ? info.hConversion + 1.0 : 1.0;
+    return static_cast<double>(tags.width) * info.expand * conversion;
+}
+double RasterLines(const ChartTags& tags, const PRNFILE_INFO& info) {
+    return static_cast<double>(tags.length) * info.expand;
+}
+
+std::function<std::optional<uint64_t>(const std::string&)>& FreeSpaceOverride() {
+    static std::function<std::optional<uint64_t>(const std::string&)> query;
+    return query;
+}
+
+// All free bytes of the volume holding the folder, not only those this user
+// may take; none when the query fails.
+std::optional<uint64_t> FreeBytesOf(const std::string& folder) {
+    if (FreeSpaceOverride()) return FreeSpaceOverride()(folder);
+    struct statvfs volume {};
+    if (statvfs(folder.c_str(), &volume) != 0) return std::nullopt;
+    return static_cast<uint64_t>(volume.f_bfree) * volume.f_frsize;
+}
+
 }  // namespace
+
+void SetFreeSpaceQueryForTesting(std::function<std::optional<uint64_t>(const std::string& folder)> query) {
+    FreeSpaceOverride() = std::move(query);
+}
 
 int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInches, float* widthInches) {
     if (info == nullptr || bytes == nullptr || heightInches == nullptr || widthInches == nullptr) {
@@ -117,6 +155,7 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
         *widthInches = static_cast<float>(tags.width / (tags.xResolution * 2.54));
         *heightInches = static_cast<float>(tags.length / (tags.yResolution * 2.54));
     } else {
+        if (!FitsWholeDpi(tags.xResolution) || !FitsWholeDpi(tags.yResolution)) return kRasterInvalid;
         const auto xDpi = static_cast<uint32_t>(tags.xResolution);
         const auto yDpi = static_cast<uint32_t>(tags.yResolution);
         // A resolution below 1 dpi truncates to 0 and would divide by zero.
@@ -130,8 +169,13 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
     const int percent = FillPercent(hDpi, vDpi);
     if (percent <= 0) return kRasterInvalid;
 
-    const double estimate =
-        std::trunc(WholeDots(hDpi, *widthInches) * WholeDots(vDpi, *heightInches) * 2 * percent / 100);
+    // The page at the job's resolution, and the raster the expansion and
+    // conversion factors make of the chart's pixels: a record whose factors do
+    // not match its chart can ask for far more than its page, so the larger of
+    // the two is what the volume must hold.
+    const double pageDots = WholeDots(hDpi, *widthInches) * WholeDots(vDpi, *heightInches);
+    const double rasterDots = RasterDots(tags, *info) * RasterLines(tags, *info);
+    const double estimate = std::trunc(std::max(pageDots, rasterDots) * 2 * percent / 100);
     constexpr double kLimit = static_cast<double>(std::numeric_limits<uint64_t>::max());
     *bytes = estimate >= kLimit ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(estimate);
     return kRasterOk;
@@ -145,15 +189,17 @@ int CheckDiskSpace(const char* path, uint64_t bytes) {
     const std::string text(path);
     const size_t slash = text.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
-    struct statvfs volume {};
-    if (statvfs(folder.c_str(), &volume) != 0) return kRasterInvalid;
-    // All free bytes of the volume, not only those this user may take.
-    const uint64_t freeBytes = static_cast<uint64_t>(volume.f_bfree) * volume.f_frsize;
-    return freeBytes < bytes ? kRasterDiskFull : kRasterOk;
+    const std::optional<uint64_t> freeBytes = FreeBytesOf(folder);
+    if (!freeBytes) return kRasterInvalid;
+    return *freeBytes < bytes ? kRasterDiskFull : kRasterOk;
 }
 
 void DeletePrnFile(const char* path) {
     if (path == nullptr) return;
+    // Only a print file is removed: a print path naming a device (/dev/null, a
+    // printer port) or a folder leaves it in place.
+    struct stat status {};
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return;
     std::fclose(file);

@@ -1,6 +1,8 @@
 #pragma once
 // Result codes of the rasterizer plug-in's entry points: 0 or one of these.
 
+#include <cerrno>
+
 enum RasterResult : int {
     kRasterOk = 0,
     kRasterNoVerticalResolution = -1,  // the chart TIFF has no tag 283
@@ -13,3 +15,14 @@ enum RasterResult : int {
     kRasterInvalid = -11,  // invalid job or unsupported combination
     kRasterMissing = -12,  // a required file is missing
 };
+
+// Whether a failed write's error number means that the volume (or the file size
+// the process may write) is full.
+inline bool IsDiskFullError(int error) {
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+// The result of a write to the print file that came short, from its error number.
+inline int WriteFailureResult(int error) {
+    return IsDiskFullError(error) ? kRasterDiskFull : kRasterWriteError;
+}

@@ -118,9 +118,9 @@ TEST_F(PrintFileFramingTest, TrailerWithAndWithoutFormFeed) {
     EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterCannotOpen);
 
     // The trailer fits the stream's buffer; the full disk shows only when it is
-    // flushed at the close, and that is still a failed write.
+    // flushed at the close, and is still told as a full disk.
     std::strcpy(info.prnFilePath, "/dev/full");
-    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterWriteError);
+    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterDiskFull);
 }
 
 TEST_F(PrintFileFramingTest, NozzlePatternIsCutAfterTheLastCrBeforeAFormFeed) {
@@ -161,11 +161,17 @@ TEST_F(PrintFileFramingTest, NozzlePatternIsCutAfterTheLastCrBeforeAFormFeed) {
 }
 
 TEST(PrintFileData, ShortWriteAndNullArguments) {
+    // A full volume and any other failed write are told apart.
     FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_EQ(WritePrnData("x", 1, full), kRasterWriteError);
+    EXPECT_EQ(WritePrnData("x", 1, full), kRasterDiskFull);
     std::fclose(full);
+    FILE* readOnly = std::fopen("/dev/null", "rb");
+    ASSERT_NE(readOnly, nullptr);
+    std::setvbuf(readOnly, nullptr, _IONBF, 0);
+    EXPECT_EQ(WritePrnData("x", 1, readOnly), kRasterWriteError);
+    std::fclose(readOnly);
     EXPECT_EQ(WritePrnData(nullptr, 1, stdout), kRasterInvalid);
     EXPECT_EQ(WritePrnData("x", 1, nullptr), kRasterInvalid);
 }

@@ -1,7 +1,13 @@
 // The built plug-in, loaded as the program loads it: its exports, its version
 // check, its legacy entry points and the clean-up of failed jobs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "front_test_support.h"
 #include "legacy_records.h"
@@ -76,6 +82,43 @@ TEST_F(HalftoneA1PluginTest, FailureAfterTheHeaderLeavesNoPrintFile) {
     WriteChart(chart_);
     EXPECT_EQ(makeEx_(&info), kRasterOk);
     EXPECT_TRUE(std::filesystem::exists(prnFile_));
+}
+
+// The job runs in a child process whose files may not grow beyond a limit (the
+// signal ignored, so writes fail with EFBIG as on a full volume); the child's
+// exit status is the negated result and its standard error goes to a file.
+TEST_F(HalftoneA1PluginTest, FullDiskDuringTheJobGivesDiskFullAndLeavesNoPrintFile) {
+    const struct {
+        const char* name;
+        rlim_t limit;
+        const char* diagnostic;
+    } cases[] = {
+        {"within the header", 8000, nullptr},
+        {"within the raster data", 20000, "Disk full"},
+    };
+    const PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    const std::filesystem::path diagnostics = folder_ / "stderr.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int log = open(diagnostics.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, STDERR_FILENO);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(-makeEx_(&info));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(-WEXITSTATUS(status), kRasterDiskFull);
+        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+        const std::string told = ReadFile(diagnostics);
+        if (c.diagnostic != nullptr) EXPECT_NE(told.find(c.diagnostic), std::string::npos) << told;
+        EXPECT_EQ(told.find("Memory error"), std::string::npos) << told;
+    }
 }
 
 TEST_F(HalftoneA1PluginTest, LegacyEntryPointsBehaveAsTheCurrentOneWithTheirVersion) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "create_prn_file.h"
 #include "front_test_support.h"
@@ -117,15 +118,41 @@ TEST_F(JobDriverTest, JobCheckTable) {
              Copy(info.inputPath, f / "c.tif");
          },
          kRasterMissing},
+        // Text fields are read only up to their size: one without a terminator is refused.
+        {"chart path without terminator",
+         [](PRNFILE_INFO& info, const ScratchFolder&) { std::memset(info.inputPath, 'a', kPrnPathSize); },
+         kRasterInvalid},
+        {"print path without terminator",
+         [](PRNFILE_INFO& info, const ScratchFolder&) { std::memset(info.prnFilePath, 'p', kPrnPathSize); },
+         kRasterInvalid},
+        {"calibration path without terminator, running to the record's end",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             info.flags = kPrnFlagCalibFile;
+             std::memset(info.calibPath, 'c', sizeof info - offsetof(PRNFILE_INFO, calibPath));
+         },
+         kRasterInvalid},
+        {"calibration path without terminator, not asked for",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             std::memset(info.calibPath, 'c', sizeof info - offsetof(PRNFILE_INFO, calibPath));
+         },
+         kRasterOk},
+        {"calibration path without terminator, flags below 0x200",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             info.version = 0x1FF;
+             info.flags = kPrnFlagPrinterData;
+             std::memset(info.calibPath, 'c', sizeof info - offsetof(PRNFILE_INFO, calibPath));
+         },
+         kRasterOk},
         {"1440 x 1440 has no media row",
          [](PRNFILE_INFO& info, const ScratchFolder&) { info.vResolution = 1440; }, kRasterInvalid},
         {"media 14", [](PRNFILE_INFO& info, const ScratchFolder&) { info.mediaId = 14; }, kRasterInvalid},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-        c.change(info, folder_);
-        EXPECT_EQ(Run(info), c.expected);
+        // On the heap at its exact size, so that a read past the record is caught.
+        auto info = std::make_unique<PRNFILE_INFO>(ValidJob(chart_, prnFile_));
+        c.change(*info, folder_);
+        EXPECT_EQ(Run(*info), c.expected);
         EXPECT_EQ(std::filesystem::exists(prnFile_), c.expected == kRasterOk);
         std::filesystem::remove(prnFile_);
     }
@@ -138,6 +165,14 @@ TEST_F(JobDriverTest, FailureBeforeTheHeaderStillRemovesAFileAtThePrintPath) {
     info.vResolution = 360;
     EXPECT_EQ(Run(info), kRasterInvalid);
     EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+TEST_F(JobDriverTest, AFailedJobRemovesOnlyAFileAtThePrintPath) {
+    // A print path naming a folder cannot be created; the folder stays.
+    const auto emptyFolder = folder_ / "folder.prn";
+    std::filesystem::create_directory(emptyFolder);
+    EXPECT_EQ(Run(ValidJob(chart_, emptyFolder)), kRasterCannotOpen);
+    EXPECT_TRUE(std::filesystem::is_directory(emptyFolder));
 }
 
 TEST_F(JobDriverTest, RasterizerResultsMapToResultCodesAndRemoveTheFile) {
@@ -166,6 +201,7 @@ TEST_F(JobDriverTest, RasterizerResultsMapToResultCodesAndRemoveTheFile) {
         {"other exception", [](StandInScript& s) { s.runThrowsOther = true; }, kRasterCannotOpen},
         {"line buffer", [](StandInScript& s) { s.allocFails = true; }, kRasterCannotOpen},
         {"release status", [](StandInScript& s) { s.finishResult = 515; }, kRasterInternal},
+        {"disk full", [](StandInScript& s) { s.runResult = 6; }, kRasterDiskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +246,31 @@ TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
     EXPECT_FALSE(std::filesystem::exists(prnFile_));
 }
 
+TEST_F(JobDriverTest, ExpansionBeyondTheFreeSpaceIsRefusedBeforeWriting) {
+    // Expand 100 on a chart of 2 x 1 inches: the page is small, the raster is not.
+    WriteChart(chart_, {.width = 360, .length = 180, .xResolution = 180, .yResolution = 180});
+    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+    info.expand = 100;
+    SetFreeSpaceQueryForTesting([](const std::string&) { return uint64_t{1} << 30; });
+    EXPECT_EQ(Run(info), kRasterDiskFull);
+    SetFreeSpaceQueryForTesting(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    EXPECT_EQ(script_.setupCmCalls, 0);  // the rasterizer never ran
+}
+
+struct Estimate {
+    int result = 0;
+    uint64_t bytes = 0;
+    float width = 0;
+    float height = 0;
+};
+
+Estimate EstimateOf(const PRNFILE_INFO& info) {
+    Estimate e;
+    e.result = EstimatePrnSize(&info, &e.bytes, &e.height, &e.width);
+    return e;
+}
+
 TEST(SizeEstimate, FillTableAndUnits) {
     ScratchFolder folder;
     const auto chart = folder / "chart.tif";
@@ -234,14 +295,34 @@ TEST(SizeEstimate, FillTableAndUnits) {
         PRNFILE_INFO info = ValidJob(chart, folder / "Chart.prn");
         info.hResolution = c.hDpi;
         info.vResolution = c.vDpi;
-        uint64_t bytes = 0;
-        float height = 0;
-        float width = 0;
-        ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), c.result);
+        const Estimate e = EstimateOf(info);
+        ASSERT_EQ(e.result, c.result);
         if (c.result != kRasterOk) continue;
-        EXPECT_EQ(bytes, c.bytes);
-        EXPECT_FLOAT_EQ(width, 10);
-        EXPECT_FLOAT_EQ(height, 20);
+        EXPECT_EQ(e.bytes, c.bytes);
+        EXPECT_FLOAT_EQ(e.width, 10);
+        EXPECT_FLOAT_EQ(e.height, 20);
+    }
+
+    // The raster of the expansion and conversion factors counts when it is larger
+    // than the page: 2 x 1 inches, expand 100, each pixel doubled across.
+    WriteChart(chart, {.width = 36, .length = 18, .xResolution = 18, .yResolution = 18});
+    const struct {
+        uint32_t expand;
+        int32_t conversion;
+        uint64_t bytes;
+    } factors[] = {
+        {1, 0, uint64_t(2880) * 720 * 2 * 70 / 100},     // the page
+        {100, 1, uint64_t(7200) * 1800 * 2 * 70 / 100},  // the raster
+        {0xFFFFFFFF, 7, UINT64_MAX},                     // held at the largest estimate
+    };
+    for (const auto& f : factors) {
+        SCOPED_TRACE(f.expand);
+        PRNFILE_INFO info = ValidJob(chart, folder / "Chart.prn");
+        info.expand = f.expand;
+        info.hConversion = f.conversion;
+        const Estimate e = EstimateOf(info);
+        ASSERT_EQ(e.result, kRasterOk);
+        EXPECT_EQ(e.bytes, f.bytes);
     }
 
     // Centimetres: 254 pixels at 100 per cm is 1 inch (within float rounding).
@@ -293,6 +374,12 @@ TEST(EntryHelpers, ResourceFolderAndLegacyRecords) {
     EXPECT_EQ(wide.version, 0x100);
     EXPECT_EQ(wide.calibPath[0], '\0');
     EXPECT_EQ(WidenLegacyRecord(old.base, old.flags, kPrnVersionV110).flags, 9u);
+    EXPECT_TRUE(RecordTextTerminated(wide));
+
+    // A legacy path without its terminator is not cut to a shorter path: it stays
+    // without one, and the job check refuses it.
+    std::memset(old.base.prnFilePath, 'p', kPrnPathSize);
+    EXPECT_FALSE(RecordTextTerminated(WidenLegacyRecord(old.base, 0, kPrnVersionV100)));
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "engine/mem.h"
 #include "kernels1/ht1_groups.h"
 #include "oxht.h"
+#include "qhr_main.h"
 
 namespace {
+
+// The wrapper's results are the embedded rasterizer's.
+static_assert(int(kOxhtDiskFull) == int(kQhrDiskFull) && int(kOxhtCloseFailed) == int(kQhrWriteFailed));
 
 class OxhtHalftone final : public QhrHalftone {
 public:

@@ -38,6 +38,7 @@ enum OxhtResult : int {
     kOxhtFailed = 2,
     kOxhtResource = 4,
     kOxhtCloseFailed = 5,
+    kOxhtDiskFull = 6,  // the volume of the print file is full
     kOxhtNoParam = 255,
     kOxhtOptions = 16384,
 };

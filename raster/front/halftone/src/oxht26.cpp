@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "cal_data_item.h"
 #include "oxht.h"
@@ -31,6 +33,20 @@ bool AddCalibData(const std::string& path, int32_t code, Rc5CmmMiscCL* options) 
         options->AddBuffer(code, std::move(copy));
     }
     return true;
+}
+
+// A calibration the job asked for but the colour engine left out (a refused file,
+// printer values that select nothing) prints the page uncalibrated; the
+// diagnostics say so, so that a chart printed that way can be traced.
+void ReportUnappliedCalibration(const ParaSetCL& para, const CmTable* table, int index) {
+    if (table == nullptr || table->calibrated != 0) return;
+    for (const std::optional<std::string>* item : {&para.calibData1, &para.calibData2}) {
+        if (*item) {
+            std::fprintf(stderr,
+                         "calibration data %s was not applied to colour table %d: printing uncalibrated\n",
+                         (*item)->c_str(), index);
+        }
+    }
 }
 
 }  // namespace
@@ -140,6 +156,7 @@ int Oxht26::SetupCm(const ColorRecord& color, const PageRecord& page, const Para
         }
     }
     outputs_[i] = CmGetOutput(colourObjects_[i]);
+    ReportUnappliedCalibration(para, Table(i), i);
     return kOxhtOk;
 }
 

@@ -98,6 +98,9 @@ int Oxht26::Run(InputChainCL* input, OutputCL* output, const ParaSetCL& para, ch
             std::fprintf(stderr, "Error %xh in Halftone() line %d\n", static_cast<unsigned>(status),
                          loop->linesDone());
             result = kOxhtFailed;
+        } else if (loopResult == HalftoneCL::kOutputFailed && output->DiskFull()) {
+            std::fputs("\nDisk full: the print file could not be written\n", stderr);
+            result = kOxhtDiskFull;
         } else if (loopResult == HalftoneCL::kOutputFailed) {
             std::fputs("\nMemory error in output_cl.Out error\n", stderr);
             result = kOxhtFailed;
@@ -108,7 +111,7 @@ int Oxht26::Run(InputChainCL* input, OutputCL* output, const ParaSetCL& para, ch
     try {
         output->Close();
     } catch (int) {
-        if (result == kOxhtOk) result = kOxhtCloseFailed;
+        if (result == kOxhtOk) result = output->DiskFull() ? kOxhtDiskFull : kOxhtCloseFailed;
     }
     const int32_t deleted = HalftoneDelete(handle);
     if (result == kOxhtOk && deleted != 0) {

@@ -186,7 +186,9 @@ TEST_F(OxhtTest, CalibrationFileIsAppliedThroughOption560) {
     const std::vector<uint8_t> file = HalvingCalibrationFile();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
     para_.calibData1 = path;
+    testing::internal::CaptureStderr();
     ASSERT_EQ(oxht_.SetupCm(color_, page_, para_, 0), kOxhtOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const CmTable* table = oxht_.Table(0);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->calibrated, 1);
@@ -194,6 +196,39 @@ TEST_F(OxhtTest, CalibrationFileIsAppliedThroughOption560) {
     ASSERT_EQ(cyan.inkCode, 1);
     EXPECT_EQ(cyan.toneMap[200], 100 * 256);
     std::filesystem::remove(path);
+}
+
+TEST_F(OxhtTest, CalibrationLeftOutIsToldInTheDiagnostics) {
+    // A file the engine refuses (empty, or not of 400-byte tables) and printer
+    // values that are all 0: the set-up succeeds uncalibrated and says so.
+    std::vector<uint8_t> wrongTables = HalvingCalibrationFile();
+    wrongTables[8] = 200;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool printerValues;
+    } cases[] = {
+        {"empty.clb", {}, false},
+        {"tables.clb", wrongTables, false},
+        {"zero.kvd", std::vector<uint8_t>(131, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(c.name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        ParaSetCL para = para_;
+        (c.printerValues ? para.calibData2 : para.calibData1) = path;
+        Oxht26 oxht;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(oxht.SetupCm(color_, page_, para, 0), kOxhtOk);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(oxht.Table(0)->calibrated, 0);
+        EXPECT_NE(diagnostics.find("calibration data " + path + " was not applied"), std::string::npos)
+            << diagnostics;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(OxhtTest, BuiltInGrid) {

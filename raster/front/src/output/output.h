@@ -15,6 +15,8 @@ public:
     virtual uint8_t** PutLine(uint8_t** buffers) = 0;
     // Flushes and closes; may throw an integer when a write fails.
     virtual void Close() = 0;
+    // Whether a write failed because the volume of the output is full.
+    virtual bool DiskFull() const { return false; }
 };
 
 // Bytes of one plane line of `dots` pixels of `bits` bits.

@@ -13,3 +13,5 @@ void pouts(const uint8_t* data, size_t length);
 void close_spool();
 // Flushes the file; a failure prints a message and throws the integer -1.
 void flush_spool();
+// Whether a write since the file was opened failed because its volume is full.
+bool spool_disk_full();

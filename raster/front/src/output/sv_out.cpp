@@ -90,6 +90,10 @@ void SvOutCL::Close() {
     if (ended != 1) throw -1;
 }
 
+bool SvOutCL::DiskFull() const {
+    return spoolOpen_ && spool_disk_full();
+}
+
 SvOutV2CL::SvOutV2CL(int hRes, int vRes, int outputBits, int vConversion, int fast720, const ParaSetCL& para,
                      int width, int channels, std::string path)
     : SvOutCL(hRes, vRes, outputBits, vConversion, fast720, para, width, channels, std::move(path)) {

@@ -19,6 +19,7 @@ public:
     uint8_t** GetBuffer() override;
     uint8_t** PutLine(uint8_t** buffers) override;
     void Close() override;
+    bool DiskFull() const override;
 
     // The interleave code after the adjustment for the output bits; -1 when it cannot be used.
     static int AdjustSvCode(int svCode, int outputBits);
