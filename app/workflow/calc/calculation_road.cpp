@@ -98,7 +98,11 @@ uint32_t CalculationThreadProc(CALC_THREAD_ARGS* args) {
         context.ui->ShowCalculationError(result);
         return kThreadFalse;
     }
-    if (gencal.GetMatchError() > kMatchErrorLimit && !context.ui->Ask(kAskKeepPoorMatch)) return kThreadFalse;
+    // A poor average match, or a target colour the ink cannot reach however much
+    // of it is printed, is the operator's call.
+    const bool poorMatch =
+        gencal.GetMatchError() > kMatchErrorLimit || gencal.GetReachShortfall() > kMatchErrorLimit;
+    if (poorMatch && !context.ui->Ask(kAskKeepPoorMatch)) return kThreadFalse;
 
     CALIB_LUT_HEADER header{};
     if (int32_t code = gencal.GetHeader(&header); code != kGencalOk) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <new>
 #include <optional>
 
@@ -18,6 +19,47 @@ inline constexpr int32_t kPaperWhite = -1;
 inline constexpr int32_t kOutOfRange = -2;
 inline constexpr double kDefaultColourThreshold = 100.0;
 inline constexpr double kMaxLightnessThreshold = 200.0;
+// No paper is this dark: a white below it means the instrument did not see the
+// paper, and the white's L* would divide the correction.
+inline constexpr double kMinPaperWhiteLightness = 10.0;
+// A ramp that moves less than this from its paper white has not printed.
+inline constexpr double kMinRampReach = 3.0;
+
+bool AllFinite(const double* values, size_t count) {
+    return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
+}
+
+bool CurveFinite(const Lab* curve) {
+    return AllFinite(curve[0].v, static_cast<size_t>(kCurveSamples) * kLabComponents);
+}
+
+// The knot of a ramp farthest from its paper white (the first of equals).
+int32_t FarthestKnot(const Knot* ramp, int32_t n) {
+    int32_t farthest = 0;
+    double reach = 0.0;
+    for (int32_t j = 1; j < n; ++j) {
+        const double distance = LabDistance(ramp[j].lab, ramp[0].lab);
+        if (distance > reach) {
+            reach = distance;
+            farthest = j;
+        }
+    }
+    return farthest;
+}
+
+// The knots up to the farthest one and its repeats.
+int32_t ReachableKnots(const Knot* ramp, int32_t n, int32_t farthest) {
+    int32_t count = farthest + 1;
+    while (count < n && ramp[count].device == ramp[farthest].device) ++count;
+    return count;
+}
+
+// A table that gives every level from 1 to 255 the same entry corrects nothing.
+bool IsFlat(const int32_t* table) {
+    for (int32_t v = 2; v < kLevels; ++v)
+        if (table[v * kSamplesPerLevel] != table[kSamplesPerLevel]) return false;
+    return true;
+}
 
 // The channel a patch belongs to: the first with a non-zero device value.
 int32_t ChannelOf(const PatchRecord& record, int32_t channels, int32_t patch) {
@@ -99,7 +141,7 @@ int32_t CheckThresholds(const double given[4], std::optional<std::array<double, 
 
 int32_t ComputeCorrection(int32_t* tables, int32_t inkCountCode, int32_t resolution, int32_t channelCount,
                           int32_t components, const PatchRecord& target, const PatchRecord& measured,
-                          const double thresholds[4], double* matchError) {
+                          const double thresholds[4], double* matchError, ReachReport* reach) {
     if (inkCountCode < 0 || inkCountCode > 5 || channelCount != GetChannelCount(inkCountCode) ||
         resolution != kSamplesPerLevel || components != kLabComponents || tables == nullptr ||
         thresholds == nullptr || matchError == nullptr)
@@ -108,6 +150,9 @@ int32_t ComputeCorrection(int32_t* tables, int32_t inkCountCode, int32_t resolut
         (target.patchCount > 0 && (target.lab == nullptr || target.device == nullptr)) ||
         (measured.patchCount > 0 && (measured.lab == nullptr || measured.device == nullptr)))
         return kCalcSetupRefused;
+    if (!AllFinite(target.lab, static_cast<size_t>(target.patchCount) * kLabComponents) ||
+        !AllFinite(measured.lab, static_cast<size_t>(measured.patchCount) * kLabComponents))
+        return kCalcNotFinite;
 
     std::optional<CalcWorkspace> workspace;
     try {
@@ -134,6 +179,10 @@ int32_t ComputeCorrection(int32_t* tables, int32_t inkCountCode, int32_t resolut
         if (targetRamps.count[c] != measuredRamps.count[c]) return kCalcBadGrouping;
         maxKnots = std::max(maxKnots, targetRamps.count[c]);
     }
+    // Every ramp begins with the same averaged white.
+    if (targetRamps.list[0][0].lab.v[0] < kMinPaperWhiteLightness ||
+        measuredRamps.list[0][0].lab.v[0] < kMinPaperWhiteLightness)
+        return kCalcUnusableChart;
 
     std::optional<std::array<double, 4>> correction;
     if (int32_t result = CheckThresholds(thresholds, correction); result != kCalcOk) return result;
@@ -162,19 +211,44 @@ int32_t ComputeCorrection(int32_t* tables, int32_t inkCountCode, int32_t resolut
         return kCalcScratchTooSmall;
 
     double distanceSum = 0.0;
+    ReachReport report;
     int32_t matched = 0;
     for (int32_t c = 0; c < channelCount; ++c) {
-        if (targetRamps.count[c] < 2) continue;  // the paper white alone: no curve
-        BuildResponseCurve(targetRamps.list[c], targetRamps.count[c], targetCurve, work);
-        BuildResponseCurve(measuredRamps.list[c], measuredRamps.count[c], measuredCurve, work);
+        const int32_t n = targetRamps.count[c];
+        if (n < 2) continue;  // the paper white alone: no curve
+        const Knot* targetRamp = targetRamps.list[c];
+        const Knot* measuredRamp = measuredRamps.list[c];
+        const int32_t darkest = FarthestKnot(measuredRamp, n);
+        const int32_t targetDarkest = FarthestKnot(targetRamp, n);
+        if (LabDistance(measuredRamp[darkest].lab, measuredRamp[0].lab) < kMinRampReach ||
+            LabDistance(targetRamp[targetDarkest].lab, targetRamp[0].lab) < kMinRampReach)
+            return kCalcUnusableChart;
+        const int32_t reachable = ReachableKnots(measuredRamp, n, darkest);
+
+        BuildResponseCurve(targetRamp, n, targetCurve, work);
+        BuildResponseCurve(measuredRamp, reachable, measuredCurve, work);
+        if (!CurveFinite(targetCurve) || !CurveFinite(measuredCurve)) return kCalcNotFinite;
+
+        // A ramp used whole is searched over all its samples, as level 255 covers
+        // 4080 to 4095; a cut ramp no further than its darkest level.
+        const bool cut = reachable < n;
+        const int32_t lastSample = cut ? measuredRamp[darkest].device * kSamplesPerLevel : kLastLevelSample;
         int32_t* table = tables + static_cast<size_t>(c) * kCurveSamples;
-        distanceSum += NearestMatch(targetCurve, measuredCurve, table, kLastLevelSample);
+        const MatchResult match =
+            NearestMatch(targetCurve, measuredCurve, table, cut ? lastSample : kCurveSamples - 1, lastSample);
+        distanceSum += match.averageDistance;
+        report.shortfall = std::max(report.shortfall, match.reachShortfall);
+        report.lastEntry[c] = lastSample;
         ++matched;
         for (int32_t s = 0; s < kCurveSamples; ++s) table[s] = std::min(table[s], kLastLevelSample);
+        if (IsFlat(table)) return kCalcUnusableChart;
     }
     // Without a single ramp there is nothing to calibrate (and no match error).
     if (matched == 0) return kCalcNoPaperWhite;
-    *matchError = distanceSum / matched;
+    const double error = distanceSum / matched;
+    if (!std::isfinite(error) || !std::isfinite(report.shortfall)) return kCalcNotFinite;
+    *matchError = error;
+    if (reach != nullptr) *reach = report;
     return kCalcOk;
 }
 

@@ -66,14 +66,23 @@ void CGencal::BuildHeader() {
 }
 
 int32_t CGencal::MapResult(int32_t result) {
-    if (result == kCalcOk) return kGencalOk;
-    return result == kCalcOutOfMemory ? kGencalOutOfMemory : kGencalFailed;
+    switch (result) {
+        case kCalcOk:
+            return kGencalOk;
+        case kCalcOutOfMemory:
+            return kGencalOutOfMemory;
+        case kCalcUnusableChart:
+            return kGencalUnusableChart;
+        default:
+            return kGencalFailed;
+    }
 }
 
 int32_t CGencal::Run(int32_t inkCountCode, const int32_t* inkCodes, int32_t resolution, int32_t patchCount,
                      const int32_t* targetDevice, const double* targetLab, const int32_t* measuredDevice,
                      const double* measuredLab, const double thresholds[4]) {
     Release();
+    reach_ = {};
     int32_t setup = Setup(inkCountCode, inkCodes, resolution, patchCount);
     if (setup == kGencalOk) setup = SetTarget(targetDevice, targetLab);
     if (setup == kGencalOk) setup = SetMeasured(measuredDevice, measuredLab);
@@ -84,8 +93,9 @@ int32_t CGencal::Run(int32_t inkCountCode, const int32_t* inkCodes, int32_t reso
     }
     const PatchRecord target{patchCount_, target_.lab.data(), target_.device.data()};
     const PatchRecord measured{patchCount_, measured_.lab.data(), measured_.device.data()};
-    const int32_t result = ComputeCorrection(tables_.data(), inkCountCode_, resolution_, channelCount_,
-                                             components_, target, measured, thresholds_, &matchError_);
+    const int32_t result =
+        ComputeCorrection(tables_.data(), inkCountCode_, resolution_, channelCount_, components_, target,
+                          measured, thresholds_, &matchError_, &reach_);
     if (result != kCalcOk) Release();
     return MapResult(result);
 }
@@ -101,7 +111,8 @@ int32_t CGencal::ExportTables(uint16_t* buffer, size_t byteSize) const {
         byteSize < static_cast<size_t>(channelCount_) * kCalibTableBytes)
         return kGencalRefused;
     for (int32_t c = 0; c < channelCount_; ++c)
-        FinishTable(tables_.data() + static_cast<size_t>(c) * kCurveSamples, buffer + c * kCalibTableEntries);
+        FinishTable(tables_.data() + static_cast<size_t>(c) * kCurveSamples, buffer + c * kCalibTableEntries,
+                    reach_.lastEntry[c]);
     return kGencalOk;
 }
 

@@ -1,5 +1,6 @@
 #include "workflow/calc/nearest_match.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace workflow {
@@ -11,14 +12,28 @@ double LabDistance(const Lab& a, const Lab& b) {
     return std::sqrt(dl * dl + da * da + db * db);
 }
 
-double NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int32_t lastSample) {
+MatchResult NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int32_t searchEnd,
+                         int32_t lastSample) {
+    // The darkest colour within reach: the searched sample farthest from the white.
+    int32_t farthest = 1;
+    double reach = -1.0;
+    for (int32_t i = 1; i <= searchEnd; ++i) {
+        const double distance = LabDistance(measured[i], measured[0]);
+        if (distance > reach) {
+            reach = distance;
+            farthest = i;
+        }
+    }
+    const int32_t reachEnd = std::min(farthest, lastSample);
+
     table[0] = 0;
     table[1] = 1;
     double sum = 0.0;
+    double shortfall = 0.0;
     for (int32_t b = 2; b < kCurveSamples; ++b) {
         double best = 1000.0;
         int32_t answer = 1;
-        for (int32_t i = 1; i < kCurveSamples; ++i) {
+        for (int32_t i = 1; i <= searchEnd; ++i) {
             const double distance = LabDistance(target[b], measured[i]);
             if (distance < best) {
                 best = distance;
@@ -26,9 +41,12 @@ double NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int3
             }
         }
         table[b] = answer;
-        sum += answer > lastSample ? LabDistance(target[b], measured[lastSample]) : best;
+        const double counted = answer > lastSample ? LabDistance(target[b], measured[lastSample]) : best;
+        sum += counted;
+        // A target whose nearest colour is the darkest one lies beyond reach.
+        if (b <= kLastLevelSample && answer >= reachEnd) shortfall = std::max(shortfall, counted);
     }
-    return sum / (kCurveSamples - 2);
+    return {sum / (kCurveSamples - 2), shortfall};
 }
 
 }  // namespace workflow

@@ -60,13 +60,14 @@ int32_t LimitTailSteps(int32_t entry[256]) {
     return 0;
 }
 
-void FinishTable(const int32_t* table, uint16_t out[256]) {
+void FinishTable(const int32_t* table, uint16_t out[256], int32_t lastEntry) {
     int32_t entry[kLevels];
     for (int32_t v = 0; v < kLevels; ++v) entry[v] = table[v * kSamplesPerLevel];
     LimitTailSteps(entry);
     // The blend of the refit can leave the range a little; the file holds 0..4080.
+    const int32_t last = std::clamp<int32_t>(lastEntry, 0, kCalibMaxEntry);
     for (int32_t v = 0; v < kLevels; ++v)
-        out[v] = static_cast<uint16_t>(std::clamp<int32_t>(entry[v], 0, kCalibMaxEntry));
+        out[v] = static_cast<uint16_t>(std::clamp<int32_t>(entry[v], 0, last));
 }
 
 }  // namespace workflow

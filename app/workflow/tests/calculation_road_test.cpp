@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "delta_e.h"
 #include "platform/clock.h"
 #include "road_test_support.h"
 #include "test_measure_chart.h"
 #include "workflow/calc/calculation_road.h"
+#include "workflow/calc/gencal.h"
 
 namespace workflow {
 namespace {
@@ -96,6 +99,34 @@ TEST_F(CalculationRoadTest, DotGainPrinterIsBroughtWithinAQuarterDeltaEOfItsTarg
     EXPECT_LT(worst, 0.25);
 }
 
+TEST_F(CalculationRoadTest, OverInkedPrinterIsCorrectedBelowItsTurnAndAnUnreachableSolidIsReported) {
+    // With a dot gain of 3 every ink gets darker up to level 170, then lighter again.
+    plugin_->dotGain = 3.0;
+    ASSERT_EQ(Calibrate(), kTrue);
+    EXPECT_EQ(ui_.asked, (std::vector<int32_t>{kTextConfirmCalculation}));
+    const std::vector<uint16_t> tables = StoredTables(8);
+    double worst = 0.0;
+    for (int c = 0; c < 8; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            double target[3], printed[3];
+            test_measure::TargetColour(c, v, target);
+            test_measure::PrintedColour(c, tables[c * 256 + v] / 16.0, 3.0, printed);
+            worst = std::max(worst, test::DeltaE2000(target, printed));
+        }
+    }
+    EXPECT_LT(worst, 0.3);
+
+    // An ink that prints no darker than 95 % of its target solid: the average match
+    // is good, but the operator is asked before the top levels are left short.
+    plugin_->dotGain = 0.0;
+    plugin_->darkestCoverage = 0.95;
+    ui_.asked.clear();
+    ui_.answers[kTextPoorMatch] = {false};
+    EXPECT_EQ(Calibrate(), kFalse);
+    EXPECT_EQ(ui_.asked, (std::vector<int32_t>{kTextConfirmCalculation, kTextPoorMatch}));
+    EXPECT_EQ(entry_.info.state, kCalibStateDry);
+}
+
 TEST_F(CalculationRoadTest, PoorMatchAsksAndNoDropsTheResult) {
     plugin_->measuredOffset[1] = 3.0;  // every reading off by 3 in a*
     ui_.answers[kTextPoorMatch] = {false};
@@ -127,8 +158,28 @@ TEST_F(CalculationRoadTest, ComputationAndFileFailuresAreShownAndUndone) {
     EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"calculation", 3, 0}}));
     EXPECT_EQ(entry_.info.state, kCalibStateDry);
 
-    // A path below a regular file cannot be written: -6.
+    // Ramps that did not print: the chart is unusable, shown as such (code 5);
+    // a reading that is not a number: code 3.
     plugin_->rampSteps = 17;
+    struct Reading {
+        double darkestCoverage;
+        double offset;
+        int32_t shown;
+    };
+    for (const Reading& reading : {Reading{0.01, 0.0, kGencalUnusableChart},
+                                   Reading{0.0, std::numeric_limits<double>::quiet_NaN(), kGencalFailed}}) {
+        plugin_->darkestCoverage = reading.darkestCoverage;
+        plugin_->measuredOffset[2] = reading.offset;
+        ui_.shown.clear();
+        EXPECT_EQ(Calibrate(), kFalse);
+        EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"calculation", reading.shown, 0}}));
+        EXPECT_EQ(entry_.info.state, kCalibStateDry);
+        EXPECT_EQ(entry_.path[0], '\0');
+    }
+    plugin_->darkestCoverage = 0.0;
+    plugin_->measuredOffset[2] = 0.0;
+
+    // A path below a regular file cannot be written: -6.
     ui_.shown.clear();
     const auto blocker = program_.path() / "blocker";
     test::WriteBytes(blocker, {1});

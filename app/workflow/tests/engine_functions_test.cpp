@@ -127,23 +127,33 @@ TEST(ResponseCurveTest, WildRampsEndWithoutTurningBackInsideASegment) {
     }
 }
 
-TEST(NearestMatchTest, IdenticalCurvesGiveTheIdentityAndTheTailCountsAgainstLevel255) {
+TEST(NearestMatchTest, IdenticalCurvesGiveTheIdentityTheTailCountsAgainstLevel255AndACutSearchStopsAtItsEnd) {
     std::vector<Lab> curve(kCurveSamples);
     for (int s = 0; s < kCurveSamples; ++s) curve[s] = Lab{{95.0 - s / 64.0, s / 128.0, 0.0}};
     std::vector<int32_t> table(kCurveSamples);
-    const double average = NearestMatch(curve.data(), curve.data(), table.data(), kLastLevelSample);
+    const MatchResult same =
+        NearestMatch(curve.data(), curve.data(), table.data(), kCurveSamples - 1, kLastLevelSample);
     for (int s = 0; s < kCurveSamples; ++s) ASSERT_EQ(table[s], s);
     // Samples 4081..4095 match themselves but count with their distance to sample 4080.
     double tail = 0.0;
     for (int b = kLastLevelSample + 1; b < kCurveSamples; ++b)
         tail += LabDistance(curve[b], curve[kLastLevelSample]);
-    EXPECT_NEAR(average, tail / 4094, 1e-12);
+    EXPECT_NEAR(same.averageDistance, tail / 4094, 1e-12);
+    EXPECT_EQ(same.reachShortfall, 0.0);  // the samples past level 255 are no one's target
 
     // A measured curve that never gets as dark as the target saturates.
     std::vector<Lab> pale(kCurveSamples);
     for (int s = 0; s < kCurveSamples; ++s) pale[s] = Lab{{95.0 - s / 128.0, s / 256.0, 0.0}};
-    NearestMatch(curve.data(), pale.data(), table.data(), kLastLevelSample);
+    const MatchResult paleMatch =
+        NearestMatch(curve.data(), pale.data(), table.data(), kCurveSamples - 1, kLastLevelSample);
     EXPECT_EQ(table[4080], 4095);
+    EXPECT_DOUBLE_EQ(paleMatch.reachShortfall, LabDistance(curve[4080], pale[4080]));
+
+    // A search cut at sample 3000 never answers past it.
+    NearestMatch(curve.data(), curve.data(), table.data(), 3000, 3000);
+    EXPECT_EQ(table[2999], 2999);
+    EXPECT_EQ(table[3001], 3000);
+    EXPECT_EQ(table[4095], 3000);
 }
 
 TEST(PaperWhiteCorrectTest, MeasuredWhiteTakesTheTargetWhitesLightness) {

@@ -159,7 +159,8 @@ private:
                 continue;
             }
             test_measure::TargetColour(channel, chart.level[patch], target);
-            test_measure::PrintedColour(channel, chart.level[patch], State().dotGain, measured);
+            test_measure::PrintedColour(channel, chart.level[patch], State().dotGain, measured,
+                                        State().darkestCoverage);
             for (int i = 0; i < 3; ++i) measured[i] += State().measuredOffset[i];
         }
     }

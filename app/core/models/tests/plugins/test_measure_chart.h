@@ -6,8 +6,9 @@
 // one channel only). The target colour of a channel at a level runs in a straight
 // line from the paper white to the channel's solid colour. The simulated printer
 // either prints every level on target, or with dot gain: the printed coverage of a
-// nominal coverage c is c + gain x c x (1 - c).
+// nominal coverage c is c + gain x c x (1 - c), optionally capped.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,10 +37,14 @@ inline void TargetColour(int32_t channel, double level, double out[3]) {
     ColourAtCoverage(channel, level / 255.0, out);
 }
 
-// The printed colour of a level with the given dot gain (0: on target).
-inline void PrintedColour(int32_t channel, double level, double dotGain, double out[3]) {
+// The printed colour of a level with the given dot gain (0: on target; above 1 the
+// ink turns back at high levels). A darkestCoverage above 0 is the most the ink
+// covers, as for an ink that prints no darker.
+inline void PrintedColour(int32_t channel, double level, double dotGain, double out[3],
+                          double darkestCoverage = 0.0) {
     const double c = level / 255.0;
-    ColourAtCoverage(channel, c + dotGain * c * (1.0 - c), out);
+    const double printed = c + dotGain * c * (1.0 - c);
+    ColourAtCoverage(channel, darkestCoverage > 0.0 ? std::min(printed, darkestCoverage) : printed, out);
 }
 
 // The ramp chart: whitePatches patches of paper white first, then for every channel

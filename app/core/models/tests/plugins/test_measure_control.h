@@ -29,6 +29,7 @@ struct TestMeasureState {
     int32_t rampSteps = 0;
     int32_t whitePatches = 2;
     double dotGain = 0.0;                        // 0: the readings equal the targets
+    double darkestCoverage = 0.0;                // above 0: no reading is darker than this coverage
     double measuredOffset[3] = {0.0, 0.0, 0.0};  // added to every reading but the paper white
     int16_t filter = 1;
     // The item list handed out with a chart record; the plug-in owns it and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/calib_file.h"
+#include "workflow/calc/compute_correction.h"
 
 namespace workflow {
 
@@ -15,6 +16,9 @@ inline constexpr int32_t kGencalOk = 0;
 inline constexpr int32_t kGencalOutOfMemory = 2;
 inline constexpr int32_t kGencalFailed = 3;
 inline constexpr int32_t kGencalRefused = 4;  // GetHeader, ExportTables
+// The chart cannot give a calibration: its paper white is near black, or a ramp
+// did not print. Reported as "could not be calculated" rather than as an internal error.
+inline constexpr int32_t kGencalUnusableChart = 5;
 
 class CGencal {
 public:
@@ -23,12 +27,16 @@ public:
     CGencal(const CGencal&) = delete;
     CGencal& operator=(const CGencal&) = delete;
 
-    // 0, 2 out of memory, 3 any other failure.
+    // 0, 2 out of memory, 5 unusable chart, 3 any other failure (readings or
+    // results that are not finite numbers among them).
     int32_t Run(int32_t inkCountCode, const int32_t* inkCodes, int32_t resolution, int32_t patchCount,
                 const int32_t* targetDevice, const double* targetLab, const int32_t* measuredDevice,
                 const double* measuredLab, const double thresholds[4]);
     // The average nearest-colour distance of the last run; -1 before any run.
     double GetMatchError() const { return matchError_; }
+    // How far the farthest target colour of the last run lies beyond the darkest
+    // colour its channel prints; 0 when every target is reached.
+    double GetReachShortfall() const { return reach_.shortfall; }
     int32_t GetChannelCount() const { return channelCount_; }
     // 0, or 4 when header is null.
     int32_t GetHeader(CALIB_LUT_HEADER* header) const;
@@ -62,6 +70,7 @@ private:
     std::vector<int32_t> tables_;  // channel count x 4096
     CALIB_LUT_HEADER header_{};
     double matchError_ = -1.0;
+    ReachReport reach_;
 };
 
 }  // namespace workflow

@@ -8,10 +8,20 @@
 
 namespace workflow {
 
-// table[b] = the sample i (1..4095) of the measured curve nearest to the target
-// curve's sample b, for b from 2 on (table[0] = 0, table[1] = 1). Returns the
-// average distance over samples 2 to 4095; an answer beyond lastSample counts with
-// its distance to the measured sample lastSample.
-double NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int32_t lastSample);
+struct MatchResult {
+    // Average distance over target samples 2 to 4095.
+    double averageDistance;
+    // How far a target colour lies beyond the darkest colour printed: the largest
+    // distance of a target of a real level (samples up to 4080) whose nearest
+    // answer is the searched sample farthest from the white, or past it.
+    double reachShortfall;
+};
+
+// table[b] = the sample i (1..searchEnd) of the measured curve nearest to the
+// target curve's sample b, for b from 2 on (table[0] = 0, table[1] = 1). lastSample
+// is the last sample the printer really reaches (4080, or the darkest level of a
+// ramp cut there); an answer beyond it counts with its distance to lastSample.
+MatchResult NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int32_t searchEnd,
+                         int32_t lastSample);
 
 }  // namespace workflow

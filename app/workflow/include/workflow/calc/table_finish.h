@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "workflow/calc/curve_types.h"
+
 namespace workflow {
 
 // Largest step between neighbouring entries that the dark end keeps: 256 x 16 x 6 / 255.
@@ -22,7 +24,9 @@ int32_t LimitTailSteps(int32_t entry[256]);
 // levels; false (table unchanged) when memory runs out.
 bool TailRefit(int32_t entry[256], int32_t k);
 
-// Every 16th sample of the table, the tail limited, as the file's entries (0..4080).
-void FinishTable(const int32_t* table, uint16_t out[256]);
+// Every 16th sample of the table, the tail limited, as the file's entries: 0 to
+// lastEntry (4080, or the darkest level a turning-back ink reaches, which the
+// straightened tail must not pass either).
+void FinishTable(const int32_t* table, uint16_t out[256], int32_t lastEntry = kLastLevelSample);
 
 }  // namespace workflow
