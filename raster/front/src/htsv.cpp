@@ -73,6 +73,8 @@ int MapQhrResult(int result) {
             return kRasterMissing;
         case kQhrWriteFailed:
             return kRasterWriteError;
+        case kQhrReadFailed:
+            return kRasterReadError;
         default:
             return kRasterInternal;
     }

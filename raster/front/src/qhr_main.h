@@ -14,6 +14,7 @@ enum QhrResult : int {
     kQhrUnexpected = 3,   // an exception of an unexpected kind
     kQhrResource = 4,     // a colour resource is missing or refused
     kQhrWriteFailed = 5,  // a negative integer was thrown
+    kQhrReadFailed = 6,   // an input line could not be read
     kQhrNoColourSetup = 255,
     kQhrColourOptions = 16384,
 };

@@ -5,6 +5,10 @@
 #include "engine/mem.h"
 #include "kernels1/ht1_groups.h"
 #include "oxht.h"
+#include "qhr_main.h"
+
+// The wrapper's results reach the driver as they are.
+static_assert(int{kOxhtReadFailed} == int{kQhrReadFailed} && int{kOxhtCloseFailed} == int{kQhrWriteFailed});
 
 namespace {
 

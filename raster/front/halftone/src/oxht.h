@@ -38,6 +38,7 @@ enum OxhtResult : int {
     kOxhtFailed = 2,
     kOxhtResource = 4,
     kOxhtCloseFailed = 5,
+    kOxhtReadFailed = 6,  // an input line could not be read
     kOxhtNoParam = 255,
     kOxhtOptions = 16384,
 };
