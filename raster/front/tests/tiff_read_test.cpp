@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "front_test_support.h"
@@ -205,21 +206,11 @@ TEST(TiffReadTest, EveryLayoutReadsTheSameLines) {
         {37, 21, PHOTOMETRIC_RGB, 8, 3},
         {37, 21, PHOTOMETRIC_MINISWHITE, 1, 1},
     };
-    // A predictor takes samples of 8 bits or more.
-    const char* options[] = {"-c none",
-                             "-c lzw",
-                             "-c packbits",
-                             "-B -c none",
-                             "-r 1 -c none",
-                             "-r 4 -c lzw",
-                             "-t -w 16 -l 16 -c none",
-                             "-t -w 16 -l 16 -c lzw",
-                             "-B -t -w 32 -l 16 -c zip",
-                             "-c lzw:2",
-                             "-c zip:2",
-                             "-B -c lzw:2",
-                             "-B -t -w 32 -l 16 -c zip:2"};
-    const size_t firstPredictor = 9;
+    // Copying options; a predictor (":2") takes samples of 8 bits or more.
+    const std::string options =
+        "-c none|-c lzw|-c packbits|-B -c none|-8 -c none|-r 1 -c none|-r 4 -c lzw|-t -w 16 -l 16 -c none|"
+        "-t -w 16 -l 16 -c lzw|-B -t -w 32 -l 16 -c zip|-c lzw:2|-c zip:2|-B -c lzw:2|-B -t -w 32 -l 16 -c "
+        "zip:2";
     for (const TiffLayout& layout : layouts) {
         SCOPED_TRACE(layout.photometric);
         const auto ours = folder / "ours.tif";
@@ -227,9 +218,9 @@ TEST(TiffReadTest, EveryLayoutReadsTheSameLines) {
         int failedAt = 0;
         const auto expected = ReadAllLines(ours, &failedAt);
         ASSERT_EQ(expected.size(), layout.height);
-        for (size_t o = 0; o < std::size(options); ++o) {
-            const char* option = options[o];
-            if (layout.bits < 8 && o >= firstPredictor) break;
+        std::istringstream list(options);
+        for (std::string option; std::getline(list, option, '|');) {
+            if (layout.bits < 8 && option.ends_with(":2")) continue;
             SCOPED_TRACE(option);
             const auto theirs = folder / "theirs.tif";
             const std::string command =
