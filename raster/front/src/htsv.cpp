@@ -90,6 +90,8 @@ int MapQhrResult(int result) {
             return kRasterWriteError;
         case kQhrDiskFull:
             return kRasterDiskFull;
+        case kQhrReadFailed:
+            return kRasterReadError;
         default:
             return kRasterInternal;
     }

@@ -15,6 +15,7 @@ enum QhrResult : int {
     kQhrResource = 4,     // a colour resource is missing or refused
     kQhrWriteFailed = 5,  // a negative integer was thrown
     kQhrDiskFull = 6,     // the volume of the output is full
+    kQhrReadFailed = 7,   // an input line could not be read
     kQhrNoColourSetup = 255,
     kQhrColourOptions = 16384,
 };

@@ -12,6 +12,7 @@
 #include "prn_size.h"
 #include "raster_decoder.h"
 #include "result_codes.h"
+#include "tiff_test_support.h"
 
 namespace front_test {
 namespace {
@@ -84,12 +85,24 @@ struct PrintMode {
     int bits;
 };
 
-class HalftoneA1PrintTest : public ::testing::TestWithParam<PrintMode> {
+// The built plug-in, loaded as the program loads it, and a scratch folder.
+class HalftoneA1Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(plugin_.Load(HALFTONE_A1_PATH)) << plugin_.LastError();
         makeEx_ = plugin_.Function<MakePrnFileExFn>("MakePrnFileEx");
         ASSERT_NE(makeEx_, nullptr);
+    }
+
+    platform::Module plugin_;
+    MakePrnFileExFn makeEx_ = nullptr;
+    ScratchFolder folder_;
+};
+
+class HalftoneA1PrintTest : public HalftoneA1Test, public ::testing::WithParamInterface<PrintMode> {
+protected:
+    void SetUp() override {
+        HalftoneA1Test::SetUp();
         WriteRampChart(chart_);
     }
 
@@ -114,9 +127,6 @@ protected:
                                     file.end() - static_cast<long>(trailer));
     }
 
-    platform::Module plugin_;
-    MakePrnFileExFn makeEx_ = nullptr;
-    ScratchFolder folder_;
     std::filesystem::path chart_ = folder_ / "ramps.tif";
     std::filesystem::path prnFile_ = folder_ / "Ramps.prn";
 };
@@ -216,6 +226,85 @@ INSTANTIATE_TEST_SUITE_P(PrintModes, HalftoneA1PrintTest,
                          [](const auto& info) {
                              return std::to_string(info.param.hRes) + "x" + std::to_string(info.param.vRes);
                          });
+
+// The chart's layout in the file does not change the print: the same pixels in tiles, compressed,
+// big-endian, with a predictor, in many strips or in strips stored out of order give the same
+// print file byte for byte. Data shorter than the header says fail the job with a read error and
+// leave no print file.
+class HalftoneA1InputTest : public HalftoneA1Test {
+protected:
+    // Prints the chart at chart_ into prnFile_: the result, and the print file's bytes in `bytes`.
+    int Print(std::vector<uint8_t>* bytes) {
+        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+        info.hResolution = 720;
+        info.vResolution = 720;
+        info.expand = 1;
+        info.hConversion = 0;
+        const int result = makeEx_(&info);
+        *bytes = std::filesystem::exists(prnFile_) ? ReadBytes(prnFile_) : std::vector<uint8_t>{};
+        return result;
+    }
+
+    std::filesystem::path chart_ = folder_ / "chart.tif";
+    std::filesystem::path prnFile_ = folder_ / "Chart.prn";
+};
+
+TEST_F(HalftoneA1InputTest, EveryLayoutOfTheSamePixelsPrintsTheSameFile) {
+    if (std::system("command -v tiffcp > /dev/null 2>&1") != 0) GTEST_SKIP() << "tiffcp is not installed";
+    const std::filesystem::path plain = folder_ / "plain.tif";
+    WriteRampChart(plain);
+    std::filesystem::copy_file(plain, chart_);
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(Print(&expected), kRasterOk);
+    ASSERT_FALSE(expected.empty());
+    const char* options[] = {
+        "-t -w 32 -l 32 -c none", "-t -w 64 -l 16 -c lzw", "-B -c none", "-B -c lzw:2", "-c zip:2",
+        "-r 5 -c none",           "-r 7 -c packbits"};
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        std::filesystem::remove(chart_);
+        const std::string command =
+            std::string("tiffcp ") + option + " '" + plain.string() + "' '" + chart_.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::vector<uint8_t> printed;
+        ASSERT_EQ(Print(&printed), kRasterOk);
+        EXPECT_TRUE(printed == expected);
+    }
+}
+
+TEST_F(HalftoneA1InputTest, StripOrderPrintsTheSameFileAndShortDataFailTheJob) {
+    HandStrips strips{.width = 48, .height = 24};
+    WriteFile(chart_, HandStripTiff(strips));
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(Print(&expected), kRasterOk);
+    ASSERT_FALSE(expected.empty());
+
+    strips.order.clear();
+    for (uint32_t i = strips.height; i-- > 0;) strips.order.push_back(i);
+    WriteFile(chart_, HandStripTiff(strips));
+    std::vector<uint8_t> printed;
+    EXPECT_EQ(Print(&printed), kRasterOk);
+    EXPECT_TRUE(printed == expected);
+
+    struct Case {
+        const char* name;
+        HandStrips strips;
+    };
+    const Case failing[] = {
+        {"cut in the last line", {.width = 48, .height = 24, .cut = 5}},
+        {"reversed, the first strip cut", {.width = 48, .height = 24, .order = strips.order, .cut = 5}},
+        {"cut in one strip", {.width = 48, .height = 24, .rowsPerStrip = 24, .cut = 48 * 3 * 10}},
+        {"header names ten times the lines",
+         {.width = 48, .height = 24, .headerHeight = 240, .rowsPerStrip = 240, .countsAsWritten = true}},
+    };
+    for (const Case& c : failing) {
+        SCOPED_TRACE(c.name);
+        WriteFile(prnFile_, "left over");
+        WriteFile(chart_, HandStripTiff(c.strips));
+        EXPECT_EQ(Print(&printed), kRasterReadError);
+        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    }
+}
 
 }  // namespace
 }  // namespace front_test

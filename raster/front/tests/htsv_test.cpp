@@ -186,6 +186,7 @@ TEST_F(JobDriverTest, RasterizerResultsMapToResultCodesAndRemoveTheFile) {
         {"resource missing", [](StandInScript& s) { s.setupCmResult = 4; }, kRasterMissing},
         {"colour options", [](StandInScript& s) { s.setupCmResult = 16384; }, kRasterInternal},
         {"no colour set-up", [](StandInScript& s) { s.runResult = 255; }, kRasterInternal},
+        {"input unreadable", [](StandInScript& s) { s.runResult = kQhrReadFailed; }, kRasterReadError},
         {"negative integer thrown",
          [](StandInScript& s) {
              s.runThrowsInt = true;

@@ -322,9 +322,11 @@ TEST(InputSourceTest, TiffSources) {
         {"grey", {5, 3, PHOTOMETRIC_MINISBLACK, 8, 1}, kInputGrey, ""},
         {"bits", {13, 3, PHOTOMETRIC_MINISWHITE, 1, 1}, kInputBitWhiteZero, ""},
         {"lab", {5, 3, PHOTOMETRIC_CIELAB, 8, 3}, kInputUnknown, "tag 0x106 data error"},
-        {"cmyk 16", {5, 3, PHOTOMETRIC_SEPARATED, 16, 4}, kInputCmyk, "tag 0x102 data error"},
-        {"separated, 3 samples", {5, 3, PHOTOMETRIC_SEPARATED, 8, 3}, kInputCmyk, "tag 0x115 data error"},
-        {"rgb with extra sample", {5, 3, PHOTOMETRIC_RGB, 8, 4}, kInputRgb, "tag 0x115 data error"},
+        {"cmyk 16", {5, 3, PHOTOMETRIC_SEPARATED, 16, 4}, kInputCmyk, "Tiff Error Tag mismatch"},
+        {"rgb with alpha",
+         {5, 3, PHOTOMETRIC_RGB, 8, 4},
+         kInputRgb,
+         "Tiff Error Unspported Params (tag) ExtraSamples"},
         {"palette", {5, 3, PHOTOMETRIC_PALETTE, 8, 1}, kInputUnknown, "Tiff Error Unspported Params"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "front_test_support.h"
@@ -43,8 +44,32 @@ TEST(TiffReadTest, ClassifiesAndRefusesByTags) {
          "Unspported Params (tag) PlanarConfig(284,0x11c) = 2"},
         {"cmyk 8", {5, 3, sep, 8, 4, contig, COMPRESSION_NONE}, 1, kTiffCmyk, ""},
         {"cmyk 8 lzw", {5, 3, sep, 8, 4, contig, COMPRESSION_LZW}, 1, kTiffCmyk, ""},
-        // The reader does not look at the bits of separated images; the source does.
-        {"cmyk 16", {5, 3, sep, 16, 4, contig, COMPRESSION_NONE}, 1, kTiffCmyk, ""},
+        // Lines of wide samples, extra samples or other number formats would be misread.
+        {"cmyk 16",
+         {5, 3, sep, 16, 4, contig, COMPRESSION_NONE},
+         -1,
+         kTiffTypeNone,
+         "Tag mismatch: Photometoric(262,0x106) = 5, BitperSample(258,0x102) = 16"},
+        {"cmyk with alpha",
+         {5, 3, sep, 8, 5},
+         -1,
+         kTiffTypeNone,
+         "Unspported Params (tag) ExtraSamples(338,0x152) (alpha channel) = 1"},
+        {"rgb with alpha, lzw",
+         {5, 3, rgb, 8, 4, contig, COMPRESSION_LZW},
+         -1,
+         kTiffTypeNone,
+         "Unspported Params (tag) ExtraSamples(338,0x152) (alpha channel) = 1"},
+        {"rgb of signed samples",
+         {5, 3, rgb, 8, 3, contig, COMPRESSION_NONE, false, SAMPLEFORMAT_INT},
+         -1,
+         kTiffTypeNone,
+         "Unspported Params (tag) SampleFormat(339,0x153) = 2"},
+        {"separated, 3 samples",
+         {5, 3, sep, 8, 3},
+         -1,
+         kTiffTypeNone,
+         "Unspported Params (tag) SamplesPerPixel(277,0x115) = 3"},
         {"cmyk 8 planar",
          {5, 3, sep, 8, 4, planar, COMPRESSION_NONE},
          -1,
@@ -64,7 +89,11 @@ TEST(TiffReadTest, ClassifiesAndRefusesByTags) {
          -1,
          kTiffTypeNone,
          "Tag mismatch: Photometoric(262,0x106) = 0, BitperSample(258,0x102) = 16"},
-        {"grey 16 black is zero", {5, 3, PHOTOMETRIC_MINISBLACK, 16, 1}, -1, kTiffTypeNone, ""},
+        {"grey 16 black is zero",
+         {5, 3, PHOTOMETRIC_MINISBLACK, 16, 1},
+         -1,
+         kTiffTypeNone,
+         "Tag mismatch: Photometoric(262,0x106) = 1, BitperSample(258,0x102) = 16"},
         {"six samples, photometric 4", {5, 3, PHOTOMETRIC_MASK, 8, 6}, 1, kTiffSixChannel, ""},
         {"cielab", {5, 3, PHOTOMETRIC_CIELAB, 8, 3}, 1, kTiffLab, ""},
         {"palette",
@@ -86,7 +115,6 @@ TEST(TiffReadTest, ClassifiesAndRefusesByTags) {
         EXPECT_EQ(reader.imageType(), c.imageType);
         EXPECT_EQ(reader.width(), c.layout.width);
         EXPECT_EQ(reader.height(), c.layout.height);
-        if (c.layout.bits > 8) continue;  // lines of the wide separated image are the source's to refuse
         // Every line reads back as written, through either reader.
         const size_t bytes = reader.GetLineBytes();
         std::vector<uint8_t> line(bytes);
@@ -148,33 +176,98 @@ TEST(TiffReadTest, SizeBeyondAnyJobIsRefusedBeforeAnyLineIsSized) {
     EXPECT_EQ(reader.Open(path.c_str()), 1);
 }
 
-TEST(TiffReadTest, FilesWrittenByAnotherProgramReadTheSameAsOurs) {
+// Every line of the file through the reader, or the lines read before the first failure.
+std::vector<std::vector<uint8_t>> ReadAllLines(const std::filesystem::path& path, int* failedAt) {
+    TiffReadCL reader;
+    *failedAt = -1;
+    if (reader.Open(path.c_str()) != 1) {
+        ADD_FAILURE() << "cannot open " << path << ": " << reader.errorText();
+        return {};
+    }
+    std::vector<std::vector<uint8_t>> lines;
+    std::vector<uint8_t> line(reader.GetLineBytes());
+    for (uint32_t y = 0; y < reader.height(); ++y) {
+        if (reader.ReadLine(line.data(), line.size()) != 0) {
+            *failedAt = static_cast<int>(y);
+            break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Files rewritten by libtiff's own copying tool in other layouts hold the same lines as ours. The
+// sizes leave partial tiles and a short last strip.
+TEST(TiffReadTest, EveryLayoutReadsTheSameLines) {
     if (std::system("command -v tiffcp > /dev/null 2>&1") != 0) GTEST_SKIP() << "tiffcp is not installed";
     ScratchFolder folder;
-    const TiffLayout layout{7, 4, PHOTOMETRIC_SEPARATED, 8, 4};
-    const auto ours = folder / "ours.tif";
-    WriteTiff(ours, layout);
-    const char* options[] = {"-c none", "-c lzw", "-c packbits", "-B -c none", "-r 1 -c none"};
-    TiffReadCL reference;
-    ASSERT_EQ(reference.Open(ours.c_str()), 1);
-    std::vector<uint8_t> expected(reference.GetLineBytes());
-    for (const char* option : options) {
-        SCOPED_TRACE(option);
-        const auto theirs = folder / "theirs.tif";
-        const std::string command =
-            std::string("tiffcp ") + option + " '" + ours.string() + "' '" + theirs.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        TiffReadCL reader;
-        ASSERT_EQ(reader.Open(theirs.c_str()), 1) << reader.errorText();
-        EXPECT_EQ(reader.imageType(), kTiffCmyk);
-        ASSERT_EQ(reader.GetLineBytes(), expected.size());
-        std::vector<uint8_t> line(expected.size());
-        reference.Rewind();
-        for (uint32_t y = 0; y < layout.height; ++y) {
-            ASSERT_EQ(reference.ReadLine(expected.data(), expected.size()), 0);
-            ASSERT_EQ(reader.ReadLine(line.data(), line.size()), 0);
-            EXPECT_EQ(line, expected) << "row " << y;
+    const TiffLayout layouts[] = {
+        {37, 21, PHOTOMETRIC_SEPARATED, 8, 4},
+        {37, 21, PHOTOMETRIC_RGB, 8, 3},
+        {37, 21, PHOTOMETRIC_MINISWHITE, 1, 1},
+    };
+    // Copying options; a predictor (":2") takes samples of 8 bits or more.
+    const std::string options =
+        "-c none|-c lzw|-c packbits|-B -c none|-8 -c none|-r 1 -c none|-r 4 -c lzw|-t -w 16 -l 16 -c none|"
+        "-t -w 16 -l 16 -c lzw|-B -t -w 32 -l 16 -c zip|-c lzw:2|-c zip:2|-B -c lzw:2|-B -t -w 32 -l 16 -c "
+        "zip:2";
+    for (const TiffLayout& layout : layouts) {
+        SCOPED_TRACE(layout.photometric);
+        const auto ours = folder / "ours.tif";
+        WriteTiff(ours, layout);
+        int failedAt = 0;
+        const auto expected = ReadAllLines(ours, &failedAt);
+        ASSERT_EQ(expected.size(), layout.height);
+        std::istringstream list(options);
+        for (std::string option; std::getline(list, option, '|');) {
+            if (layout.bits < 8 && option.ends_with(":2")) continue;
+            SCOPED_TRACE(option);
+            const auto theirs = folder / "theirs.tif";
+            const std::string command =
+                std::string("tiffcp ") + option + " '" + ours.string() + "' '" + theirs.string() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            EXPECT_EQ(ReadAllLines(theirs, &failedAt), expected);
+            EXPECT_EQ(failedAt, -1);
         }
+    }
+}
+
+// Strips stored in another order than the lines are still the lines of the image; data that end
+// before the lines the header names fail a line no later than the first they cannot give.
+TEST(TiffReadTest, StripOrderAndShortData) {
+    ScratchFolder folder;
+    const auto path = folder / "hand.tif";
+    struct Case {
+        const char* name;
+        HandStrips strips;
+        int firstMissing;  // the first line whose data the file lacks, -1 none
+    };
+    const Case cases[] = {
+        {"in order", {.height = 4}, -1},
+        {"strips reversed", {.height = 4, .order = {3, 2, 1, 0}}, -1},
+        {"two-line strips shuffled", {.height = 5, .rowsPerStrip = 2, .order = {2, 0, 1}}, -1},
+        {"cut in the third line", {.height = 4, .cut = 6 * 3 + 2}, 2},
+        {"reversed, the first strip cut", {.height = 4, .order = {3, 2, 1, 0}, .cut = 1}, 0},
+        {"one strip cut", {.height = 4, .rowsPerStrip = 4, .cut = 6 * 3}, 3},
+        {"header names 100 times the lines", {.height = 4, .headerHeight = 400, .rowsPerStrip = 400}, 4},
+        {"counts name the data, header the lines",
+         {.height = 4, .headerHeight = 400, .rowsPerStrip = 400, .countsAsWritten = true},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, HandStripTiff(c.strips));
+        int failedAt = 0;
+        const auto lines = ReadAllLines(path, &failedAt);
+        // libtiff may refuse a whole strip at its first line.
+        if (c.firstMissing < 0) {
+            EXPECT_EQ(failedAt, -1);
+        } else {
+            EXPECT_GE(failedAt, 0);
+            EXPECT_LE(failedAt, c.firstMissing);
+        }
+        for (size_t y = 0; y < lines.size(); ++y)
+            EXPECT_EQ(lines[y], PatternRow(static_cast<uint32_t>(y), 18)) << y;
     }
 }
 

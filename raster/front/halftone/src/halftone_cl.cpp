@@ -61,7 +61,7 @@ int HalftoneCL::Run(int32_t* status, int64_t* halftoneTicks, int64_t* totalTicks
     for (;;) {
         int read = 0;
         while (read < linesPerCall && input_->HasLine()) {
-            if (!input_->NextLine()) break;
+            if (!input_->NextLine()) return kInputFailed;
             std::memcpy(inputLines[read].data(), input_->buffer(), inputBytes);
             ++read;
         }

@@ -14,15 +14,16 @@ class OutputCL;
 
 class HalftoneCL {
 public:
-    enum Result : int { kDone = 0, kLibraryFailed = 1, kOutputFailed = 2 };
+    enum Result : int { kDone = 0, kLibraryFailed = 1, kOutputFailed = 2, kInputFailed = 3 };
 
     // Halftones one band: the library's status.
     virtual int32_t HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count);
     virtual ~HalftoneCL() = default;
     void Init(const HalftoneParam& param, const ParaSetCL& para, HalftoneObject* handle, InputChainCL* input,
               OutputCL* output, CountDotCL* counter, int outputColours);
-    // Runs the whole image once: kDone, kLibraryFailed (status holds the library's code) or
-    // kOutputFailed. The ticks are milliseconds of halftoning and of the whole run.
+    // Runs the whole image once: kDone, kLibraryFailed (status holds the library's code),
+    // kOutputFailed or kInputFailed (an input line could not be read: the page would be short).
+    // The ticks are milliseconds of halftoning and of the whole run.
     int Run(int32_t* status, int64_t* halftoneTicks, int64_t* totalTicks);
 
     int linesDone() const { return linesDone_; }

@@ -10,7 +10,8 @@
 namespace {
 
 // The wrapper's results are the embedded rasterizer's.
-static_assert(int(kOxhtDiskFull) == int(kQhrDiskFull) && int(kOxhtCloseFailed) == int(kQhrWriteFailed));
+static_assert(int(kOxhtDiskFull) == int(kQhrDiskFull) && int(kOxhtCloseFailed) == int(kQhrWriteFailed) &&
+              int(kOxhtReadFailed) == int(kQhrReadFailed));
 
 class OxhtHalftone final : public QhrHalftone {
 public:

@@ -39,6 +39,7 @@ enum OxhtResult : int {
     kOxhtResource = 4,
     kOxhtCloseFailed = 5,
     kOxhtDiskFull = 6,  // the volume of the print file is full
+    kOxhtReadFailed = 7,  // an input line could not be read
     kOxhtNoParam = 255,
     kOxhtOptions = 16384,
 };

@@ -104,6 +104,9 @@ int Oxht26::Run(InputChainCL* input, OutputCL* output, const ParaSetCL& para, ch
         } else if (loopResult == HalftoneCL::kOutputFailed) {
             std::fputs("\nMemory error in output_cl.Out error\n", stderr);
             result = kOxhtFailed;
+        } else if (loopResult == HalftoneCL::kInputFailed) {
+            std::fprintf(stderr, "Input read error after line %d\n", loop->linesDone());
+            result = kOxhtReadFailed;
         }
         sumHalftone += halftoneTicks;
         sumTotal += totalTicks;

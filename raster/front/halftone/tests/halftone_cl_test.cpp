@@ -10,21 +10,24 @@
 
 namespace {
 
-// Lines of three-byte pixels whose bytes hold the line number.
+// Lines of three-byte pixels whose bytes hold the line number; line `unreadable` cannot be read.
 class NumberedLines final : public InSrcCL {
 public:
-    explicit NumberedLines(int lines) {
+    explicit NumberedLines(int lines, int unreadable = -1) : unreadable_(unreadable) {
         inputType_ = kInputRgb;
         bytesPerPixel_ = 3;
         width_ = 4;
         lines_ = remaining_ = lines;
     }
     bool ReadLine(uint8_t* line) override {
-        if (remaining_ == 0) return false;
+        if (remaining_ == 0 || lines_ - remaining_ == unreadable_) return false;
         std::fill(line, line + 12, static_cast<uint8_t>(lines_ - remaining_));
         --remaining_;
         return true;
     }
+
+private:
+    int unreadable_;
 };
 
 class RecordingOutput final : public OutputCL {
@@ -122,6 +125,16 @@ TEST_F(HalftoneLoopTest, LibraryFailureFailsTheRun) {
     FakeMethod::status = 512;
     EXPECT_EQ(oxht_.Run(&chain_, &output_, para_, nullptr, 0), kOxhtFailed);
     EXPECT_TRUE(output_.lines.empty());
+}
+
+// A line the input cannot give fails the run instead of ending the page early.
+TEST_F(HalftoneLoopTest, UnreadableInputLineFailsTheRun) {
+    chain_.SetSource(std::make_unique<NumberedLines>(5, 3));
+    ASSERT_TRUE(chain_.AllocBuffer());
+    para_.repeatCount = 2;
+    EXPECT_EQ(oxht_.Run(&chain_, &output_, para_, nullptr, 0), kOxhtReadFailed);
+    EXPECT_EQ(output_.lines, (std::vector<int>{0, 1}));  // the first band only, and no second run
+    EXPECT_EQ(output_.closed, 1);
 }
 
 TEST_F(HalftoneLoopTest, MissingHalftoneResourceFailsTheRun) {

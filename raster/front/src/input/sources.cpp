@@ -87,12 +87,8 @@ TiffInputCL::TiffInputCL(const char* path) {
         badTag = 262;
     } else if (reader_.planar() != 1) {
         badTag = 284;
-    } else if (reader_.samples() != (IsBitType(inputType_) ? 1 : bytesPerPixel_)) {
-        // Lines of another sample count would not fit the pixel layout of the type.
-        badTag = 277;
-    } else if (reader_.bits() != (IsBitType(inputType_) ? 1 : 8)) {
-        badTag = 258;
     } else {
+        // The reader refuses other sample counts and depths; the line must still fit the type.
         rawLineBytes_ = IsBitType(inputType_) ? (int64_t(width_) + 7) / 8 : int64_t(width_) * bytesPerPixel_;
         if (int64_t(reader_.GetLineBytes()) != rawLineBytes_) badTag = 258;
     }

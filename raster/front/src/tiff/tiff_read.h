@@ -1,7 +1,8 @@
 #pragma once
 // Reading the rasterizer's input image line by line. The front TiffReadCL tries the
-// plug-in's own minimal parser first (uncompressed images stored contiguously) and falls
-// back to libtiff for everything else, then classifies the image.
+// plug-in's own minimal parser first, which takes only images it reads exactly (uncompressed,
+// contiguous samples, strips one after another in file order covering the whole image), and
+// falls back to libtiff for everything else, then classifies the image.
 
 #include <tiffio.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tiff/tiff_handle.h"
 
@@ -47,8 +49,12 @@ public:
     int samples() const { return samples_; }
     int bits() const { return bits_; }
     int planar() const { return planar_; }
+    int sampleFormat() const { return sampleFormat_; }
+    int extraSamples() const { return extraSamples_; }
     bool error() const { return error_; }
     const std::string& errorText() const { return errorText_; }
+    // Why the lines of an image the tags allow cannot be read, or empty.
+    const std::string& layoutRefusal() const { return layoutRefusal_; }
 
 protected:
     void Fail(std::string text) {
@@ -67,13 +73,16 @@ protected:
     int samples_ = 1;
     int bits_ = 1;
     int planar_ = 1;
+    int sampleFormat_ = 1;  // 1 unsigned integers
+    int extraSamples_ = 0;  // samples beyond the colour channels, such as alpha
     size_t lineBytes_ = 0;
     bool error_ = false;
     std::string errorText_;
+    std::string layoutRefusal_;
 };
 
-// The plug-in's own parser: the first directory of an uncompressed image whose lines are
-// stored one after another from the first strip on.
+// The plug-in's own parser: the first directory of a classic TIFF whose lines it can read
+// exactly as libtiff would. Anything else fails ReadTags, so that libtiff reads the file.
 class SimpleTiffRead final : public TiffRLowIF {
 public:
     ~SimpleTiffRead() override;
@@ -83,16 +92,28 @@ public:
     void Rewind() override;
 
 private:
-    bool ReadBytes(long offset, void* data, size_t size);
+    struct Entry {
+        uint16_t tag;
+        uint16_t type;
+        uint32_t count;
+        const uint8_t* field;  // the four value bytes of the entry
+    };
+
+    bool ReadBytes(off_t offset, void* data, size_t size);
     uint32_t Unsigned(const uint8_t* bytes, int size) const;
-    int ReadValue(uint16_t type, uint32_t count, const uint8_t* field, bool last, uint32_t* value);
+    // All values of an entry, or false (a type without a size, values beyond the file).
+    bool ReadValues(const Entry& entry, std::vector<uint32_t>* values);
+    // Whether the strips hold the image's lines one after another from the first strip on.
+    bool StripsAreContiguous(const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts,
+                             uint32_t rowsPerStrip);
 
     FILE* file_ = nullptr;
+    off_t fileSize_ = 0;
     int byteOrder_ = 0;  // 0 little-endian, 1 big-endian
-    long firstStrip_ = 0;
+    off_t firstStrip_ = 0;
 };
 
-// The reader over libtiff.
+// The reader over libtiff: strips line by line, tiles one row of tiles at a time.
 class LibTiffR final : public TiffRLowIF {
 public:
     ~LibTiffR() override;
@@ -100,12 +121,21 @@ public:
     int ReadTags() override;
     int ReadLine(uint8_t* buffer) override;
     void Rewind() override { linesRead_ = 0; }
-    size_t GetLineBytes() const override;
 
 private:
+    bool ReadTileLayout();
+    // Decodes the row of tiles that holds image row `row` into whole lines.
+    bool LoadTileRow(uint32_t row);
+
     TIFF* tiff_ = nullptr;
     TiffMessages messages_;
     uint32_t linesRead_ = 0;
+    bool tiled_ = false;
+    uint32_t tileWidth_ = 0;
+    uint32_t tileLength_ = 0;
+    std::vector<uint8_t> tile_;  // one decoded tile
+    std::vector<uint8_t> band_;  // the lines of one row of tiles
+    int64_t bandFirstRow_ = -1;  // the image row band_ starts with, -1 when it holds none
 };
 
 class TiffReadCL {
@@ -129,8 +159,13 @@ public:
 
 private:
     int Classify();
+    int Refuse(std::string text);
 
     std::unique_ptr<TiffRLowIF> reader_;
     std::string errorText_;
     int imageType_ = kTiffTypeNone;
 };
+
+// The reader's refusal texts: `format` holds %s = %d once or twice.
+std::string TiffTagText(const char* format, const char* name1, int value1, const char* name2 = nullptr,
+                        int value2 = 0);
