@@ -72,6 +72,8 @@ int32_t ReadGrdi(const Reader& r, size_t at, CmProfile* profile) {
         const uint32_t v = Be16(r.data + at + 14 + 2 * static_cast<size_t>(i));
         profile->grdiBreakpoints[i] =
             static_cast<uint16_t>(scale == 255 ? std::min<uint32_t>(v * 257, 65535) : v);
+        // Breakpoints rise strictly: every interval between them has a width to divide by.
+        if (i > 0 && profile->grdiBreakpoints[i] <= profile->grdiBreakpoints[i - 1]) return kHtBadData;
     }
     return kHtOk;
 }

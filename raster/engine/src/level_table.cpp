@@ -57,10 +57,11 @@ bool ReadTotals(const HtBytes& bytes, size_t offset, int32_t count, size_t strid
 // The maximum level of kinds 3 and 4: form 0 gives 255 x 2^s, form 1 256 x 2^s - 1.
 bool MaximumLevel(int32_t shift, int32_t form, int32_t* maximum) {
     if (shift < 0 || shift > 23) return false;
+    // At shift 23 form 1 is 2^31 - 1: worked out in 64 bits, as 256 << 23 does not fit.
     if (form == 0)
-        *maximum = 255 << shift;
+        *maximum = static_cast<int32_t>(int64_t{255} << shift);
     else if (form == 1)
-        *maximum = (256 << shift) - 1;
+        *maximum = static_cast<int32_t>((int64_t{256} << shift) - 1);
     else
         return false;
     return true;

@@ -66,6 +66,8 @@ TEST_F(CmProfileTest, RefusedProfiles) {
         {"grid points differ from the table's",
          Profile({{"A2B0", Mft1(Identity)}, {"grdi", Grdi(0, 255, {0, 9, 255})}})},
         {"rendering intent 10", Profile({{"A2B0", Mft1(Identity)}}, "RGB ", 10)},
+        {"grid breakpoints that do not rise",
+         Profile({{"A2B0", Mft1(Identity, 3)}, {"grdi", Grdi(0, 255, {0, 128, 128})}})},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(c.profile), kHtBadData) << c.what;
     EXPECT_EQ(CmLutReadProfileHeader(cases[0].profile.data(), 100, &profile_), kHtBadData);

@@ -1,7 +1,12 @@
 #include "fuzz_targets.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
+#include "cm_test_blocks.h"
+#include "engine/cm_lut.h"
+#include "engine/cm_profile.h"
 #include "engine/header_table.h"
 #include "engine/level_table.h"
 #include "engine/mem.h"
@@ -15,6 +20,47 @@ uint32_t Touch(const uint8_t* data, size_t size) {
     return sum;
 }
 volatile uint32_t gSink;
+
+constexpr int kColourTable = 100;
+constexpr int kProfile = 300;
+
+// A row of a 720 dpi two-bit diffusion job with colour table 100, level table 610 and, when asked for,
+// source profile 300. One resource, or option 560, holds the fuzz input; the built table is read whole.
+void BuildLutEngine(int replaced, const uint8_t* data, size_t size, const CmCalibFileData* calibration) {
+    MemInit();
+    const std::string header = cm_test::HeaderTable(200, "Diffusion", replaced == kProfile ? kProfile : -1);
+    std::map<int, cm_test::Bytes> resources = {{0, cm_test::Bytes(header.begin(), header.end())},
+                                               {kColourTable, cm_test::TaggedTable(cm_test::TableShape{})},
+                                               {610, cm_test::LevelTable()}};
+    if (replaced >= 0) resources[replaced] = cm_test::Bytes(data, data + size);
+    CmOption option{kCmOptionCalibFile, calibration};
+    CmOptionList options{1, &option};
+    CmParam cm{};
+    if (calibration) cm.optionList = &options;
+    HalftoneParam param{};
+    param.mode = 1;
+    param.inputKind = 1;
+    param.inkSetType = 1;
+    param.hRes = param.vRes = 720;
+    param.outputBits = 2;
+
+    // As the library feeds it: each resource the engine names, until it names -1 or one that is absent.
+    CmLutEngine* engine = nullptr;
+    int32_t next = -1;
+    int32_t status = CmLutNew(&cm, &param, 0, &next, &engine);
+    while (status == kHtOk && next != -1) {
+        const auto found = resources.find(next);
+        if (found == resources.end()) break;
+        status = CmLutSetResource(engine, found->second.data(), found->second.size(), &next);
+    }
+    if (status == kHtOk && next == -1) {
+        const CmTable* table = CmLutGetTable(engine);
+        gSink = Touch(table->grid, CmGridBytes(*table));
+    }
+    if (engine) CmLutDelete(engine);
+    MemTerm();
+}
+
 }  // namespace
 
 int FuzzHeaderTable(const uint8_t* data, size_t size) {
@@ -48,5 +94,34 @@ int FuzzLevelTable(const uint8_t* data, size_t size) {
         if (const CmLevelEntry* entry = CmTableFindEntry(record.get(), ink))
             gSink = static_cast<uint32_t>(entry->tableNumber);
     }
+    return 0;
+}
+
+int FuzzColourTable(const uint8_t* data, size_t size) {
+    BuildLutEngine(kColourTable, data, size, nullptr);
+    return 0;
+}
+
+int FuzzProfile(const uint8_t* data, size_t size) {
+    MemInit();
+    CmProfile profile{};
+    // Only a profile with a lookup table has a grid to interpolate in, as in the engine's profile pass.
+    if (CmLutReadProfileHeader(data, size, &profile) == kHtOk && profile.hasA2B) {
+        uint32_t out[3];
+        for (uint32_t level : {0u, 1u, 0x7FFFu, 0xFFFFu}) {
+            const uint32_t in[3] = {level, 0xFFFFu - level, level / 2};
+            CmProfileTrilinear(profile, in, out);
+            if (CmProfileNeutral(profile, level, out)) gSink = out[0] + out[1] + out[2];
+        }
+    }
+    CmProfileFree(&profile);
+    MemTerm();
+    BuildLutEngine(kProfile, data, size, nullptr);
+    return 0;
+}
+
+int FuzzCalibrationFile(const uint8_t* data, size_t size) {
+    const CmCalibFileData calibration{data, size};
+    BuildLutEngine(-1, nullptr, 0, &calibration);
     return 0;
 }

@@ -8,3 +8,8 @@
 int FuzzHeaderTable(const uint8_t* data, size_t size);
 int FuzzUnpack(const uint8_t* data, size_t size);
 int FuzzLevelTable(const uint8_t* data, size_t size);
+// The lookup-table colour engine built from fixed resources with one part taken from the bytes: the
+// colour table, the source profile, or the calibration file of option 560.
+int FuzzColourTable(const uint8_t* data, size_t size);
+int FuzzProfile(const uint8_t* data, size_t size);
+int FuzzCalibrationFile(const uint8_t* data, size_t size);

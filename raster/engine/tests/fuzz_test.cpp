@@ -37,5 +37,14 @@ TEST(EngineFuzz, Unpack) {
 TEST(EngineFuzz, LevelTable) {
     RunTarget("level_table", FuzzLevelTable);
 }
+TEST(EngineFuzz, ColourTable) {
+    RunTarget("colour_table", FuzzColourTable);
+}
+TEST(EngineFuzz, Profile) {
+    RunTarget("profile", FuzzProfile);
+}
+TEST(EngineFuzz, CalibrationFile) {
+    RunTarget("calibration_file", FuzzCalibrationFile);
+}
 
 }  // namespace

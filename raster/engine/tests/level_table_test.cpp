@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
+#include <string>
 
 #include "engine/level_table.h"
 #include "engine/status.h"
 #include "engine_test_support.h"
+#include "fuzz_corpus.h"
 
 namespace {
 
@@ -101,6 +104,21 @@ TEST_F(LevelTableTest, Kind3MaximumFromShiftAndForm) {
     Put16(block, 24, 0);
     Put16(block, 22, 40);  // a shift past 32 bits
     EXPECT_EQ(Read(block), kHtBadData);
+}
+
+// The largest shift: form 1 gives 2^31 - 1, which only fits when worked out wider than int.
+TEST_F(LevelTableTest, Shift23OfKinds3And4FillsInt32) {
+    for (const char* name : {"kind3_shift23_form1.bin", "kind4_shift23_form1.bin"}) {
+        SCOPED_TRACE(name);
+        const Bytes block = platform::test_support::LoadCorpusFile(
+            std::string(ENGINE_FUZZ_CORPUS) + "/level_table/" + name);
+        ASSERT_EQ(Read(block), kHtOk);
+        EXPECT_EQ(Table(0).maxLevel, INT32_MAX);
+        Bytes form0 = block;
+        Put16(form0, 24, 0);
+        ASSERT_EQ(Read(form0), kHtOk);
+        EXPECT_EQ(Table(0).maxLevel, 255 << 23);
+    }
 }
 
 TEST_F(LevelTableTest, Kind4SharesTablesByOffset) {

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -359,7 +361,10 @@ Verdict Margin(const char* value, ParaSetCL& para) {
 
 Verdict MicroDot(const char* value, int n, ParaSetCL& para) {
     if (strncasecmp(value, "siz", 3) == 0) {
-        para.microDot = (value[3] != '\0' ? LeadingInt(value + 4) : 0) + 100;
+        const int size = value[3] != '\0' ? LeadingInt(value + 4) : 0;
+        // The size is carried 100 above its number; one that cannot be is refused.
+        if (size > INT_MAX - 100) return Fail("microdot parameter '%s' error", value);
+        para.microDot = size + 100;
     } else if (StartsWithDigit(value)) {
         para.microDot = n;
     } else {
@@ -471,9 +476,9 @@ Verdict ToneCurve(const char* value, ParaSetCL& para) {
 
 Verdict PeloRgb(const char* value, ParaSetCL& para) {
     std::vector<uint8_t> data;
-    if (!load_file(value, &data) || data.empty())
-        return Fail("Error!! pelo_rgb file '%s' can not read.", value);
-    if (data.size() > para.toneTable.size()) return Fail("Error!! pelo_rgb file '%s' is too large.", value);
+    const int error = load_file(value, &data, para.toneTable.size());
+    if (error == EFBIG) return Fail("Error!! pelo_rgb file '%s' is too large.", value);
+    if (error != 0 || data.empty()) return Fail("Error!! pelo_rgb file '%s' can not read.", value);
     std::copy(data.begin(), data.end(), para.toneTable.begin());
     para.toneMode = 1;
     return true;
@@ -561,7 +566,10 @@ Verdict DutyFactor(const char* value, int n, ParaSetCL& para) {
     }
     if (!StartsWithDigit(value)) return Fail("Error duty_factor = '%s'", value);
     if (std::strchr(value, '%') != nullptr) {
-        para.dutyFactor = static_cast<int>(std::trunc(std::strtod(value, nullptr) * 1024 / 100 + 0.5));
+        const double factor = std::trunc(std::strtod(value, nullptr) * 1024 / 100 + 0.5);
+        // A percentage whose factor no int holds is refused, not wrapped.
+        if (!(factor <= INT_MAX)) return Fail("Error duty_factor = '%s'", value);
+        para.dutyFactor = static_cast<int>(factor);
     } else {
         para.dutyFactor = n;
     }

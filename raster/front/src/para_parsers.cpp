@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "qhr_stages.h"
 
 namespace {
@@ -263,12 +263,6 @@ bool set_memerr(const char* text) {
     return memory.ArmFailure(std::string(text, colon), LeadingInt(colon + 1));
 }
 
-bool load_file(const char* path, std::vector<uint8_t>* data) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-    const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
-    data->assign(static_cast<size_t>(size), 0);
-    return std::fread(data->data(), 1, data->size(), file.get()) == data->size();
+int load_file(const char* path, std::vector<uint8_t>* data, size_t maxSize) {
+    return platform::ReadWholeFile(path, *data, maxSize);
 }

@@ -36,8 +36,9 @@ int set_vdot_rate(double small, double middle, double large, ParaSetCL* para);
 // "-" clears every armed memory failure; "<operation>:<count>" arms one. False
 // when refused.
 bool set_memerr(const char* text);
-// The whole file, or false when it does not open, cannot be sized or reads short.
-bool load_file(const char* path, std::vector<uint8_t>* data);
+// Reads the whole file: 0, or the errno of the failure (EFBIG when it holds more than maxSize bytes,
+// EISDIR for a folder). The size is checked before the buffer grows, so no file asks for more.
+int load_file(const char* path, std::vector<uint8_t>* data, size_t maxSize);
 
 // The leading decimal number as atoi reads it, held within int.
 int LeadingInt(const char* text);

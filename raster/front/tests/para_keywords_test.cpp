@@ -260,6 +260,7 @@ TEST(Keywords, RefusedValuesPrintTheirMessage) {
         {{"top", "x"}, "'Top Margein' paramater error. 'x'"},
         {{"margin", "1"}, "margin paramater error. '1'"},
         {{"micro_dot", "big"}, "microdot parameter 'big' error"},
+        {{"micro_dot", "size2147483600"}, "microdot parameter 'size2147483600' error"},
         {{"overlap_mode", "1"}, "Error:'overlap_mode' is not support. \nPlease use 'sv_type'"},
         {{"bi_d", "2"}, "bi_d parameter '2' error"},
         {{"f_module", "3"}, "f_module == 3  not 0 <= f_module <= 2"},
@@ -284,6 +285,7 @@ TEST(Keywords, RefusedValuesPrintTheirMessage) {
         {{"s_rc", "701"}, "Error: 's_rc' paramater error. '701'"},
         {{"edge", "abc"}, "Error edge = 'abc'"},
         {{"duty_factor", "x50"}, "Error duty_factor = 'x50'"},
+        {{"duty_factor", "3e9%"}, "Error duty_factor = '3e9%'"},
         {{"iw_id", "1,300"}, "Error iw_id = '1,300'"},
         {{"clear_off", "2"}, "Error clear_off = '2'"},
         {{"border_info", "1f:cm:1,2,3,4"}, "Error border_info = '1f:cm:1,2,3,4'"},
@@ -354,6 +356,37 @@ TEST(ParameterFile, OneKeyAndValuePerLineWithCommentsAndQuotes) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(read_para_file((folder / "none.txt").c_str(), r.color, r.page, r.para));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("can not open!"), std::string::npos);
+}
+
+// The micro-dot size of a parameter file whose number does not fit once raised by 100.
+TEST(ParameterFile, MicroDotSizeBeyondIntFails) {
+    Records r;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_para_file(FRONT_FUZZ_CORPUS "/para_file/micro_dot_overflow.txt", r.color, r.page, r.para));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("microdot parameter 'size2147483600' error"),
+              std::string::npos);
+    EXPECT_EQ(r.para.microDot, 1);
+}
+
+// The tone table holds 1024 bytes: the file is size-checked before it is read, and a folder is no file.
+TEST(Keywords, PeloRgbReadsAToneTableOfAtMost1024Bytes) {
+    ScratchFolder folder;
+    const auto table = folder / "table.bin";
+    WriteFile(table, std::string(1024, '\x7f'));
+    Records r;
+    ASSERT_EQ(Apply(r, {"pelo_rgb", table.string()}), 1);
+    EXPECT_EQ(r.para.toneMode, 1);
+    EXPECT_EQ(r.para.toneTable[1023], 0x7f);
+
+    WriteFile(table, std::string(1025, '\x7f'));
+    std::string message;
+    EXPECT_EQ(Apply(r, {"pelo_rgb", table.string()}, &message), -1);
+    EXPECT_EQ(message, "Error!! pelo_rgb file '" + table.string() + "' is too large.\n");
+    WriteFile(folder / "empty.bin", "");
+    for (const std::filesystem::path& unreadable : {folder.path(), folder / "empty.bin"}) {
+        EXPECT_EQ(Apply(r, {"pelo_rgb", unreadable.string()}, &message), -1);
+        EXPECT_EQ(message, "Error!! pelo_rgb file '" + unreadable.string() + "' can not read.\n");
+    }
 }
 
 TEST(ValueParsers, ListsAndNumbers) {

@@ -5,16 +5,20 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/atomic_file.h"
 #include "svout/weave_tables.h"
 
 namespace svout_detail {
 
 namespace {
+
+// The file holds fewer than a thousand numbers; a file far larger than that is no override file.
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 class IntReader {
 public:
@@ -45,13 +49,6 @@ private:
     const char* pos_;
 };
 
-bool read_file(FILE* file, std::string& text) {
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    return std::ferror(file) == 0;
-}
-
 bool parse(IntReader& in, SvPassTable1& tbl) {
     SvCycleColumns& c = tbl.c;
     if (!in.next(c.rows) || !in.next(c.nozzle_res)) return false;
@@ -75,14 +72,12 @@ bool parse(IntReader& in, SvPassTable1& tbl) {
 }  // namespace
 
 int svout_load_ov1() {
-    FILE* file = std::fopen("svout.ov1", "rb");
-    if (file == nullptr) return 1;
-    std::string text;
-    const bool read = read_file(file, text);
-    std::fclose(file);
-    if (!read) return 0;
+    std::vector<uint8_t> bytes;
+    const int error = platform::ReadWholeFile("svout.ov1", bytes, kMaxFileBytes);
+    if (error == ENOENT) return 1;
+    if (error != 0) return 0;
 
-    IntReader in(std::move(text));
+    IntReader in(std::string(bytes.begin(), bytes.end()));
     SvPassTable1 table = svout_active_table1();
     if (!parse(in, table)) return 0;
     svout_active_table1() = table;

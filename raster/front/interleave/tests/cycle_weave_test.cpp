@@ -173,5 +173,14 @@ TEST_F(OverrideFile, MalformedFileFailsTheStartAndLeavesTheTable) {
     EXPECT_EQ(svout_init(24, 720, 360, 1, 0, 0, 0, writer(), 0, 0, 2), 1);
 }
 
+// The file is size-checked before it is read: a folder or an oversized file of that name fails the start.
+TEST_F(OverrideFile, FolderOrOversizedFileFailsTheStart) {
+    std::filesystem::create_directory(dir_ / "svout.ov1");
+    EXPECT_EQ(svout_init(24, 720, 360, 1, 0, 0, 0, writer(), 0, 0, 1), 0);
+    std::filesystem::remove(dir_ / "svout.ov1");
+    std::ofstream(dir_ / "svout.ov1", std::ios::binary) << table_text("\n") << std::string(1 << 20, ' ');
+    EXPECT_EQ(svout_init(24, 720, 360, 1, 0, 0, 0, writer(), 0, 0, 1), 0);
+}
+
 }  // namespace
 }  // namespace svout_test

@@ -1,0 +1,7 @@
+10 3 1
+1 0
+#a=1
+#bb=2
+0 STEP 16 4 9
+LOOP 2 3 a bb 7
+1 MAX_DATA 5 6
