@@ -119,6 +119,21 @@ CALIB_INFO DecodeCalibInfo(const uint8_t in[kCalibInfoSize]) {
     return info;
 }
 
+std::vector<uint8_t> EncodeCalibFile(const CALIB_LUT_HEADER* header, const CALIB_INFO& info,
+                                     const double* measured, const uint16_t* tables) {
+    const size_t patches =
+        header != nullptr && info.patchCount > 0 ? static_cast<size_t>(info.patchCount) : 0;
+    const size_t channels =
+        header != nullptr ? std::min<size_t>(header->channelCount, static_cast<size_t>(kCalibMaxTables)) : 0;
+    std::vector<uint8_t> bytes(kCalibHeadSize + patches * kCalibPatchBytes + channels * kCalibTableBytes);
+    if (header != nullptr) EncodeCalibHeader(*header, bytes.data());
+    EncodeCalibInfo(info, bytes.data() + kCalibHeaderSize);
+    LeWriter w(bytes.data() + kCalibHeadSize);
+    for (size_t i = 0; i < patches * 3; ++i) w.F64(measured[i]);
+    for (size_t i = 0; i < channels * kCalibTableEntries; ++i) w.U16(tables[i]);
+    return bytes;
+}
+
 // The writer's thresholds serve both directions, so a block reads back as it was
 // written.
 void ConvertCalibDates(CALIB_INFO& info, void (*convert)(CalibDateTime&)) {

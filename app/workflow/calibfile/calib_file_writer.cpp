@@ -1,5 +1,6 @@
 // Writing a calibration list entry into its file.
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "calibfile/file_handle.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "platform/atomic_file.h"
 #include "workflow/calibfile/calib_file_io.h"
 #include "workflow/host/plain_name.h"
 #include "workflow/host/workflow_ui.h"
@@ -17,7 +19,7 @@ namespace {
 
 inline constexpr int kMaxCalibFileNumber = 99999;
 
-// Holds the main window's file-busy flag at 1 while a file is open.
+// Holds the main window's file-busy flag at 1 while a file is being written.
 class BusyFlag {
 public:
     explicit BusyFlag(std::atomic<int16_t>* flag) : flag_(flag) {
@@ -51,28 +53,22 @@ bool ChooseNewPath(const CALIB_INFO& info, const CalibFileTarget& target, std::s
     return path.size() < kMaxPath;
 }
 
-bool WriteWholeFile(FileHandle& file, const CALIB_LUT_HEADER& header, const CALIB_INFO& info,
-                    const double* measured, const uint16_t* tables) {
-    uint8_t head[kCalibHeadSize];
-    EncodeCalibHeader(header, head);
-    EncodeCalibInfo(info, head + kCalibHeaderSize);
-    if (!file.WriteAt(head, sizeof head, 0)) return false;
-
-    const size_t patches = info.patchCount > 0 ? static_cast<size_t>(info.patchCount) : 0;
-    std::vector<uint8_t> data(patches * kCalibPatchBytes + header.channelCount * kCalibTableBytes);
-    uint8_t* out = data.data();
-    for (size_t i = 0; i < patches * 3; ++i, out += sizeof(double)) {
-        uint64_t bits;
-        std::memcpy(&bits, &measured[i], sizeof bits);
-        for (int b = 0; b < 8; ++b) out[b] = static_cast<uint8_t>(bits >> (8 * b));
+// Rewrites the information block of an existing file in place: a fixed-size field
+// update. A file that has disappeared is made again, whole, holding the block alone.
+bool WriteBlockInPlace(const std::filesystem::path& path, const CALIB_INFO& info) {
+    uint8_t block[kCalibInfoSize];
+    EncodeCalibInfo(info, block);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FileHandle file(path.c_str(), O_RDWR);
+        if (file.ok()) return file.WriteAt(block, sizeof block, kCalibHeaderSize) && file.Close();
+        if (errno != ENOENT) return false;
+        const std::vector<uint8_t> bytes = EncodeCalibFile(nullptr, info, nullptr, nullptr);
+        const int error =
+            platform::WriteFileAtomically(path, bytes.data(), bytes.size(), platform::WriteMode::kCreateNew);
+        // A writer that does not take the lock may have made it meanwhile.
+        if (error != EEXIST) return error == 0;
     }
-    for (size_t i = 0; i < header.channelCount * kCalibTableEntries; ++i, out += 2) {
-        out[0] = static_cast<uint8_t>(tables[i]);
-        out[1] = static_cast<uint8_t>(tables[i] >> 8);
-    }
-    const off_t end = static_cast<off_t>(kCalibHeadSize + data.size());
-    // A rewritten file must not keep the tail of a longer one.
-    return file.WriteAt(data.data(), data.size(), kCalibHeadSize) && file.Truncate(end);
+    return false;
 }
 
 }  // namespace
@@ -87,6 +83,20 @@ std::optional<std::filesystem::path> FindFreeCalibFileName(const std::filesystem
     return std::nullopt;
 }
 
+int WriteNewCalibFile(std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path folder = path.parent_path();
+    // Each refusal means another name was taken; the names are finite.
+    for (int attempt = 0; attempt <= kMaxCalibFileNumber; ++attempt) {
+        const int error =
+            platform::WriteFileAtomically(path, bytes.data(), bytes.size(), platform::WriteMode::kCreateNew);
+        if (error != EEXIST) return error;
+        const std::optional<std::filesystem::path> next = FindFreeCalibFileName(folder);
+        if (!next) return EEXIST;
+        path = *next;
+    }
+    return EEXIST;
+}
+
 Bool16 WriteCalibrationFile(Bool16 create, LIST_DATA* entry, const CALIB_LUT_HEADER* header,
                             const double* measured, const uint16_t* tables, const CalibFileTarget& target) {
     if (entry == nullptr) return kFalse;
@@ -95,7 +105,8 @@ Bool16 WriteCalibrationFile(Bool16 create, LIST_DATA* entry, const CALIB_LUT_HEA
     if (header != nullptr && header->channelCount > kCalibMaxTables) return kFalse;
 
     LIST_DATA copy = *entry;
-    if (copy.path[0] != '\0') {
+    const bool newName = copy.path[0] == '\0';
+    if (!newName) {
         const std::filesystem::path folder = std::filesystem::path(copy.path).parent_path();
         std::error_code error;
         if (!folder.empty()) std::filesystem::create_directories(folder, error);
@@ -106,21 +117,23 @@ Bool16 WriteCalibrationFile(Bool16 create, LIST_DATA* entry, const CALIB_LUT_HEA
         StrCpyS(entry->path, sizeof entry->path, path.c_str());
     }
 
-    FileHandle file(copy.path, O_RDWR | O_CREAT | (create ? O_TRUNC : 0));
-    if (!file.ok()) return kFalse;
     BusyFlag busy(target.fileBusy);
-
     PrepareCalibInfoForWriting(copy.info);
-    bool written;
-    if (header != nullptr) {
-        written = WriteWholeFile(file, *header, copy.info, measured, tables);
-    } else {
-        uint8_t block[kCalibInfoSize];
-        EncodeCalibInfo(copy.info, block);
-        written = file.WriteAt(block, sizeof block, kCalibHeaderSize);
+    const bool whole = header != nullptr || create;
+
+    if (newName) {
+        std::filesystem::path path = copy.path;
+        const int error = WriteNewCalibFile(path, EncodeCalibFile(header, copy.info, measured, tables));
+        StrCpyS(entry->path, sizeof entry->path, path.c_str());
+        if (error == EEXIST && target.ui != nullptr) target.ui->ShowError(kTextNoFreeFileName);
+        return error == 0 ? kTrue : kFalse;
     }
-    file.Close();
-    return written ? kTrue : kFalse;
+
+    platform::FileLock lock(copy.path);
+    if (!lock.held()) return kFalse;
+    if (!whole) return WriteBlockInPlace(copy.path, copy.info) ? kTrue : kFalse;
+    const std::vector<uint8_t> bytes = EncodeCalibFile(header, copy.info, measured, tables);
+    return platform::WriteFileAtomically(copy.path, bytes.data(), bytes.size()) == 0 ? kTrue : kFalse;
 }
 
 }  // namespace workflow

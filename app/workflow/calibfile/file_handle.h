@@ -18,9 +18,12 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     bool ok() const { return fd_ >= 0; }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
+    // False when closing reports a failure of the last writes.
+    bool Close() {
+        if (fd_ < 0) return true;
+        const bool closed = ::close(fd_) == 0;
         fd_ = -1;
+        return closed;
     }
     // True when every byte was written.
     bool WriteAt(const void* data, size_t size, off_t offset) {

@@ -1,10 +1,13 @@
 // Taking calibration files in and giving them out through the file dialogs.
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "workflow/host/list_panel.h"
 #include "workflow/host/workflow_ui.h"
@@ -42,11 +45,6 @@ FileDialogRequest CalibFileDialog(const ManageContext& context, char (&lastFolde
         IsDirectory(lastFolder) ? std::string(lastFolder) : platform::DocumentsFolder().string();
     StrCpyS(lastFolder, sizeof lastFolder, request.startFolder.c_str());
     return request;
-}
-
-void RemoveQuietly(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -101,22 +99,34 @@ Bool16 ImportCalibFile(const ManageContext& context, const std::string& path, LI
     }
     std::string copy = folder->string();
     if (!MakeCalibFileName(copy, ui)) return kFalse;
-    if (copy.size() >= sizeof entry.path ||
-        !std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error)) {
-        RemoveQuietly(copy);
+    if (copy.size() >= sizeof entry.path) {
         ui.ShowError(kTextFileUnreadable);
         return kFalse;
     }
-    std::filesystem::permissions(copy,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add, error);
-    StrCpyS(entry.path, sizeof entry.path, copy.c_str());
-    if (UpgradeCalibrationFile(copy.c_str(), static_cast<uint32_t>(size), head) != kCalibFileOk) {
-        RemoveQuietly(copy);
-        entry.path[0] = '\0';
+    // The copy is made whole in memory, brought to the current version there, and
+    // written as a new file: a failure leaves nothing behind.
+    std::vector<uint8_t> bytes;
+    if (platform::ReadWholeFile(path, bytes) != 0 || bytes.size() != size) {
         ui.ShowError(kTextFileUnreadable);
         return kFalse;
     }
+    if (DecodeCalibInfo(head + kCalibHeaderSize).version < kCalibVersion) {
+        UpgradedCalibFile upgraded;
+        if (BuildUpgradedCalibFile(bytes.data(), bytes.size(), static_cast<uint32_t>(size), head, upgraded) !=
+            kCalibFileOk) {
+            ui.ShowError(kTextFileUnreadable);
+            return kFalse;
+        }
+        bytes = std::move(upgraded.bytes);
+        std::memcpy(head, upgraded.head, sizeof head);
+    }
+    std::filesystem::path taken = copy;
+    const int written = WriteNewCalibFile(taken, bytes);
+    if (written != 0) {
+        ui.ShowError(written == EEXIST ? kTextNoFreeFileName : kTextFileUnreadable);
+        return kFalse;
+    }
+    StrCpyS(entry.path, sizeof entry.path, taken.c_str());
     entry.info = DecodeCalibInfo(head + kCalibHeaderSize);
     return kTrue;
 }

@@ -184,34 +184,10 @@ TEST_F(CalibFileIoTest, ReadRefusesMissingAndShortFiles) {
     EXPECT_EQ(ReadCalibHeader(path.c_str(), head), kCalibFileReadError);
 }
 
-// An old (version 300) file: 160-byte header, 192-byte block, data from byte 352.
-std::vector<uint8_t> OldFile(int32_t patches, int32_t channels, int16_t state, const char* device) {
-    const size_t size = patches > 0 ? 352 + patches * 24 + channels * 512 : 352;
-    std::vector<uint8_t> bytes(size, 0);
-    if (patches > 0) {
-        uint8_t header[kCalibHeaderSize];
-        const int32_t inkCodes[16] = {};
-        CALIB_LUT_HEADER h = BuildCalibHeader(patches, channels, inkCodes);
-        h.totalSize -= 158;
-        for (int i = 0; i < channels; ++i) h.tables[i].offset -= 158;
-        EncodeCalibHeader(h, header);
-        std::memcpy(bytes.data(), header, sizeof header);
-        for (size_t i = 352; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-    }
-    bytes[160] = 300 & 0xFF;
-    bytes[161] = 300 >> 8;
-    bytes[160 + 48] = static_cast<uint8_t>(state);
-    std::memcpy(&bytes[160 + 54], device, std::strlen(device));
-    bytes[160 + 120] = 2020 & 0xFF;  // print date 2020-01-02 03:04:05
-    bytes[160 + 121] = 2020 >> 8;
-    for (int i = 1; i < 6; ++i) bytes[160 + 120 + 2 * i] = static_cast<uint8_t>(i);
-    return bytes;
-}
-
 TEST_F(CalibFileIoTest, UpgradesACalibratedVersion300File) {
     test::ScopedTimeZone zone("XST-2");
     const auto path = dir_.path() / "old.clb";
-    const std::vector<uint8_t> old = OldFile(100, 8, kCalibStateCalibrated, "I1");
+    const std::vector<uint8_t> old = test::OldCalibFile(100, 8, kCalibStateCalibrated, "I1");
     ASSERT_EQ(old.size(), 6848u);
     test::WriteBytes(path, old);
     uint8_t head[kCalibHeadSize];
@@ -239,7 +215,7 @@ TEST_F(CalibFileIoTest, UpgradesACalibratedVersion300File) {
 
 TEST_F(CalibFileIoTest, UpgradesAnUncalibratedVersion300FileTo510Bytes) {
     const auto path = dir_.path() / "old.clb";
-    test::WriteBytes(path, OldFile(0, 0, kCalibStatePrinted, "Other"));
+    test::WriteBytes(path, test::OldCalibFile(0, 0, kCalibStatePrinted, "Other"));
     uint8_t head[kCalibHeadSize];
     ASSERT_EQ(ReadCalibHeader(path.c_str(), head), kCalibFileOk);
     ASSERT_EQ(UpgradeCalibrationFile(path.c_str(), 352, head), kCalibFileOk);
@@ -247,6 +223,36 @@ TEST_F(CalibFileIoTest, UpgradesAnUncalibratedVersion300FileTo510Bytes) {
     EXPECT_EQ(bytes.size(), 510u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[160 + 54])), "Other");
     EXPECT_EQ(UpgradeCalibrationFile((dir_.path() / "gone.clb").c_str(), 352, head), kCalibFileCannotOpen);
+}
+
+// A second reader of the same old file upgrades after the first one: the file is
+// not shifted twice, and the stale head is brought up to date.
+TEST_F(CalibFileIoTest, UpgradeWithAStaleHeadLeavesAnUpgradedFileAlone) {
+    const auto path = dir_.path() / "old.clb";
+    test::WriteBytes(path, test::OldCalibFile(100, 8, kCalibStateCalibrated, "Other"));
+    uint8_t first[kCalibHeadSize];
+    uint8_t second[kCalibHeadSize];
+    ASSERT_EQ(ReadCalibHeader(path.c_str(), first), kCalibFileOk);
+    std::memcpy(second, first, sizeof second);
+    ASSERT_EQ(UpgradeCalibrationFile(path.c_str(), 6848, first), kCalibFileOk);
+    const std::vector<uint8_t> upgraded = ReadBytes(path);
+
+    EXPECT_EQ(UpgradeCalibrationFile(path.c_str(), 6848, second), kCalibFileOk);
+    EXPECT_EQ(ReadBytes(path), upgraded);
+    EXPECT_TRUE(std::equal(first, first + kCalibHeadSize, second));
+}
+
+// A name taken between choosing it and writing is not replaced: the next free one is.
+TEST_F(CalibFileIoTest, NewFileTakesTheNextNameWhenItsOwnWasTakenMeanwhile) {
+    std::filesystem::create_directories(EntryFolder());
+    std::filesystem::path path = EntryFolder() / "dat00000.clb";
+    test::WriteBytes(path, {1, 2, 3});
+    test::WriteBytes(EntryFolder() / "dat00002.clb", {4});
+    const std::vector<uint8_t> bytes(510, 7);
+    ASSERT_EQ(WriteNewCalibFile(path, bytes), 0);
+    EXPECT_EQ(path, EntryFolder() / "dat00001.clb");
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(ReadBytes(EntryFolder() / "dat00000.clb"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/types.h"
 
@@ -147,6 +148,13 @@ CALIB_LUT_HEADER DecodeCalibHeader(const uint8_t in[kCalibHeaderSize]);
 void EncodeCalibInfo(const CALIB_INFO& info, uint8_t out[kCalibInfoSize]);
 // Every fixed-size text field of the result ends in a zero byte, whatever the file held.
 CALIB_INFO DecodeCalibInfo(const uint8_t in[kCalibInfoSize]);
+
+// The bytes of a whole file. With a header: the header, the block, the block's
+// patch count of measured values and the header's channel count (at most 16) of
+// tables. Without one: the 510 bytes of an entry that has no result yet (a zero
+// header and the block).
+std::vector<uint8_t> EncodeCalibFile(const CALIB_LUT_HEADER* header, const CALIB_INFO& info,
+                                     const double* measured, const uint16_t* tables);
 
 // Converts the dates the block holds for its state: the print date always, the
 // calibration date from state 2, the precision print date from 3, the precision

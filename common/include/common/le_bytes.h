@@ -18,8 +18,18 @@ public:
         for (int i = 0; i < 4; ++i) out_[i] = static_cast<uint8_t>(value >> (8 * i));
         out_ += 4;
     }
+    void U64(uint64_t value) {
+        for (int i = 0; i < 8; ++i) out_[i] = static_cast<uint8_t>(value >> (8 * i));
+        out_ += 8;
+    }
     void I16(int16_t value) { U16(static_cast<uint16_t>(value)); }
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+    // An IEEE double, its bits in little-endian order.
+    void F64(double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        U64(bits);
+    }
     void Bytes(const void* data, size_t size) {
         std::memcpy(out_, data, size);
         out_ += size;
