@@ -116,7 +116,9 @@ TEST_F(HalftoneA1PluginTest, FullDiskDuringTheJobGivesDiskFullAndLeavesNoPrintFi
         EXPECT_EQ(-WEXITSTATUS(status), kRasterDiskFull);
         EXPECT_FALSE(std::filesystem::exists(prnFile_));
         const std::string told = ReadFile(diagnostics);
-        if (c.diagnostic != nullptr) EXPECT_NE(told.find(c.diagnostic), std::string::npos) << told;
+        if (c.diagnostic != nullptr) {
+            EXPECT_NE(told.find(c.diagnostic), std::string::npos) << told;
+        }
         EXPECT_EQ(told.find("Memory error"), std::string::npos) << told;
     }
 }
