@@ -273,6 +273,35 @@ TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
     }
 }
 
+// Each per-dot block shifts its four dot flags into the history; single-dot and empty blocks leave it.
+TEST(ErrorLayer, HistoryKeepsOneNibbleForEachPerDotBlock) {
+    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        Layer layer(kind);
+        const int32_t dense[4] = {1000, 1000, 1000, 1000};
+        const int32_t light[4] = {50, 50, 50, 50};
+        const int32_t none[4] = {0, 0, 0, 0};
+        layer.carry().history = 0x5;
+        layer.E(0) = 1 << 20;  // every position gets its dot
+        EXPECT_EQ(layer.Step(dense, 0x12u), 0xFu);
+        EXPECT_EQ(layer.carry().history, 0x5Fu) << Name(kind);
+        layer.Step(light, 0x12u, 0, kX + 2);
+        layer.Step(none, 0x12u, 0, kX + 4);
+        EXPECT_EQ(layer.carry().history, 0x5Fu) << Name(kind);
+    }
+}
+
+// The per-dot light blocks of the wide kernels also pass error four columns back.
+TEST(ErrorLayer, WideLightBlocksReachFourColumnsBack) {
+    for (Kind kind : {Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        Layer layer(kind);
+        layer.E(0) = 1 << 20;
+        const int32_t a[4] = {175, 175, 175, 175};
+        layer.Step(a, 0x12u);
+        EXPECT_GT(layer.E(-4), 0) << Name(kind);
+        EXPECT_EQ(layer.E(-3), 0) << Name(kind);
+    }
+}
+
 // From a layer step's random bits r: the light-block test adds (r & 15) x 4 to the threshold, and a
 // dot in the history raises a decision by (r & 31) x 32 + 192.
 TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
