@@ -82,6 +82,15 @@ int32_t HtInkSetChannels(int32_t* ids, int32_t room, int32_t type) {
     return 0;
 }
 
+int32_t HtInkSetChannelBytes(HtInkChannelBytes* record, int32_t type) {
+    if (!record || record->recordType != 1) return kHtBadArgument;
+    const int32_t count = HtInkSetCount(type);
+    record->count = count;
+    memset(record->ids, 0, sizeof record->ids);
+    for (int32_t i = 0; i < count; ++i) record->ids[i] = static_cast<uint8_t>(kInkSets[type].ids[i]);
+    return count == 0 ? -1 : kHtOk;
+}
+
 int32_t HtAllocBuffer(HtBuffer* record, int32_t size, int32_t zeroFill) {
     *record = HtBuffer{};
     const MemHandle handle = MemAlloc(size, zeroFill);

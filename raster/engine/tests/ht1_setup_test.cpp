@@ -217,6 +217,26 @@ TEST_F(Ht1SetupTest, DotTablesFollowToneMapsAndBits) {
     EXPECT_EQ(Ht1BuildDotTables(&state, levels, 9, 3), kHtBadArgument);
 }
 
+// Amounts on the table's own scale become (amount x 4080 + m / 2) / m for a maximum level m; a table
+// already on 4080 is taken as it is.
+TEST_F(Ht1SetupTest, DotTableAmountsAreNormalisedToAFullDotOf4080) {
+    const struct {
+        int32_t maxLevel, amount, normalised;
+    } cases[] = {
+        {255, 1, 16},       {255, 128, 2048}, {255, 255, 4080},   {7, 1, 583},  // 582.9 rounds up
+        {7, 3, 1749},       {4095, 1, 1},     {4095, 4095, 4080}, {4080, 4079, 4079},
+        {4080, 5000, 5000},  // not clipped either
+    };
+    CmLevelTable& levels = colour_.table.levelTable;
+    for (const auto& c : cases) {
+        levels.tables[0].maxLevel = c.maxLevel;
+        levels.tables[0].amounts[9][0] = c.amount;
+        Ht1State state{};
+        ASSERT_EQ(Ht1BuildDotTables(&state, levels, 9, 1), kHtOk);
+        EXPECT_EQ(state.dotTables[0][1][9].t2, c.normalised) << c.maxLevel << " " << c.amount;
+    }
+}
+
 TEST_F(Ht1SetupTest, MatrixHeaderFaultsAreRefused) {
     struct Case {
         const char* name;

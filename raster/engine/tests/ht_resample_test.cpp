@@ -53,6 +53,27 @@ TEST_F(ResampleTest, LinearCurveIsItsOwnInverse) {
     EXPECT_FALSE(HtMakeToneCurve(100, 0, forward, inverse));
 }
 
+// (((f x step) >> 8) + value + 16) >> 5 with f the position's bits 7-14: halves round up.
+TEST(CurveValueFixed, RoundsToTheNearestByte) {
+    HtInverseEntry inverse[256] = {};
+    inverse[3] = {80, 40};
+    inverse[4] = {79, 0};
+    inverse[5] = {192, 32};
+    const struct {
+        int32_t position, expected;
+    } cases[] = {
+        {3 << 15, 3},                       // 96 >> 5
+        {4 << 15, 2},                       // 95 >> 5
+        {(4 << 15) | (255 << 7) | 127, 2},  // no step: the fraction adds nothing
+        {(3 << 15) | (255 << 7), 4},        // 39 + 96 = 135
+        {(3 << 15) | (204 << 7), 3},        // 31 + 96 = 127
+        {(3 << 15) | (205 << 7), 4},        // 32 + 96 = 128
+        {(5 << 15) | (127 << 7), 6},        // 15 + 208 = 223
+        {(5 << 15) | (128 << 7), 7},        // 16 + 208 = 224
+    };
+    for (const auto& c : cases) EXPECT_EQ(HtCurveValueFixed(c.position, inverse), c.expected) << c.position;
+}
+
 TEST_F(ResampleTest, GridAtTheGridLevelsIsKept) {
     TestColourTable colour(64, 3);
     for (int32_t axis = 0; axis < 3; ++axis) std::memcpy(colour.table.breakpoints[axis], kHt1GridLevels, 64);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ht_support.h"
 #include "engine/le_fields.h"
 #include "engine/mt19937.h"
@@ -69,6 +71,25 @@ TEST(HtSupport, InkSets) {
     EXPECT_EQ(ids[7], 13);
     EXPECT_EQ(HtInkSetChannels(ids, 3, 1), -1);
     EXPECT_EQ(HtInkSetChannels(ids, 10, -1), -1);
+}
+
+TEST(HtSupport, InkSetChannelsAsBytes) {
+    HtInkChannelBytes record{1, 0, {}};
+    ASSERT_EQ(HtInkSetChannelBytes(&record, 10), 0);
+    EXPECT_EQ(record.count, 8);
+    const uint8_t expected[10] = {1, 2, 3, 12, 8, 9, 10, 13, 0, 0};
+    EXPECT_TRUE(std::equal(expected, expected + 10, record.ids));
+    ASSERT_EQ(HtInkSetChannelBytes(&record, 2), 0);  // a shorter set clears what the longer one left
+    EXPECT_EQ(record.count, 3);
+    EXPECT_EQ(record.ids[3], 0);
+    EXPECT_EQ(HtInkSetChannelBytes(&record, 12), -1);
+    EXPECT_EQ(record.count, 0);
+
+    HtInkChannelBytes other{2, 5, {7}};
+    EXPECT_EQ(HtInkSetChannelBytes(&other, 1), 512);
+    EXPECT_EQ(other.count, 5);
+    EXPECT_EQ(other.ids[0], 7);
+    EXPECT_EQ(HtInkSetChannelBytes(nullptr, 1), 512);
 }
 
 TEST(HtSupport, MatrixPositionWrapsColumnsAndRowPairs) {

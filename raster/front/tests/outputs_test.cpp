@@ -148,6 +148,24 @@ TEST(SvOutTest, InterleaveOutputAppendsRasterCommands) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Unkown sv_prt 'nowhere'"), std::string::npos);
 }
 
+TEST(SvOutTest, DirectCodeSwitchesTheDotCountersParitySumOff) {
+    ScratchFolder folder;
+    ParaSetCL para;
+    para.svPrt = "velm";
+    para.svType = "velm";
+    PageRecord page;
+    page.hRes = page.vRes = 720;
+    page.outputBits = 1;
+    for (int code : {213, 12}) {
+        para.svMode = code;
+        para.countdot2 = 0x1F;
+        ::testing::internal::CaptureStderr();
+        MakeSvOut(para, page, 32, 8, (folder / "Chart.prn").string());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(para.countdot2, code == 12 ? 0 : 0x1F) << code;
+    }
+}
+
 TEST(SvOutTest, SvCodeFollowsTheOutputBits) {
     EXPECT_EQ(SvOutCL::AdjustSvCode(0, 2), 5);
     EXPECT_EQ(SvOutCL::AdjustSvCode(10, 2), 15);

@@ -26,8 +26,8 @@ TEST(PipelineStagesTest, JobRunsThroughInputUpToTheHalftoneWrapper) {
     const std::string chart = (folder / "chart.tif").string();
     WriteTiff(chart, {64, 8, PHOTOMETRIC_MINISBLACK, 8, 1});
     std::string printed;
-    // A grey chart for an eight-colour output is taken, and the run stops where this build
-    // has no halftone wrapper yet.
+    // A grey chart for an eight-colour output is taken; the front end's own stages carry no
+    // halftone wrapper (the plug-in installs it), so the run stops there.
     EXPECT_EQ(RunQhr({chart, "o_type", "9", "out", "null"}, &printed), kQhrRunFailed);
     EXPECT_NE(printed.find("halftone wrapper"), std::string::npos) << printed;
 

@@ -76,6 +76,9 @@ public:
         row_[lastEnd - 1] = c_.pendingH;
     }
 
+    // What the layer carries to its next step; tests read and seed it.
+    Ht1ErrorCarry& carry() { return c_; }
+
 private:
     static constexpr int32_t kEmptySteps = 5;
 
@@ -223,6 +226,9 @@ public:
         row_[lastEnd - 2] = c_.pendingA;
         row_[lastEnd - 1] = c_.pendingH;
     }
+
+    // What the layer carries to its next step; tests read and seed it.
+    Ht1ErrorCarry& carry() { return c_; }
 
 private:
     static constexpr int32_t kEmptySteps = 7;

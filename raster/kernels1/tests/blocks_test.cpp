@@ -146,6 +146,32 @@ TEST_F(ErrorRows, EverySixteenthConsecutiveLineClearsPastTheBandsEnd) {
     EXPECT_EQ(s->errorRowB[7][64], 7);
 }
 
+// On a consecutive line whose number AND 15 is 15, each of the sixteen rows is cleared from the
+// band's end column to the line end, or before the start column when the end column is 0.
+TEST_F(ErrorRows, SixteenthLinesClearOnlyOutsideTheBand) {
+    const struct {
+        int32_t line, startX, endX, from, to;
+    } cases[] = {
+        {15, 0, 64, 0, 0},                        // a full-width band clears nothing
+        {31, 8, 40, 40, 64},                      // every sixteenth line, not only line 15
+        {47, 0, 63, 63, 64}, {15, 10, 0, 0, 10},  // end column 0: the columns before the start
+        {15, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Fill();
+        Band(c.line - 1, c.line, c.startX, 0);
+        s->endX = c.endX;
+        Ht1ClearErrorRows8(s);
+        for (int32_t k = 0; k < 8; ++k) {
+            for (int32_t x = -30; x < 64 + 29; ++x) {
+                const int32_t expected = x >= c.from && x < c.to ? 0 : 7;
+                ASSERT_EQ(s->errorRowA[k][x], expected) << "line " << c.line << " row A" << k << " x " << x;
+                ASSERT_EQ(s->errorRowB[k][x], expected) << "line " << c.line << " row B" << k << " x " << x;
+            }
+        }
+    }
+}
+
 TEST_F(ErrorRows, OtherLinesKeepTheRows) {
     for (auto lines : {std::pair{13, 14}, std::pair{14, 14}, std::pair{13, 15}, std::pair{-4, -2}}) {
         Fill();

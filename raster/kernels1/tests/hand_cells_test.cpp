@@ -166,6 +166,34 @@ TEST_F(DiffusedBlock, TwoBitEqualMiddleBlockCountsTheMediumDotInTheSmallLayer) {
     ExpectRow(t.ErrorRowA(4), {{-1, -628}, {0, -208}, {1, -149}});
 }
 
+// The diffused planes draw in the order 4, 5, 6, each its first word at its first step with ink:
+// words whose dot position (r AND 3) differs put each plane's dot where its own word says.
+TEST(DiffusedPlanes, DrawInPlaneOrderFourFiveSix) {
+    const struct {
+        BandRoot root;
+        Ht1RatioMode ratio;
+        int32_t bits;
+    } groups[] = {{Ht1Band2Bit1x1Ink8, kRatioEqual, 2},
+                  {Ht1Band1Bit2x1Ink8, kRatioHDouble, 1},
+                  {Ht1Band2Bit2x1Ink8, kRatioHDouble, 2}};
+    for (const auto& g : groups) {
+        TestState t(16, g.ratio, g.bits, 1);
+        const uint8_t levels[8] = {0, 0, 0, 0, 100, 100, 100, 0};
+        t.SetFlatGridPlanes(levels);
+        for (int32_t slot = 4; slot <= 6; ++slot) t.SetLevel(slot, 100, 50, 50, g.bits == 1 ? 50 : 0);
+        t.SetCurve(100);
+        // Prologue noise, input stage, then planes 4, 5, 6: dots at P1 (line 0), P2, P3 (line 1).
+        t.InjectRandom({0x80000000u, 0x80000000u, 0x11u, 0x12u, 0x13u});
+        ASSERT_EQ(t.Run(g.root, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
+        EXPECT_EQ(t.randomDraws(), 5);
+        const int32_t code = g.bits == 1 ? 1 : 2;
+        EXPECT_EQ(t.Dot(0, 4, 1), code);
+        EXPECT_EQ(t.Dot(1, 5, 0), code);
+        EXPECT_EQ(t.Dot(1, 6, 1), code);
+        EXPECT_EQ(t.Dot(0, 4, 0) + t.Dot(1, 4, 0) + t.Dot(1, 4, 1), 0);
+    }
+}
+
 TEST_F(DiffusedBlock, ErrorRowsCarryToTheNextLinePairAndClearAfterAJump) {
     TestState t = Make(kRatioHDouble, 1, 50, 50, 50);
     ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);

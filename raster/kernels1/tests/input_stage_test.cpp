@@ -91,6 +91,37 @@ TEST_F(InputStage, NearUniformStepsAreSmoothedExceptPlaneTwo) {
     EXPECT_FALSE(Mixed(3));
 }
 
+// A uniform step is smoothed with the one before when its P0 lies within 8 (red, green) and 20 (blue)
+// of that step's P0.
+TEST_F(InputStage, SmoothingGateIs8And8And20) {
+    const struct {
+        uint8_t r0, r1;
+        int32_t dg, db;
+        bool smoothed;
+    } cases[] = {
+        {10, 5, 8, 20, true},   {10, 5, 9, 0, false},  {10, 5, 0, 21, false}, {10, 5, -8, -20, true},
+        {10, 5, 0, -21, false}, {10, 5, -9, 0, false}, {20, 28, 0, 0, true},  {15, 24, 0, 0, false},
+        {28, 20, 0, 0, true},   {24, 15, 0, 0, false},
+    };
+    auto gridLevel = [](uint8_t red) {  // the grid levels these reds lie on
+        return red == 5 ? 1 : red == 10 ? 2 : red == 15 ? 3 : red == 20 ? 4 : red == 24 ? 5 : 6;
+    };
+    for (const auto& c : cases) {
+        BandInput in = BandInput::Flat(4, c.r0, 100, 100);
+        for (int32_t l = 0; l < 2; ++l) {
+            for (int32_t x = 2; x < 4; ++x) {
+                SetPixel(in, l, x, c.r1, static_cast<uint8_t>(100 + c.dg), static_cast<uint8_t>(100 + c.db));
+            }
+        }
+        t.InjectRandom({0x80000000u});
+        ASSERT_EQ(Convert(in, 4), 0);
+        const uint32_t previous = Level(gridLevel(c.r0), 0);
+        const uint32_t own = Level(gridLevel(c.r1), 0);
+        EXPECT_EQ(Word(0, 1), c.smoothed ? (previous + own + 1) >> 1 : own)
+            << int{c.r0} << " " << int{c.r1} << " " << c.dg << " " << c.db;
+    }
+}
+
 TEST_F(InputStage, UniformMeansThreePairsWithin25) {
     // P0-P3, P1-P0 and P1-P2 within 25 in every channel: uniform, converted once from the average
     // ((10 + 30 + 45 + 20) >> 2 = 26, between grid levels 24 and 28: 1409 + noise 128 gives level 6).

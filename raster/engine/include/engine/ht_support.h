@@ -33,6 +33,15 @@ Ht1RatioMode HtResolutionRatio(int32_t hRes, int32_t vRes);
 int32_t HtInkSetCount(int32_t type);
 // Copies the ink codes of the type into ids; -1 when the type has no channels or room is too small.
 int32_t HtInkSetChannels(int32_t* ids, int32_t room, int32_t type);
+// A caller's record that takes an ink set's codes as bytes; only record type 1 is known.
+struct HtInkChannelBytes {
+    int32_t recordType;  // 1
+    int32_t count;       // channels of the ink set
+    uint8_t ids[10];     // ink codes in channel order, the rest 0
+};
+// Fills a type-1 record with the ink codes of the type: 0; 512 for a null record or another record
+// type (the record is left as it was); -1 when the type has no channels (count 0, ids 0).
+int32_t HtInkSetChannelBytes(HtInkChannelBytes* record, int32_t type);
 
 // A block of the memory manager with its address. An empty record is all zero.
 struct HtBuffer {

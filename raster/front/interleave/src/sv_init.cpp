@@ -34,6 +34,8 @@ bool sv_init(const SvInitRequest& request, const SvStartOutput& start_output) {
         list_types(head->types);
         return false;
     }
+    // Codes 2 and 12 switch the parity sum of the dot counter off.
+    if (direct && request.parity_flags != nullptr) *request.parity_flags = 0;
     if (!start_output || !start_output(direct ? 0 : row->overlap_mode)) {
         std::fprintf(stderr, "Error in sv_init()\n");
         return false;

@@ -63,6 +63,22 @@ TEST(SvInit, DirectCodes2And12SkipTheResolutionCheck) {
     }
 }
 
+// Flags of 16 and above switch the dot counter's parity sum on; only the direct codes clear them.
+TEST(SvInit, DirectCodes2And12ClearTheParitySumFlags) {
+    for (int code : {2, 12, 11, 213}) {
+        int flags = 0x1F;
+        SvInitRequest request{"velm", "velm", code, 720};
+        request.parity_flags = &flags;
+        int cleared_before_start = -1;
+        ASSERT_TRUE(sv_init(request, [&](int) {
+            cleared_before_start = flags;
+            return true;
+        }));
+        EXPECT_EQ(cleared_before_start, code == 2 || code == 12 ? 0 : 0x1F) << code;
+    }
+    EXPECT_TRUE(run({"velm", "velm", 12, 720}).ok);  // no flags to clear
+}
+
 TEST(SvInit, OutputThatCannotStartFailsWithAMessage) {
     const Outcome o = run({"velm", "velm", 213, 720}, false);
     EXPECT_FALSE(o.ok);

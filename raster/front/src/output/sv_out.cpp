@@ -112,10 +112,11 @@ uint8_t** SvOutV2CL::PutLine(uint8_t** buffers) {
     return svout_put_lines(buffers_, width_, linesPerCall_) == 1 ? buffers_ : nullptr;
 }
 
-std::unique_ptr<SvOutCL> MakeSvOut(const ParaSetCL& para, const PageRecord& page, int width, int channels,
+std::unique_ptr<SvOutCL> MakeSvOut(ParaSetCL& para, const PageRecord& page, int width, int channels,
                                    const std::string& path) {
     std::unique_ptr<SvOutCL> output;
-    const SvInitRequest request{para.svPrt.c_str(), para.svType.c_str(), para.svMode, page.vRes};
+    SvInitRequest request{para.svPrt.c_str(), para.svType.c_str(), para.svMode, page.vRes};
+    request.parity_flags = &para.countdot2;
     const bool started = sv_init(request, [&](int overlapMode) {
         output = std::make_unique<SvOutCL>(page.hRes, page.vRes, page.outputBits, page.vConversion,
                                            page.fast720, para, width, channels, path);

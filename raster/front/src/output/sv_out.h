@@ -52,6 +52,6 @@ public:
 };
 
 // Chooses the weave by the sv_prt and sv_type parameters and starts the interleave output;
-// null on failure (message printed).
-std::unique_ptr<SvOutCL> MakeSvOut(const ParaSetCL& para, const PageRecord& page, int width, int channels,
+// null on failure (message printed). Codes 2 and 12 clear para's parity-sum flags (countdot2).
+std::unique_ptr<SvOutCL> MakeSvOut(ParaSetCL& para, const PageRecord& page, int width, int channels,
                                    const std::string& path);

@@ -1,0 +1,369 @@
+// One diffusion layer, one step at a time: where its error goes, which regime a block sum picks, the
+// history masks and noise of its decisions, and how a run of empty blocks drops the error.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "error_layers.h"
+
+namespace kernels1_test {
+namespace {
+
+using namespace kernels1;
+
+enum class Kind { kEqual, kWideOneBit, kWideTwoBit };
+
+std::string Name(Kind kind) {
+    return kind == Kind::kEqual ? "equal" : kind == Kind::kWideOneBit ? "wide one-bit" : "wide two-bit";
+}
+
+constexpr int32_t kX = 40;  // the step's first column
+constexpr int32_t kRowLength = 96;
+
+// Curve entry i = 100 + i, so a threshold also shows which entry the block sum read.
+int32_t Threshold(int32_t sum) {
+    return 100 + (sum >> 6);
+}
+
+// A layer of one of the three kernels over its own error row, with a curve and a step at kX.
+class Layer {
+public:
+    explicit Layer(Kind kind, bool smallDots = false) : row_(kRowLength, 0) {
+        for (int32_t i = 0; i < 256; ++i) curve_[i] = 100 + i;
+        int32_t* row = row_.data();
+        switch (kind) {
+            case Kind::kEqual:
+                layer_.emplace<Ht1ErrorLayer1x1>(row, smallDots);
+                break;
+            case Kind::kWideOneBit:
+                layer_.emplace<Ht1ErrorLayer2x1<575>>(row, smallDots);
+                break;
+            case Kind::kWideTwoBit:
+                layer_.emplace<Ht1ErrorLayer2x1<576>>(row, smallDots);
+                break;
+        }
+    }
+
+    uint32_t Step(const int32_t a[4], uint32_t random, uint32_t occupied = 0, int32_t x = kX) {
+        return std::visit([&](auto& l) { return l.Step(x, a, occupied, random, curve_); }, layer_);
+    }
+    Ht1ErrorCarry& carry() {
+        return std::visit([](auto& l) -> Ht1ErrorCarry& { return l.carry(); }, layer_);
+    }
+    int32_t& E(int32_t offset, int32_t x = kX) { return row_[static_cast<size_t>(x + offset)]; }
+    const std::vector<int32_t>& row() const { return row_; }
+
+    // Everything the layer holds: the row and the five carried values.
+    int64_t Total() {
+        int64_t total = 0;
+        for (int32_t v : row_) total += v;
+        const Ht1ErrorCarry& c = carry();
+        return total + c.pendingA + c.pendingH + c.pendingG + c.carryE + c.carryF;
+    }
+
+private:
+    std::vector<int32_t> row_;
+    int32_t curve_[256];
+    std::variant<Ht1ErrorLayer1x1, Ht1ErrorLayer2x1<575>, Ht1ErrorLayer2x1<576>> layer_{
+        std::in_place_type<Ht1ErrorLayer1x1>, nullptr, false};
+};
+
+// Four amounts with the given sum, the last one taking the remainder.
+void Amounts(int32_t sum, int32_t a[4]) {
+    a[0] = a[1] = a[2] = sum / 4;
+    a[3] = sum - 3 * (sum / 4);
+}
+
+// An error of 2^20 (either sign), fed in through any of the step's inputs, comes out whole: what
+// the step writes to its row and carries on adds up to what came in plus the block's amounts, less
+// 4080 for each dot placed or counted, up to the rounding of the shifts.
+TEST(ErrorLayer, EveryRegimePassesTheWholeErrorOn) {
+    const struct {
+        Kind kind;
+        std::vector<int32_t> sums;
+    } regimes[] = {
+        {Kind::kEqual, {0,   1,    64,   65,   128,  129,  384,   385,   576,   577,  768,
+                        769, 1536, 1537, 3392, 3393, 6529, 10240, 10241, 16319, 16320}},
+        {Kind::kWideOneBit, {0,    1,    64,   65,   128,  129,  320,  321,   575,   576,   832,  833,
+                             1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
+        {Kind::kWideTwoBit, {1, 64, 65, 128, 129, 320, 321, 576, 577, 832, 833, 2561, 3073, 16320}},
+    };
+    enum Input { kE0, kE1, kCarryE, kCarryF, kPendingA, kPendingH, kPendingG };
+    for (const auto& regime : regimes) {
+        for (int32_t sum : regime.sums) {
+            for (uint32_t random : {0x12u, 0x10u, 0x3Fu}) {  // dot at P2, P0, P3; bit 1 set, clear, set
+                for (int32_t input = kE0; input <= kPendingG; ++input) {
+                    for (int32_t error : {1 << 20, -(1 << 20)}) {
+                        Layer layer(regime.kind);
+                        Ht1ErrorCarry& c = layer.carry();
+                        int32_t* target[] = {&layer.E(0), &layer.E(1), &c.carryE,  &c.carryF,
+                                             &c.pendingA, &c.pendingH, &c.pendingG};
+                        *target[input] = error;
+                        const int64_t before = layer.Total();
+                        const int64_t consumed = layer.E(0) + layer.E(1);  // read here, refilled a step later
+                        int32_t a[4];
+                        Amounts(sum, a);
+                        const uint32_t dots = layer.Step(a, random);
+                        const int64_t expected = before + sum - int64_t{4080} * std::popcount(dots);
+                        EXPECT_NEAR(static_cast<double>(layer.Total() - consumed),
+                                    static_cast<double>(expected), 40)
+                            << Name(regime.kind) << " sum " << sum << " random " << random << " input "
+                            << input << " error " << error;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A position already holding a larger dot: the light blocks take 4080 off the block value once (the
+// small layer always, the medium layer from 385 on in the equal-resolution kernel and in the
+// per-dot light regime of the two-bit wide kernel, where it only decides whether the block passes
+// its error on); the per-dot regimes count the position as a dot. The error stays whole.
+TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
+    const struct {
+        Kind kind;
+        bool smallDots;
+        int32_t sum;
+        int32_t counted[2];  // 4080s taken beyond the dots returned, with error coming in +, -
+    } cases[] = {
+        {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
+        {Kind::kEqual, false, 385, {1, 1}},      {Kind::kEqual, true, 500, {1, 1}},
+        {Kind::kEqual, false, 2000, {0, 0}},     {Kind::kWideTwoBit, true, 300, {1, 1}},
+        {Kind::kWideTwoBit, false, 300, {0, 0}}, {Kind::kWideTwoBit, false, 700, {0, 1}},
+        {Kind::kWideTwoBit, true, 4000, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        for (int32_t sign = 0; sign < 2; ++sign) {
+            const int32_t error = sign == 0 ? 1 << 20 : -(1 << 20);
+            Layer layer(c.kind, c.smallDots);
+            layer.E(0) = error;
+            const int64_t before = layer.Total();
+            int32_t a[4];
+            Amounts(c.sum, a);
+            const uint32_t dots = layer.Step(a, 0x12u, 0x2u);  // P1 occupied
+            const int64_t expected = before + c.sum - int64_t{4080} * (std::popcount(dots) + c.counted[sign]);
+            EXPECT_NEAR(static_cast<double>(layer.Total() - error), static_cast<double>(expected), 40)
+                << Name(c.kind) << " small " << c.smallDots << " sum " << c.sum << " error " << error;
+        }
+    }
+}
+
+// What a block of sum n leaves in the row and carries, with 2^20 of error coming in.
+std::vector<int64_t> Outcome(Kind kind, int32_t sum, uint32_t random) {
+    Layer layer(kind);
+    layer.E(0) = 1 << 20;
+    int32_t a[4] = {sum / 4, sum / 4, sum / 4, 0};
+    a[3] = sum - a[0] - a[1] - a[2];
+    const uint32_t dots = layer.Step(a, random);
+    std::vector<int64_t> out(layer.row().begin(), layer.row().end());
+    const Ht1ErrorCarry& c = layer.carry();
+    out.insert(out.end(), {c.pendingA, c.pendingH, c.pendingG, c.carryE, c.carryF, int64_t{4080} * dots});
+    return out;
+}
+
+int64_t Distance(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+    int64_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
+
+// Each edge n is the last sum of one distribution: n - 1 and n give nearly the same outcome, n and
+// n + 1 a different one, n + 1 and n + 2 nearly the same again.
+TEST(ErrorLayer, DistributionsChangeExactlyAtTheRegimeEdges) {
+    const struct {
+        Kind kind;
+        uint32_t random;
+        std::vector<int32_t> edges;
+    } cases[] = {
+        {Kind::kEqual, 0x12u, {64, 128, 384, 576, 768, 1536, 3392, 16319}},
+        {Kind::kWideOneBit, 0x12u, {64, 128, 320, 575, 832, 2560, 3072, 16319}},
+        {Kind::kWideTwoBit, 0x12u, {64, 128, 320, 576, 832, 2560, 3072, 16319}},
+        {Kind::kEqual, 0x10u, {64, 128, 384, 768}},  // a dot at P0 spreads as one at P2
+    };
+    for (const auto& c : cases) {
+        for (int32_t n : c.edges) {
+            const auto below = Outcome(c.kind, n - 1, c.random);
+            const auto last = Outcome(c.kind, n, c.random);
+            const auto first = Outcome(c.kind, n + 1, c.random);
+            const auto above = Outcome(c.kind, n + 2, c.random);
+            const std::string where = Name(c.kind) + " edge " + std::to_string(n);
+            EXPECT_LE(Distance(below, last), 4) << where;
+            EXPECT_GT(Distance(last, first), 1000) << where;
+            EXPECT_LE(Distance(first, above), 4) << where;
+        }
+    }
+}
+
+// Whether the threshold of position k is raised by a dot in history bit b: every earlier position's
+// value is brought to 0 and position k's to the threshold plus one, so it gets its dot only when
+// the threshold stays.
+bool Raised(Kind kind, int32_t sum, int32_t k, int32_t bit) {
+    Layer layer(kind);
+    layer.carry().history = 1u << bit;
+    const int32_t th = Threshold(sum);
+    const int32_t small = std::min(200, sum / 8);
+    int32_t a[4] = {small, small, small, small};
+    if (k == 3) {
+        a[3] = th + 1;
+        a[0] = sum - 2 * small - a[3];
+    } else {
+        a[3] = sum - 3 * small;
+    }
+    // Random 0x10: no jitter, a boost of 704.
+    layer.E(0) = k == 0 ? th + 1 - a[0] : -a[0];
+    layer.E(1) = k == 1 ? th + 1 - a[1] : k > 1 ? -a[1] : 0;
+    layer.carry().carryE = k == 2 ? th + 1 - a[2] : k > 2 ? -a[2] : 0;
+    return (layer.Step(a, 0x10u) & (1u << k)) == 0;
+}
+
+uint32_t ProbedMask(Kind kind, int32_t sum, int32_t k) {
+    uint32_t mask = 0;
+    for (int32_t bit = 0; bit < 24; ++bit) {
+        if (Raised(kind, sum, k, bit)) mask |= 1u << bit;
+    }
+    return mask;
+}
+
+// The history masks of P0..P3 on both sides of every edge where they change.
+TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        uint32_t masks[4];
+    } cases[] = {
+        {Kind::kEqual, 769, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kEqual, 1536, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kEqual, 1537, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kEqual, 3392, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kEqual, 3393, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqual, 6528, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqual, 6529, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kEqual, 10240, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kEqual, 10241, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqual, 16319, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kWideOneBit, 576, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 832, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 833, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kWideOneBit, 1600, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kWideOneBit, 1601, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 2560, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 2561, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 3072, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kWideOneBit, 3073, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kWideOneBit, 6528, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kWideOneBit, 6529, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kWideOneBit, 11520, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kWideOneBit, 11521, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kWideTwoBit, 577, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideTwoBit, 833, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kWideTwoBit, 10241, {0x11, 0x22, 0x44, 0x88}},
+    };
+    for (const auto& c : cases) {
+        for (int32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(ProbedMask(c.kind, c.sum, k), c.masks[k])
+                << Name(c.kind) << " sum " << c.sum << " P" << k << std::hex << " got 0x";
+        }
+    }
+}
+
+// Each per-dot block shifts its four dot flags into the history; single-dot and empty blocks leave it.
+TEST(ErrorLayer, HistoryKeepsOneNibbleForEachPerDotBlock) {
+    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        Layer layer(kind);
+        const int32_t dense[4] = {1000, 1000, 1000, 1000};
+        const int32_t light[4] = {50, 50, 50, 50};
+        const int32_t none[4] = {0, 0, 0, 0};
+        layer.carry().history = 0x5;
+        layer.E(0) = 1 << 20;  // every position gets its dot
+        EXPECT_EQ(layer.Step(dense, 0x12u), 0xFu);
+        EXPECT_EQ(layer.carry().history, 0x5Fu) << Name(kind);
+        layer.Step(light, 0x12u, 0, kX + 2);
+        layer.Step(none, 0x12u, 0, kX + 4);
+        EXPECT_EQ(layer.carry().history, 0x5Fu) << Name(kind);
+    }
+}
+
+// The per-dot light blocks of the wide kernels also pass error four columns back.
+TEST(ErrorLayer, WideLightBlocksReachFourColumnsBack) {
+    for (Kind kind : {Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        Layer layer(kind);
+        layer.E(0) = 1 << 20;
+        const int32_t a[4] = {175, 175, 175, 175};
+        layer.Step(a, 0x12u);
+        EXPECT_GT(layer.E(-4), 0) << Name(kind);
+        EXPECT_EQ(layer.E(-3), 0) << Name(kind);
+    }
+}
+
+// From a layer step's random bits r: the light-block test adds (r & 15) x 4 to the threshold, and a
+// dot in the history raises a decision by (r & 31) x 32 + 192.
+TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
+    const struct {
+        uint32_t random;
+        int32_t jitter, boost;
+    } cases[] = {{0x00, 0, 192}, {0x01, 4, 224},   {0x0F, 60, 672},
+                 {0x10, 0, 704}, {0x1F, 60, 1184}, {0xF3, 12, 800}};
+    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        for (const auto& c : cases) {
+            for (int32_t over : {0, 1}) {
+                const std::string where = Name(kind) + " random " + std::to_string(c.random);
+                // A light block of 200: one dot when its value passes the threshold and the jitter.
+                Layer light(kind);
+                light.E(0) = Threshold(200) + c.jitter + over - 200;
+                const int32_t a[4] = {50, 50, 50, 50};
+                EXPECT_EQ(light.Step(a, c.random) != 0, over == 1) << where;
+                // A dense block after a dot at P0: P0's threshold is raised by the boost.
+                Layer dense(kind);
+                dense.carry().history = 0x1;
+                const int32_t d[4] = {1000, 1000, 1000, 1000};
+                dense.E(0) = Threshold(4000) + c.boost + over - 1000;
+                EXPECT_EQ(dense.Step(d, c.random) & 1u, static_cast<uint32_t>(over)) << where;
+            }
+        }
+    }
+}
+
+// Empty blocks pass the incoming error on; after five (equal resolutions) or seven (H = 2V) in a
+// row, the next one writes 0 to R[x-2] and R[x-1] and drops the pending values and carries. A
+// block with ink starts the count again.
+TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
+    const struct {
+        Kind kind;
+        int32_t passes;
+    } cases[] = {{Kind::kEqual, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
+    const int32_t none[4] = {0, 0, 0, 0};
+    const int32_t ink[4] = {300, 300, 300, 300};
+    for (const auto& c : cases) {
+        Layer layer(c.kind);
+        int32_t x = 2;
+        for (int32_t round = 0; round < 2; ++round) {
+            for (int32_t i = 0; i < kRowLength; ++i) layer.E(i, 0) = 1000;
+            for (int32_t step = 0; step < c.passes; ++step, x += 2) {
+                layer.Step(none, 0x12u, 0, x);
+                EXPECT_NE(layer.E(-1, x), 0) << Name(c.kind) << " pass " << step;
+            }
+            layer.Step(none, 0x12u, 0, x);
+            const Ht1ErrorCarry& carry = layer.carry();
+            EXPECT_EQ(layer.E(-2, x), 0) << Name(c.kind);
+            EXPECT_EQ(layer.E(-1, x), 0) << Name(c.kind);
+            EXPECT_EQ(carry.pendingA, 0);
+            EXPECT_EQ(carry.pendingH, 0);
+            EXPECT_EQ(carry.pendingG, 0);
+            EXPECT_EQ(carry.carryE, 0);
+            EXPECT_EQ(carry.carryF, 0);
+            x += 2;
+            layer.Step(ink, 0x12u, 0, x);
+            x += 2;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kernels1_test
