@@ -15,8 +15,8 @@ namespace front_test {
 namespace {
 
 constexpr int kSteps = 32;
-constexpr int kPatchColumns = 32;
-constexpr int kStripRows = 32;
+constexpr int kPatchColumns = 40;
+constexpr int kStripRows = 40;
 // Columns and rows left out at each patch edge, where neighbouring patches meet in one step.
 constexpr int kMargin = 2;
 constexpr int kChartWidth = kSteps * kPatchColumns;
@@ -27,10 +27,11 @@ constexpr const char* kRampNames[kRamps] = {"grey", "cyan", "magenta", "yellow"}
 // The dark inks whose volume (light inks counted at their share of density) is followed.
 constexpr int32_t kDarkInks[4] = {1, 2, 3, 0};
 
-// Halftoning prints a patch's volume up to a few dot positions off; this is how far a measured value
-// may step back between neighbouring patches.
-constexpr double kVolumeNoise = 0.004;
-constexpr double kDensityNoise = 0.004;
+// Halftoning prints a patch's volume up to a few dots off (here about ten large dots of a patch's 1296
+// positions); this is how far a measured value may step back between neighbouring patches. Neighbouring
+// steps of a single-ink ramp differ by 0.032.
+constexpr double kVolumeNoise = 0.008;
+constexpr double kDensityNoise = 0.008;
 
 uint8_t StepLevel(int step) {
     return static_cast<uint8_t>(255 - (255 * step + kSteps / 2) / (kSteps - 1));

@@ -171,6 +171,31 @@ TEST(DitherMatrixSourceTest, MatrixBlock) {
     EXPECT_FALSE(ParseDitherMatrixSource("size 12 16\n", &odd, &error));  // not a power of two
 }
 
+// The shipped tiles, built from their sources: below each threshold the even and the odd rows hold
+// as many cells as each other within 1 %, so screened planes print alternate rows alike.
+TEST(DitherMatrixSourceTest, ShippedTilesBalanceEvenAndOddRows) {
+    for (int number : {701, 702, 703, 704}) {
+        SCOPED_TRACE(number);
+        std::ifstream in(std::string(A1_RESOURCE_SOURCES) + "/matrix_" + std::to_string(number) + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DitherMatrixSource source;
+        std::vector<uint8_t> block;
+        std::string error;
+        ASSERT_TRUE(ParseDitherMatrixSource(text, &source, &error)) << error;
+        ASSERT_TRUE(WriteDitherMatrixBlock(source, &block, &error)) << error;
+        const size_t offset = HtReadLe16(block.data() + 10);
+        const int columns = source.columns;
+        for (int threshold : {500, 1000, 2000, 3000}) {
+            int below[2] = {0, 0};
+            for (int cell = 0; cell < columns * source.rows; ++cell) {
+                below[(cell / columns) % 2] += HtReadLe16(block.data() + offset + 2 * cell) < threshold;
+            }
+            EXPECT_LE(std::abs(below[0] - below[1]), 0.01 * (below[0] + below[1]))
+                << threshold << ": " << below[0] << " even against " << below[1] << " odd";
+        }
+    }
+}
+
 TEST(HtIdCommandTest, WritesTheMarkerBlock) {
     const std::string dir = testing::TempDir();
     { std::ofstream(dir + "/ht_id.txt") << "# first halftone resource\nmethod 1\n"; }
