@@ -6,18 +6,12 @@
 
 #include <set>
 
-#include "create_prn_file.h"
-#include "front_test_support.h"
-#include "platform/module.h"
-#include "prn_size.h"
-#include "raster_decoder.h"
-#include "result_codes.h"
+#include "halftone_a1_job.h"
+#include "ink_model.h"
 #include "tiff_test_support.h"
 
 namespace front_test {
 namespace {
-
-using MakePrnFileExFn = int32_t (*)(const PRNFILE_INFO*);
 
 // Four ramps, each a strip of kStripRows rows of kPatches patches from white to full: red, green and
 // blue falling alone (cyan, magenta and yellow ink) and green and blue falling together (red).
@@ -32,40 +26,8 @@ uint8_t PatchLevel(int patch) {
     return static_cast<uint8_t>(255 - 51 * patch);
 }
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-// An 8-bit RGB chart of 720 dpi whose pixel (x, y) is colourAt(x, y).
-template <typename ColourAt>
-void WriteChart(const std::filesystem::path& path, int width, int rows, ColourAt colourAt) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 720.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 720.0f);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb colour = colourAt(x, y);
-            row[3 * x] = colour.r;
-            row[3 * x + 1] = colour.g;
-            row[3 * x + 2] = colour.b;
-        }
-        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
-    }
-    TIFFClose(tiff);
-}
-
 void WriteRampChart(const std::filesystem::path& path) {
-    WriteChart(path, kChartWidth, kChartRows, [](int x, int y) {
+    WriteRgbChart(path, kChartWidth, kChartRows, [](int x, int y) {
         const int ramp = y / kStripRows;
         const uint8_t level = PatchLevel(x / kPatchColumns);
         uint8_t rgb[3];
@@ -74,85 +36,25 @@ void WriteRampChart(const std::filesystem::path& path) {
     });
 }
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-    const std::string text = ReadFile(path);
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-struct PrintMode {
-    int hRes;
-    int vRes;
-    int bits;
-};
-
-// The built plug-in, loaded as the program loads it, and a scratch folder.
-class HalftoneA1Test : public ::testing::Test {
+class HalftoneA1PrintTest : public ::testing::TestWithParam<PrintMode> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(plugin_.Load(HALFTONE_A1_PATH)) << plugin_.LastError();
-        makeEx_ = plugin_.Function<MakePrnFileExFn>("MakePrnFileEx");
-        ASSERT_NE(makeEx_, nullptr);
-    }
+    void SetUp() override { WriteRampChart(chart_); }
 
-    platform::Module plugin_;
-    MakePrnFileExFn makeEx_ = nullptr;
-    ScratchFolder folder_;
-};
-
-class HalftoneA1PrintTest : public HalftoneA1Test, public ::testing::WithParamInterface<PrintMode> {
-protected:
-    void SetUp() override {
-        HalftoneA1Test::SetUp();
-        WriteRampChart(chart_);
-    }
-
-    // The print file between the job header and the trailer, which the test writes alone.
-    std::vector<uint8_t> RasterSection(const PRNFILE_INFO& info) {
-        PRNFILE_INFO alone = info;
-        Copy(alone.prnFilePath, folder_ / "framing.prn");
-        uint64_t bytes = 0;
-        float height = 0, width = 0;
-        EXPECT_EQ(EstimatePrnSize(&alone, &bytes, &height, &width), kRasterOk);
-        CCreatePrnFile writer;
-        writer.SetPageSize(width, height);
-        EXPECT_EQ(writer.WriteHeader(&alone), kRasterOk);
-        const size_t header = ReadBytes(folder_ / "framing.prn").size();
-        std::filesystem::remove(folder_ / "framing.prn");
-        EXPECT_EQ(writer.WriteTrailer(&alone, ""), kRasterOk);
-        const size_t trailer = ReadBytes(folder_ / "framing.prn").size();
-
-        const std::vector<uint8_t> file = ReadBytes(prnFile_);
-        if (file.size() < header + trailer) return {};
-        return std::vector<uint8_t>(file.begin() + static_cast<long>(header),
-                                    file.end() - static_cast<long>(trailer));
-    }
-
-    std::filesystem::path chart_ = folder_ / "ramps.tif";
-    std::filesystem::path prnFile_ = folder_ / "Ramps.prn";
+    HalftoneA1Job job_;
+    std::filesystem::path chart_ = job_.folder() / "ramps.tif";
 };
 
 TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
-    const PrintMode mode = GetParam();
-    PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-    info.hResolution = mode.hRes;
-    info.vResolution = mode.vRes;
-    info.expand = 1;
-    info.hConversion = 0;
-    ASSERT_EQ(makeEx_(&info), kRasterOk);
-
-    const std::vector<uint8_t> raster = RasterSection(info);
-    ASSERT_FALSE(raster.empty());
     const int width = 4 * kChartWidth;
-    const svout_test::DecodedRaster decoded =
-        svout_test::decode_raster(raster, 8, mode.hRes, mode.vRes, width);
+    const svout_test::DecodedRaster decoded = job_.PrintAndDecode(chart_, GetParam(), width);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.picture.empty());
     EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kChartRows));
 
-    // Ink per patch: the dot codes (1 small ... 3 large, 1 for one-bit dots) weighted by the ink's
-    // density; planes 4 and 5 carry the light cyan and light magenta, a third of the dark inks.
-    const int density[8] = {3, 3, 3, 3, 1, 1, 3, 3};
-    int64_t ink[kRamps][kPatches] = {};
+    // Ink per patch: the printed volume of every plane's dots, a light ink's counted at its share of
+    // its dark ink's density (the ink model).
+    const int bits = GetParam().bits;
+    double ink[kRamps][kPatches] = {};
     int row = 0;
     for (const auto& [y, line] : decoded.picture) {
         ASSERT_LT(row, kChartRows);
@@ -160,7 +62,8 @@ TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
             for (int x = 0; x < width; ++x) {
                 if (line[c][x] == 0) continue;
                 ASSERT_LT(x, kChartWidth) << "ink beyond the chart";
-                ink[row / kStripRows][x / kPatchColumns] += density[c] * line[c][x];
+                ink[row / kStripRows][x / kPatchColumns] += ink_model::DotVolume(line[c][x], bits) *
+                                                            ink_model::RelativeDensity(kDecodedChannelInk[c]);
             }
         }
         ++row;
@@ -169,7 +72,7 @@ TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
         SCOPED_TRACE(ramp);
         EXPECT_EQ(ink[ramp][0], 0);
         for (int patch = 1; patch < kPatches; ++patch) {
-            EXPECT_GT(ink[ramp][patch], ink[ramp][patch - 1] * 11 / 10) << patch;
+            EXPECT_GT(ink[ramp][patch], ink[ramp][patch - 1] * 1.1) << patch;
         }
     }
 }
@@ -188,20 +91,12 @@ TEST_P(HalftoneA1PrintTest, EachInkPrintsUnderItsOwnColourCode) {
         {"light cyan", {230, 255, 255}, {0x12}}, {"light magenta", {255, 230, 255}, {0x11}},
     };
     const int patchCount = static_cast<int>(patches.size());
-    const std::filesystem::path chart = folder_ / "inks.tif";
-    WriteChart(chart, patchCount * kPatchColumns, kStripRows,
-               [&](int x, int) { return patches[x / kPatchColumns].colour; });
+    const std::filesystem::path chart = job_.folder() / "inks.tif";
+    WriteRgbChart(chart, patchCount * kPatchColumns, kStripRows,
+                  [&](int x, int) { return patches[x / kPatchColumns].colour; });
 
-    const PrintMode mode = GetParam();
-    PRNFILE_INFO info = ValidJob(chart, prnFile_);
-    info.hResolution = mode.hRes;
-    info.vResolution = mode.vRes;
-    info.expand = 1;
-    info.hConversion = 0;
-    ASSERT_EQ(makeEx_(&info), kRasterOk);
     const int width = 4 * patchCount * kPatchColumns;
-    const svout_test::DecodedRaster decoded =
-        svout_test::decode_raster(RasterSection(info), 8, mode.hRes, mode.vRes, width);
+    const svout_test::DecodedRaster decoded = job_.PrintAndDecode(chart, GetParam(), width);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.picture.empty());
 
@@ -220,38 +115,31 @@ TEST_P(HalftoneA1PrintTest, EachInkPrintsUnderItsOwnColourCode) {
     for (size_t p = 0; p < patches.size(); ++p) EXPECT_EQ(printed[p], patches[p].codes) << patches[p].ink;
 }
 
-INSTANTIATE_TEST_SUITE_P(PrintModes, HalftoneA1PrintTest,
-                         ::testing::Values(PrintMode{720, 720, 2}, PrintMode{1440, 720, 2},
-                                           PrintMode{2880, 1440, 1}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.hRes) + "x" + std::to_string(info.param.vRes);
-                         });
+INSTANTIATE_TEST_SUITE_P(PrintModes, HalftoneA1PrintTest, ::testing::ValuesIn(kPrintModes),
+                         [](const auto& info) { return PrintModeName(info.param); });
 
 // The chart's layout in the file does not change the print: the same pixels in tiles, compressed,
 // big-endian, with a predictor, in many strips or in strips stored out of order give the same
 // print file byte for byte. Data shorter than the header says fail the job with a read error and
 // leave no print file.
-class HalftoneA1InputTest : public HalftoneA1Test {
+class HalftoneA1InputTest : public ::testing::Test {
 protected:
-    // Prints the chart at chart_ into prnFile_: the result, and the print file's bytes in `bytes`.
+    // Prints the chart at chart_ at 720 x 720: the result, and the print file's bytes in `bytes`.
     int Print(std::vector<uint8_t>* bytes) {
-        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-        info.hResolution = 720;
-        info.vResolution = 720;
-        info.expand = 1;
-        info.hConversion = 0;
-        const int result = makeEx_(&info);
+        const PRNFILE_INFO info = job_.Job(chart_, PrintMode{720, 720, 2});
+        const int result = job_.Print(info);
         *bytes = std::filesystem::exists(prnFile_) ? ReadBytes(prnFile_) : std::vector<uint8_t>{};
         return result;
     }
 
-    std::filesystem::path chart_ = folder_ / "chart.tif";
-    std::filesystem::path prnFile_ = folder_ / "Chart.prn";
+    HalftoneA1Job job_;
+    std::filesystem::path chart_ = job_.folder() / "chart.tif";
+    std::filesystem::path prnFile_ = job_.folder() / "Chart.prn";
 };
 
 TEST_F(HalftoneA1InputTest, EveryLayoutOfTheSamePixelsPrintsTheSameFile) {
     if (std::system("command -v tiffcp > /dev/null 2>&1") != 0) GTEST_SKIP() << "tiffcp is not installed";
-    const std::filesystem::path plain = folder_ / "plain.tif";
+    const std::filesystem::path plain = job_.folder() / "plain.tif";
     WriteRampChart(plain);
     std::filesystem::copy_file(plain, chart_);
     std::vector<uint8_t> expected;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/le_fields.h"
+#include "ink_model.h"
 #include "source_lines.h"
 
 namespace {
@@ -14,18 +15,20 @@ bool Fail(std::string* error, int line, const std::string& message) {
     return false;
 }
 
-// Splits an amount over a chain of inks of rising density, lightest first.
-std::vector<double> SplitOverChain(double amount, const std::vector<std::pair<int32_t, double>>& steps) {
-    std::vector<double> out(steps.size(), 0.0);
+// Splits an ink's volume (in volumes of its dark ink) over a chain of inks of rising density, lightest
+// first: the lightest ink alone, then each neighbouring pair, then the dark ink alone, so that the sum
+// of volume x relative density stays the ink's volume and the chain never covers more than once.
+std::vector<double> SplitOverChain(double amount, const std::vector<int32_t>& chain) {
+    std::vector<double> out(chain.size(), 0.0);
     if (amount <= 0.0) return out;
-    const double lightest = steps.front().second;
+    const double lightest = ink_model::RelativeDensity(chain.front());
     if (amount <= lightest) {
         out[0] = amount / lightest;
         return out;
     }
-    for (size_t i = 0; i + 1 < steps.size(); ++i) {
-        const double low = steps[i].second;
-        const double high = steps[i + 1].second;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const double low = ink_model::RelativeDensity(chain[i]);
+        const double high = ink_model::RelativeDensity(chain[i + 1]);
         if (amount <= high) {
             const double t = (amount - low) / (high - low);
             out[i] = 1.0 - t;
@@ -62,22 +65,12 @@ bool ParseColourTableSource(const std::string& text, ColourTableSource* source, 
     for (const SourceLine& line : SplitSourceLines(text)) {
         const std::string& key = line.words[0];
         std::vector<double> values;
-        std::vector<std::pair<int32_t, double>> steps;
         for (size_t i = 1; i < line.words.size(); ++i) {
-            const std::string& word = line.words[i];
-            const size_t colon = word.find(':');
-            double a = 0, b = 0;
-            if (key == "tone-chain" && i > 1) {
-                if (colon == std::string::npos || !ParseNumber(word.substr(0, colon), &a) ||
-                    !ParseNumber(word.substr(colon + 1), &b)) {
-                    return Fail(error, line.number, "a chain step is INK:DENSITY");
-                }
-                steps.emplace_back(static_cast<int32_t>(a), b);
-            } else if (!ParseNumber(word, &a)) {
-                return Fail(error, line.number, "'" + word + "' is not a number");
-            } else {
-                values.push_back(a);
+            double value = 0;
+            if (!ParseNumber(line.words[i], &value)) {
+                return Fail(error, line.number, "'" + line.words[i] + "' is not a number");
             }
+            values.push_back(value);
         }
         auto want = [&](size_t count) { return values.size() == count; };
         if (key == "grid" && want(1) && values[0] >= 2 && values[0] <= 64) {
@@ -97,54 +90,62 @@ bool ParseColourTableSource(const std::string& text, ColourTableSource* source, 
             source->blackStrength = values[0];
         } else if (key == "ink-limit" && want(1) && values[0] >= 100) {
             source->inkLimit = values[0];
-        } else if (key == "tone-chain" && want(1) && steps.size() >= 2) {
-            for (size_t i = 1; i < steps.size(); ++i) {
-                if (steps[i].second <= steps[i - 1].second || steps[0].second <= 0) {
-                    return Fail(error, line.number, "chain densities must rise from above 0");
+        } else if (key == "tone-chain" && values.size() >= 3) {
+            ColourTableSource::ToneChain chain{static_cast<int32_t>(values[0]),
+                                               std::vector<int32_t>(values.begin() + 1, values.end())};
+            for (size_t i = 0; i < chain.steps.size(); ++i) {
+                const int32_t ink = chain.steps[i];
+                if (!ink_model::KnownInk(ink) || ink_model::DarkInkOf(ink) != chain.ink ||
+                    (i > 0 &&
+                     ink_model::RelativeDensity(ink) <= ink_model::RelativeDensity(chain.steps[i - 1]))) {
+                    return Fail(error, line.number,
+                                "a chain lists the lighter inks of one ink, lightest first");
                 }
             }
-            if (steps.back().second != 1.0) return Fail(error, line.number, "the darkest ink has density 1");
-            source->chains.push_back({static_cast<int32_t>(values[0]), steps});
+            if (chain.steps.back() != chain.ink)
+                return Fail(error, line.number, "a chain ends in its dark ink");
+            source->chains.push_back(chain);
         } else {
             return Fail(error, line.number, "unknown or malformed statement '" + key + "'");
         }
     }
     if (source->inks.empty()) return Fail(error, 0, "no inks");
+    for (int32_t ink : source->inks) {
+        if (!ink_model::KnownInk(ink))
+            return Fail(error, 0, "ink " + std::to_string(ink) + " is not modelled");
+    }
     return true;
 }
 
 std::vector<uint8_t> SeparateColour(const ColourTableSource& source, int32_t r, int32_t g, int32_t b) {
-    std::map<int32_t, double> amounts;
-    double c = 1.0 - r / 255.0, m = 1.0 - g / 255.0, y = 1.0 - b / 255.0;
+    // Volumes of cyan, magenta and yellow that the colour asks for, and its gray component.
+    const double c = 1.0 - r / 255.0, m = 1.0 - g / 255.0, y = 1.0 - b / 255.0;
     const double gray = std::min({c, m, y});
-    double black = 0.0;
-    if (gray > source.blackStart) {
-        black = source.blackStrength * (gray - source.blackStart) / (1.0 - source.blackStart);
-        c -= black;
-        m -= black;
-        y -= black;
-    }
-    amounts[1] = c;
-    amounts[2] = m;
-    amounts[3] = y;
-    amounts[0] = black;
+    // The gray component prints as a neutral mix; black ink takes the given share of it above
+    // black-start, at the volume that keeps the mix's density.
+    double balance[3], grayDensity = 0;
+    ink_model::GreyBalance(&balance[0], &balance[1], &balance[2], &grayDensity);
+    const double replaced = source.blackStrength * std::max(0.0, gray - source.blackStart);
+    const double mixed = gray - replaced;
+    std::map<int32_t, double> volumes;
+    volumes[1] = c - gray + balance[0] * mixed;
+    volumes[2] = m - gray + balance[1] * mixed;
+    volumes[3] = y - gray + balance[2] * mixed;
+    volumes[0] = std::min(1.0, replaced * grayDensity / ink_model::TotalDensity(ink_model::InkDensity(0)));
     for (const ColourTableSource::ToneChain& chain : source.chains) {
-        const std::vector<double> split = SplitOverChain(amounts[chain.ink], chain.steps);
-        amounts[chain.ink] = 0.0;
-        for (size_t i = 0; i < split.size(); ++i) amounts[chain.steps[i].first] += split[i];
+        const std::vector<double> split = SplitOverChain(volumes[chain.ink], chain.steps);
+        volumes[chain.ink] = 0.0;
+        for (size_t i = 0; i < split.size(); ++i) volumes[chain.steps[i]] += split[i];
     }
     double total = 0.0, blackTotal = 0.0;
-    for (int32_t ink : source.inks) {
-        const bool isBlack = ink == 0 || ink == 7 || ink == 11;
-        (isBlack ? blackTotal : total) += amounts[ink];
-    }
+    for (int32_t ink : source.inks) (ink_model::DarkInkOf(ink) == 0 ? blackTotal : total) += volumes[ink];
     const double limit = source.inkLimit / 100.0;
     const double scale =
         total + blackTotal > limit && total > 0 ? std::max(0.0, (limit - blackTotal) / total) : 1.0;
+    // The level tables print a volume proportional to the level: the level is the volume x 255.
     std::vector<uint8_t> out;
     for (int32_t ink : source.inks) {
-        const bool isBlack = ink == 0 || ink == 7 || ink == 11;
-        out.push_back(ToByte(isBlack ? amounts[ink] : amounts[ink] * scale));
+        out.push_back(ToByte(ink_model::DarkInkOf(ink) == 0 ? volumes[ink] : volumes[ink] * scale));
     }
     return out;
 }

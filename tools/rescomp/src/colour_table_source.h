@@ -9,17 +9,20 @@
 //   dot-gain S E               the dot-gain pair (start, end), percent; 100 100 is no gain
 //   gamma G                    the gamma x 100 the table is built for
 //   black-start K              gray component (0-1) below which no black ink is used
-//   black-strength B           share of the gray component above black-start replaced by black (0-1)
-//   ink-limit L                largest sum of all ink amounts, in percent of one full ink
-//   tone-chain INK D1 D2 ...   the ink (by its dark code) is split over the listed codes, lightest
-//                              first, with relative densities D1 < D2 < ... = 1 ("tone-chain 1 4:0.33 1:1")
+//   black-strength B           share of the gray component above black-start that black ink prints
+//   ink-limit L                largest sum of all ink volumes, in percent of one full ink
+//   tone-chain INK I1 I2 ...   the ink (by its dark code) is split over the listed inks, lightest
+//                              first and ending in the ink itself ("tone-chain 1 4 1")
 //
-// The model, per grid node (R, G, B in 0-1): cyan, magenta and yellow are 1 - R, 1 - G, 1 - B; the
-// gray component k = min(C, M, Y); black = black-strength x (k - black-start) / (1 - black-start)
-// above black-start, removed from C, M and Y; each chained ink is split over its light and dark
-// inks so that the sum of amount x density equals the ink's amount, moving from the lightest ink
-// alone through each neighbouring pair to the darkest alone; then every ink but black is scaled
-// down together until the total meets the ink limit.
+// The separation works in printed volume (ink_model.h): a grid value v of a channel asks for the
+// volume v / 255 of its ink, so the level tables the table is used with must print a volume
+// proportional to the level. Per grid node (R, G, B in 0-1): cyan, magenta and yellow are 1 - R,
+// 1 - G, 1 - B; their gray component k = min(C, M, Y) prints as the ink model's neutral mix of the
+// three, and the rest of each as it stands; black ink takes the share B x (k - K) of the gray above
+// black-start, at the volume whose density equals that of the mix it replaces, so density follows
+// the input and no ink's volume falls as a gray darkens. Each chained ink is split over its light
+// and dark inks by their densities in the ink model; then every ink but black is scaled down
+// together until the total volume meets the ink limit.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +31,7 @@
 struct ColourTableSource {
     struct ToneChain {
         int32_t ink = 0;
-        std::vector<std::pair<int32_t, double>> steps;  // {ink code, density}, lightest first
+        std::vector<int32_t> steps;  // ink codes, lightest first, ending in the dark ink
     };
     int32_t grid = 17;
     std::vector<int32_t> inks;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "engine/le_fields.h"
@@ -59,6 +60,38 @@ private:
     std::vector<double> kernel_;
     std::vector<double> energy_;
 };
+
+// The most that the even and the odd rows may differ in dots when n of the cells hold one: 1 % of the
+// dots or of the holes, whichever are fewer, and never less than one cell.
+int64_t RowImbalanceAllowed(int64_t n, int64_t cells) {
+    return std::max<int64_t>(1, std::min(n, cells - n) / 100);
+}
+
+// Re-deals the ranks so that every level's dots fall on even and odd rows alike: the cells of each row
+// parity keep their order, and the next rank goes to the cell that ranks first unless that would tip
+// the balance past the allowed difference, when it goes to the other parity's next cell. Each such
+// step swaps two neighbouring ranks between an even and an odd row.
+void BalanceRowParity(std::vector<int32_t>* ranks, int32_t columns) {
+    const int64_t cells = static_cast<int64_t>(ranks->size());
+    std::vector<size_t> byRank(ranks->size());
+    for (size_t cell = 0; cell < ranks->size(); ++cell) byRank[(*ranks)[cell]] = cell;
+    std::vector<size_t> parity[2];
+    for (size_t cell : byRank) parity[(cell / columns) % 2].push_back(cell);
+    size_t next[2] = {0, 0};
+    for (int64_t rank = 0; rank < cells; ++rank) {
+        int take = 0;
+        if (next[0] == parity[0].size()) {
+            take = 1;
+        } else if (next[1] < parity[1].size()) {
+            take = (*ranks)[parity[1][next[1]]] < (*ranks)[parity[0][next[0]]] ? 1 : 0;
+            const int64_t even = static_cast<int64_t>(next[0]) + (take == 0);
+            const int64_t odd = static_cast<int64_t>(next[1]) + (take == 1);
+            if (std::abs(even - odd) > RowImbalanceAllowed(rank + 1, cells)) take = 1 - take;
+        }
+        byRank[rank] = parity[take][next[take]++];
+    }
+    for (int64_t rank = 0; rank < cells; ++rank) (*ranks)[byRank[rank]] = static_cast<int32_t>(rank);
+}
 
 }  // namespace
 
@@ -139,6 +172,7 @@ std::vector<int32_t> MakeBlueNoiseRanks(const DitherMatrixSource& source) {
         field.Toggle(voidCell, 1.0);
         ranks[voidCell] = static_cast<int32_t>(rank);
     }
+    BalanceRowParity(&ranks, source.columns);
     return ranks;
 }
 

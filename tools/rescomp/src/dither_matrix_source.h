@@ -13,6 +13,9 @@
 // into its largest void until it is stable; ranks below the pattern's count are given by removing
 // the tightest clusters one by one, ranks above it by filling the largest voids one by one. Cluster
 // and void are judged by the sum of a Gaussian of the distance to every dot on the wrapped tile.
+// Last, the ranks are re-dealt between even and odd rows, each parity keeping its own order, so that
+// below every rank the two hold as many dots as each other within 1 % (of the dots or of the holes,
+// whichever are fewer; at least one cell): screened planes print alternate rows alike.
 // Rank r becomes the threshold (2r + 1) x 4080 / (2 W H): a level L (one dot = 4080) sets dots where
 // the threshold lies below L, that is in L / 4080 of the cells.
 
@@ -31,7 +34,7 @@ struct DitherMatrixSource {
 };
 
 bool ParseDitherMatrixSource(const std::string& text, DitherMatrixSource* source, std::string* error);
-// Ranks 0 .. W x H - 1 of every cell, row by row.
+// Ranks 0 .. W x H - 1 of every cell, row by row, balanced between even and odd rows.
 std::vector<int32_t> MakeBlueNoiseRanks(const DitherMatrixSource& source);
 // The matrix block: header type 2 (signature CF F9 2E 47), 16-bit thresholds in row-pair order.
 bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_t>* block,

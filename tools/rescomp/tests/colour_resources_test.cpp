@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "commands.h"
 #include "dither_matrix_source.h"
 #include "engine/le_fields.h"
+#include "ink_model.h"
 
 namespace {
 
@@ -18,12 +20,12 @@ constexpr const char* kSeparation =
     "grid 5\n"
     "inks 1 2 3 0 4 5 7 11\n"
     "gamma 180\n"
-    "black-start 0.35   # gray below this prints with colour inks\n"
-    "black-strength 0.8\n"
-    "ink-limit 280\n"
-    "tone-chain 1 4:0.33 1:1\n"
-    "tone-chain 2 5:0.33 2:1\n"
-    "tone-chain 0 11:0.15 7:0.4 0:1\n";
+    "black-start 0.25   # gray below this prints with colour inks\n"
+    "black-strength 0.9\n"
+    "ink-limit 300      # above what any gray takes\n"
+    "tone-chain 1 4 1\n"
+    "tone-chain 2 5 2\n"
+    "tone-chain 0 11 7 0\n";
 
 ColourTableSource Separation() {
     ColourTableSource source;
@@ -46,12 +48,37 @@ TEST(ColourTableSourceTest, SeparationModel) {
     const std::vector<uint8_t> tint = SeparateColour(source, 191, 255, 255);
     EXPECT_EQ(tint[0], 0);
     EXPECT_GT(tint[4], 150);
-    // Black: black inks carry the gray, colour inks are held to the ink limit.
-    const std::vector<uint8_t> black = SeparateColour(source, 0, 0, 0);
-    EXPECT_GT(black[3], 128);
-    EXPECT_LE(Sum(black), 280 * 255 / 100 + 8);
     // A light gray prints without black ink.
-    EXPECT_EQ(SeparateColour(source, 230, 230, 230)[3], 0);
+    EXPECT_EQ(SeparateColour(source, 200, 200, 200)[3] + SeparateColour(source, 200, 200, 200)[6], 0);
+}
+
+// Along the gray axis, by the ink model: neutral, within the ink limit, every ink's volume (light inks
+// at their share of density) and the density rising with the input, the density in step with it.
+TEST(ColourTableSourceTest, GraysPrintNeutralAndDarkenSteadily) {
+    const ColourTableSource source = Separation();
+    double before[4] = {}, densityBefore = 0;
+    for (int v = 255; v >= 0; --v) {
+        SCOPED_TRACE(v);
+        const std::vector<uint8_t> levels = SeparateColour(source, v, v, v);
+        std::map<int32_t, double> volumes;
+        double dark[4] = {}, total = 0;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const double volume = levels[i] / 255.0;
+            volumes[source.inks[i]] = volume;
+            total += volume;
+            const int32_t darkInk = ink_model::DarkInkOf(source.inks[i]);
+            dark[darkInk == 0 ? 3 : darkInk - 1] += volume * ink_model::RelativeDensity(source.inks[i]);
+        }
+        EXPECT_LE(total, source.inkLimit / 100.0 + 0.02);
+        const ink_model::Density d = ink_model::PatchDensity(volumes);
+        EXPECT_LE(std::max({d.red, d.green, d.blue}) - std::min({d.red, d.green, d.blue}), 0.02);
+        const double density = ink_model::TotalDensity(d);
+        EXPECT_NEAR(density, 1.32 * (255 - v) / 255.0, 0.02);
+        EXPECT_GE(density, densityBefore - 0.005);
+        for (int i = 0; i < 4; ++i) EXPECT_GE(dark[i], before[i] - 0.005) << "ink " << i;
+        std::copy(dark, dark + 4, before);
+        densityBefore = density;
+    }
 }
 
 TEST(ColourTableSourceTest, TaggedBlock) {
@@ -75,7 +102,9 @@ TEST(ColourTableSourceTest, MalformedSourcesNameTheirLine) {
     std::string error;
     EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ngrid 99\n", &source, &error));
     EXPECT_NE(error.find("line 2"), std::string::npos);
-    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ntone-chain 1 4:0.5 1:0.9\n", &source, &error));
+    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ntone-chain 1 1 4\n", &source, &error));  // dark first
+    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0\ntone-chain 1 5 1\n", &source, &error));  // not cyan
+    EXPECT_FALSE(ParseColourTableSource("inks 1 2 3 0 6\n", &source, &error));  // an ink the model lacks
     EXPECT_FALSE(ParseColourTableSource("grid 5\n", &source, &error));
 }
 
@@ -140,6 +169,31 @@ TEST(DitherMatrixSourceTest, MatrixBlock) {
     }
     DitherMatrixSource odd;
     EXPECT_FALSE(ParseDitherMatrixSource("size 12 16\n", &odd, &error));  // not a power of two
+}
+
+// The shipped tiles, built from their sources: below each threshold the even and the odd rows hold
+// as many cells as each other within 1 %, so screened planes print alternate rows alike.
+TEST(DitherMatrixSourceTest, ShippedTilesBalanceEvenAndOddRows) {
+    for (int number : {701, 702, 703, 704}) {
+        SCOPED_TRACE(number);
+        std::ifstream in(std::string(A1_RESOURCE_SOURCES) + "/matrix_" + std::to_string(number) + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        DitherMatrixSource source;
+        std::vector<uint8_t> block;
+        std::string error;
+        ASSERT_TRUE(ParseDitherMatrixSource(text, &source, &error)) << error;
+        ASSERT_TRUE(WriteDitherMatrixBlock(source, &block, &error)) << error;
+        const size_t offset = HtReadLe16(block.data() + 10);
+        const int columns = source.columns;
+        for (int threshold : {500, 1000, 2000, 3000}) {
+            int below[2] = {0, 0};
+            for (int cell = 0; cell < columns * source.rows; ++cell) {
+                below[(cell / columns) % 2] += HtReadLe16(block.data() + offset + 2 * cell) < threshold;
+            }
+            EXPECT_LE(std::abs(below[0] - below[1]), 0.01 * (below[0] + below[1]))
+                << threshold << ": " << below[0] << " even against " << below[1] << " odd";
+        }
+    }
 }
 
 TEST(HtIdCommandTest, WritesTheMarkerBlock) {

@@ -1,0 +1,134 @@
+#pragma once
+// Prints RGB charts through the built HalftoneA1 plug-in, as the program does, and decodes the raster
+// section of the print file back to the dots of each plane.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "create_prn_file.h"
+#include "front_test_support.h"
+#include "platform/module.h"
+#include "prn_size.h"
+#include "raster_decoder.h"
+#include "result_codes.h"
+
+namespace front_test {
+
+using MakePrnFileExFn = int32_t (*)(const PRNFILE_INFO*);
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+struct PrintMode {
+    int hRes;
+    int vRes;
+    int bits;
+};
+
+// The ink code of each channel the decoder files the planes under (colour codes 02 01 04 00 12 11 10 30).
+inline constexpr int32_t kDecodedChannelInk[8] = {1, 2, 3, 0, 4, 5, 7, 11};
+
+// The print modes of the plug-in's media 15, the medium the job fixtures use.
+inline const PrintMode kPrintModes[] = {{720, 720, 2}, {1440, 720, 2}, {2880, 1440, 1}};
+
+inline std::string PrintModeName(const PrintMode& mode) {
+    return std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
+}
+
+// An 8-bit RGB chart of 720 dpi whose pixel (x, y) is colourAt(x, y).
+template <typename ColourAt>
+void WriteRgbChart(const std::filesystem::path& path, int width, int rows, ColourAt colourAt) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 720.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 720.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = colourAt(x, y);
+            row[3 * x] = colour.r;
+            row[3 * x + 1] = colour.g;
+            row[3 * x + 2] = colour.b;
+        }
+        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    }
+    TIFFClose(tiff);
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+    const std::string text = ReadFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The loaded plug-in and a scratch folder for its charts and print files.
+class HalftoneA1Job {
+public:
+    HalftoneA1Job() {
+        EXPECT_TRUE(plugin_.Load(HALFTONE_A1_PATH)) << plugin_.LastError();
+        makeEx_ = plugin_.Function<MakePrnFileExFn>("MakePrnFileEx");
+        EXPECT_NE(makeEx_, nullptr);
+    }
+
+    const ScratchFolder& folder() const { return folder_; }
+
+    // A job over the chart in the given print mode, one dot per chart pixel.
+    PRNFILE_INFO Job(const std::filesystem::path& chart, const PrintMode& mode) const {
+        PRNFILE_INFO info = ValidJob(chart, prnFile_);
+        info.hResolution = mode.hRes;
+        info.vResolution = mode.vRes;
+        info.expand = 1;
+        info.hConversion = 0;
+        return info;
+    }
+
+    int32_t Print(const PRNFILE_INFO& info) const { return makeEx_ ? makeEx_(&info) : -1; }
+
+    // The print file between the job header and the trailer, which the test writes alone.
+    std::vector<uint8_t> RasterSection(const PRNFILE_INFO& info) const {
+        PRNFILE_INFO alone = info;
+        Copy(alone.prnFilePath, folder_ / "framing.prn");
+        uint64_t bytes = 0;
+        float height = 0, width = 0;
+        EXPECT_EQ(EstimatePrnSize(&alone, &bytes, &height, &width), kRasterOk);
+        CCreatePrnFile writer;
+        writer.SetPageSize(width, height);
+        EXPECT_EQ(writer.WriteHeader(&alone), kRasterOk);
+        const size_t header = ReadBytes(folder_ / "framing.prn").size();
+        std::filesystem::remove(folder_ / "framing.prn");
+        EXPECT_EQ(writer.WriteTrailer(&alone, ""), kRasterOk);
+        const size_t trailer = ReadBytes(folder_ / "framing.prn").size();
+
+        const std::vector<uint8_t> file = ReadBytes(prnFile_);
+        if (file.size() < header + trailer) return {};
+        return std::vector<uint8_t>(file.begin() + static_cast<long>(header),
+                                    file.end() - static_cast<long>(trailer));
+    }
+
+    // Prints the chart and decodes the eight planes of its first `width` columns.
+    svout_test::DecodedRaster PrintAndDecode(const std::filesystem::path& chart, const PrintMode& mode,
+                                             int width) const {
+        const PRNFILE_INFO info = Job(chart, mode);
+        EXPECT_EQ(Print(info), kRasterOk);
+        return svout_test::decode_raster(RasterSection(info), 8, mode.hRes, mode.vRes, width);
+    }
+
+private:
+    platform::Module plugin_;
+    MakePrnFileExFn makeEx_ = nullptr;
+    ScratchFolder folder_;
+    std::filesystem::path prnFile_ = folder_ / "Chart.prn";
+};
+
+}  // namespace front_test
