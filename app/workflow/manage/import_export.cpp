@@ -176,20 +176,21 @@ int16_t OnExportFile(const ManageContext& context, CalibEntries& entries, int32_
     if (!chosen) return selection.state;
 
     StrCpyS(env.exportFolder, sizeof env.exportFolder, FolderOf(*chosen).c_str());
+    // The copy is written whole, its information block already saying "not applied",
+    // so the chosen file is never a half copy nor a copy that claims to be in force.
     std::error_code error;
-    // Without the copy there is nothing to mark: stop rather than leave a bare
-    // information block where the operator asked for the calibration.
-    if (chosen->size() >= sizeof entry.path ||
-        !std::filesystem::copy_file(entry.path, *chosen, std::filesystem::copy_options::overwrite_existing,
-                                    error)) {
-        ui.ShowError(kTextFileWriteFailed);
-        return selection.state;
+    const bool sameFile = std::filesystem::equivalent(entry.path, *chosen, error) && !error;
+    std::vector<uint8_t> bytes;
+    bool copied = !sameFile && chosen->size() < sizeof entry.path &&
+                  platform::ReadWholeFile(entry.path, bytes) == 0 && bytes.size() >= kCalibHeadSize;
+    if (copied) {
+        CALIB_INFO info = entry.info;
+        info.applied = 0;
+        PrepareCalibInfoForWriting(info);
+        EncodeCalibInfo(info, bytes.data() + kCalibHeaderSize);
+        copied = platform::WriteFileAtomically(*chosen, bytes.data(), bytes.size()) == 0;
     }
-    LIST_DATA exported = entry;
-    StrCpyS(exported.path, sizeof exported.path, chosen->c_str());
-    exported.info.applied = 0;
-    if (!WriteCalibrationFile(kFalse, &exported, nullptr, nullptr, nullptr, context.files))
-        ui.ShowError(kTextFileWriteFailed);
+    if (!copied) ui.ShowError(kTextFileWriteFailed);
     return selection.state;
 }
 
