@@ -68,7 +68,10 @@ int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
         std::snprintf(suffix, sizeof suffix, ".%d.%llu.%08llx.tmp", static_cast<int>(::getpid()),
                       static_cast<unsigned long long>(counter.fetch_add(1)),
                       static_cast<unsigned long long>(random() & 0xffffffffu));
-        temporary = FolderOf(path) / ("." + path.filename().string() + suffix);
+        std::string name(".");
+        name += path.filename().string();
+        name += suffix;
+        temporary = FolderOf(path) / name;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
