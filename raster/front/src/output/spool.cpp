@@ -8,7 +8,7 @@ namespace {
 
 // The raster data of a page runs to tens of megabytes in small pieces; stdio's default buffer would
 // make a system call of every few kilobytes.
-constexpr size_t kSpoolBufferSize = size_t{1} << 20;
+constexpr size_t kSpoolBufferSize = size_t{256} << 10;
 
 FILE* g_spool = nullptr;
 std::unique_ptr<char[]> g_spoolBuffer;  // outlives every write to g_spool; freed after it is closed
