@@ -53,7 +53,8 @@ void WriteA4Chart(const std::filesystem::path& path) {
     std::vector<uint8_t> row(3 * kWidth);
     for (uint32_t y = 0; y < kLength; ++y) {
         std::fill(row.begin(), row.end(), 255);
-        const bool inPatchRow = y >= kMargin && y < kLength - kMargin && (y - kMargin) % (kPatch + kGap) < kPatch;
+        const bool inPatchRow =
+            y >= kMargin && y < kLength - kMargin && (y - kMargin) % (kPatch + kGap) < kPatch;
         for (uint32_t x = kMargin; inPatchRow && x < kWidth - kMargin; ++x) {
             if ((x - kMargin) % (kPatch + kGap) >= kPatch) continue;
             PatchColour((x - kMargin) / (kPatch + kGap), (y - kMargin) / (kPatch + kGap), &row[3 * x]);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace front_test {
 namespace {
@@ -51,7 +51,8 @@ TEST(CountDotTest, LongLinesCountEveryPixelOfTheLineOnly) {
     struct Case {
         int width, offset;
     };
-    const Case cases[] = {{1, 0}, {9, 7}, {64, 0}, {71, 1}, {72, 0}, {137, 3}, {2000, 5}, {2001, 2}, {2881, 0}};
+    const Case cases[] = {{1, 0},   {9, 7},    {64, 0},   {71, 1},  {72, 0},
+                          {137, 3}, {2000, 5}, {2001, 2}, {2881, 0}};
     std::mt19937 rng(11);
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.width << "+" << k.offset);

@@ -27,8 +27,8 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& data) {
     return out;
 }
 
-// The coding rule, byte by byte: repeats of two or more equal bytes in pieces of up to 129, literals up to the
-// next pair of equal bytes in pieces of up to 128.
+// The coding rule, byte by byte: repeats of two or more equal bytes in pieces of up to 129, literals up to
+// the next pair of equal bytes in pieces of up to 128.
 std::vector<uint8_t> reference_coding(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     const size_t n = data.size();

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint64_t kLowBits = 0x5555555555555555;  // the low bit of every 2-bit field
+constexpr uint64_t kLowBits = 0x5555555555555555;   // the low bit of every 2-bit field
 constexpr uint64_t kEvenBits = 0xAAAAAAAAAAAAAAAA;  // in each byte the columns 0, 2, 4 and 6 (top bit first)
 
 // The sum of the 2-bit fields of `x`, each 0 to 2. Shifts and masks only: without a machine-specific build
