@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace front_test {
 namespace {
@@ -40,6 +42,55 @@ TEST(CountDotTest, MasksOfPartialBytes) {
         EXPECT_EQ(m.bytes, c.bytes);
         EXPECT_EQ(m.first, c.first);
         EXPECT_EQ(m.last, c.last);
+    }
+}
+
+// Long lines are counted in words: every counter must give the counts of a pixel-by-pixel reading, with
+// the ends of each plane cut at the bit offset and the width.
+TEST(CountDotTest, LongLinesCountEveryPixelOfTheLineOnly) {
+    struct Case {
+        int width, offset;
+    };
+    const Case cases[] = {{1, 0},   {9, 7},    {64, 0},   {71, 1},  {72, 0},
+                          {137, 3}, {2000, 5}, {2001, 2}, {2881, 0}};
+    std::mt19937 rng(11);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.width << "+" << k.offset);
+        // Output type 1: four channels; stride with spare bytes that hold dots which must not count.
+        const size_t stride = static_cast<size_t>(2 * (k.width + k.offset)) / 8 + 11;
+        std::vector<uint8_t> line(4 * stride);
+        for (uint8_t& byte : line) byte = static_cast<uint8_t>(rng());
+        auto pixel = [&](int c, int x, int bits) {
+            const int at = bits * (k.offset + x);
+            return (line[c * stride + at / 8] >> (8 - bits - at % 8)) & ((1 << bits) - 1);
+        };
+
+        CountDotCL plain(1, stride, k.width, k.offset);
+        CountDot4pCL parity(1, stride, k.width, k.offset, 0);
+        VarCountDotCL sizes(1, stride, k.width, k.offset);
+        for (int repeat = 0; repeat < 2; ++repeat) {  // an even and an odd line
+            plain.CountLine(line.data());
+            parity.CountLine(line.data());
+            sizes.CountLine(line.data());
+        }
+        for (int c = 0; c < 4; ++c) {
+            int64_t dots = 0, evenColumns = 0, levels[4] = {};
+            for (int x = 0; x < k.width; ++x) {
+                dots += pixel(c, x, 1);
+                if ((k.offset + x) % 2 == 0) evenColumns += pixel(c, x, 1);
+                ++levels[pixel(c, x, 2)];
+            }
+            EXPECT_EQ(plain.count(c), 2 * dots);
+            EXPECT_EQ(parity.count(c), 2 * dots);
+            EXPECT_EQ(parity.parity(c, CountDot4pCL::kEvenLineEvenColumn), evenColumns);
+            EXPECT_EQ(parity.parity(c, CountDot4pCL::kEvenLineOddColumn), dots - evenColumns);
+            EXPECT_EQ(parity.parity(c, CountDot4pCL::kOddLineEvenColumn), evenColumns);
+            EXPECT_EQ(parity.parity(c, CountDot4pCL::kOddLineOddColumn), dots - evenColumns);
+            if (k.offset > 3) continue;  // a 2-bit first byte holds at most three pixels of offset
+            EXPECT_EQ(sizes.small(c), 2 * levels[1]);
+            EXPECT_EQ(sizes.mid(c), 2 * levels[2]);
+            EXPECT_EQ(sizes.large(c), 2 * levels[3]);
+        }
     }
 }
 

@@ -27,6 +27,31 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& data) {
     return out;
 }
 
+// The coding rule, byte by byte: repeats of two or more equal bytes in pieces of up to 129, literals up to
+// the next pair of equal bytes in pieces of up to 128.
+std::vector<uint8_t> reference_coding(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    const size_t n = data.size();
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        if (j < n && data[j] == data[i]) {
+            while (j < n && data[j] == data[i]) ++j;
+            for (size_t rest = j - i; rest > 0; rest -= std::min<size_t>(rest, 129))
+                out.insert(out.end(), {static_cast<uint8_t>(257 - std::min<size_t>(rest, 129)), data[i]});
+        } else {
+            while (j < n && !(j + 1 < n && data[j + 1] == data[j])) ++j;
+            for (size_t at = i; at < j; at += 128) {
+                const size_t piece = std::min<size_t>(j - at, 128);
+                out.push_back(static_cast<uint8_t>(piece - 1));
+                out.insert(out.end(), data.begin() + static_cast<long>(at),
+                           data.begin() + static_cast<long>(at + piece));
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
 std::vector<uint8_t> distinct(int n) {
     std::vector<uint8_t> v;
     for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(i));
@@ -68,7 +93,7 @@ TEST(RunLengthCoding, AllZeroBlockGivesNothingToSend) {
     EXPECT_EQ(svout_rle_pack(block.data(), block.size(), out), 0u);
 }
 
-TEST(RunLengthCoding, DecodesBackToTheInputForRandomBlocks) {
+TEST(RunLengthCoding, RandomBlocksAreCodedByTheRuleAndDecodeBack) {
     std::mt19937 rng(7);
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> data(1 + rng() % 700);
@@ -82,15 +107,17 @@ TEST(RunLengthCoding, DecodesBackToTheInputForRandomBlocks) {
         data[rng() % data.size()] |= 1;  // never all zero
         const std::vector<uint8_t> out = pack(data);
         ASSERT_GE(out.size(), kRasterHeaderSize);
-        const uint8_t* payload = out.data() + kRasterHeaderSize;
-        const size_t size = out.size() - kRasterHeaderSize;
-        if (out[3] == 0) {
-            EXPECT_EQ(std::vector<uint8_t>(payload, payload + size), data);
-        } else {
+        const std::vector<uint8_t> payload(out.begin() + kRasterHeaderSize, out.end());
+        const std::vector<uint8_t> coded = reference_coding(data);
+        if (coded.size() < data.size()) {
+            EXPECT_EQ(out[3], 1);
+            EXPECT_EQ(payload, coded);
             size_t used = 0;
-            EXPECT_LT(size, data.size());
-            EXPECT_EQ(svout_test::rle_decode(payload, size, data.size(), &used), data);
-            EXPECT_EQ(used, size);
+            EXPECT_EQ(svout_test::rle_decode(payload.data(), payload.size(), data.size(), &used), data);
+            EXPECT_EQ(used, payload.size());
+        } else {
+            EXPECT_EQ(out[3], 0);
+            EXPECT_EQ(payload, data);
         }
     }
 }

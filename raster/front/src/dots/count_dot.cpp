@@ -1,28 +1,33 @@
 #include "dots/count_dot.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
 
-// Per byte value: how many of its four 2-bit pixels are 1, 2 and 3.
-struct SizeTable {
-    std::array<std::array<uint8_t, 3>, 256> counts{};
-    SizeTable() {
-        for (int v = 0; v < 256; ++v) {
-            for (int shift = 0; shift < 8; shift += 2) {
-                const int pixel = (v >> shift) & 3;
-                if (pixel != 0) ++counts[v][pixel - 1];
-            }
-        }
-    }
-};
+constexpr uint64_t kLowBits = 0x5555555555555555;   // the low bit of every 2-bit field
+constexpr uint64_t kEvenBits = 0xAAAAAAAAAAAAAAAA;  // in each byte the columns 0, 2, 4 and 6 (top bit first)
 
-const SizeTable& Sizes() {
-    static const SizeTable table;
-    return table;
+// The sum of the 2-bit fields of `x`, each 0 to 2. Shifts and masks only: without a machine-specific build
+// flag, std::popcount is a library call per use on x86-64.
+int SumOfPairs(uint64_t x) {
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+int SetBits(uint64_t x) {
+    return SumOfPairs(x - ((x >> 1) & kLowBits));
+}
+
+// Loads up to eight bytes into a word, the rest zero. The byte order does not matter to the counts: every
+// pixel lies inside one byte, and a zero byte counts nothing.
+uint64_t LoadWord(const uint8_t* bytes, size_t n) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, n);
+    return word;
 }
 
 long AsLong(int64_t value) {
@@ -78,24 +83,26 @@ CountDotCL::CountDotCL(int outputType, size_t stride, int width, int bitOffset, 
 }
 
 template <typename Visit>
-void CountDotCL::ForEachByte(const uint8_t* line, Visit visit) const {
+void CountDotCL::ForEachWord(const uint8_t* line, int channel, Visit visit) const {
     const int bytes = masks_.bytes;
-    for (int c = 0; c < channels_; ++c) {
-        const uint8_t* plane = line + c * stride_;
-        if (bytes == 0) continue;
-        if (bytes == 1) {
-            visit(static_cast<uint8_t>(plane[0] & masks_.first), c);
-            continue;
-        }
-        visit(static_cast<uint8_t>(plane[0] & masks_.first), c);
-        for (int i = 1; i < bytes - 1; ++i) visit(plane[i], c);
-        visit(static_cast<uint8_t>(plane[bytes - 1] & masks_.last), c);
-    }
+    if (bytes == 0) return;
+    const uint8_t* plane = line + channel * stride_;
+    visit(uint64_t{static_cast<uint8_t>(plane[0] & masks_.first)});
+    if (bytes == 1) return;
+    const uint8_t* inner = plane + 1;
+    size_t rest = static_cast<size_t>(bytes - 2);
+    for (; rest >= 8; rest -= 8, inner += 8) visit(LoadWord(inner, 8));
+    if (rest > 0) visit(LoadWord(inner, rest));
+    visit(uint64_t{static_cast<uint8_t>(plane[bytes - 1] & masks_.last)});
 }
 
 void CountDotCL::CountLine(const uint8_t* line) {
     total_ += width_;
-    ForEachByte(line, [&](uint8_t byte, int c) { counts_[c] += std::popcount(byte); });
+    for (int c = 0; c < channels_; ++c) {
+        int64_t dots = 0;
+        ForEachWord(line, c, [&](uint64_t word) { dots += SetBits(word); });
+        counts_[c] += dots;
+    }
 }
 
 void CountDotCL::Reset() {
@@ -125,10 +132,20 @@ VarCountDotCL::VarCountDotCL(int outputType, size_t stride, int width, int bitOf
 
 void VarCountDotCL::CountLine(const uint8_t* line) {
     total_ += width_;
-    const SizeTable& table = Sizes();
-    ForEachByte(line, [&](uint8_t byte, int c) {
-        for (int s = 0; s < 3; ++s) sizes_[c][s] += table.counts[byte][s];
-    });
+    for (int c = 0; c < channels_; ++c) {
+        int64_t small = 0, mid = 0, large = 0;
+        ForEachWord(line, c, [&](uint64_t word) {
+            const uint64_t low = word & kLowBits;
+            const uint64_t high = (word >> 1) & kLowBits;
+            const uint64_t both = low & high;
+            small += SumOfPairs(low ^ both);
+            mid += SumOfPairs(high ^ both);
+            large += SumOfPairs(both);
+        });
+        sizes_[c][0] += small;
+        sizes_[c][1] += mid;
+        sizes_[c][2] += large;
+    }
 }
 
 void VarCountDotCL::Reset() {
@@ -243,10 +260,15 @@ CountDot4pCL::CountDot4pCL(int outputType, size_t stride, int width, int bitOffs
 void CountDot4pCL::CountLine(const uint8_t* line) {
     CountDotCL::CountLine(line);
     const bool oddLine = lines_ % 2 == 1;
-    ForEachByte(line, [&](uint8_t byte, int c) {
-        parity_[c][oddLine ? kOddLineEvenColumn : kEvenLineEvenColumn] += std::popcount(uint8_t(byte & 0xAA));
-        parity_[c][oddLine ? kOddLineOddColumn : kEvenLineOddColumn] += std::popcount(uint8_t(byte & 0x55));
-    });
+    for (int c = 0; c < channels_; ++c) {
+        int64_t evenColumns = 0, oddColumns = 0;
+        ForEachWord(line, c, [&](uint64_t word) {
+            evenColumns += SumOfPairs((word & kEvenBits) >> 1);
+            oddColumns += SumOfPairs(word & kLowBits);
+        });
+        parity_[c][oddLine ? kOddLineEvenColumn : kEvenLineEvenColumn] += evenColumns;
+        parity_[c][oddLine ? kOddLineOddColumn : kEvenLineOddColumn] += oddColumns;
+    }
     ++lines_;
 }
 

@@ -35,9 +35,10 @@ public:
 
 protected:
     CountDotCL(int outputType, size_t stride, int width, int bitOffset, int bitsPerPixel);
-    // Calls `byte(value, channel)` for every byte of every plane, ends masked.
+    // Calls `visit(word)` over the plane of `channel`: its masked first byte, the bytes between in words of
+    // up to eight, its masked last byte. Every counter adds per byte, so any such split gives its counts.
     template <typename Visit>
-    void ForEachByte(const uint8_t* line, Visit visit) const;
+    void ForEachWord(const uint8_t* line, int channel, Visit visit) const;
     const char* Name(int channel) const { return type_.ChannelName(channel); }
     // One set of counters per channel; throws the integer 3 when memory runs out.
     template <typename Counters>

@@ -2,12 +2,19 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "result_codes.h"
 
 namespace {
 
+// The raster data of a page runs to tens of megabytes in small pieces; stdio's default buffer would
+// make a system call of every few kilobytes.
+constexpr size_t kSpoolBufferSize = size_t{256} << 10;
+
 FILE* g_spool = nullptr;
+std::unique_ptr<char[]> g_spoolBuffer;  // outlives every write to g_spool; freed after it is closed
 bool g_diskFull = false;
 
 // Reports a failed write: a full volume by its own message, so that the cause
@@ -32,6 +39,8 @@ SvWriteFn open_spool(const char* path) {
         std::fputs("Spool file open error !\n", stdout);
         return {};
     }
+    g_spoolBuffer.reset(new (std::nothrow) char[kSpoolBufferSize]);
+    if (g_spoolBuffer) std::setvbuf(g_spool, g_spoolBuffer.get(), _IOFBF, kSpoolBufferSize);
     return &pouts;
 }
 
@@ -43,6 +52,7 @@ void pouts(const uint8_t* data, size_t length) {
 void close_spool() {
     if (g_spool != nullptr) std::fclose(g_spool);
     g_spool = nullptr;
+    g_spoolBuffer.reset();
 }
 
 void flush_spool() {
