@@ -354,6 +354,30 @@ TEST_F(PrintRoadTest, PrinterDataOfModeCIsTheType32Record) {
     EXPECT_EQ(SavePrinterData(context_), kTrue);
 }
 
+TEST_F(PrintRoadTest, MakeAllChartsCoversEveryDeviceAndIndexAndStopsAtTheFirstFailure) {
+    models_->Model(model_).devices = {{"Meter A", "MeterA.so", 1, {}}, {"Meter B", "MeterB.so", 1, {}}};
+    std::vector<std::string> made;
+    int failAt = 0;
+    context_.makeChartImage = [&](const MeasureContext&, const LIST_DATA& entry, const std::string& dll,
+                                  CalibDateTime* advance, int32_t* top, int32_t* left) {
+        EXPECT_EQ(entry.info.state, -1);
+        EXPECT_TRUE(advance == nullptr && top == nullptr && left == nullptr);
+        made.push_back(dll + " " + entry.info.deviceName + " " + std::to_string(entry.info.calibIndexId));
+        return static_cast<int>(made.size()) == failAt ? kFalse : kTrue;
+    };
+    ASSERT_EQ(OnMakeAllCharts(context_), kTrue);
+    const size_t indexCount = models_->GetCalibIndexCount(model_);
+    ASSERT_EQ(made.size(), 2 * indexCount);
+    EXPECT_EQ(made.front(), "MeterA.so Meter A 1511");
+    EXPECT_EQ(made.back(), "MeterB.so Meter B 3830");
+    EXPECT_EQ(progress_.events, (std::vector<std::string>{"start 5002", "finish"}));
+
+    made.clear();
+    failAt = 3;
+    EXPECT_EQ(OnMakeAllCharts(context_), kFalse);
+    EXPECT_EQ(made.size(), 3u);
+}
+
 TEST_F(PrintRoadTest, UserTempFolderIsPrivateAndNeverALink) {
     const std::string folder = UserTempFolder();
     ASSERT_FALSE(folder.empty());
