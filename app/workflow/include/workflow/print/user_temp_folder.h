@@ -1,0 +1,15 @@
+#pragma once
+// The user's own temporary folder: the print road writes fixed names into it, so it
+// is a folder of its own under the system's temporary folder that only the user
+// can enter.
+
+#include <string>
+
+namespace workflow {
+
+// "<$TMPDIR or /tmp>/tresselon-<uid>/", created with mode 0700. An existing folder
+// is taken only when it is a real folder owned by the user (its mode is then
+// narrowed to 0700). Empty when it cannot be had or its path is too long.
+std::string UserTempFolder();
+
+}  // namespace workflow
