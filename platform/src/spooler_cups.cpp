@@ -161,7 +161,9 @@ int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job) {
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
                      static_cast<int>(jobId));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    static const char* const kWanted[] = {"job-state", "job-name", "job-printer-uri"};
+    // The job's owner sees its private attributes (its name among them).
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const kWanted[] = {"job-state", "job-state-reasons", "job-name", "job-printer-uri"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(kWanted)), nullptr, kWanted);
     const Ipp response(cupsDoRequest(http.get(), request, "/"));
@@ -177,8 +179,11 @@ int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job) {
         case IPP_JSTATE_PENDING:
             status = 0;
             break;
-        case IPP_JSTATE_HELD:
-            status = kJobStatusPaused;
+        case IPP_JSTATE_HELD:  // a job whose document is still coming is held until it is complete
+            status = ippContainsString(ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD),
+                                       "job-incoming")
+                         ? 0
+                         : kJobStatusPaused;
             break;
         case IPP_JSTATE_PROCESSING:
             status = kJobStatusPrinting;
@@ -189,7 +194,7 @@ int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job) {
         default:
             return kInvalidParameter;  // completed, cancelled or aborted: it has left the queue
     }
-    job = JobInfo{jobId, printerName, TextOf(ippFindAttribute(response.get(), "job-name", IPP_TAG_NAME)),
+    job = JobInfo{jobId, printerName, TextOf(ippFindAttribute(response.get(), "job-name", IPP_TAG_ZERO)),
                   "RAW", status};
     return kSuccess;
 }
