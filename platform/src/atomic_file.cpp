@@ -99,32 +99,69 @@ int Publish(const fs::path& temporary, const fs::path& path, WriteMode mode) {
 
 }  // namespace
 
-int WriteFileAtomically(const fs::path& path, const void* data, size_t size, WriteMode mode) {
-    if (path.filename().empty()) return EINVAL;
-    // A replaced file keeps its permissions; a new one gets what a plain create would.
-    mode_t permissions = 0644;
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, WriteMode mode) : path_(path), mode_(mode) {
+    if (path.filename().empty()) {
+        error_ = EINVAL;
+        return;
+    }
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return EISDIR;
-        if (mode == WriteMode::kCreateNew) return EEXIST;
-        permissions = existing.st_mode & 07777;
+        if (S_ISDIR(existing.st_mode)) {
+            error_ = EISDIR;
+            return;
+        }
+        if (mode == WriteMode::kCreateNew) {
+            error_ = EEXIST;
+            return;
+        }
+        replacing_ = true;
+        permissions_ = existing.st_mode & 07777;
     }
+    fd_ = CreateTemporary(path, permissions_, temporary_);
+    if (fd_ < 0) error_ = errno;
+}
 
-    fs::path temporary;
-    Descriptor fd(CreateTemporary(path, permissions, temporary));
-    if (fd.get() < 0) return errno;
-    int error = WriteAll(fd.get(), static_cast<const uint8_t*>(data), size);
-    if (error == 0 && existing.st_mode != 0 && ::fchmod(fd.get(), permissions) != 0) error = errno;
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (const int closed = fd.Close(); error == 0) error = closed;
-    if (error == 0 && WriteHook()) WriteHook()();
-    if (error == 0) error = Publish(temporary, path, mode);
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+int AtomicFileWriter::Append(const void* data, size_t size) {
+    if (error_ == 0 && fd_ < 0) error_ = EBADF;  // already committed or discarded
+    if (error_ == 0) error_ = WriteAll(fd_, static_cast<const uint8_t*>(data), size);
+    return error_;
+}
+
+int AtomicFileWriter::Commit() {
+    if (error_ == 0 && fd_ < 0) error_ = EBADF;
+    if (error_ == 0 && replacing_ && ::fchmod(fd_, permissions_) != 0) error_ = errno;
+    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    if (fd_ >= 0) {
+        if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) error_ = errno;
     }
+    if (error_ == 0 && WriteHook()) WriteHook()();
+    if (error_ == 0) error_ = Publish(temporary_, path_, mode_);
+    if (error_ != 0) {
+        Discard();
+        return error_;
+    }
+    temporary_.clear();
     // The rename is only durable once the folder is flushed.
-    return SyncFolder(FolderOf(path));
+    error_ = SyncFolder(FolderOf(path_));
+    return error_;
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    if (error_ == 0) error_ = ECANCELED;
+}
+
+int WriteFileAtomically(const fs::path& path, const void* data, size_t size, WriteMode mode) {
+    AtomicFileWriter writer(path, mode);
+    if (writer.Append(data, size) != 0) return writer.error();
+    return writer.Commit();
 }
 
 int ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, size_t maxSize) {

@@ -1,4 +1,5 @@
-// Print queues kept as files under the machine root.
+// The spooler's calls, dispatched to the machine root's queues or to CUPS, and
+// the machine root's queue files.
 
 #include "platform/spooler.h"
 
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/machine_root.h"
+#include "spooler_backends.h"
 
 namespace platform::spooler {
 namespace {
@@ -18,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kQueueExtension = ".queue";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -59,7 +55,7 @@ fs::path FindQueueFile(std::string_view printerName) {
     if (fs::is_regular_file(exact, ec)) return exact;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const fs::path& file = entry.path();
-        if (file.extension() == kQueueExtension && EqualsIgnoringCase(file.stem().string(), printerName) &&
+        if (file.extension() == kQueueExtension && SamePrinterName(file.stem().string(), printerName) &&
             entry.is_regular_file(ec)) {
             return file;
         }
@@ -73,9 +69,33 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
+bool SamePrinterName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string CleanDocumentName(std::string_view name) {
+    std::string clean(name);
+    for (char& c : clean)
+        if (std::iscntrl(static_cast<unsigned char>(c))) c = ' ';
+    return clean;
+}
+
 fs::path QueueFolder() {
     const fs::path root = MachineRoot();
     return root.empty() ? fs::path() : root / "spool" / "queues";
+}
+
+fs::path JobFolder() {
+    const fs::path root = MachineRoot();
+    return root.empty() ? fs::path() : root / "spool" / "jobs";
+}
+
+fs::path PrinterDriverDirectory() {
+    const fs::path root = MachineRoot();
+    return root.empty() ? fs::path() : root / "spool" / "drivers";
 }
 
 bool IsValidPrinterName(std::string_view name) {
@@ -85,7 +105,9 @@ bool IsValidPrinterName(std::string_view name) {
     });
 }
 
-std::vector<PrinterInfo> EnumPrinters() {
+namespace local {
+
+std::vector<PrinterInfo> Queues() {
     std::vector<PrinterInfo> printers;
     const fs::path folder = QueueFolder();
     std::error_code ec;
@@ -97,6 +119,25 @@ std::vector<PrinterInfo> EnumPrinters() {
         PrinterInfo info;
         if (ReadQueue(file, info)) printers.push_back(std::move(info));
     }
+    return printers;
+}
+
+bool FindQueue(std::string_view printerName, PrinterInfo& info) {
+    const fs::path file = FindQueueFile(printerName);
+    return !file.empty() && ReadQueue(file, info);
+}
+
+}  // namespace local
+
+std::vector<PrinterInfo> EnumPrinters() {
+    std::vector<PrinterInfo> printers = local::Queues();
+    const size_t localCount = printers.size();
+    for (PrinterInfo& printer : cups::Queues()) {
+        const bool hidden = std::any_of(
+            printers.begin(), printers.begin() + static_cast<ptrdiff_t>(localCount),
+            [&](const PrinterInfo& p) { return SamePrinterName(p.printerName, printer.printerName); });
+        if (!hidden) printers.push_back(std::move(printer));
+    }
     std::sort(printers.begin(), printers.end(), [](const PrinterInfo& a, const PrinterInfo& b) {
         if (LessIgnoringCase(a.printerName, b.printerName)) return true;
         return !LessIgnoringCase(b.printerName, a.printerName) && a.printerName < b.printerName;
@@ -104,7 +145,17 @@ std::vector<PrinterInfo> EnumPrinters() {
     return printers;
 }
 
-Printer::Printer(Printer&& other) noexcept : info_(std::move(other.info_)), open_(other.open_) {
+Printer::Printer() = default;
+
+Printer::~Printer() {
+    Close();
+}
+
+Printer::Printer(Printer&& other) noexcept
+    : info_(std::move(other.info_)),
+      backend_(other.backend_),
+      open_(other.open_),
+      job_(std::move(other.job_)) {
     other.open_ = false;
 }
 
@@ -112,13 +163,16 @@ Printer& Printer::operator=(Printer&& other) noexcept {
     if (this != &other) {
         Close();
         info_ = std::move(other.info_);
+        backend_ = other.backend_;
         open_ = other.open_;
+        job_ = std::move(other.job_);
         other.open_ = false;
     }
     return *this;
 }
 
 void Printer::Close() {
+    job_.reset();  // a document not ended is dropped
     open_ = false;
     info_ = PrinterInfo{};
 }
@@ -126,9 +180,14 @@ void Printer::Close() {
 int32_t OpenPrinter(std::string_view printerName, Printer& printer) {
     printer.Close();
     if (!IsValidPrinterName(printerName)) return kInvalidPrinterName;
-    const fs::path file = FindQueueFile(printerName);
     PrinterInfo info;
-    if (file.empty() || !ReadQueue(file, info)) return kInvalidPrinterName;
+    if (local::FindQueue(printerName, info)) {
+        printer.backend_ = Printer::Backend::kMachineRoot;
+    } else if (cups::FindQueue(printerName, info)) {
+        printer.backend_ = Printer::Backend::kCups;
+    } else {
+        return kInvalidPrinterName;
+    }
     printer.info_ = std::move(info);
     printer.open_ = true;
     return kSuccess;
@@ -138,6 +197,14 @@ int32_t GetPrinterDriverName(const Printer& printer, std::string& driverName) {
     if (!printer.IsOpen()) return kInvalidHandle;
     driverName = printer.info().driverName;
     return kSuccess;
+}
+
+int32_t GetPrinterInfo(const Printer& printer, PrinterInfo& info) {
+    if (!printer.IsOpen()) return kInvalidHandle;
+    const bool found = printer.backend() == Printer::Backend::kCups
+                           ? cups::FindQueue(printer.info().printerName, info)
+                           : local::FindQueue(printer.info().printerName, info);
+    return found ? kSuccess : kInvalidPrinterName;
 }
 
 int32_t AddPrinter(const PrinterInfo& info) {
@@ -150,24 +217,68 @@ int32_t AddPrinter(const PrinterInfo& info) {
     if (folder.empty()) return kAccessDenied;
     fs::create_directories(folder, ec);
     if (ec) return kAccessDenied;
-
-    const fs::path file = folder / (info.printerName + std::string(kQueueExtension));
-    fs::path temporary = file;
-    temporary += ".tmp" + std::to_string(getpid());
-    FILE* out = std::fopen(temporary.c_str(), "w");
-    if (out == nullptr) return kAccessDenied;
     const std::string text =
         "printer=" + info.printerName + "\ndriver=" + info.driverName + "\nport=" + info.portName + "\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok) fs::rename(temporary, file, ec);
-    if (!ok || ec) {
-        fs::remove(temporary, ec);
-        return kAccessDenied;
-    }
+    const fs::path file = folder / (info.printerName + std::string(kQueueExtension));
+    return WriteFileAtomically(file, text.data(), text.size()) == 0 ? kSuccess : kAccessDenied;
+}
+
+int32_t StartDoc(Printer& printer, std::string_view documentName, std::string_view dataType, int32_t& jobId) {
+    jobId = 0;
+    if (!printer.IsOpen() || printer.job_) return kInvalidHandle;
+    if (!dataType.empty() && !SamePrinterName(dataType, "RAW")) return kInvalidDatatype;
+    std::unique_ptr<JobSession> job;
+    const int32_t result = printer.backend() == Printer::Backend::kCups
+                               ? cups::StartJob(printer.info(), documentName, job)
+                               : local::StartJob(printer.info(), documentName, job);
+    if (result != kSuccess) return result;
+    jobId = job->jobId();
+    printer.job_ = std::move(job);
     return kSuccess;
+}
+
+int32_t StartDocRaw(Printer& printer, std::string_view documentName, int32_t& jobId) {
+    return StartDoc(printer, documentName, "RAW", jobId);
+}
+
+// Pages mean nothing to a raw job; they only have to come inside a document.
+int32_t StartPage(Printer& printer) {
+    return printer.job_ ? kSuccess : kInvalidHandle;
+}
+
+int32_t EndPage(Printer& printer) {
+    return printer.job_ ? kSuccess : kInvalidHandle;
+}
+
+int32_t WritePrinter(Printer& printer, const void* data, size_t size, size_t& written) {
+    written = 0;
+    if (!printer.job_) return kInvalidHandle;
+    if (data == nullptr && size > 0) return kInvalidParameter;
+    return printer.job_->Write(data, size, written);
+}
+
+int32_t EndDoc(Printer& printer) {
+    if (!printer.job_) return kInvalidHandle;
+    const int32_t result = printer.job_->Finish();
+    printer.job_.reset();
+    return result;
+}
+
+int32_t GetJob(const Printer& printer, int32_t jobId, JobInfo& job) {
+    if (!printer.IsOpen()) return kInvalidHandle;
+    return printer.backend() == Printer::Backend::kCups
+               ? cups::GetJob(printer.info().printerName, jobId, job)
+               : local::GetJob(printer.info().printerName, jobId, job);
+}
+
+int32_t CancelJob(Printer& printer, int32_t jobId) {
+    if (!printer.IsOpen()) return kInvalidHandle;
+    const int32_t result = printer.backend() == Printer::Backend::kCups
+                               ? cups::CancelJob(printer.info().printerName, jobId)
+                               : local::CancelJob(printer.info().printerName, jobId);
+    // This handle's own document stops at once.
+    if (printer.job_ && printer.job_->jobId() == jobId) printer.job_->Abort();
+    return result;
 }
 
 }  // namespace platform::spooler

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "platform/atomic_file.h"
+#include "raw_listener.h"
 #include "temp_machine_root.h"
 
 namespace platform::spooler {
@@ -86,21 +89,160 @@ TEST_F(SpoolerTest, AddPrinterReplacesAQueueWhole) {
     EXPECT_EQ(files, 1u);  // no temporary file left behind
 }
 
-TEST_F(SpoolerTest, RawJobsAreNotOfferedYet) {
-    ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", "p"}), kSuccess);
-    Printer closed;
+// A print file of 2.5 MiB sent as the print road sends it: pieces of at most 0x100000 bytes.
+std::string PrintFile() {
+    std::string bytes(0x280000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 5);
+    return bytes;
+}
+
+constexpr size_t kPiece = 0x100000;
+constexpr std::string_view kTitle = "ORVEX Tresselon";
+
+TEST_F(SpoolerTest, RawJobReachesEveryKindOfPortWhole) {
+    test_support::RawListener unixListener(root_ / "printer.sock");
+    test_support::RawListener tcpListener;
+    const std::filesystem::path folder = root_ / "out";
+    std::filesystem::create_directories(folder);
+    const std::string file = (root_ / "job.prn").string();
+    const std::string bytes = PrintFile();
+
+    for (const std::string& port : {unixListener.port(), tcpListener.port(), folder.string(), file}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", port}), kSuccess);
+        Printer printer;
+        ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
+        int32_t jobId = 0;
+        ASSERT_EQ(StartDocRaw(printer, kTitle, jobId), kSuccess);
+        ASSERT_GT(jobId, 0);
+        ASSERT_EQ(StartPage(printer), kSuccess);
+        for (size_t offset = 0; offset < bytes.size(); offset += kPiece) {
+            const size_t size = std::min(kPiece, bytes.size() - offset);
+            size_t written = 0;
+            ASSERT_EQ(WritePrinter(printer, bytes.data() + offset, size, written), kSuccess);
+            ASSERT_EQ(written, size);
+        }
+        JobInfo job;
+        ASSERT_EQ(GetJob(printer, jobId, job), kSuccess);
+        EXPECT_EQ(job.documentName, kTitle);
+        EXPECT_EQ(job.dataType, "RAW");
+        EXPECT_EQ(job.status, kJobStatusPrinting);
+        ASSERT_EQ(EndPage(printer), kSuccess);
+        ASSERT_EQ(EndDoc(printer), kSuccess);
+        EXPECT_EQ(GetJob(printer, jobId, job), kInvalidParameter);  // delivered: it has left the queue
+        std::string record;
+        std::getline(std::ifstream(JobFolder() / (std::to_string(jobId) + ".job")), record, '\0');
+        EXPECT_NE(record.find("document=ORVEX Tresselon\n"), std::string::npos);
+        EXPECT_NE(record.find("state=completed\n"), std::string::npos);
+    }
+    for (test_support::RawListener* listener : {&unixListener, &tcpListener}) {
+        const auto jobs = listener->WaitForJobs(1);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_TRUE(jobs[0].ended);
+        EXPECT_TRUE(jobs[0].bytes == bytes);
+    }
+    std::vector<uint8_t> delivered;
+    ASSERT_EQ(ReadWholeFile(file, delivered), 0);
+    EXPECT_TRUE(std::string(delivered.begin(), delivered.end()) == bytes);
+    std::vector<std::filesystem::path> folderFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) folderFiles.push_back(entry.path());
+    ASSERT_EQ(folderFiles.size(), 1u);
+    EXPECT_EQ(folderFiles[0].filename().string().rfind("job-", 0), 0u);
+    EXPECT_EQ(std::filesystem::file_size(folderFiles[0]), bytes.size());
+}
+
+TEST_F(SpoolerTest, CancelDuringTheTransferStopsDeliveryAtOnce) {
+    test_support::RawListener tcpListener;
+    const std::filesystem::path folder = root_ / "out";
+    std::filesystem::create_directories(folder);
+    const std::string bytes = PrintFile();
+
+    for (const std::string& port : {tcpListener.port(), folder.string()}) {
+        SCOPED_TRACE(port);
+        ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", port}), kSuccess);
+        Printer printer;
+        ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
+        int32_t jobId = 0;
+        ASSERT_EQ(StartDoc(printer, kTitle, "", jobId), kSuccess);  // no data type: raw as well
+        size_t written = 0;
+        ASSERT_EQ(WritePrinter(printer, bytes.data(), kPiece, written), kSuccess);
+        ASSERT_EQ(CancelJob(printer, jobId), kSuccess);
+        EXPECT_EQ(WritePrinter(printer, bytes.data() + kPiece, kPiece, written), kPrintCancelled);
+        EXPECT_EQ(written, 0u);
+        JobInfo job;
+        EXPECT_EQ(GetJob(printer, jobId, job), kInvalidParameter);
+        EXPECT_EQ(CancelJob(printer, jobId), kInvalidParameter);
+        EXPECT_EQ(EndDoc(printer), kPrintCancelled);
+    }
+    const auto jobs = tcpListener.WaitForJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_LE(jobs[0].bytes.size(), kPiece);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));  // no half job left behind
+}
+
+TEST_F(SpoolerTest, AnotherHandleCanDeleteAJobBeingWritten) {
+    test_support::RawListener listener(root_ / "printer.sock");
+    ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", listener.port()}), kSuccess);
+    Printer writer, other;
+    ASSERT_EQ(OpenPrinter("Queue", writer), kSuccess);
+    ASSERT_EQ(OpenPrinter("queue", other), kSuccess);
+    int32_t jobId = 0;
+    ASSERT_EQ(StartDocRaw(writer, kTitle, jobId), kSuccess);
+    size_t written = 0;
+    ASSERT_EQ(WritePrinter(writer, "abc", 3, written), kSuccess);
+    ASSERT_EQ(CancelJob(other, jobId), kSuccess);
+    EXPECT_EQ(WritePrinter(writer, "def", 3, written), kPrintCancelled);
+    const auto jobs = listener.WaitForJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].bytes, "abc");
+}
+
+TEST_F(SpoolerTest, JobsThatCannotStartSayWhy) {
+    Printer printer;
     int32_t jobId = -1;
     size_t written = 99;
-    EXPECT_EQ(StartDocRaw(closed, "Chart", jobId), kInvalidHandle);
-
-    Printer printer;
-    ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
-    EXPECT_EQ(StartDocRaw(printer, "Chart", jobId), kNotImplemented);
+    EXPECT_EQ(StartDocRaw(printer, kTitle, jobId), kInvalidHandle);
     EXPECT_EQ(jobId, 0);
-    EXPECT_EQ(WritePrinter(printer, "x", 1, written), kNotImplemented);
-    EXPECT_EQ(written, 0u);
-    EXPECT_EQ(EndDoc(printer), kNotImplemented);
-    EXPECT_EQ(CancelJob(printer, 1), kNotImplemented);
+
+    const struct {
+        const char* port;
+        const char* dataType;
+        int32_t result;
+    } cases[] = {
+        {"relative/path", "RAW", kUnknownPort},
+        {"lpt1:", "RAW", kUnknownPort},
+        {"socket://127.0.0.1:notaport", "RAW", kUnknownPort},
+        {"unix:/nonexistent/printer.sock", "RAW", kNotReady},
+        {"/nonexistent/folder/job.prn", "RAW", kNotReady},
+        {"/dev/null", "EMF", kInvalidDatatype},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", c.port}), kSuccess);
+        ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
+        EXPECT_EQ(StartDoc(printer, kTitle, c.dataType, jobId), c.result);
+        EXPECT_EQ(WritePrinter(printer, "x", 1, written), kInvalidHandle);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(EndDoc(printer), kInvalidHandle);
+    }
+    // A device at the port is written to as it is, never replaced.
+    ASSERT_EQ(StartDoc(printer, kTitle, "raw", jobId), kSuccess);
+    EXPECT_EQ(StartDoc(printer, kTitle, "RAW", jobId), kInvalidHandle);  // one document at a time
+    EXPECT_EQ(WritePrinter(printer, "x", 1, written), kSuccess);
+    EXPECT_EQ(EndDoc(printer), kSuccess);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST_F(SpoolerTest, PrinterInformationAndDriverFolder) {
+    ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", "/dev/null"}), kSuccess);
+    Printer printer;
+    PrinterInfo info;
+    EXPECT_EQ(GetPrinterInfo(printer, info), kInvalidHandle);
+    ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
+    ASSERT_EQ(GetPrinterInfo(printer, info), kSuccess);
+    EXPECT_EQ(info.portName, "/dev/null");
+    EXPECT_EQ(info.attributes, 0u);
+    EXPECT_EQ(PrinterDriverDirectory(), root_ / "spool" / "drivers");
 }
 
 }  // namespace

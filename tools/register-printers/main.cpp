@@ -1,6 +1,9 @@
-// register-printers [--resources <folder>] [--port <port>]
+// register-printers [--resources <folder>] [--port <port>] [--cups [--device-uri <uri>]]
 // Registers the bundled printers on the machine root (TRESSELON_MACHINE_ROOT or
 // the default): their print queues and their status-monitor registry keys. The
+// queues are the machine root's own (port: the simulated printer's socket, or
+// --port), or with --cups raw queues of the CUPS server that libcups finds,
+// whose device is the simulated printer's TCP port or --device-uri. The
 // resources folder defaults to Resources in the program folder.
 
 #include <cstdio>
@@ -14,13 +17,21 @@
 int main(int argc, char** argv) {
     std::filesystem::path resources = platform::ProgramFolder() / "Resources";
     std::string port;
+    std::string deviceUri;
+    bool cups = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--resources") == 0 && i + 1 < argc) {
             resources = argv[++i];
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = argv[++i];
+        } else if (std::strcmp(argv[i], "--cups") == 0) {
+            cups = true;
+        } else if (std::strcmp(argv[i], "--device-uri") == 0 && i + 1 < argc) {
+            deviceUri = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--resources <folder>] [--port <port>]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--resources <folder>] [--port <port>] [--cups [--device-uri <uri>]]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -28,7 +39,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "register-printers: no machine root (set %s)\n", platform::kMachineRootVariable);
         return 1;
     }
-    const register_printers::Outcome outcome = register_printers::RegisterBundledPrinters(resources, port);
+    if (!deviceUri.empty() && !cups) {
+        std::fprintf(stderr, "register-printers: --device-uri goes with --cups\n");
+        return 2;
+    }
+    const register_printers::Outcome outcome =
+        cups ? register_printers::RegisterCupsPrinters(resources, deviceUri)
+             : register_printers::RegisterBundledPrinters(resources, port);
     for (const std::string& driver : outcome.registered) std::printf("registered %s\n", driver.c_str());
     for (const std::string& error : outcome.errors)
         std::fprintf(stderr, "register-printers: %s\n", error.c_str());

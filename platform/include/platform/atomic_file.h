@@ -25,6 +25,33 @@ enum class WriteMode {
 int WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                         WriteMode mode = WriteMode::kReplace);
 
+// The same, for contents that arrive in pieces: Append writes to the temporary
+// file, Commit publishes it as WriteFileAtomically does, and an object destroyed
+// or discarded before Commit removes the temporary and leaves the target alone.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::filesystem::path& path, WriteMode mode = WriteMode::kReplace);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    // 0 while every step so far succeeded, otherwise the errno of the first failure.
+    int error() const { return error_; }
+    int Append(const void* data, size_t size);
+    // 0 when the target now holds exactly the appended bytes.
+    int Commit();
+    void Discard();
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    WriteMode mode_;
+    bool replacing_ = false;  // the target existed: the new file keeps its permissions
+    unsigned permissions_ = 0644;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 // Reads a whole file: 0, or the errno of the failure (ENOENT when missing,
 // EISDIR for a folder, EFBIG when it is larger than maxSize).
 int ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,

@@ -1,0 +1,37 @@
+#pragma once
+// The two spooler back-ends behind platform/spooler.h: the machine root's queue
+// files and the CUPS server. Each offers the same set of calls.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spooler.h"
+#include "spooler_session.h"
+
+namespace platform::spooler {
+
+bool SamePrinterName(std::string_view a, std::string_view b);
+// Control characters (line breaks among them) of a document name become spaces.
+std::string CleanDocumentName(std::string_view name);
+
+namespace local {
+std::vector<PrinterInfo> Queues();
+bool FindQueue(std::string_view printerName, PrinterInfo& info);
+int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std::unique_ptr<JobSession>& job);
+int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
+int32_t CancelJob(const std::string& printerName, int32_t jobId);
+}  // namespace local
+
+namespace cups {
+// Empty when no CUPS server answers.
+std::vector<PrinterInfo> Queues();
+bool FindQueue(std::string_view printerName, PrinterInfo& info);
+int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std::unique_ptr<JobSession>& job);
+int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
+int32_t CancelJob(const std::string& printerName, int32_t jobId);
+}  // namespace cups
+
+}  // namespace platform::spooler
