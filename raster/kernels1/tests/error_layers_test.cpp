@@ -155,6 +155,69 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
     }
 }
 
+// An occupied position in the per-dot light blocks of the wide kernels (577-832, and 576 for one
+// bit) gets no decision of its own: the threshold alone decides whether the layer returns it. The
+// denser blocks count it as a dot. P1 is occupied with a value of 0 or 500 against a threshold of
+// 110 (115 for 1000); P0's value is 0 and P2 takes a carry of 5000, so the light block passes.
+TEST(ErrorLayer, OccupiedPositionIsDecidedByTheThresholdInTheWideLightBlocks) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        int32_t p1Value;
+        bool p1Returned;
+    } cases[] = {
+        {Kind::kWideOneBit, 700, 0, false}, {Kind::kWideOneBit, 700, 500, true},
+        {Kind::kWideTwoBit, 700, 0, false}, {Kind::kWideTwoBit, 700, 500, true},
+        {Kind::kWideTwoBit, 1000, 0, true}, {Kind::kEqual, 1000, 0, true},
+    };
+    for (const auto& c : cases) {
+        for (bool smallDots : {false, true}) {
+            Layer layer(c.kind, smallDots);
+            int32_t a[4];
+            Amounts(c.sum, a);
+            layer.E(0) = -a[0];
+            layer.E(1) = c.p1Value - a[1];
+            layer.carry().carryE = 5000;
+            const uint32_t dots = layer.Step(a, 0x10u, 0x2u);  // no jitter, P1 occupied
+            EXPECT_EQ((dots & 0x2u) != 0, c.p1Returned)
+                << Name(c.kind) << " small " << smallDots << " sum " << c.sum << " P1 " << c.p1Value;
+            EXPECT_NE(dots & 0x4u, 0u) << Name(c.kind) << " sum " << c.sum;
+        }
+    }
+}
+
+// Middle blocks: when P2 gets its dot, bit 1 of the random word gives 3/8 of P2's value to P3 and
+// 3/8 to R[x-1]; otherwise P3 takes 1/2 and R[x-1] 1/4. Worked by hand for four amounts of 700 on
+// a threshold of 143: u0 = 700 - 4080 = -3380, u1 = 700 - 1690 = -990, u2 = c + 700 - 845 - 248
+// with carry E c. c = 3000: u2 = 2607, a dot, -1473; 3/8 of it -554, 1/2 -737, 1/4 -369, so
+// u3 = 700 + share - 124 - 423. R[x-1] = R[x-1]'s share - 423, pending A = (u3 >> 2) - 185.
+// c = 0: u2 = -393 and no dot, so the share is 1/2 (-197) and 1/4 (-99) whatever the random bit.
+TEST(ErrorLayer, RandomBitOneRoutesTheMiddleBlocksShareOfP2) {
+    const struct {
+        int32_t carryE;
+        uint32_t random;  // 0x12: bit 1 set, bit 2 clear; 0x14: the other way round
+        uint32_t dots;
+        int32_t e1, pendingA;
+    } cases[] = {
+        {3000, 0x12u, 0x5u, -977, -286},
+        {3000, 0x14u, 0x5u, -792, -331},
+        {0, 0x12u, 0x1u, -522, -61},
+        {0, 0x14u, 0x1u, -522, -61},
+    };
+    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        for (const auto& c : cases) {
+            Layer layer(kind);
+            layer.carry().carryE = c.carryE;
+            const int32_t a[4] = {700, 700, 700, 700};
+            const std::string where =
+                Name(kind) + " carry " + std::to_string(c.carryE) + " random " + std::to_string(c.random);
+            EXPECT_EQ(layer.Step(a, c.random), c.dots) << where;
+            EXPECT_EQ(layer.E(-1), c.e1) << where;
+            EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
+        }
+    }
+}
+
 // What a block of sum n leaves in the row and carries, with 2^20 of error coming in.
 std::vector<int64_t> Outcome(Kind kind, int32_t sum, uint32_t random) {
     Layer layer(kind);
