@@ -134,10 +134,10 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
         int32_t counted[2];  // 4080s taken beyond the dots returned, with error coming in +, -
     } cases[] = {
         {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
-        {Kind::kEqual, false, 385, {1, 1}},      {Kind::kEqual, true, 500, {1, 1}},
-        {Kind::kEqual, false, 2000, {0, 0}},     {Kind::kWideTwoBit, true, 300, {1, 1}},
-        {Kind::kWideTwoBit, false, 300, {0, 0}}, {Kind::kWideTwoBit, false, 700, {0, 1}},
-        {Kind::kWideTwoBit, true, 4000, {0, 0}},
+        {Kind::kEqual, false, 384, {0, 0}},      {Kind::kEqual, false, 385, {1, 1}},
+        {Kind::kEqual, true, 500, {1, 1}},       {Kind::kEqual, false, 2000, {0, 0}},
+        {Kind::kWideTwoBit, true, 300, {1, 1}},  {Kind::kWideTwoBit, false, 300, {0, 0}},
+        {Kind::kWideTwoBit, false, 700, {0, 1}}, {Kind::kWideTwoBit, true, 4000, {0, 0}},
     };
     for (const auto& c : cases) {
         for (int32_t sign = 0; sign < 2; ++sign) {
@@ -235,6 +235,30 @@ int64_t Distance(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
     int64_t d = 0;
     for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
     return d;
+}
+
+// Equal resolutions, a single dot in a block of 385-768: a sixteenth of the remaining error goes to
+// R[x+6] when the block sum is at most 576 or the dot lies at P0; otherwise it joins what R[x-2]
+// receives at the next step. By hand: sum 576 leaves -3504 (f = -876, q = -219), sum 700 leaves
+// -3380 (f = -845, q = -212).
+TEST(ErrorLayer, MiddleSingleDotSendsItsForwardShareByDotPosition) {
+    const struct {
+        int32_t sum;
+        uint32_t random;  // dot position in bits 0-1
+        int32_t e6, pendingA;
+    } cases[] = {
+        {576, 0x1u, -219, -876}, {700, 0x0u, -212, -845}, {700, 0x1u, 0, -1057},
+        {700, 0x2u, 0, -1057},   {700, 0x3u, 0, -1057},
+    };
+    for (const auto& c : cases) {
+        Layer layer(Kind::kEqual);
+        int32_t a[4];
+        Amounts(c.sum, a);
+        const std::string where = "sum " + std::to_string(c.sum) + " random " + std::to_string(c.random);
+        EXPECT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
+        EXPECT_EQ(layer.E(6), c.e6) << where;
+        EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
+    }
 }
 
 // Each edge n is the last sum of one distribution: n - 1 and n give nearly the same outcome, n and
@@ -395,7 +419,7 @@ TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
 
 // Empty blocks pass the incoming error on; after five (equal resolutions) or seven (H = 2V) in a
 // row, the next one writes 0 to R[x-2] and R[x-1] and drops the pending values and carries. A
-// block with ink starts the count again.
+// block with ink, even the least a block can hold, starts the count again.
 TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     const struct {
         Kind kind;
@@ -403,10 +427,11 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     } cases[] = {{Kind::kEqual, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
     const int32_t none[4] = {0, 0, 0, 0};
     const int32_t ink[4] = {300, 300, 300, 300};
+    const int32_t faint[4] = {0, 0, 1, 0};
     for (const auto& c : cases) {
         Layer layer(c.kind);
         int32_t x = 2;
-        for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t round = 0; round < 3; ++round) {
             for (int32_t i = 0; i < kRowLength; ++i) layer.E(i, 0) = 1000;
             for (int32_t step = 0; step < c.passes; ++step, x += 2) {
                 layer.Step(none, 0x12u, 0, x);
@@ -422,7 +447,7 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
             EXPECT_EQ(carry.carryE, 0);
             EXPECT_EQ(carry.carryF, 0);
             x += 2;
-            layer.Step(ink, 0x12u, 0, x);
+            layer.Step(round == 0 ? ink : faint, 0x12u, 0, x);
             x += 2;
         }
     }

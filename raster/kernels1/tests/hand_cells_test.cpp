@@ -52,6 +52,26 @@ TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
     }
 }
 
+// The diffused planes take their large dots from the matrix too, one sample block a step: with
+// t2 = 2000 every step sets code 3 at P0 (500) and P2 (1500) and leaves P1 and P3 to the layers.
+TEST(HandCells, DiffusedPlanesTakeLargeDotsFromTheMatrixEveryStep) {
+    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
+        TestState t(16, kRatioEqual, 2, 1);
+        UseTinyMatrix(t);
+        t.SetFlatGrid(100);
+        t.SetLevelAllSlots(100, 2000, 2000, 2000);
+        ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, 8, 0, 2), 0);
+        for (int32_t p = 4; p <= 6; ++p) {
+            for (int32_t l = 0; l < 2; ++l) {
+                for (int32_t x = 0; x < 8; ++x) {
+                    EXPECT_EQ(t.Dot(l, p, x) == 3, x % 2 == 0)
+                        << "plane " << p << " line " << l << " x " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(HandCells, OddFirstByteOffsetScreensTheFirstColumnInEveryPlane) {
     // Offset 1: dot 0 keeps the output's bits (sentinel 0xA5: 10), the band's first column lands on
     // dot 1 by the matrix rule (P1: 2500 < t0 only: small), also in the diffused planes; the main
