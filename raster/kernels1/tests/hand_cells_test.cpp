@@ -22,15 +22,20 @@ void UseTinyMatrix(TestState& t) {
     t.SetMatrix(2, 2, {500, 1500, 2500, 3000}, 0);
 }
 
+// A two-line band of `width` columns over the tiny matrix, every plane at one level triple.
+void RunOnTinyMatrix(TestState& t, BandRoot root, int32_t width, int32_t t0, int32_t t1, int32_t t2) {
+    UseTinyMatrix(t);
+    t.SetFlatGrid(100);
+    t.SetLevelAllSlots(100, t0, t1, t2);
+    ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, width, 0, 2), 0);
+}
+
 TEST(HandCells, TwoBitScreeningPicksTheSizeByTheMatrixValue) {
     // Level triple {3000, 2000, 1000}: 500 < 1000 large, 1500 < 2000 medium, 2500 < 3000 small, and
     // 3000 equal to t0 gives no dot. Line 0: 3 1 3 1 = 0xDD, line 1: 2 0 2 0 = 0x88.
     for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
         TestState t(16, kRatioEqual, 2, 3);
-        UseTinyMatrix(t);
-        t.SetFlatGrid(100);
-        t.SetLevelAllSlots(100, 3000, 2000, 1000);
-        ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, 8, 0, 2), 0);
+        RunOnTinyMatrix(t, root, 8, 3000, 2000, 1000);
         for (int32_t p = 0; p < 8; ++p) {
             EXPECT_EQ(t.Plane(0, p)[0], 0xDD);
             EXPECT_EQ(t.Plane(0, p)[1], 0xDD);
@@ -42,10 +47,7 @@ TEST(HandCells, TwoBitScreeningPicksTheSizeByTheMatrixValue) {
 
 TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
     TestState t(16, kRatioHDouble, 1, 3);
-    UseTinyMatrix(t);
-    t.SetFlatGrid(100);
-    t.SetLevelAllSlots(100, 1000, 1000, 1000);
-    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 16, 0, 2), 0);
+    RunOnTinyMatrix(t, Ht1Band1Bit2x1Ink8, 16, 1000, 1000, 1000);
     for (int32_t p = 0; p < 8; ++p) {
         EXPECT_EQ(t.Plane(0, p)[0], 0xAA);  // P0 (500) only
         EXPECT_EQ(t.Plane(1, p)[0], 0x00);
@@ -57,10 +59,7 @@ TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
 TEST(HandCells, DiffusedPlanesTakeLargeDotsFromTheMatrixEveryStep) {
     for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
         TestState t(16, kRatioEqual, 2, 1);
-        UseTinyMatrix(t);
-        t.SetFlatGrid(100);
-        t.SetLevelAllSlots(100, 2000, 2000, 2000);
-        ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, 8, 0, 2), 0);
+        RunOnTinyMatrix(t, root, 8, 2000, 2000, 2000);
         for (int32_t p = 4; p <= 6; ++p) {
             for (int32_t l = 0; l < 2; ++l) {
                 for (int32_t x = 0; x < 8; ++x) {
