@@ -134,10 +134,10 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
         int32_t counted[2];  // 4080s taken beyond the dots returned, with error coming in +, -
     } cases[] = {
         {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
-        {Kind::kEqual, false, 385, {1, 1}},      {Kind::kEqual, true, 500, {1, 1}},
-        {Kind::kEqual, false, 2000, {0, 0}},     {Kind::kWideTwoBit, true, 300, {1, 1}},
-        {Kind::kWideTwoBit, false, 300, {0, 0}}, {Kind::kWideTwoBit, false, 700, {0, 1}},
-        {Kind::kWideTwoBit, true, 4000, {0, 0}},
+        {Kind::kEqual, false, 384, {0, 0}},      {Kind::kEqual, false, 385, {1, 1}},
+        {Kind::kEqual, true, 500, {1, 1}},       {Kind::kEqual, false, 2000, {0, 0}},
+        {Kind::kWideTwoBit, true, 300, {1, 1}},  {Kind::kWideTwoBit, false, 300, {0, 0}},
+        {Kind::kWideTwoBit, false, 700, {0, 1}}, {Kind::kWideTwoBit, true, 4000, {0, 0}},
     };
     for (const auto& c : cases) {
         for (int32_t sign = 0; sign < 2; ++sign) {
@@ -151,6 +151,69 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
             const int64_t expected = before + c.sum - int64_t{4080} * (std::popcount(dots) + c.counted[sign]);
             EXPECT_NEAR(static_cast<double>(layer.Total() - error), static_cast<double>(expected), 40)
                 << Name(c.kind) << " small " << c.smallDots << " sum " << c.sum << " error " << error;
+        }
+    }
+}
+
+// An occupied position in the per-dot light blocks of the wide kernels (577-832, and 576 for one
+// bit) gets no decision of its own: the threshold alone decides whether the layer returns it. The
+// denser blocks count it as a dot. P1 is occupied with a value of 0 or 500 against a threshold of
+// 110 (115 for 1000); P0's value is 0 and P2 takes a carry of 5000, so the light block passes.
+TEST(ErrorLayer, OccupiedPositionIsDecidedByTheThresholdInTheWideLightBlocks) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        int32_t p1Value;
+        bool p1Returned;
+    } cases[] = {
+        {Kind::kWideOneBit, 700, 0, false}, {Kind::kWideOneBit, 700, 500, true},
+        {Kind::kWideTwoBit, 700, 0, false}, {Kind::kWideTwoBit, 700, 500, true},
+        {Kind::kWideTwoBit, 1000, 0, true}, {Kind::kEqual, 1000, 0, true},
+    };
+    for (const auto& c : cases) {
+        for (bool smallDots : {false, true}) {
+            Layer layer(c.kind, smallDots);
+            int32_t a[4];
+            Amounts(c.sum, a);
+            layer.E(0) = -a[0];
+            layer.E(1) = c.p1Value - a[1];
+            layer.carry().carryE = 5000;
+            const uint32_t dots = layer.Step(a, 0x10u, 0x2u);  // no jitter, P1 occupied
+            EXPECT_EQ((dots & 0x2u) != 0, c.p1Returned)
+                << Name(c.kind) << " small " << smallDots << " sum " << c.sum << " P1 " << c.p1Value;
+            EXPECT_NE(dots & 0x4u, 0u) << Name(c.kind) << " sum " << c.sum;
+        }
+    }
+}
+
+// Middle blocks: when P2 gets its dot, bit 1 of the random word gives 3/8 of P2's value to P3 and
+// 3/8 to R[x-1]; otherwise P3 takes 1/2 and R[x-1] 1/4. Worked by hand for four amounts of 700 on
+// a threshold of 143: u0 = 700 - 4080 = -3380, u1 = 700 - 1690 = -990, u2 = c + 700 - 845 - 248
+// with carry E c. c = 3000: u2 = 2607, a dot, -1473; 3/8 of it -554, 1/2 -737, 1/4 -369, so
+// u3 = 700 + share - 124 - 423. R[x-1] = R[x-1]'s share - 423, pending A = (u3 >> 2) - 185.
+// c = 0: u2 = -393 and no dot, so the share is 1/2 (-197) and 1/4 (-99) whatever the random bit.
+TEST(ErrorLayer, RandomBitOneRoutesTheMiddleBlocksShareOfP2) {
+    const struct {
+        int32_t carryE;
+        uint32_t random;  // 0x12: bit 1 set, bit 2 clear; 0x14: the other way round
+        uint32_t dots;
+        int32_t e1, pendingA;
+    } cases[] = {
+        {3000, 0x12u, 0x5u, -977, -286},
+        {3000, 0x14u, 0x5u, -792, -331},
+        {0, 0x12u, 0x1u, -522, -61},
+        {0, 0x14u, 0x1u, -522, -61},
+    };
+    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+        for (const auto& c : cases) {
+            Layer layer(kind);
+            layer.carry().carryE = c.carryE;
+            const int32_t a[4] = {700, 700, 700, 700};
+            const std::string where =
+                Name(kind) + " carry " + std::to_string(c.carryE) + " random " + std::to_string(c.random);
+            EXPECT_EQ(layer.Step(a, c.random), c.dots) << where;
+            EXPECT_EQ(layer.E(-1), c.e1) << where;
+            EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
         }
     }
 }
@@ -172,6 +235,30 @@ int64_t Distance(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
     int64_t d = 0;
     for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
     return d;
+}
+
+// Equal resolutions, a single dot in a block of 385-768: a sixteenth of the remaining error goes to
+// R[x+6] when the block sum is at most 576 or the dot lies at P0; otherwise it joins what R[x-2]
+// receives at the next step. By hand: sum 576 leaves -3504 (f = -876, q = -219), sum 700 leaves
+// -3380 (f = -845, q = -212).
+TEST(ErrorLayer, MiddleSingleDotSendsItsForwardShareByDotPosition) {
+    const struct {
+        int32_t sum;
+        uint32_t random;  // dot position in bits 0-1
+        int32_t e6, pendingA;
+    } cases[] = {
+        {576, 0x1u, -219, -876}, {700, 0x0u, -212, -845}, {700, 0x1u, 0, -1057},
+        {700, 0x2u, 0, -1057},   {700, 0x3u, 0, -1057},
+    };
+    for (const auto& c : cases) {
+        Layer layer(Kind::kEqual);
+        int32_t a[4];
+        Amounts(c.sum, a);
+        const std::string where = "sum " + std::to_string(c.sum) + " random " + std::to_string(c.random);
+        EXPECT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
+        EXPECT_EQ(layer.E(6), c.e6) << where;
+        EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
+    }
 }
 
 // Each edge n is the last sum of one distribution: n - 1 and n give nearly the same outcome, n and
@@ -332,7 +419,7 @@ TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
 
 // Empty blocks pass the incoming error on; after five (equal resolutions) or seven (H = 2V) in a
 // row, the next one writes 0 to R[x-2] and R[x-1] and drops the pending values and carries. A
-// block with ink starts the count again.
+// block with ink, even the least a block can hold, starts the count again.
 TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     const struct {
         Kind kind;
@@ -340,10 +427,11 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     } cases[] = {{Kind::kEqual, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
     const int32_t none[4] = {0, 0, 0, 0};
     const int32_t ink[4] = {300, 300, 300, 300};
+    const int32_t faint[4] = {0, 0, 1, 0};
     for (const auto& c : cases) {
         Layer layer(c.kind);
         int32_t x = 2;
-        for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t round = 0; round < 3; ++round) {
             for (int32_t i = 0; i < kRowLength; ++i) layer.E(i, 0) = 1000;
             for (int32_t step = 0; step < c.passes; ++step, x += 2) {
                 layer.Step(none, 0x12u, 0, x);
@@ -359,7 +447,7 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
             EXPECT_EQ(carry.carryE, 0);
             EXPECT_EQ(carry.carryF, 0);
             x += 2;
-            layer.Step(ink, 0x12u, 0, x);
+            layer.Step(round == 0 ? ink : faint, 0x12u, 0, x);
             x += 2;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "kernels1/ht1_blocks.h"
 #include "kernels1/ht1_groups.h"
 #include "test_state.h"
 
@@ -21,15 +22,20 @@ void UseTinyMatrix(TestState& t) {
     t.SetMatrix(2, 2, {500, 1500, 2500, 3000}, 0);
 }
 
+// A two-line band of `width` columns over the tiny matrix, every plane at one level triple.
+void RunOnTinyMatrix(TestState& t, BandRoot root, int32_t width, int32_t t0, int32_t t1, int32_t t2) {
+    UseTinyMatrix(t);
+    t.SetFlatGrid(100);
+    t.SetLevelAllSlots(100, t0, t1, t2);
+    ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, width, 0, 2), 0);
+}
+
 TEST(HandCells, TwoBitScreeningPicksTheSizeByTheMatrixValue) {
     // Level triple {3000, 2000, 1000}: 500 < 1000 large, 1500 < 2000 medium, 2500 < 3000 small, and
     // 3000 equal to t0 gives no dot. Line 0: 3 1 3 1 = 0xDD, line 1: 2 0 2 0 = 0x88.
     for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
         TestState t(16, kRatioEqual, 2, 3);
-        UseTinyMatrix(t);
-        t.SetFlatGrid(100);
-        t.SetLevelAllSlots(100, 3000, 2000, 1000);
-        ASSERT_EQ(t.Run(root, 0, BandInput::Flat(16, 50, 50, 50), 0, 8, 0, 2), 0);
+        RunOnTinyMatrix(t, root, 8, 3000, 2000, 1000);
         for (int32_t p = 0; p < 8; ++p) {
             EXPECT_EQ(t.Plane(0, p)[0], 0xDD);
             EXPECT_EQ(t.Plane(0, p)[1], 0xDD);
@@ -41,13 +47,27 @@ TEST(HandCells, TwoBitScreeningPicksTheSizeByTheMatrixValue) {
 
 TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
     TestState t(16, kRatioHDouble, 1, 3);
-    UseTinyMatrix(t);
-    t.SetFlatGrid(100);
-    t.SetLevelAllSlots(100, 1000, 1000, 1000);
-    ASSERT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(16, 50, 50, 50), 0, 16, 0, 2), 0);
+    RunOnTinyMatrix(t, Ht1Band1Bit2x1Ink8, 16, 1000, 1000, 1000);
     for (int32_t p = 0; p < 8; ++p) {
         EXPECT_EQ(t.Plane(0, p)[0], 0xAA);  // P0 (500) only
         EXPECT_EQ(t.Plane(1, p)[0], 0x00);
+    }
+}
+
+// The diffused planes take their large dots from the matrix too, one sample block a step: with
+// t2 = 2000 every step sets code 3 at P0 (500) and P2 (1500) and leaves P1 and P3 to the layers.
+TEST(HandCells, DiffusedPlanesTakeLargeDotsFromTheMatrixEveryStep) {
+    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
+        TestState t(16, kRatioEqual, 2, 1);
+        RunOnTinyMatrix(t, root, 8, 2000, 2000, 2000);
+        for (int32_t p = 4; p <= 6; ++p) {
+            for (int32_t l = 0; l < 2; ++l) {
+                for (int32_t x = 0; x < 8; ++x) {
+                    EXPECT_EQ(t.Dot(l, p, x) == 3, x % 2 == 0)
+                        << "plane " << p << " line " << l << " x " << x;
+                }
+            }
+        }
     }
 }
 
@@ -164,6 +184,59 @@ TEST_F(DiffusedBlock, TwoBitEqualMiddleBlockCountsTheMediumDotInTheSmallLayer) {
     EXPECT_EQ(t.Plane(1, 4)[0], 0x00);
     ExpectRow(t.ErrorRowB(4), {{-1, -628}, {0, -208}, {1, -149}});
     ExpectRow(t.ErrorRowA(4), {{-1, -628}, {0, -208}, {1, -149}});
+}
+
+// One detailed step of plane 4 straight through an H = 2V diffusion kernel: levels 1-4 of slot 4
+// give P0..P3 the amounts asked (the two-bit kernel diffuses them as medium dots, with no large
+// ones), the curve is 100 and the random word 0x12 (jitter 8, dot position 2). Returns the
+// positions that got a dot.
+uint32_t DiffuseOneDetailedStep(int32_t bits, const int32_t amounts[4]) {
+    TestState t(16, kRatioHDouble, bits, 1);
+    t.SetCurve(100);
+    for (int32_t i = 0; i < 4; ++i) t.SetLevel(4, 1 + i, amounts[i], amounts[i], bits == 1 ? amounts[i] : 0);
+    t.InjectRandom({0x12u});
+    Ht1State* s = t.state();
+    s->bandWidth = 2;
+    s->bitOffset = 0;
+    const Ht1Zone zones[5] = {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 2, 2, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}};
+    const uint32_t word = 1u << 24 | 2u << 16 | 3u << 8 | 4u;
+    const uint32_t flags = 1;  // a detailed step: one level per position
+    kernels1::Ht1PlaneArgs plane{};
+    plane.lineKind = 1;
+    plane.bandZones = zones;
+    plane.tables = &s->dotTables[4];
+    plane.stepWords = &word;
+    plane.stepFlags = &flags;
+    plane.lines[0] = t.Plane(0, 4);
+    plane.lines[1] = t.Plane(1, 4);
+    if (bits == 1) {
+        kernels1::Ht1Diffuse1Bit2x1(s, plane, t.ErrorRowA(4));
+    } else {
+        kernels1::Ht1Diffuse2Bit2x1(s, plane, t.ErrorRowB(4), t.ErrorRowA(4));
+    }
+    EXPECT_EQ(t.randomDraws(), 1);
+    uint32_t placed = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (t.Dot(i >> 1, 4, i & 1) != 0) placed |= 1u << i;
+    }
+    return placed;
+}
+
+// Block sums up to 575 (one bit) or 576 (two bits) place one dot at the random position, P2;
+// above that each position is decided in turn and P0, whose amount is over the curve, gets it.
+TEST(WideKernels, SingleDotBlocksEndAt575ForOneBitAnd576ForTwoBits) {
+    const struct {
+        int32_t bits;
+        int32_t amounts[4];
+        uint32_t placed;
+    } cases[] = {
+        {1, {143, 144, 144, 144}, 0x4}, {1, {144, 144, 144, 144}, 0x1}, {1, {145, 144, 144, 144}, 0x1},
+        {2, {143, 144, 144, 144}, 0x4}, {2, {144, 144, 144, 144}, 0x4}, {2, {145, 144, 144, 144}, 0x1},
+    };
+    for (const auto& c : cases) {
+        const int32_t sum = c.amounts[0] + c.amounts[1] + c.amounts[2] + c.amounts[3];
+        EXPECT_EQ(DiffuseOneDetailedStep(c.bits, c.amounts), c.placed) << c.bits << " bits, sum " << sum;
+    }
 }
 
 // The diffused planes draw in the order 4, 5, 6, each its first word at its first step with ink:
