@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "raster_decoder.h"
+#include "devices/raster_decoder.h"
 
 using svout_detail::kRasterHeaderSize;
 using svout_detail::svout_rle_pack;
@@ -89,7 +89,7 @@ TEST(RunLengthCoding, DecodesBackToTheInputForRandomBlocks) {
         } else {
             size_t used = 0;
             EXPECT_LT(size, data.size());
-            EXPECT_EQ(svout_test::rle_decode(payload, size, data.size(), &used), data);
+            EXPECT_EQ(devices::rle_decode(payload, size, data.size(), &used), data);
             EXPECT_EQ(used, size);
         }
     }
