@@ -8,8 +8,6 @@ namespace {
 
 constexpr uint8_t kColorCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 constexpr uint8_t kEsc = 0x1B;
-// The resolution base of the unit commands: a unit parameter u means u/2880 inch.
-constexpr int kUnitBase = 2880;
 // Head positions beyond this many units from the origin belong to no page.
 constexpr int64_t kPositionLimit = int64_t{1} << 30;
 // No raster block of a real page comes near this size; a header that claims more is forged.
@@ -107,16 +105,20 @@ RasterCommandReader::Result RasterCommandReader::Parenthesised(const uint8_t* by
             }
             break;
         }
-        case 'U':  // page unit, V, H, base
-            if (length < 5 || p[1] == 0 || p[2] == 0) return Result::kMalformed;
-            v_res_ = kUnitBase / p[1];
-            h_res_ = kUnitBase / p[2];
+        case 'U': {  // page unit, V, H, base
+            if (length < 5 || p[1] == 0 || p[2] == 0 || le16(p + 3) == 0) return Result::kMalformed;
+            const int base = le16(p + 3);
+            if (base < p[1] || base < p[2]) return Result::kMalformed;
+            v_res_ = base / p[1];
+            h_res_ = base / p[2];
             break;
+        }
         case 'D': {  // base, V, H of the raster resolution
             if (length < 4 || p[2] == 0 || p[3] == 0) return Result::kMalformed;
-            const int v_raster = kUnitBase / p[2];
-            const int h_unit = kUnitBase / p[3];
-            if (v_res_ < v_raster || h_res_ < h_unit) return Result::kMalformed;
+            const int base = le16(p);
+            const int v_raster = base / p[2];
+            const int h_unit = base / p[3];
+            if (v_raster == 0 || h_unit == 0 || v_res_ < v_raster || h_res_ < h_unit) return Result::kMalformed;
             line_step_ = v_res_ / v_raster;
             units_per_pixel_ = h_res_ / h_unit;
             break;
@@ -216,7 +218,7 @@ DecodedRaster decode_raster(const std::vector<uint8_t>& bytes, int channels, int
         }
         // Paint: row r at line y + r·e, pixel p at column x - start + p·k.
         const int pixels_per_row = b.bytes * 8 / b.bits;
-        for (int r = 0; r < b.rows; ++r) {
+        for (int r = 0; r < b.rows && pixels_per_row > 0; ++r) {
             auto& line = out.picture[b.y + r * b.line_step];
             if (line.empty()) line.assign(channels, std::vector<uint8_t>(static_cast<size_t>(width), 0));
             const std::vector<uint8_t> px =

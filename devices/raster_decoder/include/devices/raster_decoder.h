@@ -38,7 +38,8 @@ struct RasterBlock {
 };
 
 // Follows the head through one command at a time. Resolutions start as given and change with ESC ( U
-// (page unit and resolutions) and ESC ( D (raster resolution).
+// (page unit and resolutions) and ESC ( D (raster resolution); both carry their base (2880 for 1/2880 inch)
+// and the divisors V and H.
 class RasterCommandReader {
 public:
     enum class Result {
