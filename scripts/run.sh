@@ -18,6 +18,29 @@ program="$program_dir/ORVEX Tresselon"
 # Registering again changes nothing.
 "$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
 
+# The simulated printer the bundled queues print to; stopped by its pid when the program ends. A
+# printer-sim already serving this machine root is used as it is and left running.
+sim="$build/devices/printer-sim/printer-sim"
+sim_state="${TRESSELON_MACHINE_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/tresselon}/devices/printer-sim"
+sim_pid=
+"$sim" --tcp-port 0 &
+candidate=$!
+for _ in $(seq 200); do
+  kill -0 "$candidate" 2>/dev/null || break  # another printer-sim holds this machine root
+  if [[ "$(cat "$sim_state/pid" 2>/dev/null)" == "$candidate" ]]; then
+    sim_pid=$candidate
+    break
+  fi
+  sleep 0.05
+done
+stop_sim() {
+  if [[ -n "$sim_pid" ]]; then
+    kill -TERM "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+}
+trap stop_sim EXIT
+
 if [[ ! -x "$program" ]]; then
   echo "The program folder is laid out at $(realpath "$program_dir"); the program itself is not built yet."
   exit 0
@@ -28,6 +51,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): running the program on a virtual display" \
        "with xvfb-run, where its windows are not visible. To see them, run from a desktop session or set DISPLAY," \
        "e.g.: DISPLAY=:0 \"$(realpath "$program")\""
-  exec xvfb-run -a "$program" "$@"
+  xvfb-run -a "$program" "$@"
+  exit
 fi
-exec "$program" "$@"
+"$program" "$@"

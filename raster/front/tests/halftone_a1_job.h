@@ -12,7 +12,7 @@
 #include "front_test_support.h"
 #include "platform/module.h"
 #include "prn_size.h"
-#include "raster_decoder.h"
+#include "devices/raster_decoder.h"
 #include "result_codes.h"
 
 namespace front_test {
@@ -117,11 +117,11 @@ public:
     }
 
     // Prints the chart and decodes the eight planes of its first `width` columns.
-    svout_test::DecodedRaster PrintAndDecode(const std::filesystem::path& chart, const PrintMode& mode,
+    devices::DecodedRaster PrintAndDecode(const std::filesystem::path& chart, const PrintMode& mode,
                                              int width) const {
         const PRNFILE_INFO info = Job(chart, mode);
         EXPECT_EQ(Print(info), kRasterOk);
-        return svout_test::decode_raster(RasterSection(info), 8, mode.hRes, mode.vRes, width);
+        return devices::decode_raster(RasterSection(info), 8, mode.hRes, mode.vRes, width);
     }
 
 private:

@@ -46,7 +46,7 @@ protected:
 
 TEST_P(HalftoneA1PrintTest, RampsPrintMoreInkAsTheyDarken) {
     const int width = 4 * kChartWidth;
-    const svout_test::DecodedRaster decoded = job_.PrintAndDecode(chart_, GetParam(), width);
+    const devices::DecodedRaster decoded = job_.PrintAndDecode(chart_, GetParam(), width);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.picture.empty());
     EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kChartRows));
@@ -96,7 +96,7 @@ TEST_P(HalftoneA1PrintTest, EachInkPrintsUnderItsOwnColourCode) {
                   [&](int x, int) { return patches[x / kPatchColumns].colour; });
 
     const int width = 4 * patchCount * kPatchColumns;
-    const svout_test::DecodedRaster decoded = job_.PrintAndDecode(chart, GetParam(), width);
+    const devices::DecodedRaster decoded = job_.PrintAndDecode(chart, GetParam(), width);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.picture.empty());
 

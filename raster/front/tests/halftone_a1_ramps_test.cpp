@@ -65,7 +65,7 @@ TEST_P(HalftoneA1RampsTest, RampsDarkenSteadilyAndGreysStayNeutral) {
     const std::filesystem::path chart = job.folder() / "ramps.tif";
     WriteRgbChart(chart, kChartWidth, kRamps * kStripRows,
                   [](int x, int y) { return RampColour(y / kStripRows, x / kPatchColumns); });
-    const svout_test::DecodedRaster decoded = job.PrintAndDecode(chart, mode, kChartWidth);
+    const devices::DecodedRaster decoded = job.PrintAndDecode(chart, mode, kChartWidth);
     ASSERT_TRUE(decoded.ok);
     ASSERT_EQ(decoded.picture.size(), static_cast<size_t>(kRamps * kStripRows));
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "raster_decoder.h"
+#include "devices/raster_decoder.h"
 
 using svout_detail::kRasterHeaderSize;
 using svout_detail::svout_rle_pack;
@@ -113,7 +113,7 @@ TEST(RunLengthCoding, RandomBlocksAreCodedByTheRuleAndDecodeBack) {
             EXPECT_EQ(out[3], 1);
             EXPECT_EQ(payload, coded);
             size_t used = 0;
-            EXPECT_EQ(svout_test::rle_decode(payload.data(), payload.size(), data.size(), &used), data);
+            EXPECT_EQ(devices::rle_decode(payload.data(), payload.size(), data.size(), &used), data);
             EXPECT_EQ(used, payload.size());
         } else {
             EXPECT_EQ(out[3], 0);

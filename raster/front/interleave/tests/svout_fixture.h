@@ -8,11 +8,16 @@
 #include <random>
 #include <vector>
 
-#include "raster_decoder.h"
+#include "devices/raster_decoder.h"
 #include "svout/svout.h"
 #include "svout/weave_tables.h"
 
 namespace svout_test {
+
+using devices::decode_raster;
+using devices::DecodedRaster;
+using devices::plane_pixels;
+using devices::RasterBlock;
 
 struct PageSetup {
     int width = 40;

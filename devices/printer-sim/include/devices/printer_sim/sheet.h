@@ -1,0 +1,75 @@
+#pragma once
+// The printed sheet of one job: the dot coverage of every ink over the page in square cells small enough
+// for an instrument's aperture, with the page geometry of the job and where it was printed.
+//
+// File format, version 1 (all numbers little-endian):
+//   0  char[8] "TRSHEET\0"    magic
+//   8  u32     1               version
+//  12  u32     job number
+//  16  i32 × 10 geometry: hRes, vRes, rasterHRes, rasterVRes, pageWidth, pageLength, topMargin,
+//              bottomMargin, startX, firstLine (see PageGeometry for the units)
+//  56  u32     cell size in micrometres
+//  60  u32     columns, 64 u32 rows, 68 u32 plane count (at most 8)
+//  72  three texts, each a u16 byte count and UTF-8 bytes: queue name, port, document name
+//  then per plane: u32 colour code of the ESC i header, then rows × columns u16 coverages, row by row;
+//  a coverage is the share of the cell's dot positions that hold a dot, 65535 meaning all.
+// The file ends right after the last plane.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace devices::printer_sim {
+
+struct PageGeometry {
+    int32_t hRes = 0;          // dots per inch across (ESC ( U)
+    int32_t vRes = 0;          // lines per inch down (ESC ( U)
+    int32_t rasterHRes = 0;    // raster resolution of the last ESC ( D
+    int32_t rasterVRes = 0;
+    int32_t pageWidth = 0;     // 1/360 inch (ESC ( S)
+    int32_t pageLength = 0;    // 1/360 inch (ESC ( S or ESC ( C)
+    int32_t topMargin = 0;     // page units of ESC ( c
+    int32_t bottomMargin = 0;
+    int32_t startX = 0;        // first ESC ( $: the left edge of the raster, units of hRes from the paper's edge
+    int32_t firstLine = 0;     // the first printed raster line, lines of vRes from the top of the page
+};
+
+struct SheetPlane {
+    uint32_t colourCode = 0;
+    std::vector<uint16_t> coverage;  // rows × columns
+};
+
+inline constexpr uint32_t kSheetVersion = 1;
+inline constexpr uint32_t kMaxSheetPlanes = 8;
+inline constexpr uint32_t kMaxSheetCells = 1u << 24;
+
+struct Sheet {
+    uint32_t jobNumber = 0;
+    PageGeometry geometry;
+    uint32_t cellMicrons = 250;
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    std::string queueName;
+    std::string port;
+    std::string documentName;
+    std::vector<SheetPlane> planes;
+
+    // The plane of a colour code, or null when that ink printed nothing.
+    const SheetPlane* PlaneOf(uint32_t colourCode) const;
+    // Mean coverage (0 to 1) of a colour code over a rectangle in millimetres from the paper's left edge and
+    // the page top; cells count when their centre lies inside. 0 for an ink that printed nothing.
+    double MeanCoverage(uint32_t colourCode, double left, double top, double right, double bottom) const;
+};
+
+std::vector<uint8_t> SerializeSheet(const Sheet& sheet);
+
+enum class SheetResult { kOk, kUnreadable, kBadMagic, kBadVersion, kTruncated, kMalformed };
+
+// Reads a sheet file's bytes; anything but a well-formed version-1 sheet is refused and leaves `sheet`
+// untouched.
+SheetResult ParseSheet(const uint8_t* data, size_t size, Sheet& sheet);
+SheetResult ReadSheet(const std::filesystem::path& path, Sheet& sheet);
+
+}  // namespace devices::printer_sim

@@ -1,0 +1,197 @@
+// printer-sim: the simulated printer as a small daemon. Listens on <state>/printer.sock and on a loopback
+// TCP port (--tcp-port N, 0 for any free port), takes one raw job per connection (the sender shuts down its
+// side when the job is complete), and stores each job's log and sheet in the state folder. Job numbers
+// follow the order in which connections arrive, whatever the order in which their jobs finish. Writes
+// its pid and the bound TCP port into the state folder once it listens; SIGTERM or SIGINT stops it after
+// the jobs in progress are stored, removing the socket, pid and tcp-port files.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/printer_sim/printer_sim.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+using devices::printer_sim::JobSource;
+using devices::printer_sim::PrinterSim;
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_stopPipe[1], &byte, 1);
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "printer-sim: %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
+struct Connection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+// Reads the job to the end of the connection and stores it.
+void Serve(PrinterSim& sim, int fd, uint32_t job, const std::string& port, std::atomic<bool>& done) {
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    JobSource source;
+    source.port = port;
+    if (const int error = sim.StoreJob(job, source, bytes.data(), bytes.size()))
+        std::fprintf(stderr, "printer-sim: job %u not stored: %s\n", job, std::strerror(error));
+    done = true;
+}
+
+int WriteText(const std::filesystem::path& path, const std::string& text) {
+    return platform::WriteFileAtomically(path, text.data(), text.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int tcpPort = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tcp-port") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 0 || value > 65535) {
+                std::fprintf(stderr, "printer-sim: bad port %s\n", argv[i]);
+                return 2;
+            }
+            tcpPort = static_cast<int>(value);
+        } else {
+            std::fprintf(stderr, "usage: printer-sim [--tcp-port N]\n");
+            return 2;
+        }
+    }
+    PrinterSim sim(PrinterSim::DefaultStateFolder());
+    const std::filesystem::path folder = sim.stateFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "printer-sim: no machine root\n");
+        return 2;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+
+    // One daemon per state folder.
+    const int lockFd = open((folder / "daemon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) return Fail("cannot open the daemon lock");
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "printer-sim: already running on %s\n", folder.c_str());
+        return 3;
+    }
+
+    if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return Fail("pipe");
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const std::filesystem::path socketPath = folder / "printer.sock";
+    sockaddr_un local = {};
+    local.sun_family = AF_UNIX;
+    if (socketPath.native().size() >= sizeof local.sun_path) {
+        std::fprintf(stderr, "printer-sim: socket path too long: %s\n", socketPath.c_str());
+        return 2;
+    }
+    std::strcpy(local.sun_path, socketPath.c_str());
+    unlink(socketPath.c_str());  // left by a daemon that did not stop cleanly; we hold the lock
+    const int unixFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (unixFd < 0 || bind(unixFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        listen(unixFd, 64) != 0)
+        return Fail("cannot listen on the Unix socket");
+
+    const int tcpFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback = {};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(static_cast<uint16_t>(tcpPort));
+    const int reuse = 1;
+    socklen_t length = sizeof loopback;
+    if (tcpFd < 0 || setsockopt(tcpFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        bind(tcpFd, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0 || listen(tcpFd, 64) != 0 ||
+        getsockname(tcpFd, reinterpret_cast<sockaddr*>(&loopback), &length) != 0) {
+        unlink(socketPath.c_str());
+        return Fail("cannot listen on the TCP port");
+    }
+    const int boundPort = ntohs(loopback.sin_port);
+    const std::string unixPort = "unix:" + socketPath.string();
+    const std::string tcpName = "socket://127.0.0.1:" + std::to_string(boundPort);
+
+    if (WriteText(folder / "tcp-port", std::to_string(boundPort) + "\n") != 0 ||
+        WriteText(folder / "pid", std::to_string(getpid()) + "\n") != 0) {
+        unlink(socketPath.c_str());
+        return Fail("cannot write the pid and tcp-port files");
+    }
+
+    std::list<Connection> connections;
+    pollfd fds[3] = {{g_stopPipe[0], POLLIN, 0}, {unixFd, POLLIN, 0}, {tcpFd, POLLIN, 0}};
+    int status = 0;
+    for (;;) {
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            status = Fail("poll");
+            break;
+        }
+        if (fds[0].revents != 0) break;
+        // Unix first, then TCP: two connections seen in one wake-up take numbers in that order.
+        for (int i = 1; i < 3; ++i) {
+            if ((fds[i].revents & POLLIN) == 0) continue;
+            const int fd = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            uint32_t job = 0;
+            if (const int error = sim.TakeJobNumber(job)) {
+                std::fprintf(stderr, "printer-sim: no job number: %s\n", std::strerror(error));
+                close(fd);
+                continue;
+            }
+            Connection& connection = connections.emplace_back();
+            connection.thread = std::thread(Serve, std::ref(sim), fd, job, i == 1 ? unixPort : tcpName,
+                                            std::ref(connection.done));
+        }
+        connections.remove_if([](Connection& c) {
+            if (!c.done) return false;
+            c.thread.join();
+            return true;
+        });
+    }
+
+    close(unixFd);
+    close(tcpFd);
+    for (Connection& connection : connections) connection.thread.join();
+    unlink(socketPath.c_str());
+    std::filesystem::remove(folder / "tcp-port", made);
+    std::filesystem::remove(folder / "pid", made);
+    return status;
+}

@@ -1,0 +1,98 @@
+// The printer's reading of raw jobs: remote-mode commands and packets into the job log, raster data onto
+// the sheet, and what a broken job leaves.
+
+#include "devices/printer_sim/job.h"
+
+#include <gtest/gtest.h>
+
+#include "job_bytes.h"
+
+namespace printer_sim_test {
+namespace {
+
+using devices::printer_sim::ParseJob;
+using devices::printer_sim::ParsedJob;
+
+std::vector<std::string> Described(const ParsedJob& job) {
+    std::vector<std::string> lines;
+    for (const auto& command : job.log.commands) lines.push_back(command.Describe());
+    return lines;
+}
+
+TEST(JobParser, LogsRemoteCommandsAndPaintsTheRaster) {
+    const Bytes bytes = SmallJob("ORVEX Tresselon 720x720");
+    const ParsedJob job = ParseJob(bytes.data(), bytes.size());
+    EXPECT_EQ(job.log.error, "");
+    EXPECT_EQ(job.log.byteCount, bytes.size());
+    EXPECT_EQ(job.log.jobName, "ORVEX Tresselon 720x720");
+    EXPECT_EQ(Described(job), (std::vector<std::string>{"JS name=ORVEX Tresselon 720x720", "MI media=15",
+                                                         "IK ink=31", "LD", "JE"}));
+    EXPECT_EQ(job.log.pages, 1);
+    EXPECT_EQ(job.log.dots, 72u * 36u);
+
+    // A 1-inch page in 0.25 mm cells; the block covers 2.54-5.08 mm across, 1.27-2.54 mm down.
+    const auto& sheet = job.sheet;
+    ASSERT_TRUE(job.printed);
+    EXPECT_EQ(sheet.columns, 102u);
+    EXPECT_EQ(sheet.rows, 102u);
+    EXPECT_EQ(sheet.geometry.hRes, 720);
+    EXPECT_EQ(sheet.geometry.rasterVRes, 720);
+    EXPECT_EQ(sheet.geometry.startX, 72);
+    EXPECT_EQ(sheet.geometry.firstLine, 36);
+    EXPECT_NEAR(sheet.MeanCoverage(0x02, 2.8, 1.3, 5.0, 2.5), 1.0, 1e-9);
+    EXPECT_EQ(sheet.MeanCoverage(0x02, 0, 3, 25, 25), 0);
+    EXPECT_EQ(sheet.PlaneOf(0x01), nullptr);
+    // Edge cells are partly covered: the mean over a band around the block equals its share of the band.
+    EXPECT_NEAR(sheet.MeanCoverage(0x02, 2.5, 0, 5.0, 2.5), 0.5, 0.03);
+}
+
+TEST(JobParser, DecodesMaintenanceSequencesAndPackets) {
+    Bytes bytes = {0x1B, '@', 0x1B, '@'};
+    Append(bytes, kEnterRemote);
+    Append(bytes, Remote("JS", {0, 0, 0, 0}));
+    Append(bytes, Remote("NC", {0, 1}));
+    Append(bytes, Remote("CH", {0, 2}));
+    Append(bytes, Remote("PH", {0, 2}));
+    Append(bytes, Remote("SN", {0, 0xB0, 7}));
+    Append(bytes, kExitRemote);
+    Append(bytes, {0x1B, '|', 0x01, 0x06, 0x00, 0x34, 0x12, 0x84, 0x7B, 0x42, 0x05});
+    Append(bytes, {'\r', '\n', 0x0C});
+    const ParsedJob job = ParseJob(bytes.data(), bytes.size());
+    EXPECT_EQ(job.log.error, "");
+    EXPECT_FALSE(job.printed);
+    EXPECT_EQ(Described(job), (std::vector<std::string>{"JS name=", "NC value=1", "CH kind=2", "PH code=2",
+                                                         "SN 00 B0 07",
+                                                         "packet 7C class=01 word=1234 code=84 7B 42 data=05"}));
+}
+
+TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
+    const Bytes whole = SmallJob("cut");
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* error;
+    };
+    Bytes badBlock = whole;
+    // Colour code of the ESC i header (the only 0x1B 'i' in the job) made unknown.
+    for (size_t i = 0; i + 2 < badBlock.size(); ++i)
+        if (badBlock[i] == 0x1B && badBlock[i + 1] == 'i') badBlock[i + 2] = 0x77;
+    const Case cases[] = {
+        {"cut inside the raster block", Bytes(whole.begin(), whole.end() - 40), "truncated command"},
+        {"cut inside a remote command", Bytes(whole.begin(), whole.begin() + 64 + 5 + 13 + 6),
+         "truncated remote command"},
+        {"unknown colour code", badBlock, "unknown colour code"},
+        {"stray byte", Bytes{0x1B, '@', 0x42}, "unknown byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParsedJob job = ParseJob(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(job.log.error.rfind(c.error, 0), 0u) << job.log.error;
+        EXPECT_EQ(job.log.byteCount, c.bytes.size());
+    }
+    // The commands before the cut stay in the log.
+    const Bytes cut(whole.begin(), whole.end() - 40);
+    EXPECT_EQ(ParseJob(cut.data(), cut.size()).log.jobName, "cut");
+}
+
+}  // namespace
+}  // namespace printer_sim_test

@@ -1,0 +1,30 @@
+// The fuzz entries over their committed corpora and a bounded number of mutations.
+
+#include <gtest/gtest.h>
+
+#include "fuzz_corpus.h"
+#include "printer_sim_fuzz.h"
+
+namespace printer_sim_test {
+namespace {
+
+using platform::test_support::InterestingValues;
+using platform::test_support::LoadCorpus;
+using platform::test_support::Mutator;
+using platform::test_support::RunMutations;
+
+TEST(PrinterSimFuzz, JobParserCorpus) {
+    const Mutator mutator(InterestingValues{{0x00, 0x0C, 0x1B, 0x11, '(', 'i', 'R', 0x7F, 0x80, 0xFF},
+                                            {0, 1, 0x7FFF, 0xFFFF},
+                                            {0, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu}},
+                          true);
+    RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/job"), 500, 18, mutator, FuzzJobParser);
+}
+
+TEST(PrinterSimFuzz, SheetReaderCorpus) {
+    const Mutator mutator(InterestingValues{{0, 1, 8, 9, 0xFF}, {0, 0xFFFF}, {0, 1, 0xFFFFFFFFu, 1u << 24}});
+    RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/sheet"), 3000, 18, mutator, FuzzSheetReader);
+}
+
+}  // namespace
+}  // namespace printer_sim_test
