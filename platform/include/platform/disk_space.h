@@ -1,0 +1,16 @@
+#pragma once
+// Free space of the file system that holds a path.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// All free bytes of the file system holding `path` (a file or a folder; a file
+// that does not exist yet is looked up through its folder), including the blocks
+// reserved for the administrator: the free blocks times the fragment size. None
+// when the file system cannot be asked.
+std::optional<uint64_t> FreeDiskBytes(const std::filesystem::path& path);
+
+}  // namespace platform
