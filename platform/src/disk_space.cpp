@@ -2,9 +2,26 @@
 
 #include <sys/statvfs.h>
 
+#include <mutex>
+
 namespace platform {
+namespace {
+
+std::mutex testAnswerMutex;
+std::function<std::optional<uint64_t>(const std::filesystem::path&)> testAnswer;
+
+}  // namespace
+
+void SetFreeDiskBytesForTesting(std::function<std::optional<uint64_t>(const std::filesystem::path&)> answer) {
+    std::lock_guard lock(testAnswerMutex);
+    testAnswer = std::move(answer);
+}
 
 std::optional<uint64_t> FreeDiskBytes(const std::filesystem::path& path) {
+    {
+        std::lock_guard lock(testAnswerMutex);
+        if (testAnswer) return testAnswer(path);
+    }
     std::error_code error;
     std::filesystem::path probe = path.empty() ? std::filesystem::path(".") : path;
     if (!std::filesystem::exists(probe, error)) probe = probe.has_parent_path() ? probe.parent_path() : ".";

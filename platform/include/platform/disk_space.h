@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -12,5 +13,8 @@ namespace platform {
 // reserved for the administrator: the free blocks times the fragment size. None
 // when the file system cannot be asked.
 std::optional<uint64_t> FreeDiskBytes(const std::filesystem::path& path);
+
+// Answers FreeDiskBytes in place of the file system while set; empty restores it.
+void SetFreeDiskBytesForTesting(std::function<std::optional<uint64_t>(const std::filesystem::path&)> answer);
 
 }  // namespace platform
