@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
@@ -177,6 +178,95 @@ TEST_F(CompositorTest, GrowFlagWidensTheImageForALabelBoxBeyondTheRightEdgeWithB
             }
         EXPECT_GT(textPixels, 20);
     }
+}
+
+TEST_F(CompositorTest, TextBoxesTurnWithTheTextAndAnchorAtTheirAlignedEdge) {
+    CMakeTiffFile image;
+    ASSERT_EQ(image.Load(Template({.width = 400, .length = 300}).string()), kChartOk);
+    PixelRect upright;
+    ASSERT_EQ(image.MeasureText(Text("Calibration"), upright), kChartOk);
+    EXPECT_GT(upright.width, upright.height);
+    EXPECT_EQ(upright.x, 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(ChartText&)> change;
+        PixelRect rect;
+    };
+    const Case cases[] = {
+        {"quarter turn: the laid-out box turns",
+         [](ChartText& t) { t.rotation = 1; },
+         {0, 0, upright.height, upright.width}},
+        {"half turn", [](ChartText& t) { t.rotation = 2; }, {0, 0, upright.width, upright.height}},
+        {"far edges",
+         [](ChartText& t) {
+             t.startX = -1;
+             t.startY = -1;
+         },
+         {400 - upright.width, 300 - upright.height, upright.width, upright.height}},
+        {"right-aligned: x is the right edge",
+         [](ChartText& t) {
+             t.alignment = 1;
+             t.startX = 250;
+             t.boxWidth = 100;
+             t.boxHeight = 60;
+         },
+         {150, 0, 100, 60}},
+        {"right-aligned at the far edge",
+         [](ChartText& t) {
+             t.alignment = 1;
+             t.startX = -1;
+             t.boxWidth = 100;
+         },
+         {300, 0, 100, upright.height}},
+        {"a given box keeps its place on the image when turned",
+         [](ChartText& t) {
+             t.rotation = 3;
+             t.startY = 5;
+             t.boxWidth = 40;
+             t.boxHeight = 200;
+         },
+         {0, 5, 40, 200}},
+    };
+    for (const Case& c : cases) {
+        ChartText text = Text("Calibration");
+        c.change(text);
+        PixelRect rect;
+        ASSERT_EQ(image.MeasureText(text, rect), kChartOk) << c.name;
+        EXPECT_EQ(std::tie(rect.x, rect.y, rect.width, rect.height),
+                  std::tie(c.rect.x, c.rect.y, c.rect.width, c.rect.height))
+            << c.name;
+    }
+
+    // Drawn turned, the text stays inside its measured box.
+    ChartText turned = Text("Calibration");
+    turned.rotation = 1;
+    turned.startX = 30;
+    turned.startY = 20;
+    turned.valueCount = 3;
+    turned.colour[1] = 5;
+    PixelRect rect;
+    ASSERT_EQ(image.MeasureText(turned, rect), kChartOk);
+    ASSERT_EQ(image.DrawText(turned), kChartOk);
+    int drawn = 0;
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 400; ++x) {
+            const uint8_t* pixel = image.pixels().data() + y * image.output().bytesPerLine + 3 * x;
+            if (pixel[1] != 5) continue;
+            ++drawn;
+            EXPECT_EQ(pixel[0], 0);
+            EXPECT_TRUE(x >= 30 && x < 30 + rect.width && y >= 20 && y < 20 + rect.height) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 30);
+
+    // Nothing to draw, no font, a bad rotation.
+    EXPECT_EQ(image.DrawText(Text("")), kChartEmptyText);
+    ChartText noSize = Text("x");
+    noSize.fontSize = 0;
+    EXPECT_EQ(image.DrawText(noSize), kChartFontFailed);
+    ChartText badTurn = Text("x");
+    badTurn.rotation = 4;
+    EXPECT_EQ(image.DrawText(badTurn), kChartBadRecord);
 }
 
 TEST_F(CompositorTest, UnitsConvertWithRoundingToTheNearestPixel) {
