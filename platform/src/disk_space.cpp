@@ -22,11 +22,8 @@ std::optional<uint64_t> FreeDiskBytes(const std::filesystem::path& path) {
         std::lock_guard lock(testAnswerMutex);
         if (testAnswer) return testAnswer(path);
     }
-    std::error_code error;
-    std::filesystem::path probe = path.empty() ? std::filesystem::path(".") : path;
-    if (!std::filesystem::exists(probe, error)) probe = probe.has_parent_path() ? probe.parent_path() : ".";
     struct statvfs info {};
-    if (statvfs(probe.c_str(), &info) != 0) return std::nullopt;
+    if (statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return std::nullopt;
     return static_cast<uint64_t>(info.f_bfree) * static_cast<uint64_t>(info.f_frsize);
 }
 

@@ -9,11 +9,10 @@
 namespace platform {
 namespace {
 
-TEST(DiskSpace, FileNotYetWrittenIsLookedUpThroughItsFolder) {
+TEST(DiskSpace, ExistingFoldersAnswerAndMissingOnesDoNot) {
     test_support::TempFolder folder;
     EXPECT_GT(FreeDiskBytes(folder.path()).value_or(0), 0u);
-    EXPECT_TRUE(FreeDiskBytes(folder.path() / "chart.tif").has_value());
-    EXPECT_FALSE(FreeDiskBytes(folder.path() / "missing" / "deeper" / "chart.tif").has_value());
+    EXPECT_FALSE(FreeDiskBytes(folder.path() / "missing").has_value());
 
     SetFreeDiskBytesForTesting([](const std::filesystem::path& path) {
         return path.filename() == "chart.tif" ? std::optional<uint64_t>(7) : std::nullopt;

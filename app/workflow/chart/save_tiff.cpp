@@ -93,7 +93,9 @@ int CMakeTiffFile::SaveNew(const std::string& outputPath) const {
     const uint64_t needed =
         uint64_t{output_.width} * output_.length * output_.samplesPerPixel * output_.bytesPerSample +
         kSpareDiskBytes;
-    if (const std::optional<uint64_t> free = platform::FreeDiskBytes(outputPath); free && *free < needed)
+    const std::filesystem::path folder = std::filesystem::path(outputPath).parent_path();
+    if (const std::optional<uint64_t> free = platform::FreeDiskBytes(folder.empty() ? "." : folder);
+        free && *free < needed)
         return kChartDiskFull;
 
     MemoryFile memory;

@@ -8,10 +8,9 @@
 
 namespace platform {
 
-// All free bytes of the file system holding `path` (a file or a folder; a file
-// that does not exist yet is looked up through its folder), including the blocks
-// reserved for the administrator: the free blocks times the fragment size. None
-// when the file system cannot be asked.
+// All free bytes of the file system holding `path` (an existing file or folder),
+// not only those the caller may take: the free blocks times the fragment size.
+// None when the file system cannot be asked.
 std::optional<uint64_t> FreeDiskBytes(const std::filesystem::path& path);
 
 // Answers FreeDiskBytes in place of the file system while set; empty restores it.
