@@ -59,6 +59,13 @@ public:
     }
     int16_t I16() { return static_cast<int16_t>(U16()); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
+    // An IEEE double stored with its bits in little-endian order.
+    double F64() {
+        const uint64_t bits = static_cast<uint64_t>(U32()) | (static_cast<uint64_t>(U32()) << 32);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     void Bytes(void* data, size_t size) {
         std::memcpy(data, in_, size);
         in_ += size;

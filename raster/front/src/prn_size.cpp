@@ -1,7 +1,6 @@
 #include "prn_size.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/disk_space.h"
 #include "result_codes.h"
 
 namespace {
@@ -129,9 +129,7 @@ std::function<std::optional<uint64_t>(const std::string&)>& FreeSpaceOverride() 
 // may take; none when the query fails.
 std::optional<uint64_t> FreeBytesOf(const std::string& folder) {
     if (FreeSpaceOverride()) return FreeSpaceOverride()(folder);
-    struct statvfs volume {};
-    if (statvfs(folder.c_str(), &volume) != 0) return std::nullopt;
-    return static_cast<uint64_t>(volume.f_bfree) * volume.f_frsize;
+    return platform::FreeDiskBytes(folder);
 }
 
 }  // namespace

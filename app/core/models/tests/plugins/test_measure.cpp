@@ -87,6 +87,9 @@ public:
             p->chartInfo->items = State().chartItems.data();
             p->chartInfo->itemBytes = static_cast<int32_t>(State().chartItems.size());
         }
+        if (p->chartInfo != nullptr)
+            std::strncpy(p->chartInfo->basePath, State().chartTemplate.c_str(),
+                         sizeof p->chartInfo->basePath - 1);
         p->errorDetail = 0;
         p->inkCountCode = State().inkCountCode;
         p->patchCount = State().patchCount;

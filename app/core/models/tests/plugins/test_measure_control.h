@@ -35,6 +35,7 @@ struct TestMeasureState {
     // The item list handed out with a chart record; the plug-in owns it and
     // overwrites it when it closes.
     std::vector<uint8_t> chartItems;
+    std::string chartTemplate;  // the chart record's template image path
 
     // Answers chosen by a test: an operation's result (with detail bits) instead
     // of its work, and how many times the measure operation first asks to be

@@ -20,6 +20,7 @@ class CModelTable;
 namespace workflow {
 
 class WorkflowUi;
+struct ChartRoadServices;
 
 // Operation modes in which the measuring road writes the measurement text file.
 inline constexpr uint16_t kOperationModeD = 2;
@@ -40,6 +41,8 @@ struct MeasureContext {
     void* owner = nullptr;            // owner window of the plug-in's dialogs
     XcrHostCallback hostCallback = nullptr;
     WorkflowUi* ui = nullptr;
+    // The print road's and the application's share of making chart images.
+    const ChartRoadServices* chartRoad = nullptr;
 };
 
 // What the measuring road leaves in the main window for the precision check.
