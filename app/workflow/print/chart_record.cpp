@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/strings.h"
@@ -135,6 +136,24 @@ Bool16 CompleteChartRecord(const MeasureContext& context, const std::string& tem
         chart->itemBytes = static_cast<int32_t>(total);
     }
     return kTrue;
+}
+
+ChartRoadServices MakeChartRoadServices(const MeasureContext& context, const ChartLabelContext& label,
+                                        const std::string& tempFolder,
+                                        std::function<int(uint16_t, uint16_t, int)> printingTime) {
+    ChartRoadServices services;
+    services.printingTime = std::move(printingTime);
+    services.chartLabel = [label](const CALIB_INFO& info) {
+        std::string text;
+        MakeChartLabel(label, text, info);
+        return text;
+    };
+    services.completeChartRecord = [context, tempFolder](const CALIB_INFO& info, CHART_TIFF_INFO& chart,
+                                                         const CHART_TIFF_INFO& labels,
+                                                         const std::string& deviceDllName) {
+        return CompleteChartRecord(context, tempFolder, info, &chart, &labels, deviceDllName);
+    };
+    return services;
 }
 
 }  // namespace workflow

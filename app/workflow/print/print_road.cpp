@@ -16,6 +16,7 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "state/local_time_span.h"
+#include "workflow/chart/chart_image.h"
 #include "workflow/host/plain_name.h"
 #include "workflow/host/workflow_ui.h"
 #include "workflow/manage/calib_list.h"
@@ -23,6 +24,8 @@
 
 namespace workflow {
 namespace {
+
+const ChartImageMaker kMakeChartImage = MakeChartImage;
 
 bool IsServiceMode(uint16_t mode) { return mode >= 3 && mode <= 6; }
 
@@ -167,9 +170,8 @@ Bool16 PrintChart(PrintContext& context, LIST_DATA& entry, int32_t /*chartNumber
 
     int32_t topMargin = 0;
     int32_t leftMargin = 0;
-    if (!context.makeChartImage ||
-        !context.makeChartImage(context.chart, entry, context.settings.deviceDllName, offset, &topMargin,
-                                &leftMargin) ||
+    const ChartImageMaker& makeChartImage = context.makeChartImage ? context.makeChartImage : kMakeChartImage;
+    if (!makeChartImage(context.chart, entry, context.settings.deviceDllName, offset, &topMargin, &leftMargin) ||
         context.progress->PumpMessages())
         return kFalse;
 
@@ -263,8 +265,9 @@ Bool16 MakeAllCharts(PrintContext& context, LIST_DATA entry) {
         const std::string dllName = models.GetDeviceDllName(model, device.name.c_str());
         for (int32_t id : ids) {
             entry.info.calibIndexId = id;
-            if (!context.makeChartImage ||
-                !context.makeChartImage(context.chart, entry, dllName, nullptr, nullptr, nullptr))
+            const ChartImageMaker& makeChartImage =
+                context.makeChartImage ? context.makeChartImage : kMakeChartImage;
+            if (!makeChartImage(context.chart, entry, dllName, nullptr, nullptr, nullptr))
                 return kFalse;
         }
     }

@@ -15,9 +15,6 @@
 
 namespace workflow {
 
-// Operation mode T: service charts kept in "OTRX Data/OTRX Chart", without label text.
-inline constexpr uint16_t kOperationModeT = 5;
-
 // What the chart road takes from the print road and the application; the
 // measuring context carries it (MeasureContext::chartRoad).
 struct ChartRoadServices {

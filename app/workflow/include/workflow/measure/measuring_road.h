@@ -25,6 +25,8 @@ struct ChartRoadServices;
 // Operation modes in which the measuring road writes the measurement text file.
 inline constexpr uint16_t kOperationModeD = 2;
 inline constexpr uint16_t kOperationModeM = 6;
+// Operation mode T: service charts kept in "OTRX Data/OTRX Chart", without label text.
+inline constexpr uint16_t kOperationModeT = 5;
 
 // What the roads read of the application and the main window.
 struct MeasureContext {

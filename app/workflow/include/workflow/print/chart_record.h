@@ -7,11 +7,11 @@
 #include "common/calib_file.h"
 #include "common/chart_tiff_info.h"
 #include "common/types.h"
+#include "workflow/chart/chart_image.h"
 #include "workflow/measure/measuring_road.h"
+#include "workflow/print/chart_label.h"
 
 namespace workflow {
-
-inline constexpr uint16_t kOperationModeT = 5;
 
 // Fixed fields of the serialised item list: every item starts with its type and the
 // offset of the next item from the start of the list (0 for the last).
@@ -41,5 +41,12 @@ std::filesystem::path ServiceChartPath(const std::filesystem::path& serviceDataR
 Bool16 CompleteChartRecord(const MeasureContext& context, const std::string& tempFolder, const CALIB_INFO& info,
                            CHART_TIFF_INFO* chart, const CHART_TIFF_INFO* labels,
                            const std::string& deviceDllName);
+
+// The chart road's services for a print run: the label text of MakeChartLabel, the
+// completion above into the run's temporary folder, and the application's
+// printing time. `context` is copied; its chartRoad is not used.
+ChartRoadServices MakeChartRoadServices(const MeasureContext& context, const ChartLabelContext& label,
+                                        const std::string& tempFolder,
+                                        std::function<int(uint16_t, uint16_t, int)> printingTime);
 
 }  // namespace workflow

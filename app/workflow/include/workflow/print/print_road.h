@@ -129,7 +129,7 @@ struct PrintContext {
     PrintHost* host = nullptr;
     PrintProgress* progress = nullptr;
     SpoolerPort* spooler = nullptr;  // null: the platform spooler
-    ChartImageMaker makeChartImage;  // the program passes workflow::MakeChartImage
+    ChartImageMaker makeChartImage;  // empty: workflow::MakeChartImage
     RasterizerRunner runRasterizer;  // empty: RunRasterizerLibrary
     // Fills the working entry from the settings panel and, when the panel asks
     // for every print mode, the calibration index ids to print (user-interface thread).
