@@ -13,11 +13,6 @@ cmake --build "$build" --parallel "$(nproc)"
 program_dir="$build/program"
 program="$program_dir/ORVEX Tresselon"
 
-# The bundled printers: a print queue and a status-monitor entry for each, on the
-# machine root the program will use (TRESSELON_MACHINE_ROOT or the default).
-# Registering again changes nothing.
-"$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
-
 # The simulated printer the bundled queues print to; stopped by its pid when the program ends. A
 # printer-sim already serving this machine root is used as it is and left running.
 sim="$build/devices/printer-sim/printer-sim"
@@ -40,6 +35,11 @@ stop_sim() {
   fi
 }
 trap stop_sim EXIT
+
+# The bundled printers, once their simulated printer listens: a print queue on its
+# socket and a status-monitor entry for each, on the machine root the program will
+# use (TRESSELON_MACHINE_ROOT or the default). Registering again changes nothing.
+"$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
 
 if [[ ! -x "$program" ]]; then
   echo "The program folder is laid out at $(realpath "$program_dir"); the program itself is not built yet."

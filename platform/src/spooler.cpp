@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -28,22 +27,16 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
+// The largest queue file read; a queue needs three short lines.
+constexpr size_t kMaxQueueFile = 1 << 16;
+
 // Reads a queue file; false when it cannot be read or names no driver.
 bool ReadQueue(const fs::path& file, PrinterInfo& info) {
-    std::ifstream in(file);
-    if (!in) return false;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(file, bytes, kMaxQueueFile) != 0) return false;
     info = PrinterInfo{};
     info.printerName = file.stem().string();
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string_view key = std::string_view(line).substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        if (key == "driver") info.driverName = value;
-        if (key == "port") info.portName = value;
-    }
-    return !in.bad() && !info.driverName.empty();
+    return ParseQueue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), info);
 }
 
 // The queue file of an existing queue whose name matches without regard to case.
@@ -74,6 +67,25 @@ bool SamePrinterName(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+std::string RecordValue(std::string_view text, std::string_view key) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
+            return std::string(line.substr(key.size() + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+bool ParseQueue(std::string_view text, PrinterInfo& info) {
+    info.driverName = RecordValue(text, "driver");
+    info.portName = RecordValue(text, "port");
+    return !info.driverName.empty();
 }
 
 std::string CleanDocumentName(std::string_view name) {

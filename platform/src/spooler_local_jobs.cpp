@@ -19,38 +19,15 @@ constexpr std::string_view kCompleted = "completed";
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kFailed = "failed";
 
-struct JobRecord {
-    int32_t jobId = 0;
-    std::string printerName;
-    std::string documentName;
-    std::string state;
-};
-
 fs::path RecordFile(int32_t jobId) {
     return JobFolder() / (std::to_string(jobId) + ".job");
-}
-
-std::string ValueOf(const std::string& text, std::string_view key) {
-    const std::string prefix = std::string(key) + "=";
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, prefix.size(), prefix) == 0)
-            return text.substr(start + prefix.size(), end - start - prefix.size());
-        start = end + 1;
-    }
-    return {};
 }
 
 bool ReadRecord(int32_t jobId, JobRecord& record) {
     std::vector<uint8_t> bytes;
     if (jobId <= 0 || ReadWholeFile(RecordFile(jobId), bytes, 1 << 16) != 0) return false;
-    const std::string text(bytes.begin(), bytes.end());
-    record.jobId = jobId;
-    record.printerName = ValueOf(text, "printer");
-    record.documentName = ValueOf(text, "document");
-    record.state = ValueOf(text, "state");
-    return !record.state.empty();
+    return ParseJobRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), jobId,
+                          record);
 }
 
 bool WriteRecord(const JobRecord& record) {
@@ -142,6 +119,14 @@ private:
 };
 
 }  // namespace
+
+bool ParseJobRecord(std::string_view text, int32_t jobId, JobRecord& record) {
+    record.jobId = jobId;
+    record.printerName = RecordValue(text, "printer");
+    record.documentName = RecordValue(text, "document");
+    record.state = RecordValue(text, "state");
+    return !record.state.empty();
+}
 
 int32_t StartJob(const PrinterInfo& printer, std::string_view documentName,
                  std::unique_ptr<JobSession>& job) {

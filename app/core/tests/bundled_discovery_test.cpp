@@ -10,16 +10,18 @@
 
 #include "app/core/calib_app.h"
 #include "common/prn_engine.h"
+#include "platform/spooler.h"
 #include "platform/ui/recording_message_box.h"
+#include "private_cupsd.h"
 #include "program_fixture.h"
 
 namespace {
 
 const std::filesystem::path kProgramDir = TRESSELON_BUNDLED_PROGRAM_DIR;
 
-int RunRegisterPrinters() {
+int RunRegisterPrinters(const std::string& options = "") {
     const std::string command = std::string("\"") + REGISTER_PRINTERS_TOOL + "\" --resources \"" +
-                                (kProgramDir / "Resources").string() + "\" >/dev/null";
+                                (kProgramDir / "Resources").string() + "\" " + options + " >/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -56,6 +58,49 @@ TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
     EXPECT_EQ(state, 1);
     EXPECT_EQ(app.engineControl->GetExState(&state), kEngineOk);
     EXPECT_EQ(state, 0);
+    app.UnloadPrinterEngine();
+}
+
+// With --cups the printers are raw queues of the CUPS server, named after their
+// drivers as CUPS allows, whose make-and-model is the driver name: discovery finds
+// and binds them as it does the machine root's queues.
+TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
+    if (!platform::test_support::PrivateCupsd::Available())
+        GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it); CUPS tests skipped";
+    testing_support::FreshMachineRoot root;
+    const platform::test_support::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
+    ASSERT_EQ(RunRegisterPrinters("--cups --device-uri socket://127.0.0.1:9"), 0) << cupsd.ErrorLog();
+
+    platform::ui::RecordingMessageBoxService boxes;
+    platform::ui::ScopedMessageBoxService installed(boxes);
+    CCalibApp app{AppEnvironment{.programFolder = kProgramDir}};
+    app.languageFolder = (kProgramDir / "Resources" / "English").string();
+    ASSERT_EQ(app.LoadModelTable(), kTrue);
+
+    EXPECT_EQ(app.FindPrinters(nullptr), kTrue);
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_EQ(app.printerNames.size(), static_cast<size_t>(app.modelCount()));
+    std::vector<std::string> expected, drivers;
+    for (uint16_t model = 0; model < app.modelCount(); ++model)
+        expected.push_back(app.modelTable().Model(model).driverName);
+    for (const std::string& name : app.printerNames) {
+        platform::spooler::Printer printer;
+        ASSERT_EQ(platform::spooler::OpenPrinter(name, printer), platform::spooler::kSuccess) << name;
+        EXPECT_EQ(printer.backend(), platform::spooler::Printer::Backend::kCups);
+        EXPECT_EQ(printer.info().portName, "socket://127.0.0.1:9");
+        drivers.push_back(printer.info().driverName);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(drivers.begin(), drivers.end());
+    EXPECT_EQ(drivers, expected);
+
+    const std::string& printer = app.printerNames.front();
+    platform::spooler::Printer queue;
+    ASSERT_EQ(platform::spooler::OpenPrinter(printer, queue), platform::spooler::kSuccess);
+    ASSERT_EQ(app.LoadPrinterEngine(queue.info().driverName.c_str(), printer.c_str(), kTrue), kTrue);
+    EXPECT_EQ(app.engineControl->CheckPrinterModel(queue.info().driverName.c_str(), printer.c_str()),
+              kEngineOk);
     app.UnloadPrinterEngine();
 }
 

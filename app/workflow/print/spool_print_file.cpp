@@ -16,14 +16,23 @@ namespace {
 
 class PlatformSpooler : public SpoolerPort {
 public:
-    int32_t Open(std::string_view printerName) override { return platform::spooler::OpenPrinter(printerName, printer_); }
+    int32_t Open(std::string_view printerName) override {
+        return platform::spooler::OpenPrinter(printerName, printer_);
+    }
+    // A raw document of one page: the page brackets the job's bytes as the
+    // system's spooler expects them.
     int32_t StartDocRaw(std::string_view documentName, int32_t& jobId) override {
-        return platform::spooler::StartDocRaw(printer_, documentName, jobId);
+        if (const int32_t result = platform::spooler::StartDoc(printer_, documentName, "RAW", jobId))
+            return result;
+        return platform::spooler::StartPage(printer_);
     }
     int32_t Write(const void* data, size_t size, size_t& written) override {
         return platform::spooler::WritePrinter(printer_, data, size, written);
     }
-    int32_t EndDoc() override { return platform::spooler::EndDoc(printer_); }
+    int32_t EndDoc() override {
+        if (const int32_t result = platform::spooler::EndPage(printer_)) return result;
+        return platform::spooler::EndDoc(printer_);
+    }
     int32_t CancelJob(int32_t jobId) override { return platform::spooler::CancelJob(printer_, jobId); }
     void Close() override { printer_.Close(); }
 
@@ -48,11 +57,15 @@ bool WritePiece(SpoolerPort& port, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool IsServiceMode(uint16_t mode) { return mode >= 3 && mode <= 6; }
+bool IsServiceMode(uint16_t mode) {
+    return mode >= 3 && mode <= 6;
+}
 
 }  // namespace
 
-std::unique_ptr<SpoolerPort> MakePlatformSpooler() { return std::make_unique<PlatformSpooler>(); }
+std::unique_ptr<SpoolerPort> MakePlatformSpooler() {
+    return std::make_unique<PlatformSpooler>();
+}
 
 Bool16 SpoolPrintFile(PrintContext& context) {
     PrintProgress& progress = *context.progress;
