@@ -11,16 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <thread>
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/sheet.h"
+#include "eventually.h"
+#include "platform/atomic_file.h"
 #include "platform/spooler.h"
 #include "print_test_support.h"
 #include "road_test_support.h"
@@ -38,6 +37,7 @@ using devices::printer_sim::PrinterSim;
 using devices::printer_sim::ReadSheet;
 using devices::printer_sim::Sheet;
 using devices::printer_sim::SheetResult;
+using platform::test_support::Eventually;
 
 constexpr const char* kQueue = "Tresselon Sim";
 // The index the chart is printed for: 1440 × 720 dots per inch.
@@ -49,18 +49,9 @@ constexpr uint32_t kCyanCode = 0x02;
 constexpr double kPatchLeft = 20, kPatchTop = 40, kPatchSize = 15;
 
 std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Waits (up to 20 s) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(platform::ReadWholeFile(path, bytes), 0) << path;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The value of a "key=value" line of a job record or job log.
