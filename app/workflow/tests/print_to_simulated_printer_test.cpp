@@ -74,10 +74,7 @@ protected:
             platform::spooler::kSuccess);
 
         // The built rasterizer with its resources, and the logo the label draws.
-        const char* programDir = std::getenv("TRESSELON_PROGRAM_DIR");
-        ASSERT_NE(programDir, nullptr);
-        std::filesystem::create_directory_symlink(std::filesystem::path(programDir) / "PlugIns" / "HTSV",
-                                                  program_.path() / "PlugIns" / "HTSV");
+        std::filesystem::create_directory_symlink(HTSV_PLUGIN_DIR, program_.path() / "PlugIns" / "HTSV");
         std::filesystem::create_directories(program_.path() / "Resources");
         std::filesystem::copy_file(std::filesystem::path(SHIPPED_RESOURCES_DIR) / "OXTRLogo.tif",
                                    program_.path() / "Resources" / "OXTRLogo.tif");
