@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "devices/printer_sim/printer_sim.h"
+#include "eventually.h"
 #include "job_bytes.h"
 #include "temp_machine_root.h"
 
@@ -28,20 +28,11 @@ namespace printer_sim_test {
 namespace {
 
 using devices::printer_sim::PrinterSim;
+using platform::test_support::Eventually;
 
 std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Waits (up to 20 s) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 class DaemonTest : public platform::test_support::TempMachineRootTest {

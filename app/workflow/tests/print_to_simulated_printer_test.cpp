@@ -1,0 +1,228 @@
+// The whole print road against the simulated printer: the test measuring plug-in
+// describes a chart with one flat patch of one ink, the chart road renders it, the
+// built HalftoneA1 plug-in makes the print file and the platform spooler sends it to
+// a machine-root queue whose port is the printer-sim daemon's Unix socket. The
+// printer must have taken one job with the rasterizer's job name, and its sheet must
+// show the patch in that ink where the chart put it.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chart_test_items.h"
+#include "chart_tiff_fixture.h"
+#include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_sim.h"
+#include "devices/printer_sim/sheet.h"
+#include "eventually.h"
+#include "platform/atomic_file.h"
+#include "platform/spooler.h"
+#include "print_test_support.h"
+#include "road_test_support.h"
+#include "scoped_env.h"
+#include "temp_machine_root.h"
+#include "workflow/print/chart_record.h"
+#include "workflow/print/user_temp_folder.h"
+
+extern char** environ;
+
+namespace workflow::test {
+namespace {
+
+using devices::printer_sim::PrinterSim;
+using devices::printer_sim::ReadSheet;
+using devices::printer_sim::Sheet;
+using devices::printer_sim::SheetResult;
+using platform::test_support::Eventually;
+
+constexpr const char* kQueue = "Tresselon Sim";
+// The index the chart is printed for: 1440 × 720 dots per inch.
+constexpr int32_t kIndex1440x720 = 1521;
+// Cyan ink's colour code in the print file.
+constexpr uint32_t kCyanCode = 0x02;
+// The patch, in millimetres from the chart's top left corner: clear of the logo and
+// the label box, which lie between 10 and 30 mm down.
+constexpr double kPatchLeft = 20, kPatchTop = 40, kPatchSize = 15;
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(platform::ReadWholeFile(path, bytes), 0) << path;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The value of a "key=value" line of a job record or job log.
+std::string ValueOf(const std::string& text, const std::string& key) {
+    const std::string prefix = key + "=";
+    size_t at = text.starts_with(prefix) ? 0 : text.find("\n" + prefix);
+    if (at == std::string::npos) return {};
+    at += at == 0 ? prefix.size() : prefix.size() + 1;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+class PrintToSimulatedPrinterTest : public RoadTest {
+protected:
+    void SetUp() override {
+        RoadTest::SetUp();
+        StartPrinter();
+        ASSERT_EQ(
+            platform::spooler::AddPrinter(
+                {kQueue, kShippedModel, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
+            platform::spooler::kSuccess);
+
+        // The built rasterizer with its resources, and the logo the label draws.
+        std::filesystem::create_directory_symlink(HTSV_PLUGIN_DIR, program_.path() / "PlugIns" / "HTSV");
+        std::filesystem::create_directories(program_.path() / "Resources");
+        std::filesystem::copy_file(std::filesystem::path(SHIPPED_RESOURCES_DIR) / "OXTRLogo.tif",
+                                   program_.path() / "Resources" / "OXTRLogo.tif");
+
+        // A blank four-ink template at 180 pixels per inch with one full-cyan patch.
+        const auto base = program_.path() / "chart.tif";
+        WriteTiff(base,
+                  {.width = 500,
+                   .length = 500,
+                   .samples = 4,
+                   .photometric = PHOTOMETRIC_SEPARATED,
+                   .resolution = 180},
+                  [](uint32_t, uint32_t, uint16_t) { return uint16_t{0}; });
+        plugin_->chartTemplate = base.string();
+        ChartPatchBlock patch = PatchBlock(1, 1, 4);
+        patch.startUnit = patch.sizeUnit = kChartUnitMillimetres;
+        patch.startX = kPatchLeft;
+        patch.startY = kPatchTop;
+        patch.patchWidth = patch.patchHeight = kPatchSize;
+        patch.values = {255, 0, 0, 0};
+        plugin_->chartItems = ItemList(patch);
+
+        entry_.info.calibIndexId = kIndex1440x720;
+        entries_.push_back(std::make_unique<LIST_DATA>(entry_));
+
+        label_.models = &*models_;
+        label_.model = context_.model;
+        label_.getText = [](int32_t id) { return "T" + std::to_string(id); };
+        label_.currentSerial = entry_.info.serial;
+        label_.formatDateTime = [](const CalibDateTime&) { return std::string("today"); };
+        label_.celsiusToFahrenheit = [](int16_t c) { return c * 9 / 5 + 32; };
+
+        host_.log = &hostLog_;
+        print_.chart = context_;
+        print_.title = kProductName;
+        print_.currentPrinter = kQueue;
+        print_.currentDriver = kShippedModel;
+        print_.settings.deviceDllName = kPluginFile;
+        print_.settings.paperSourceId = 1;
+        print_.host = &host_;
+        print_.progress = &progress_;
+        print_.manage = &manage_;
+        print_.entries = &entries_;
+        // The road finds the same user temporary folder when it starts.
+        services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
+                                          [](uint16_t, uint16_t, int) { return 60; });
+        print_.chart.chartRoad = &services_;
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The printer-sim daemon on this test's machine root, stopped by its pid afterwards.
+    void StartPrinter() {
+        char* argv[] = {const_cast<char*>(PRINTER_SIM_PATH), const_cast<char*>("--tcp-port"),
+                        const_cast<char*>("0"), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, PRINTER_SIM_PATH, nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(Eventually([&] {
+            return std::filesystem::exists(printer_.stateFolder() / "pid") &&
+                   std::filesystem::exists(printer_.stateFolder() / "tcp-port");
+        }));
+    }
+
+    // The job logs the printer has written once the given number of jobs arrived.
+    std::vector<std::filesystem::path> JobLogs(size_t expected) {
+        std::vector<std::filesystem::path> logs;
+        Eventually([&] {
+            logs.clear();
+            std::error_code ec;
+            for (const auto& file : std::filesystem::directory_iterator(printer_.stateFolder() / "jobs", ec))
+                if (file.path().extension() == ".log") logs.push_back(file.path());
+            return logs.size() >= expected;
+        });
+        return logs;
+    }
+
+    platform::test_support::FreshMachineRoot machineRoot_;
+    TempFolder tmp_;
+    platform::test_support::ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};
+    PrinterSim printer_{PrinterSim::DefaultStateFolder()};
+    pid_t pid_ = 0;
+    ChartLabelContext label_;
+    ChartRoadServices services_;
+    std::vector<std::string> hostLog_;
+    FakeHost host_;
+    FakeProgress progress_;
+    ManageContext manage_;
+    CalibEntries entries_;
+    PrintContext print_;
+};
+
+TEST_F(PrintToSimulatedPrinterTest, ChartArrivesAsOneJobWhoseSheetShowsThePatchInItsInk) {
+    ASSERT_EQ(PrintCharts(print_, 0), kTrue) << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
+    EXPECT_TRUE(ui_.shown.empty());
+
+    // The spooler delivered one job under the application's title.
+    std::vector<std::filesystem::path> records;
+    for (const auto& file : std::filesystem::directory_iterator(platform::spooler::JobFolder()))
+        if (file.path().extension() == ".job") records.push_back(file.path());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = Slurp(records[0]);
+    EXPECT_EQ(ValueOf(record, "printer"), kQueue);
+    EXPECT_EQ(ValueOf(record, "document"), kProductName);
+
+    // The printer took it as one whole job named by the rasterizer.
+    const std::vector<std::filesystem::path> logs = JobLogs(1);
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = Slurp(logs[0]);
+    EXPECT_EQ(ValueOf(log, "error"), "");
+    EXPECT_EQ(ValueOf(log, "job-name"), "ORVEX Tresselon 1440x720");
+    EXPECT_EQ(ValueOf(log, "dots-off-sheet"), "0");
+
+    Sheet sheet;
+    ASSERT_EQ(ReadSheet(printer_.SheetPath(1), sheet), SheetResult::kOk);
+    EXPECT_EQ(sheet.geometry.hRes, 1440);
+    EXPECT_EQ(sheet.geometry.vRes, 720);
+    // The chart's top left corner is the raster's left edge at the page top (its logo,
+    // 10 mm down, is the first thing printed).
+    const double left = sheet.geometry.startX * 25.4 / sheet.geometry.hRes;
+    EXPECT_NEAR(sheet.geometry.firstLine * 25.4 / sheet.geometry.vRes, 10, 0.5);
+    // Full cyan prints nearly every dot position inside the patch, two cells (0.5 mm)
+    // in from its edges; a millimetre outside it on every side there is no cyan.
+    struct Area {
+        const char* name;
+        double left, top, right, bottom;
+    };
+    constexpr double right = kPatchLeft + kPatchSize, bottom = kPatchTop + kPatchSize;
+    EXPECT_GT(sheet.MeanCoverage(kCyanCode, left + kPatchLeft + 0.5, kPatchTop + 0.5, left + right - 0.5,
+                                 bottom - 0.5),
+              0.8);
+    const Area outside[] = {
+        {"above", kPatchLeft, 0, right, kPatchTop - 1},
+        {"below", kPatchLeft, bottom + 1, right, bottom + 20},
+        {"left", 0, kPatchTop, kPatchLeft - 1, bottom},
+        {"right", right + 1, kPatchTop, 150, bottom},
+    };
+    for (const Area& a : outside)
+        EXPECT_LT(sheet.MeanCoverage(kCyanCode, left + a.left, a.top, left + a.right, a.bottom), 0.01)
+            << a.name;
+    // No other ink printed in the patch.
+    for (const uint32_t other : {0x00u, 0x01u, 0x04u, 0x11u, 0x12u})
+        EXPECT_LT(sheet.MeanCoverage(other, left + kPatchLeft, kPatchTop, left + right, bottom), 0.01)
+            << other;
+}
+
+}  // namespace
+}  // namespace workflow::test
