@@ -48,5 +48,5 @@ function(tresselon_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES TRUE
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRESSELON_PROGRAM_DIR=${TRESSELON_PROGRAM_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
