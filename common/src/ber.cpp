@@ -20,7 +20,8 @@ void AppendLength(Bytes& out, size_t length) {
 void AppendSubIdentifier(Bytes& out, uint32_t value) {
     int groups = 1;
     while (groups < 5 && (value >> (7 * groups)) != 0) ++groups;
-    for (int g = groups - 1; g > 0; --g) out.push_back(static_cast<uint8_t>(0x80 | ((value >> (7 * g)) & 0x7F)));
+    for (int g = groups - 1; g > 0; --g)
+        out.push_back(static_cast<uint8_t>(0x80 | ((value >> (7 * g)) & 0x7F)));
     out.push_back(static_cast<uint8_t>(value & 0x7F));
 }
 

@@ -22,12 +22,15 @@ std::optional<ber::Bytes> UsableArc(std::string_view dotted) {
 
 }  // namespace
 
-Settings Defaults() { return {std::string(kDefaultReadCommunity), *UsableArc(kDefaultEnterpriseArc)}; }
+Settings Defaults() {
+    return {std::string(kDefaultReadCommunity), *UsableArc(kDefaultEnterpriseArc)};
+}
 
 Settings Read() {
     Settings settings = Defaults();
     registry::Key key;
-    if (registry::OpenKey(registry::Root::LocalMachine, kKey, registry::Access::Read, key) != registry::kSuccess)
+    if (registry::OpenKey(registry::Root::LocalMachine, kKey, registry::Access::Read, key) !=
+        registry::kSuccess)
         return settings;
     std::string text;
     if (key.QueryString(kReadCommunityValue, text) == registry::kSuccess && UsableCommunity(text))

@@ -16,7 +16,8 @@ TEST(Ber, LengthsTakeShortThenLongForms) {
     const struct {
         size_t length;
         Bytes bytes;
-    } cases[] = {{0, {0x00}}, {127, {0x7F}}, {128, {0x81, 0x80}}, {255, {0x81, 0xFF}}, {256, {0x82, 0x01, 0x00}}};
+    } cases[] = {
+        {0, {0x00}}, {127, {0x7F}}, {128, {0x81, 0x80}}, {255, {0x81, 0xFF}}, {256, {0x82, 0x01, 0x00}}};
     for (const auto& c : cases) {
         Bytes out;
         ber::AppendLength(out, c.length);
@@ -37,8 +38,8 @@ class SnmpSettingsTest : public platform::test_support::TempMachineRootTest {
 protected:
     static void Set(const char* name, const std::string& value) {
         registry::Key key;
-        ASSERT_EQ(registry::CreateKey(registry::Root::LocalMachine, snmp_settings::kKey, registry::Access::ReadWrite,
-                                      key),
+        ASSERT_EQ(registry::CreateKey(registry::Root::LocalMachine, snmp_settings::kKey,
+                                      registry::Access::ReadWrite, key),
                   registry::kSuccess);
         ASSERT_EQ(key.SetString(name, value), registry::kSuccess);
     }

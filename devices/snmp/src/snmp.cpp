@@ -176,7 +176,8 @@ std::optional<Message> Decode(std::span<const uint8_t> datagram) {
     if (!community) return std::nullopt;
     const auto [pduTag, pduContent] = reader.AnyElement();
     if (!pduContent || !reader.AtEnd()) return std::nullopt;
-    if (pduTag != static_cast<uint8_t>(PduType::kGetRequest) && pduTag != static_cast<uint8_t>(PduType::kGetResponse))
+    if (pduTag != static_cast<uint8_t>(PduType::kGetRequest) &&
+        pduTag != static_cast<uint8_t>(PduType::kGetResponse))
         return std::nullopt;
 
     Message message;

@@ -20,16 +20,17 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // The wake-up request exactly as the printer engine sends it.
-const Bytes kWakeupRequest = Concat({{0x30, 0x2E, 0x02, 0x01, 0x00, 0x04, 0x06, 'v', 'o', 'k', 'i', 'n', 'e', 0xA0,
-                                      0x21, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x16, 0x30,
-                                      0x14, 0x06, 0x10},
-                                     kWakeupOid,
-                                     {0x05, 0x00}});
+const Bytes kWakeupRequest =
+    Concat({{0x30, 0x2E, 0x02, 0x01, 0x00, 0x04, 0x06, 'v',  'o',  'k',  'i',  'n',  'e',  0xA0, 0x21,
+             0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x16, 0x30, 0x14, 0x06, 0x10},
+            kWakeupOid,
+            {0x05, 0x00}});
 
 TEST(SnmpCodec, DecodesAndEncodesTheEnginesGetRequest) {
     const std::optional<Message> message = Decode(kWakeupRequest);
     ASSERT_TRUE(message);
-    EXPECT_EQ(*message, (Message{"vokine", PduType::kGetRequest, 1, kNoError, 0, {{kWakeupOid, Value::Null()}}}));
+    EXPECT_EQ(*message,
+              (Message{"vokine", PduType::kGetRequest, 1, kNoError, 0, {{kWakeupOid, Value::Null()}}}));
     EXPECT_EQ(Encode(*message), kWakeupRequest);
 }
 
@@ -51,10 +52,12 @@ TEST(SnmpCodec, ValuesRoundTripInTheirShortestForm) {
         {Value::Null(), {0x05, 0x00}},
     };
     for (const auto& c : cases) {
-        const Message response{"public", PduType::kGetResponse, 0x12345678, kNoError, 0, {{kWakeupOid, c.value}}};
+        const Message response{"public", PduType::kGetResponse,  0x12345678, kNoError,
+                               0,        {{kWakeupOid, c.value}}};
         const Bytes encoded = Encode(response);
         ASSERT_GE(encoded.size(), c.encoded.size());
-        EXPECT_EQ(Bytes(encoded.end() - static_cast<std::ptrdiff_t>(c.encoded.size()), encoded.end()), c.encoded);
+        EXPECT_EQ(Bytes(encoded.end() - static_cast<std::ptrdiff_t>(c.encoded.size()), encoded.end()),
+                  c.encoded);
         EXPECT_EQ(Decode(encoded), response) << encoded.size();
     }
 }
@@ -99,7 +102,8 @@ TEST(SnmpCodec, RefusesEveryCutAndEveryMalformedElement) {
         {"binding without value", {.binding = Tlv(0x06, kWakeupOid)}},
         {"empty identifier", {.binding = Concat({{0x06, 0x00}, nullValue})}},
         {"padded sub-identifier", {.binding = Concat({{0x06, 0x03, 0x2B, 0x80, 0x01}, nullValue})}},
-        {"identifier ends inside a sub-identifier", {.binding = Concat({{0x06, 0x02, 0x2B, 0x81}, nullValue})}},
+        {"identifier ends inside a sub-identifier",
+         {.binding = Concat({{0x06, 0x02, 0x2B, 0x81}, nullValue})}},
         {"identifier too long", {.binding = Concat({Tlv(0x06, Bytes(kMaxOidBytes + 1, 0x01)), nullValue})}},
     };
     for (const auto& c : wellFramed) EXPECT_FALSE(Decode(c.parts.Build())) << c.what;
@@ -111,10 +115,8 @@ TEST(SnmpCodec, RefusesEveryCutAndEveryMalformedElement) {
         size_t count;
         Bytes with;
     } framing[] = {
-        {"trailing byte", kWakeupRequest.size(), 0, {0x00}},
-        {"indefinite length", 1, 1, {0x80}},
-        {"three length bytes", 1, 1, {0x83, 0x00, 0x00, 0x2E}},
-        {"length past the end", 1, 1, {0x2F}},
+        {"trailing byte", kWakeupRequest.size(), 0, {0x00}},    {"indefinite length", 1, 1, {0x80}},
+        {"three length bytes", 1, 1, {0x83, 0x00, 0x00, 0x2E}}, {"length past the end", 1, 1, {0x2F}},
         {"inner length past its parent", 27, 1, {0x15}},
     };
     for (const auto& c : framing) {

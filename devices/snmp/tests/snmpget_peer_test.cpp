@@ -26,7 +26,9 @@ constexpr const char* kDeviceIdOid = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
 constexpr const char* kPlainOid = "1.3.6.1.4.1.4242.1.1.3.1.32.4.1.2.1";
 constexpr const char* kDeviceId = "MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Model 1;CLS:PRINTER;";
 
-bool ClientInstalled() { return std::system("command -v snmpget >/dev/null 2>&1") == 0; }
+bool ClientInstalled() {
+    return std::system("command -v snmpget >/dev/null 2>&1") == 0;
+}
 
 class UdpSocket {
 public:
@@ -90,18 +92,19 @@ TEST(SnmpgetPeer, ReadsTheDeviceIdAndAPlainValueThroughTheCodec) {
         request = socket.ServeOne([&](const Message& received) {
             Message response = received;
             response.pdu = PduType::kGetResponse;
-            response.bindings = {{deviceIdOid, Value::OctetString(kDeviceId)}, {plainOid, Value::Integer(-129)}};
+            response.bindings = {{deviceIdOid, Value::OctetString(kDeviceId)},
+                                 {plainOid, Value::Integer(-129)}};
             return response;
         });
     });
     // The client's own configuration and state stay in a fresh folder; no MIB files are read.
     const platform::test_support::TempFolder home("snmpget");
     const std::string environment = "SNMPCONFPATH=" + home.path().string() +
-                                    " SNMP_PERSISTENT_DIR=" + home.path().string() + " MIBS= MIBDIRS=" +
-                                    home.path().string();
-    const std::string output =
-        RunCommand(environment + " snmpget -v1 -c vokine -r 0 -t 5 -Oqv 127.0.0.1:" + std::to_string(socket.port()) +
-                   " " + kDeviceIdOid + " " + kPlainOid + " 2>/dev/null");
+                                    " SNMP_PERSISTENT_DIR=" + home.path().string() +
+                                    " MIBS= MIBDIRS=" + home.path().string();
+    const std::string output = RunCommand(
+        environment + " snmpget -v1 -c vokine -r 0 -t 5 -Oqv 127.0.0.1:" + std::to_string(socket.port()) +
+        " " + kDeviceIdOid + " " + kPlainOid + " 2>/dev/null");
     agent.join();
 
     ASSERT_TRUE(request);

@@ -20,8 +20,8 @@ int FuzzSnmpReply(const uint8_t* data, size_t size) {
         if (answer != 0 && answer != -9) std::abort();
 
         channel.script = {datagram};
-        const int32_t read = engine_snmp::ReceivePlainRead(channel, out.data(), outSize,
-                                                           {kIdentifier.data(), idLength}, 0);
+        const int32_t read =
+            engine_snmp::ReceivePlainRead(channel, out.data(), outSize, {kIdentifier.data(), idLength}, 0);
         if (read != -9 && (read <= 0 || static_cast<size_t>(read) > size)) std::abort();
     }
     return 0;

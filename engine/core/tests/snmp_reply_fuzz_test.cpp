@@ -11,9 +11,9 @@ namespace {
 constexpr int kMutations = 3000;
 
 TEST(SnmpReplyFuzz, SearchesSurviveCorpusAndMutations) {
-    const platform::test_support::Mutator mutator({.bytes = {'@', 'B', 'D', 'C', 0x30, 0x06, 0x04, 0x81, 0xFF},
-                                                   .shorts = {0x8130, 0x2B06}},
-                                                  /*copyChunks=*/true);
+    const platform::test_support::Mutator mutator(
+        {.bytes = {'@', 'B', 'D', 'C', 0x30, 0x06, 0x04, 0x81, 0xFF}, .shorts = {0x8130, 0x2B06}},
+        /*copyChunks=*/true);
     platform::test_support::RunMutations(platform::test_support::LoadCorpus(SNMP_REPLY_CORPUS), kMutations,
                                          20261217, mutator, FuzzSnmpReply);
 }

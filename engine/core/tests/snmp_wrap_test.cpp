@@ -23,7 +23,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // A length as the message writes it: 81 and one byte from 128 on, 82 and two bytes from 256 on.
 Bytes Length(size_t length) {
@@ -38,8 +40,8 @@ TEST(SnmpWrap, SnQueryGivesTheGoldenMessage) {
     EXPECT_EQ(WrappedCommandPayload(query), payload);
     const Bytes expected = Concat({{0x30, 0x36, 0x02, 0x01, 0x00, 0x04, 0x06},
                                    kCommunity,
-                                   {0xA0, 0x29, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x1E,
-                                    0x30, 0x1C, 0x06, 0x18},
+                                   {0xA0, 0x29, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30,
+                                    0x1E, 0x30, 0x1C, 0x06, 0x18},
                                    kArc,
                                    kCommandObject,
                                    payload,
@@ -56,10 +58,10 @@ TEST(SnmpWrap, LengthsGrowWithHighBytesAndTakeTheLongForm) {
         Bytes payloadIds;  // the payload as sub-identifier bytes
     } cases[] = {
         {{0x9C}, {0x04, 0x08, 0x00, 0x01, 0x81, 0x1C}},  // one high byte: e = 1
-        {Bytes(79, 0x00), {}},                          // L = 79: every length short
-        {Bytes(80, 0x00), {}},                          // L = 80: the message length is 128
-        {Bytes(101, 0x00), {}},                         // the framed EE write: PDU and message long
-        {Bytes(128, 0xFF), {}},                         // L = 256: two-byte sub-identifiers throughout
+        {Bytes(79, 0x00), {}},                           // L = 79: every length short
+        {Bytes(80, 0x00), {}},                           // L = 80: the message length is 128
+        {Bytes(101, 0x00), {}},                          // the framed EE write: PDU and message long
+        {Bytes(128, 0xFF), {}},                          // L = 256: two-byte sub-identifiers throughout
     };
     for (const auto& c : cases) {
         const size_t n = c.command.size();
@@ -74,9 +76,8 @@ TEST(SnmpWrap, LengthsGrowWithHighBytesAndTakeTheLongForm) {
         EXPECT_EQ(identifier.size(), L + 18);
         const Bytes binding = Concat({{0x06}, Length(identifier.size()), identifier, {0x05, 0x00}});
         const Bytes list = Concat({{0x30}, Length(binding.size()), binding});
-        const Bytes pduBody = Concat({{0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30},
-                                      Length(list.size()),
-                                      list});
+        const Bytes pduBody =
+            Concat({{0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30}, Length(list.size()), list});
         const Bytes pdu = Concat({{0xA0}, Length(pduBody.size()), pduBody});
         const Bytes body = Concat({{0x02, 0x01, 0x00, 0x04, 0x06}, kCommunity, pdu});
         const Bytes expected = Concat({{0x30}, Length(body.size()), body});
@@ -109,17 +110,19 @@ TEST(SnmpWrap, PlainReadSendsTheGoldenRequestOrRefuses) {
     ASSERT_EQ(channel.sent.size(), 1u);
     EXPECT_EQ(channel.sent[0], Concat({{0x30, 0x2E, 0x02, 0x01, 0x00, 0x04, 0x06},
                                        kCommunity,
-                                       {0xA0, 0x21, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30,
-                                        0x16, 0x30, 0x14, 0x06, 0x10},
+                                       {0xA0, 0x21, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
+                                        0x30, 0x16, 0x30, 0x14, 0x06, 0x10},
                                        kWakeupOid,
                                        {0x05, 0x00}}));
 
     const Bytes longest(69, 0x01), tooLong(70, 0x01);
     EXPECT_EQ(SendPlainRead(&channel, longest.data(), longest.size(), kGetRequestPdu, kSettings), 69 + 32);
-    EXPECT_EQ(SendPlainRead(&channel, tooLong.data(), tooLong.size(), kGetRequestPdu, kSettings), kIdentifierTooLong);
+    EXPECT_EQ(SendPlainRead(&channel, tooLong.data(), tooLong.size(), kGetRequestPdu, kSettings),
+              kIdentifierTooLong);
     EXPECT_EQ(SendPlainRead(&channel, kWakeupOid.data(), kWakeupOid.size(), 0xA1, kSettings), kBadRequest);
     EXPECT_EQ(SendPlainRead(&channel, nullptr, 16, kGetRequestPdu, kSettings), kBadRequest);
-    EXPECT_EQ(SendPlainRead(nullptr, kWakeupOid.data(), kWakeupOid.size(), kGetRequestPdu, kSettings), kBadRequest);
+    EXPECT_EQ(SendPlainRead(nullptr, kWakeupOid.data(), kWakeupOid.size(), kGetRequestPdu, kSettings),
+              kBadRequest);
     EXPECT_EQ(channel.sent.size(), 2u);
 
     channel.sendResult = -5;
@@ -140,7 +143,8 @@ TEST(SnmpWrap, AnswerMarkerOnlyBelow508AndInsideTheDatagram) {
     for (const auto& c : cases) {
         Bytes datagram(c.size, 'x');
         const std::string_view marker = "@BDC";
-        for (size_t i = 0; i < marker.size() && c.at + i < c.size; ++i) datagram[c.at + i] = uint8_t(marker[i]);
+        for (size_t i = 0; i < marker.size() && c.at + i < c.size; ++i)
+            datagram[c.at + i] = uint8_t(marker[i]);
         const std::optional<size_t> at = FindAnswerMarker(datagram);
         EXPECT_EQ(at.has_value(), c.found) << c.size << " " << c.at;
         if (at) {
@@ -177,10 +181,12 @@ TEST(SnmpWrap, CommandAnswerWithTheMarkerAt508KeepsReceivingUntilTheLibraryFails
 }
 
 TEST(SnmpWrap, PlainReadValueFollowsTheIdentifier) {
-    const Bytes reply = Concat({{0x30, 0x2B, 0x02, 0x01, 0x00, 0x04, 0x06}, kCommunity,
-                                {0xA2, 0x1E, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x13, 0x30,
-                                 0x11, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05, 0x00, 0x04, 0x03},
-                                Text("abc")});
+    const Bytes reply =
+        Concat({{0x30, 0x2B, 0x02, 0x01, 0x00, 0x04, 0x06},
+                kCommunity,
+                {0xA2, 0x1E, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x13, 0x30,
+                 0x11, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05, 0x00, 0x04, 0x03},
+                Text("abc")});
     const Bytes identifier = {0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05, 0x00};
     const auto value = FindPlainReadValue(reply, identifier);
     ASSERT_TRUE(value);

@@ -18,7 +18,14 @@ using Bytes = std::vector<uint8_t>;
 enum class PduType : uint8_t { kGetRequest = 0xA0, kGetResponse = 0xA2 };
 
 // Error status of a response (SNMP v1).
-enum ErrorStatus : int32_t { kNoError = 0, kTooBig = 1, kNoSuchName = 2, kBadValue = 3, kReadOnly = 4, kGenErr = 5 };
+enum ErrorStatus : int32_t {
+    kNoError = 0,
+    kTooBig = 1,
+    kNoSuchName = 2,
+    kBadValue = 3,
+    kReadOnly = 4,
+    kGenErr = 5
+};
 
 enum class ValueType : uint8_t { kInteger = 0x02, kOctetString = 0x04, kNull = 0x05, kObjectId = 0x06 };
 
@@ -29,7 +36,9 @@ struct Value {
 
     static Value Null() { return {}; }
     static Value Integer(int32_t value) { return {ValueType::kInteger, value, {}}; }
-    static Value OctetString(std::string_view text) { return {ValueType::kOctetString, 0, Bytes(text.begin(), text.end())}; }
+    static Value OctetString(std::string_view text) {
+        return {ValueType::kOctetString, 0, Bytes(text.begin(), text.end())};
+    }
     static Value ObjectId(Bytes oid) { return {ValueType::kObjectId, 0, std::move(oid)}; }
     bool operator==(const Value&) const = default;
 };

@@ -25,8 +25,8 @@ inline constexpr size_t kMarkerSearchEnd = 508;
 inline constexpr size_t kPlainAnswerBuffer = 1024;
 
 // Results of the plain read's request besides the library's own.
-inline constexpr int32_t kBadRequest = -15;         // no channel, no identifier or not a GetRequest
-inline constexpr int32_t kIdentifierTooLong = -4;   // identifier over kMaxPlainIdentifier bytes
+inline constexpr int32_t kBadRequest = -15;        // no channel, no identifier or not a GetRequest
+inline constexpr int32_t kIdentifierTooLong = -4;  // identifier over kMaxPlainIdentifier bytes
 // A command too long to wrap is not sent; the library would call this a general failure.
 inline constexpr int32_t kCommandTooLong = -1;
 
@@ -70,7 +70,7 @@ int32_t SendPlainRead(SnmpChannel* channel, const uint8_t* identifier, size_t le
 // Receives until a datagram carries the identifier with a value that fits `out` (less than
 // `outSize` bytes), copies the value and answers the datagram's byte count; or the library's
 // negative result that ended the wait.
-int32_t ReceivePlainRead(SnmpChannel& channel, uint8_t* out, uint32_t outSize, std::span<const uint8_t> identifier,
-                         uint32_t timeLimitMs);
+int32_t ReceivePlainRead(SnmpChannel& channel, uint8_t* out, uint32_t outSize,
+                         std::span<const uint8_t> identifier, uint32_t timeLimitMs);
 
 }  // namespace engine_snmp

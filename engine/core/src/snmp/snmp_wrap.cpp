@@ -32,7 +32,8 @@ ber::Bytes GetRequest(const ber::Bytes& identifier, const snmp_settings::Setting
     pdu.insert(pdu.end(), list.begin(), list.end());
 
     ber::Bytes message = {kInteger, 0x01, 0x00};
-    ber::AppendTlv(message, kOctetString, ber::Bytes(settings.readCommunity.begin(), settings.readCommunity.end()));
+    ber::AppendTlv(message, kOctetString,
+                   ber::Bytes(settings.readCommunity.begin(), settings.readCommunity.end()));
     ber::AppendTlv(message, kGetRequestPdu, pdu);
     ber::Bytes out;
     ber::AppendTlv(out, kSequence, message);
@@ -40,7 +41,9 @@ ber::Bytes GetRequest(const ber::Bytes& identifier, const snmp_settings::Setting
 }
 
 // The library never answers more than it was asked for; a count beyond that is not trusted.
-size_t ReceivedCount(int32_t result, size_t asked) { return std::min(static_cast<size_t>(result), asked); }
+size_t ReceivedCount(int32_t result, size_t asked) {
+    return std::min(static_cast<size_t>(result), asked);
+}
 
 }  // namespace
 
@@ -114,14 +117,15 @@ int32_t ReceiveCommandAnswer(SnmpChannel& channel, uint8_t* out, uint32_t outSiz
 
 int32_t SendPlainRead(SnmpChannel* channel, const uint8_t* identifier, size_t length, uint8_t pduType,
                       const snmp_settings::Settings& settings) {
-    if (channel == nullptr || identifier == nullptr || length == 0 || pduType != kGetRequestPdu) return kBadRequest;
+    if (channel == nullptr || identifier == nullptr || length == 0 || pduType != kGetRequestPdu)
+        return kBadRequest;
     if (length > kMaxPlainIdentifier) return kIdentifierTooLong;
     const ber::Bytes message = PlainReadMessage({identifier, length}, settings);
     return channel->Send(message.data(), static_cast<uint32_t>(message.size()));
 }
 
-int32_t ReceivePlainRead(SnmpChannel& channel, uint8_t* out, uint32_t outSize, std::span<const uint8_t> identifier,
-                         uint32_t timeLimitMs) {
+int32_t ReceivePlainRead(SnmpChannel& channel, uint8_t* out, uint32_t outSize,
+                         std::span<const uint8_t> identifier, uint32_t timeLimitMs) {
     const uint32_t asked = kPlainAnswerBuffer;  // the whole datagram, as above
     while (true) {
         std::array<uint8_t, kPlainAnswerBuffer> buffer{};
