@@ -5,11 +5,13 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cstring>
+#include <iterator>
 
 #include "app/core/calib_app.h"
 #include "app/panels/gui_thread.h"
 #include "app/panels/popup_layout.h"
 #include "common/prn_engine.h"
+#include "common/snmp_settings.h"
 #include "platform/clock.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_box.h"
@@ -38,9 +40,12 @@ constexpr uint32_t kRequestTimeLimitMs = 10000;
 
 }  // namespace
 
-// 1.3.6.1.4.1, the maker's enterprise number (4242, two bytes), then 1.1.3.1.32.4.1.2.1.
-const uint8_t CWakeupWaitDlg::kWakeupOid[kOidLength] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0xA1, 0x12, 0x01,
-                                                        0x01, 0x03, 0x01, 0x20, 0x04, 0x01, 0x02, 0x01};
+std::vector<uint8_t> CWakeupWaitDlg::WakeupOid() {
+    static constexpr uint8_t kBelowArc[] = {0x01, 0x01, 0x03, 0x01, 0x20, 0x04, 0x01, 0x02, 0x01};
+    std::vector<uint8_t> oid = snmp_settings::Read().enterpriseArc;
+    oid.insert(oid.end(), std::begin(kBelowArc), std::end(kBelowArc));
+    return oid;
+}
 
 CWakeupWaitDlg::CWakeupWaitDlg(CCalibApp& app, WakeupTarget target)
     : QDialog(nullptr), app_(app), target_(std::move(target)) {
@@ -79,8 +84,9 @@ void CWakeupWaitDlg::SendWakeupRequest() const {
     if (target_.engine == nullptr) return;
     uint8_t answer[kAnswerSize] = {};
     // Only the printer's later state counts, not the request's result.
-    target_.engine->SnmpGet(target_.printerName.c_str(), answer, kAnswerSize, kWakeupOid, kOidLength,
-                            kGetRequest, kRequestTimeLimitMs);
+    const std::vector<uint8_t> oid = WakeupOid();
+    target_.engine->SnmpGet(target_.printerName.c_str(), answer, kAnswerSize, oid.data(),
+                            static_cast<uint32_t>(oid.size()), kGetRequest, kRequestTimeLimitMs);
 }
 
 void CWakeupWaitDlg::showEvent(QShowEvent* event) {

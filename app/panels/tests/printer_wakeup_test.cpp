@@ -70,8 +70,8 @@ TEST(PrinterWakeup, AsleepPrinterThatAnswersIsAwake) {
     EXPECT_TRUE(f.boxes.Shown().empty());  // already confirmed: no question
     EXPECT_EQ(f.engine.wakeupRequests, 1);
     EXPECT_EQ(f.engine.requestPrinter, "Printer A");
-    EXPECT_EQ(f.engine.requestOid.size(), 16u);
-    EXPECT_EQ(f.engine.requestOid.front(), 0x2B);
+    EXPECT_EQ(f.engine.requestOid, (std::vector<uint8_t>{0x2B, 0x06, 0x01, 0x04, 0x01, 0xA1, 0x12, 0x01, 0x01, 0x03,
+                                                         0x01, 0x20, 0x04, 0x01, 0x02, 0x01}));
     EXPECT_EQ(f.engine.stateReads, 4);
     EXPECT_EQ(f.ElapsedMs(), 25000 + 2000);  // the end pause of 500 ms is below a second
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/types.h"
 
@@ -36,9 +37,9 @@ public:
     // Results of the wait.
     static constexpr int kAwake = 0;
     static constexpr int kNoAnswer = 1;
-    // The object identifier of the wake-up request (BER, without tag and length).
-    static constexpr int kOidLength = 16;
-    static const uint8_t kWakeupOid[kOidLength];
+    // The object identifier of the wake-up request (BER, without tag and length): the maker's
+    // enterprise arc of the SNMP settings, then 1.1.3.1.32.4.1.2.1.
+    static std::vector<uint8_t> WakeupOid();
 
     CWakeupWaitDlg(CCalibApp& app, WakeupTarget target);
     ~CWakeupWaitDlg() override;
