@@ -28,7 +28,11 @@ ber::Bytes GetRequest(const ber::Bytes& identifier, const snmp_settings::Setting
     ber::Bytes list;
     ber::AppendTlv(list, kSequence, bindings);
 
-    ber::Bytes pdu = {kInteger, 0x01, 0x01, kInteger, 0x01, 0x00, kInteger, 0x01, 0x00};
+    // Request id 1, error status 0, error index 0, then the bindings.
+    ber::Bytes pdu;
+    ber::AppendTlv(pdu, kInteger, {0x01});
+    ber::AppendTlv(pdu, kInteger, {0x00});
+    ber::AppendTlv(pdu, kInteger, {0x00});
     pdu.insert(pdu.end(), list.begin(), list.end());
 
     ber::Bytes message = {kInteger, 0x01, 0x00};
