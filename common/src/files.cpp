@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/atomic_file.h"
+
 int FOpenS(FILE** stream, const char* path, const char* mode) {
     if (stream == nullptr) return EINVAL;
     *stream = nullptr;
@@ -19,14 +21,7 @@ int FOpenS(FILE** stream, const char* path, const char* mode) {
 void AppendToFile(const char* path, std::string_view text) {
     const int file = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (file < 0) return;
-    if (::lseek(file, 0, SEEK_END) >= 0) {
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(file, text.data() + written, text.size() - written);
-            if (n <= 0) break;
-            written += static_cast<size_t>(n);
-        }
-    }
+    if (::lseek(file, 0, SEEK_END) >= 0) platform::WriteAll(file, text.data(), text.size());
     ::close(file);
 }
 

@@ -41,18 +41,6 @@ private:
     int fd_;
 };
 
-int WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 fs::path FolderOf(const fs::path& path) {
     fs::path folder = path.parent_path();
     return folder.empty() ? fs::path(".") : folder;
@@ -99,6 +87,19 @@ int Publish(const fs::path& temporary, const fs::path& path, WriteMode mode) {
 
 }  // namespace
 
+int WriteAll(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 AtomicFileWriter::AtomicFileWriter(const fs::path& path, WriteMode mode) : path_(path), mode_(mode) {
     if (path.filename().empty()) {
         error_ = EINVAL;
@@ -127,7 +128,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 int AtomicFileWriter::Append(const void* data, size_t size) {
     if (error_ == 0 && fd_ < 0) error_ = EBADF;  // already committed or discarded
-    if (error_ == 0) error_ = WriteAll(fd_, static_cast<const uint8_t*>(data), size);
+    if (error_ == 0) error_ = WriteAll(fd_, data, size);
     return error_;
 }
 

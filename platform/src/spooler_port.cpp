@@ -65,15 +65,7 @@ public:
     explicit DevicePort(int fd) : fd_(fd) {}
     ~DevicePort() override { Abort(); }
     int32_t Write(const void* data, size_t size) override {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, bytes, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return kWriteFault;
-            bytes += n;
-            size -= static_cast<size_t>(n);
-        }
-        return kSuccess;
+        return WriteAll(fd_, data, size) == 0 ? kSuccess : kWriteFault;
     }
     int32_t Finish() override { return ::close(std::exchange(fd_, -1)) == 0 ? kSuccess : kWriteFault; }
     void Abort() override {

@@ -5,13 +5,10 @@
 // printer must have taken one job with the rasterizer's job name, and its sheet must
 // show the patch in that ink where the chart put it.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
@@ -22,13 +19,12 @@
 #include "platform/atomic_file.h"
 #include "platform/spooler.h"
 #include "print_test_support.h"
+#include "printer_sim_daemon.h"
 #include "road_test_support.h"
 #include "scoped_env.h"
 #include "temp_machine_root.h"
 #include "workflow/print/chart_record.h"
 #include "workflow/print/user_temp_folder.h"
-
-extern char** environ;
 
 namespace workflow::test {
 namespace {
@@ -124,22 +120,12 @@ protected:
         print_.chart.chartRoad = &services_;
     }
 
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    void TearDown() override { daemon_.reset(); }
 
     // The printer-sim daemon on this test's machine root, stopped by its pid afterwards.
     void StartPrinter() {
-        char* argv[] = {const_cast<char*>(PRINTER_SIM_PATH), const_cast<char*>("--tcp-port"),
-                        const_cast<char*>("0"), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, PRINTER_SIM_PATH, nullptr, nullptr, argv, environ), 0);
-        ASSERT_TRUE(Eventually([&] {
-            return std::filesystem::exists(printer_.stateFolder() / "pid") &&
-                   std::filesystem::exists(printer_.stateFolder() / "tcp-port");
-        }));
+        daemon_.emplace(PRINTER_SIM_PATH);
+        ASSERT_TRUE(daemon_->running());
     }
 
     // The job logs the printer has written once the given number of jobs arrived.
@@ -159,7 +145,7 @@ protected:
     TempFolder tmp_;
     platform::test_support::ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};
     PrinterSim printer_{PrinterSim::DefaultStateFolder()};
-    pid_t pid_ = 0;
+    std::optional<platform::test_support::PrinterSimDaemon> daemon_;
     ChartLabelContext label_;
     ChartRoadServices services_;
     std::vector<std::string> hostLog_;

@@ -52,6 +52,10 @@ private:
     int error_ = 0;
 };
 
+// Writes every byte to a descriptor, going on after short writes: 0, or the errno
+// of the failure (EIO when a write makes no progress).
+int WriteAll(int fd, const void* data, size_t size);
+
 // Reads a whole file: 0, or the errno of the failure (ENOENT when missing,
 // EISDIR for a folder, EFBIG when it is larger than maxSize).
 int ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
