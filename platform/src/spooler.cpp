@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kQueueExtension = ".queue";
+constexpr std::string_view kOptionsExtension = ".options";
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -139,6 +140,29 @@ bool FindQueue(std::string_view printerName, PrinterInfo& info) {
     return !file.empty() && ReadQueue(file, info);
 }
 
+int32_t GetOptions(const std::string& printerName, PrinterOptions& options) {
+    options.clear();
+    fs::path file = FindQueueFile(printerName);
+    if (file.empty()) return kInvalidPrinterName;
+    file.replace_extension(kOptionsExtension);
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return kSuccess;
+    if (ReadWholeFile(file, bytes, kMaxQueueFile) != 0) return kAccessDenied;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && equals > 0)
+            options.emplace_back(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
+        start = end + 1;
+    }
+    return kSuccess;
+}
+
 }  // namespace local
 
 std::vector<PrinterInfo> EnumPrinters() {
@@ -232,6 +256,32 @@ int32_t AddPrinter(const PrinterInfo& info) {
     const std::string text =
         "printer=" + info.printerName + "\ndriver=" + info.driverName + "\nport=" + info.portName + "\n";
     const fs::path file = folder / (info.printerName + std::string(kQueueExtension));
+    return WriteFileAtomically(file, text.data(), text.size()) == 0 ? kSuccess : kAccessDenied;
+}
+
+int32_t GetPrinterOptions(const Printer& printer, PrinterOptions& options) {
+    options.clear();
+    if (!printer.IsOpen()) return kInvalidHandle;
+    return printer.backend() == Printer::Backend::kCups ? cups::GetOptions(printer.info().printerName, options)
+                                                        : local::GetOptions(printer.info().printerName, options);
+}
+
+std::string FindPrinterOption(const PrinterOptions& options, std::string_view key) {
+    for (const auto& [name, value] : options)
+        if (name == key) return value;
+    return {};
+}
+
+int32_t SetPrinterOptions(std::string_view printerName, const PrinterOptions& options) {
+    fs::path file = FindQueueFile(printerName);
+    if (file.empty()) return kInvalidPrinterName;
+    std::string text;
+    for (const auto& [key, value] : options) {
+        if (key.empty() || key.find('=') != std::string::npos || HasLineBreak(key) || HasLineBreak(value))
+            return kInvalidParameter;
+        text += key + "=" + value + "\n";
+    }
+    file.replace_extension(kOptionsExtension);
     return WriteFileAtomically(file, text.data(), text.size()) == 0 ? kSuccess : kAccessDenied;
 }
 

@@ -39,6 +39,7 @@ bool FindQueue(std::string_view printerName, PrinterInfo& info);
 int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std::unique_ptr<JobSession>& job);
 int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
 int32_t CancelJob(const std::string& printerName, int32_t jobId);
+int32_t GetOptions(const std::string& printerName, PrinterOptions& options);
 }  // namespace local
 
 namespace cups {
@@ -48,6 +49,7 @@ bool FindQueue(std::string_view printerName, PrinterInfo& info);
 int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std::unique_ptr<JobSession>& job);
 int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
 int32_t CancelJob(const std::string& printerName, int32_t jobId);
+int32_t GetOptions(const std::string& printerName, PrinterOptions& options);
 }  // namespace cups
 
 }  // namespace platform::spooler

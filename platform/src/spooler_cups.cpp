@@ -209,4 +209,29 @@ int32_t CancelJob(const std::string& printerName, int32_t jobId) {
                : kInvalidParameter;
 }
 
+int32_t GetOptions(const std::string& printerName, PrinterOptions& options) {
+    Connection http = Connect();
+    if (!http) return kNotReady;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printerName.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    const Ipp response(cupsDoRequest(http.get(), request, "/"));
+    if (!Succeeded(response.get())) return kInvalidPrinterName;
+    constexpr std::string_view kDefault = "-default";
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+         attribute = ippNextAttribute(response.get())) {
+        const char* name = ippGetName(attribute);
+        if (name == nullptr || ippGetGroupTag(attribute) != IPP_TAG_PRINTER) continue;
+        const std::string_view key(name);
+        if (key.size() <= kDefault.size() || key.substr(key.size() - kDefault.size()) != kDefault) continue;
+        char value[1024];
+        ippAttributeString(attribute, value, sizeof value);
+        options.emplace_back(std::string(key.substr(0, key.size() - kDefault.size())), value);
+    }
+    return kSuccess;
+}
+
 }  // namespace platform::spooler::cups

@@ -90,6 +90,16 @@ TEST_F(SpoolerCupsTest, QueuesOfTheServerJoinTheMachineRootQueues) {
     EXPECT_EQ(printer.backend(), Printer::Backend::kMachineRoot);
 }
 
+TEST_F(SpoolerCupsTest, SavedDefaultsAreTheQueueOptions) {
+    ASSERT_EQ(test_support::RunProgram({"lpadmin", "-p", "Lumino", "-o", "snmp-port-default=16100"}), 0)
+        << cupsd_->ErrorLog();
+    Printer printer;
+    ASSERT_EQ(OpenPrinter("Lumino", printer), kSuccess);
+    PrinterOptions options;
+    ASSERT_EQ(GetPrinterOptions(printer, options), kSuccess);
+    EXPECT_EQ(FindPrinterOption(options, "snmp-port"), "16100");
+}
+
 TEST_F(SpoolerCupsTest, RawJobPassesThroughByteForByte) {
     std::string bytes(0x280000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 5);

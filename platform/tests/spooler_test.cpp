@@ -99,6 +99,28 @@ std::string PrintFile() {
 constexpr size_t kPiece = 0x100000;
 constexpr std::string_view kTitle = "ORVEX Tresselon";
 
+TEST_F(SpoolerTest, QueueOptionsAreKeptBesideTheQueue) {
+    ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", "p"}), kSuccess);
+    Printer printer;
+    ASSERT_EQ(OpenPrinter("queue", printer), kSuccess);
+    PrinterOptions options{{"stale", "x"}};
+    ASSERT_EQ(GetPrinterOptions(printer, options), kSuccess);
+    EXPECT_TRUE(options.empty());
+
+    ASSERT_EQ(SetPrinterOptions("QUEUE", {{"snmp-port", "16100"}, {"media", "1,2=3"}}), kSuccess);
+    ASSERT_EQ(GetPrinterOptions(printer, options), kSuccess);
+    EXPECT_EQ(options, (PrinterOptions{{"snmp-port", "16100"}, {"media", "1,2=3"}}));
+    EXPECT_EQ(FindPrinterOption(options, "media"), "1,2=3");
+    EXPECT_EQ(FindPrinterOption(options, "none"), "");
+
+    // Nothing that could add a key of its own is written.
+    EXPECT_EQ(SetPrinterOptions("Queue", {{"a", "1\nsnmp-port=1"}}), kInvalidParameter);
+    EXPECT_EQ(SetPrinterOptions("Queue", {{"a=b", "1"}}), kInvalidParameter);
+    EXPECT_EQ(SetPrinterOptions("Missing", {{"a", "1"}}), kInvalidPrinterName);
+    ASSERT_EQ(GetPrinterOptions(printer, options), kSuccess);
+    EXPECT_EQ(options.size(), 2u);
+}
+
 TEST_F(SpoolerTest, RawJobReachesEveryKindOfPortWhole) {
     test_support::RawListener unixListener(root_ / "printer.sock");
     test_support::RawListener tcpListener;

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::spooler {
@@ -137,6 +138,20 @@ int32_t GetPrinterInfo(const Printer& printer, PrinterInfo& info);
 // Creates or replaces a machine-root queue (set-up tools and tests). The file is
 // written atomically, so readers never see half a queue.
 int32_t AddPrinter(const PrinterInfo& info);
+
+// A queue's saved options: the settings its printer driver keeps for it and the
+// printer's own (an SNMP port, for instance), as key and value, in the queue's
+// order. A machine-root queue keeps them as "key=value" lines in
+// spool/queues/<printer name>.options (no file: no options); a CUPS queue's are
+// its saved defaults, the "<key>-default" attributes that
+// lpadmin -p <queue> -o <key>-default=<value> sets.
+using PrinterOptions = std::vector<std::pair<std::string, std::string>>;
+int32_t GetPrinterOptions(const Printer& printer, PrinterOptions& options);
+// The value of one option; empty when the queue has none of that key.
+std::string FindPrinterOption(const PrinterOptions& options, std::string_view key);
+// Replaces a machine-root queue's options whole (set-up tools and tests). Keys
+// may not hold "=" or a line break, values no line break.
+int32_t SetPrinterOptions(std::string_view printerName, const PrinterOptions& options);
 
 // Raw jobs. A document of data type "RAW", or of no data type, is sent to the
 // printer unchanged; any other data type gives kInvalidDatatype. One document at
