@@ -111,6 +111,11 @@ fs::path PrinterDriverDirectory() {
     return root.empty() ? fs::path() : root / "spool" / "drivers";
 }
 
+fs::path PrinterDriverFile(std::string_view driverName) {
+    const fs::path folder = PrinterDriverDirectory();
+    return folder.empty() ? fs::path() : folder / "3" / (std::string(driverName) + ".ppd");
+}
+
 bool IsValidPrinterName(std::string_view name) {
     if (name.empty() || name.size() > kMaxPrinterName || name == "." || name == "..") return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
@@ -241,6 +246,20 @@ int32_t GetPrinterInfo(const Printer& printer, PrinterInfo& info) {
                            ? cups::FindQueue(printer.info().printerName, info)
                            : local::FindQueue(printer.info().printerName, info);
     return found ? kSuccess : kInvalidPrinterName;
+}
+
+int32_t GetPrinterDriverFile(const Printer& printer, fs::path& file) {
+    file.clear();
+    if (!printer.IsOpen()) return kInvalidHandle;
+    const std::string& driver = printer.info().driverName;
+    // A driver name that could leave the driver folder names no installed driver.
+    if (driver.empty() || driver.find_first_of("/\\") != std::string::npos || driver == "." || driver == "..")
+        return kUnknownPrinterDriver;
+    const fs::path candidate = PrinterDriverFile(driver);
+    std::error_code ec;
+    if (candidate.empty() || !fs::is_regular_file(candidate, ec)) return kUnknownPrinterDriver;
+    file = candidate;
+    return kSuccess;
 }
 
 int32_t AddPrinter(const PrinterInfo& info) {

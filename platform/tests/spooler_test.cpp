@@ -121,6 +121,22 @@ TEST_F(SpoolerTest, QueueOptionsAreKeptBesideTheQueue) {
     EXPECT_EQ(options.size(), 2u);
 }
 
+TEST_F(SpoolerTest, DriverFileIsFoundOnlyWhenInstalled) {
+    ASSERT_EQ(AddPrinter({"Queue", "ORVEX One", "p"}), kSuccess);
+    ASSERT_EQ(AddPrinter({"Escape", "../../x", "p"}), kSuccess);
+    Printer printer;
+    ASSERT_EQ(OpenPrinter("Queue", printer), kSuccess);
+    std::filesystem::path file = "stale";
+    EXPECT_EQ(GetPrinterDriverFile(printer, file), kUnknownPrinterDriver);
+    EXPECT_TRUE(file.empty());
+    std::filesystem::create_directories(PrinterDriverDirectory() / "3");
+    std::ofstream(PrinterDriverFile("ORVEX One")) << "*PPD-Adobe: \"4.3\"\n";
+    ASSERT_EQ(GetPrinterDriverFile(printer, file), kSuccess);
+    EXPECT_EQ(file, PrinterDriverDirectory() / "3" / "ORVEX One.ppd");
+    ASSERT_EQ(OpenPrinter("Escape", printer), kSuccess);
+    EXPECT_EQ(GetPrinterDriverFile(printer, file), kUnknownPrinterDriver);
+}
+
 TEST_F(SpoolerTest, RawJobReachesEveryKindOfPortWhole) {
     test_support::RawListener unixListener(root_ / "printer.sock");
     test_support::RawListener tcpListener;

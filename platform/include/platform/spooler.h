@@ -48,6 +48,7 @@ enum Result : int32_t {
     kInvalidParameter = 87,      // also: no such job (it completed, was cancelled or never existed)
     kNotImplemented = 120,       // not offered by this back-end
     kUnknownPort = 1796,         // the queue's port is none of the forms above
+    kUnknownPrinterDriver = 1797,  // the driver's files are not installed
     kInvalidPrinterName = 1801,  // no such queue, or a name that cannot name one
     kInvalidDatatype = 1804,     // a document data type other than "RAW"
 };
@@ -82,8 +83,12 @@ struct JobInfo {
 std::filesystem::path QueueFolder();
 // The folder of the machine root's job records.
 std::filesystem::path JobFolder();
-// The printer-driver folder of this machine (a folder of the machine root).
+// The printer-driver folder of this machine (a folder of the machine root). The
+// drivers' files sit in its "3" subfolder, one main file per driver:
+// <driver name>.ppd, with the driver's libraries beside them.
 std::filesystem::path PrinterDriverDirectory();
+// The main file of a driver: <PrinterDriverDirectory>/3/<driver name>.ppd.
+std::filesystem::path PrinterDriverFile(std::string_view driverName);
 // Whether name can name a queue: not empty, at most kMaxPrinterName bytes, no
 // "/" or "\", no control character, not "." or "..".
 bool IsValidPrinterName(std::string_view name);
@@ -134,6 +139,9 @@ int32_t GetPrinterDriverName(const Printer& printer, std::string& driverName);
 // The printer's level-2 information as it is now: names, port (a CUPS queue's
 // device URI) and the work-offline attribute.
 int32_t GetPrinterInfo(const Printer& printer, PrinterInfo& info);
+// The main file of an open printer's driver (the driver's level-2 information):
+// kUnknownPrinterDriver when the driver has no file installed.
+int32_t GetPrinterDriverFile(const Printer& printer, std::filesystem::path& file);
 
 // Creates or replaces a machine-root queue (set-up tools and tests). The file is
 // written atomically, so readers never see half a queue.
