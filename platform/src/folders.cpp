@@ -67,6 +67,11 @@ ModuleLocation ModuleOf(const void* address) {
     return {file.parent_path(), file.filename().string()};
 }
 
+std::filesystem::path SystemFolder() {
+    const std::filesystem::path program = ProgramFolder();
+    return program.empty() ? std::filesystem::path() : program / "System";
+}
+
 std::filesystem::path CommonAppDataFolder() {
     std::filesystem::path folder = MachineRoot() / "ProgramData";
     std::error_code ec;

@@ -10,6 +10,10 @@ namespace platform {
 // overrides it, so that tests of library code see the program folder of the build.
 std::filesystem::path ProgramFolder();
 
+// The system folder, where the printer maker's libraries are installed: the
+// "System" folder of the program folder; empty without a program folder.
+std::filesystem::path SystemFolder();
+
 struct ModuleLocation {
     std::filesystem::path folder;  // folder of the shared object or executable
     std::string fileName;          // its file name, e.g. "HalftoneA1.so"

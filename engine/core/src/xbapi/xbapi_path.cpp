@@ -102,8 +102,7 @@ void SetQelPathQueryForTesting(QelPathQuery query) {
 }
 
 fs::path XbapiSystemDirectory() {
-    const fs::path program = platform::ProgramFolder();
-    return program.empty() ? fs::path() : program / "System";
+    return platform::SystemFolder();
 }
 
 int32_t MapEscapeResult(int32_t escapeResult) {
