@@ -15,8 +15,10 @@ set(TRESSELON_RESOURCES_DIR ${TRESSELON_PROGRAM_DIR}/Resources)
 set(TRESSELON_PLUGIN_PRINTER_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/Printer)
 set(TRESSELON_PLUGIN_HTSV_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/HTSV)
 set(TRESSELON_PLUGIN_MEASURE_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/Spectrophotometer)
+# The system folder: the printer maker's libraries, which our simulated devices stand in for.
+set(TRESSELON_SYSTEM_DIR ${TRESSELON_PROGRAM_DIR}/System)
 file(MAKE_DIRECTORY ${TRESSELON_RESOURCES_DIR} ${TRESSELON_PLUGIN_PRINTER_DIR} ${TRESSELON_PLUGIN_HTSV_DIR}
-     ${TRESSELON_PLUGIN_MEASURE_DIR})
+     ${TRESSELON_PLUGIN_MEASURE_DIR} ${TRESSELON_SYSTEM_DIR})
 
 # tresselon_plugin(<target> <folder> <install-subdir> sources...)
 # A plug-in: a shared library named exactly like its target (no "lib" prefix),
@@ -32,6 +34,23 @@ function(tresselon_plugin target folder subdir)
     LIBRARY_OUTPUT_DIRECTORY ${folder})
   # Unique symbols would keep a plug-in loaded after its last unload; the program
   # relies on a fresh plug-in state at each load.
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
+endfunction()
+
+# tresselon_device_library(<target> <file name> <folder> <install-subdir> sources...)
+# A stand-in for one of the printer maker's libraries: a shared library with the
+# maker's file name (e.g. XBAPI32.so), only its entry points visible.
+function(tresselon_device_library target fileName folder subdir)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${fileName}
+    PREFIX ""
+    SUFFIX ".so"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${folder})
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
   install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
 endfunction()
