@@ -167,7 +167,7 @@ struct OXDM_STRING {
     int32_t reserved0;
     int32_t reserved1;
     int32_t size;  // bytes of the text with its zero; filled by the first call
-    int32_t kind;  // kOxdmTextMedia or kOxdmTextPaperSource
+    int32_t kind;  // kOxdmTextPaperSource or kOxdmTextMedia
     int32_t id;
     char* text;  // null to learn the size
 };
