@@ -105,8 +105,8 @@ struct OXUTIL_FILESPEC {
 };
 
 // Text kinds of QEL_GetString.
-inline constexpr int32_t kQelTextMedia = 1;
-inline constexpr int32_t kQelTextPaperSource = 3;
+inline constexpr int32_t kQelTextPaperSource = 1;
+inline constexpr int32_t kQelTextMedia = 3;
 
 // The driver-side information library's entry points, in binding order. Each but the last takes the
 // address of the caller's instance handle first.
@@ -161,13 +161,13 @@ struct OXDM_DRIVERCODE {
     uint8_t code;  // the driver's printing code
     uint8_t reserved1[19];
 };
-inline constexpr int32_t kOxdmTextMedia = 2;
-inline constexpr int32_t kOxdmTextPaperSource = 3;
+inline constexpr int32_t kOxdmTextPaperSource = 2;
+inline constexpr int32_t kOxdmTextMedia = 3;
 struct OXDM_STRING {
     int32_t reserved0;
     int32_t reserved1;
     int32_t size;  // bytes of the text with its zero; filled by the first call
-    int32_t kind;  // kOxdmTextMedia or kOxdmTextPaperSource
+    int32_t kind;  // kOxdmTextPaperSource or kOxdmTextMedia
     int32_t id;
     char* text;  // null to learn the size
 };
