@@ -19,7 +19,7 @@ bool CQelCtrl::EnsureLink() {
 int32_t CQelCtrl::PrinterSpecifies(QEL_PRINTERTYPE& type, const char (&printerName)[kQelPrinterNameSize]) {
     if (!EnsureLink()) return kQelNoMemory;
     const int32_t result = link_->QEL_PrinterSpecifies(type, printerName);
-    std::memcpy(&printerType_, &type, sizeof printerType_);
+    printerType_ = type;
     return result;
 }
 
