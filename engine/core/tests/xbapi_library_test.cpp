@@ -11,6 +11,7 @@
 #include "engine_core/xbapi_library.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "qel_link_fake.h"
 #include "scoped_env.h"
 #include "temp_machine_root.h"
 
@@ -155,16 +156,84 @@ TEST_F(XbapiTest, DriverAnswerNotUnderTheRoomIsNotUsedAndTheRoomIsKept) {
 TEST_F(XbapiTest, SettingsInterfaceAnswersBeforeTheRegistry) {
     Place(XBAPI_COMPLETE_PATH, SystemDir(), "XBAPI32.so");
     Register("XBAPI32.so", "");
-    SetQelPathQueryForTesting([](const char*, std::string& path) {
-        path = "/from/settings/XBAPI32.so";
+    const fs::path fromDriver = Place(XBAPI_COMPLETE_PATH, DriverDir(), "XBAPI32.so");
+    SetQelPathQueryForTesting([&](const char*, std::string& path) {
+        path = fromDriver.string();
         return 0;
     });
-    EXPECT_EQ(Find(), "/from/settings/XBAPI32.so");
+    EXPECT_EQ(Find(), fromDriver.string());
 
     char small[8] = {};
     uint32_t size = sizeof small;
     EXPECT_EQ(GetXbapiPathFromQel(kPrinter, small, &size), -2);
-    EXPECT_EQ(size, std::string("/from/settings/XBAPI32.so").size());
+    EXPECT_EQ(size, fromDriver.string().size());
+}
+
+// The driver's function table as the settings interface hands it out: entry 1 answers the path.
+struct PathDriver {
+    static inline std::string path;
+    static inline int32_t result = 0;
+    static inline std::vector<std::vector<int32_t>> calls;
+    static int32_t Entry(char** text, void* context, int32_t what, int32_t form) {
+        calls.push_back({what, form});
+        EXPECT_EQ(context, &path);
+        *text = path.data();
+        return result;
+    }
+    QEL_FUNCTIONTABLE table{};
+    PathDriver() {
+        path.clear();
+        result = 0;
+        calls.clear();
+        table.entries[kQelFunctionContext] = &path;
+        table.entries[kQelFunctionPath] = reinterpret_cast<void*>(&Entry);
+    }
+};
+
+TEST_F(XbapiTest, SettingsInterfacePathComesFromTheDriverTableAndStaysInTheAllowedFolders) {
+    qel_fake::Reset();
+    PathDriver driver;
+    qel_fake::Link().functionTable = &driver.table;
+    const fs::path inside = Place(XBAPI_COMPLETE_PATH, SystemDir(), "XBAPI32.so");
+    const fs::path outside = Place(XBAPI_COMPLETE_PATH, root_ / "elsewhere", "XBAPI32.so");
+    const auto ask = [](uint32_t room) {
+        std::vector<char> path(room + 1, '#');
+        uint32_t size = room;
+        const int32_t result = GetXbapiPathFromQel(kPrinter, path.data(), &size);
+        return std::pair(result, result == 0 ? std::string(path.data()) : std::to_string(size));
+    };
+
+    PathDriver::path = inside.string();
+    EXPECT_EQ(ask(kXbapiPathRoom), std::pair(0, inside.string()));
+    EXPECT_EQ(qel_fake::Link().version, kQelEngineVersion);
+    EXPECT_EQ(qel_fake::Link().printerName, kPrinter);
+    EXPECT_EQ(PathDriver::calls, (std::vector<std::vector<int32_t>>{{1, 3}}));
+    EXPECT_EQ(qel_fake::Link().linksDestroyed, qel_fake::Link().linksCreated);
+    // Too small a room: -2 with the length the path needs, zero excluded.
+    EXPECT_EQ(ask(static_cast<uint32_t>(inside.string().size())),
+              std::pair(-2, std::to_string(inside.string().size())));
+
+    const std::pair<const char*, std::string> refused[] = {
+        {"outside the allowed folders", outside.string()},
+        {"climbing out", (SystemDir() / ".." / ".." / "elsewhere" / "XBAPI32.so").string()},
+        {"relative", "XBAPI32.so"},
+        {"no such file", (SystemDir() / "MISSING.so").string()},
+        {"no zero within the room", inside.string() + std::string(kXbapiPathRoom, 'x')},
+    };
+    for (const auto& [what, path] : refused) {
+        PathDriver::path = path;
+        EXPECT_EQ(ask(kXbapiPathRoom).first, -999) << what;
+    }
+
+    PathDriver::path = inside.string();
+    PathDriver::result = 10;
+    EXPECT_EQ(ask(kXbapiPathRoom).first, -999) << "entry 1 fails";
+    driver.table.entries[kQelFunctionPath] = nullptr;
+    PathDriver::result = 0;
+    EXPECT_EQ(ask(kXbapiPathRoom).first, -999) << "no entry 1";
+    qel_fake::Link().identifyResult = kQelNotSupported;
+    EXPECT_EQ(ask(kXbapiPathRoom).first, -1) << "printer not identified";
+    qel_fake::Reset();
 }
 
 TEST_F(XbapiTest, RegistryValuesNeverNameALibraryOutsideTheAllowedFolders) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine_core/drv_ctrl.h"
 #include "engine_core/xbapi_library.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int32_t kNotFound = -999;
 constexpr std::string_view kDriverKeyPrefix = "Software\\ORVEX\\WLM3\\Driver\\";
+// The form in which the driver's path entry hands out the communication library's path.
+constexpr int32_t kLibraryPathForm = 3;
 
 // The drivers of this system have no private escapes.
 class NoEscapeDriver : public IDriverEscape {
@@ -41,10 +44,26 @@ std::unique_ptr<IDriverEscape> OpenDriver(const char* printerName) {
     return std::make_unique<NoEscapeDriver>();
 }
 
-// The driver-settings interface is not offered for any printer yet.
+// The driver's own answer through its function table: -1 when the printer is not identified, -999 when
+// the driver gives no path. The driver's text is read no further than the room a library path has.
+int32_t QueryQelDriver(const char* printerName, std::string& path) {
+    engine_drv::CQelCtrl control;
+    char name[kQelPrinterNameSize] = {};
+    std::memcpy(name, printerName, strnlen(printerName, sizeof name - 1));
+    QEL_PRINTERTYPE type{};
+    if (control.PrinterSpecifies(type, name) != kQelSuccess) return -1;
+    char* text = nullptr;
+    if (control.CallStringEntry(&text, kQelFunctionPath, kLibraryPathForm) != kQelSuccess || text == nullptr)
+        return kNotFound;
+    const size_t length = strnlen(text, kXbapiPathRoom);
+    if (length == kXbapiPathRoom) return kNotFound;
+    path.assign(text, length);
+    return 0;
+}
+
 int32_t QueryQel(const char* printerName, std::string& path) {
     if (QelQuery()) return QelQuery()(printerName, path);
-    return -1;
+    return QueryQelDriver(printerName, path);
 }
 
 // Copies text and its zero when the caller's room holds both; otherwise sets the size to the
@@ -162,6 +181,11 @@ int32_t GetXbapiPathFromQel(const char* printerName, char* path, uint32_t* size)
     std::string text;
     const int32_t result = QueryQel(printerName, text);
     if (result != 0) return result == -1 ? -1 : kNotFound;
+    // The driver's answer is loaded only from the folders the registry's candidates are confined to.
+    const fs::path systemDirectory = XbapiSystemDirectory();
+    const fs::path candidate(text);
+    if (systemDirectory.empty() || !candidate.is_absolute() || !IsUsableCandidate(candidate, systemDirectory))
+        return kNotFound;
     return CopyPathOut(text, path, size);
 }
 
