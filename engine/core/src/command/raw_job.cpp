@@ -1,0 +1,62 @@
+// Whole command sequences as raw spooler jobs. A job that was started always ends its page and its
+// document, so that the spooler keeps no open job, and the job id is passed back once the bytes were
+// handed to the spooler, whether all of them were taken or not.
+
+#include <utility>
+
+#include "engine_core/xbapi_command.h"
+
+namespace spooler = platform::spooler;
+
+namespace {
+
+constexpr int32_t kDone = 0;
+constexpr int32_t kPrinterNotOpened = 4;
+constexpr int32_t kGeneralFailure = 7;
+
+RawJobWriter& Writer() {
+    static RawJobWriter writer;
+    return writer;
+}
+
+int32_t Write(spooler::Printer& printer, const uint8_t* bytes, size_t count, size_t& written) {
+    if (Writer()) return Writer()(printer, bytes, count, written);
+    return spooler::WritePrinter(printer, bytes, count, written);
+}
+
+}  // namespace
+
+void SetRawJobWriterForTesting(RawJobWriter writer) {
+    Writer() = std::move(writer);
+}
+
+int32_t CXbapiCommand::SendRawJob(const char* printerName, const char* documentName, const uint8_t* bytes,
+                                  size_t count, int32_t* job) {
+    if (IsOffline()) {
+        if (job != nullptr) *job = 0;
+        return kDone;
+    }
+    spooler::Printer printer;
+    if (printerName == nullptr || spooler::OpenPrinter(printerName, printer) != spooler::kSuccess)
+        return kPrinterNotOpened;
+    int32_t jobId = 0;
+    if (spooler::StartDoc(printer, documentName != nullptr ? documentName : "", "", jobId) !=
+            spooler::kSuccess ||
+        jobId == 0) {
+        printer.Close();
+        return kGeneralFailure;
+    }
+    if (spooler::StartPage(printer) != spooler::kSuccess) {
+        spooler::EndDoc(printer);
+        printer.Close();
+        return kGeneralFailure;
+    }
+    size_t written = 0;
+    const int32_t writeResult = Write(printer, bytes, count, written);
+    spooler::EndPage(printer);
+    spooler::EndDoc(printer);
+    printer.Close();
+    if (writeResult != spooler::kSuccess) return kGeneralFailure;
+    if (job != nullptr) *job = jobId;
+    return written == count ? kDone : kGeneralFailure;
+}
