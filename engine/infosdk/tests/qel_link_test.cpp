@@ -272,15 +272,44 @@ TEST_F(QelChainTest, OutOfMemoryWhileLoadingEndsIdentificationWithoutTryingFurth
     }
 }
 
-TEST_F(QelChainTest, IdentifyingAgainReusesTheDriverModuleWithoutReloading) {
-    machine_.PlaceDriverLibrary("qel_test_driver_serves");
-    CQelPresetLink link(kQelEngineVersion);
-    EXPECT_EQ(Identify(link, "A"), kQelSuccess);
-    EXPECT_EQ(Identify(link, "A"), kQelSuccess);
-    EXPECT_EQ(Identify(link, "B"), kQelSuccess);
-    EXPECT_THAT(machine_.Log(),
-                ElementsAre("OXSET32.so load", "OXSET32.so preset-create 800", "OXSET32.so preset-specify A 800",
-                            "OXSET32.so preset-specify A 800", "OXSET32.so preset-specify B 800"));
+TEST_F(QelChainTest, SamePrinterAgainIdentifiesAgainWithoutReloading) {
+    struct Case {
+        bool throughSdk;
+        std::vector<const char*> names;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        // A driver-side module in place also serves another name without reloading.
+        {false,
+         {"A", "A", "B"},
+         {"OXSET32.so load", "OXSET32.so preset-create 800", "OXSET32.so preset-specify A 800",
+          "OXSET32.so preset-specify A 800", "OXSET32.so preset-specify B 800"}},
+        {true,
+         {"A", "A"},
+         {"QELSDK.so load", "QELSDK.so construct 100", "QELSDK.so destroy", "QELSDK.so construct 800",
+          "QELSDK.so preset-specify A 800", "QELSDK.so preset-specify A 800"}},
+        // An empty name always goes through module selection.
+        {true,
+         {"", ""},
+         {"QELSDK.so load", "QELSDK.so construct 100", "QELSDK.so destroy", "QELSDK.so construct 800",
+          "QELSDK.so preset-specify  800", "QELSDK.so destroy", "QELSDK.so construct 100", "QELSDK.so destroy",
+          "QELSDK.so construct 800", "QELSDK.so preset-specify  800"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.throughSdk ? "SDK" : "driver-side library");
+        qel_test::QelChainMachine machine;
+        if (c.throughSdk) {
+            machine.PlaceSdkLibrary("qel_test_sdk_serves");
+        } else {
+            machine.PlaceDriverLibrary("qel_test_driver_serves");
+        }
+        {
+            CQelPresetLink link(kQelEngineVersion);
+            for (const char* name : c.names) EXPECT_EQ(Identify(link, name), kQelSuccess) << name;
+            EXPECT_THAT(machine.Log(), ElementsAreArray(c.log));
+        }
+        qel_sdk::UnbindForTesting();
+    }
 }
 
 TEST_F(QelChainTest, SdkModuleInPlaceStartsAgainFromTheDriverLibraryForAnotherPrinter) {
