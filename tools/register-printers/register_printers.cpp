@@ -27,12 +27,14 @@ std::string ReadValue(const std::filesystem::path& file, const std::string& key)
     return reader.IniGetValue(key.c_str(), value, sizeof value) == 0 ? std::string(value) : std::string();
 }
 
-std::string ReadSectionValue(const std::filesystem::path& file, const std::string& section, const std::string& key) {
+std::string ReadSectionValue(const std::filesystem::path& file, const std::string& section,
+                             const std::string& key) {
     CIniReader reader;
     if (!reader.IniOpen(file.c_str())) return {};
     char value[kIniLineSize] = {};
-    return reader.IniGetSectionValue(section.c_str(), key.c_str(), value, sizeof value) == 0 ? std::string(value)
-                                                                                            : std::string();
+    return reader.IniGetSectionValue(section.c_str(), key.c_str(), value, sizeof value) == 0
+               ? std::string(value)
+               : std::string();
 }
 
 std::string Trimmed(const std::string& text) {
@@ -46,15 +48,17 @@ std::vector<std::string> Fields(const std::string& value) {
     std::vector<std::string> fields;
     for (size_t start = 0;;) {
         const size_t comma = value.find(',', start);
-        fields.push_back(Trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        fields.push_back(
+            Trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) return fields;
         start = comma + 1;
     }
 }
 
 std::optional<uint16_t> IdOf(const std::string& text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         return std::nullopt;
     const long value = std::atol(text.c_str());
     return value <= 0xFFFF ? std::optional<uint16_t>(static_cast<uint16_t>(value)) : std::nullopt;
@@ -85,13 +89,15 @@ bool FitsOptionValue(const std::string& text) {
 
 bool IsKeyword(const std::string& text) {
     return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-';
+        return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+               c == '-';
     });
 }
 
 bool IsDriverCode(const std::string& text) {
     return !text.empty() && text.size() <= qel::kMaxDriverCodeLength &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Writes the file unless it already holds exactly these bytes; 0 or the errno of the failure.
@@ -109,7 +115,8 @@ std::string InstallDriver(const std::string& driver, const std::filesystem::path
     std::error_code ec;
     if (target.empty() || (std::filesystem::create_directories(target.parent_path(), ec), ec))
         return "no printer-driver folder for \"" + driver + "\"";
-    if (const int error = WriteIfChanged(target, std::vector<uint8_t>(mainFile.begin(), mainFile.end())); error != 0)
+    if (const int error = WriteIfChanged(target, std::vector<uint8_t>(mainFile.begin(), mainFile.end()));
+        error != 0)
         return "cannot write " + target.string() + ": " + std::strerror(error);
     // Copied through the atomic writer, so that a process loading the library never sees half of it.
     std::vector<uint8_t> library;
@@ -135,7 +142,8 @@ std::string WriteStatusMonitorKey(const std::string& driver, const std::filesyst
     std::error_code ec;
     const std::filesystem::path systemFolder =
         std::filesystem::absolute(resourcesFolder.parent_path() / "System", ec).lexically_normal();
-    int32_t result = registry::CreateKey(registry::Root::LocalMachine, path, registry::Access::ReadWrite, key);
+    int32_t result =
+        registry::CreateKey(registry::Root::LocalMachine, path, registry::Access::ReadWrite, key);
     if (result == registry::kSuccess) result = key.SetString(kXbapiValue, kXbapiFileName);
     if (result == registry::kSuccess) result = key.SetString(kInstallPathValue, systemFolder.string());
     return result == registry::kSuccess
@@ -196,15 +204,17 @@ std::string DriverOptions(const std::filesystem::path& modelIni, const std::file
     const int sources = std::atoi(model("PAPER SOURCE", "PaperSourceNum").c_str());
     for (int i = 1; i <= sources; ++i) {
         // id, name, column flag, paper code
-        const std::vector<std::string> fields = Fields(model("PAPER SOURCE", "PaperSource" + std::to_string(i)));
+        const std::vector<std::string> fields =
+            Fields(model("PAPER SOURCE", "PaperSource" + std::to_string(i)));
         const std::optional<uint16_t> id = IdOf(fields.front());
         if (!id || fields.size() < 2 || !FitsOptionValue(fields[1]))
             return "paper source " + std::to_string(i) + " of " + modelIni.string() + " cannot be used";
         options.emplace_back(qel::PaperSourceKey(*id), fields[1]);
         const std::string allowed = data("PaperSource", "Allow" + std::to_string(*id));
         const std::optional<std::string> list = IdList(allowed);
-        if (!list) return "the media list of paper source " + std::to_string(*id) + " in " + driverData.string() +
-                          " is not a list of ids";
+        if (!list)
+            return "the media list of paper source " + std::to_string(*id) + " in " + driverData.string() +
+                   " is not a list of ids";
         if (!list->empty()) options.emplace_back(qel::PaperSourceMediaKey(*id), *list);
     }
     const int media = std::atoi(model("MEDIA TYPE", "MediaTypeNum").c_str());
@@ -214,9 +224,11 @@ std::string DriverOptions(const std::filesystem::path& modelIni, const std::file
         const std::optional<uint16_t> id = ids.size() >= 3 ? IdOf(ids[2]) : std::nullopt;
         if (!id) return "media " + std::to_string(i) + " of " + modelIni.string() + " has no media id";
         const std::string name = data("Media", "Media" + std::to_string(*id));
-        if (name.empty() || !platform::spooler::FindPrinterOption(options, qel::MediaKey(*id)).empty()) continue;
+        if (name.empty() || !platform::spooler::FindPrinterOption(options, qel::MediaKey(*id)).empty())
+            continue;
         if (!FitsOptionValue(name))
-            return "the name of media " + std::to_string(*id) + " in " + driverData.string() + " cannot be used";
+            return "the name of media " + std::to_string(*id) + " in " + driverData.string() +
+                   " cannot be used";
         options.emplace_back(qel::MediaKey(*id), name);
     }
     const std::string chosen = data("BlackInk", "Default");
@@ -240,8 +252,8 @@ namespace {
 // The options of a driver of the installation whose resources folder is given.
 std::string InstalledDriverOptions(const std::filesystem::path& resourcesFolder, const std::string& driver,
                                    platform::spooler::PrinterOptions& options) {
-    return DriverOptions(resourcesFolder / (driver + ".ini"), DriversFolder(resourcesFolder) / (driver + ".ini"),
-                         options);
+    return DriverOptions(resourcesFolder / (driver + ".ini"),
+                         DriversFolder(resourcesFolder) / (driver + ".ini"), options);
 }
 
 // The driver laid into the driver folder, then its registry key; empty on success, else the error line.
@@ -271,7 +283,8 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
         }
         const std::filesystem::path modelIni = resourcesFolder / (driver + ".ini");
         platform::spooler::PrinterOptions options;
-        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options); !error.empty()) {
+        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options);
+            !error.empty()) {
             outcome.errors.push_back(error);
             continue;
         }
@@ -284,7 +297,8 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
             outcome.errors.push_back("options of queue \"" + driver + "\": error " + std::to_string(result));
             continue;
         }
-        if (const std::string error = InstallDriverAndKey(driver, resourcesFolder, MakePpd(driver, modelIni, options));
+        if (const std::string error =
+                InstallDriverAndKey(driver, resourcesFolder, MakePpd(driver, modelIni, options));
             !error.empty()) {
             outcome.errors.push_back(error);
             continue;
@@ -344,7 +358,8 @@ Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const
         const std::string queue = CupsQueueName(driver);
         const std::filesystem::path modelIni = resourcesFolder / (driver + ".ini");
         platform::spooler::PrinterOptions options;
-        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options); !error.empty()) {
+        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options);
+            !error.empty()) {
             outcome.errors.push_back(error);
             continue;
         }

@@ -28,7 +28,9 @@ public:
 
     int32_t SetToDriver() const { return opened_ ? kQelSuccess : kQelNotSupported; }
     int32_t GetDevMode(DEVMODEA* devMode, int32_t* size) const;
-    int32_t SetDevMode(const DEVMODEA* devMode) const { return devMode == nullptr ? kQelBadValue : kQelSuccess; }
+    int32_t SetDevMode(const DEVMODEA* devMode) const {
+        return devMode == nullptr ? kQelBadValue : kQelSuccess;
+    }
     // There is no settings dialog here: the answer is that of a cancelled one, and nothing changes.
     int32_t PrintDialog(int* answer) const;
     // This driver keeps no presets.

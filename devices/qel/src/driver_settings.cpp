@@ -6,9 +6,15 @@
 namespace qel {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -16,7 +22,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // A decimal id of 1 to 5 digits, at most 65535; nothing else.
 std::optional<uint16_t> ParseId(std::string_view text) {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), IsDigit))
+        return std::nullopt;
     uint32_t value = 0;
     for (const char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
     if (value > 0xFFFF) return std::nullopt;
@@ -65,7 +72,8 @@ struct Seen {
 };
 
 // Reads one paper-source key ("<id>" or "<id>-media" after the prefix); false when it is malformed.
-bool ReadPaperSourceOption(std::string_view rest, std::string_view value, DriverSettings& settings, Seen& seen) {
+bool ReadPaperSourceOption(std::string_view rest, std::string_view value, DriverSettings& settings,
+                           Seen& seen) {
     const bool isList = rest.size() > kMediaListSuffix.size() &&
                         rest.substr(rest.size() - kMediaListSuffix.size()) == kMediaListSuffix;
     if (isList) rest.remove_suffix(kMediaListSuffix.size());
@@ -103,16 +111,23 @@ std::string ChosenDriverCode(const platform::spooler::PrinterOptions& options) {
     const std::string choice = platform::spooler::FindPrinterOption(options, kBlackInkKey);
     if (choice.empty()) return {};
     const std::string code = platform::spooler::FindPrinterOption(options, BlackInkCodeKey(choice));
-    if (code.empty() || code.size() > kMaxDriverCodeLength || !std::all_of(code.begin(), code.end(), IsHexDigit))
+    if (code.empty() || code.size() > kMaxDriverCodeLength ||
+        !std::all_of(code.begin(), code.end(), IsHexDigit))
         return {};
     return code;
 }
 
 }  // namespace
 
-std::string PaperSourceKey(uint16_t id) { return std::string(kPaperSourcePrefix) + std::to_string(id); }
-std::string PaperSourceMediaKey(uint16_t id) { return PaperSourceKey(id) + std::string(kMediaListSuffix); }
-std::string MediaKey(uint16_t id) { return std::string(kMediaPrefix) + std::to_string(id); }
+std::string PaperSourceKey(uint16_t id) {
+    return std::string(kPaperSourcePrefix) + std::to_string(id);
+}
+std::string PaperSourceMediaKey(uint16_t id) {
+    return PaperSourceKey(id) + std::string(kMediaListSuffix);
+}
+std::string MediaKey(uint16_t id) {
+    return std::string(kMediaPrefix) + std::to_string(id);
+}
 std::string BlackInkCodeKey(std::string_view choice) {
     return std::string(kBlackInkKey) + "-" + std::string(choice);
 }
@@ -136,7 +151,9 @@ uint8_t DriverSettings::DriverCodeValue() const {
     return static_cast<uint8_t>(value);
 }
 
-bool IsOurDriver(std::string_view driverName) { return StartsWith(driverName, kOurDriverPrefix); }
+bool IsOurDriver(std::string_view driverName) {
+    return StartsWith(driverName, kOurDriverPrefix);
+}
 
 int32_t ParseDriverSettings(std::string_view driverName, const platform::spooler::PrinterOptions& options,
                             DriverSettings& settings) {

@@ -105,7 +105,9 @@ QEL_EXPORT int32_t OXDM_GetDevMode(OxdmHandle handle, DEVMODEA* devMode, int32_t
 }
 
 // There are no device contexts on this system.
-QEL_EXPORT void* OXDM_CreateDC(OxdmHandle) { return nullptr; }
+QEL_EXPORT void* OXDM_CreateDC(OxdmHandle) {
+    return nullptr;
+}
 
 QEL_EXPORT int32_t OXDM_DeleteDC(OxdmHandle handle, void* dc) {
     return WithInstance(handle, [&](DriverInstance&) { return dc == nullptr ? kQelSuccess : kQelBadValue; });

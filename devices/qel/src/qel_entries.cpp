@@ -108,4 +108,6 @@ QEL_EXPORT int32_t QELPreset_SetPresetOfPresetID(QelInstance* handle, int32_t, i
 }
 
 // Every printer kind may be asked about; which printers are served is decided at identification.
-QEL_EXPORT int32_t QEL_IsSupportedPrinter(int32_t) { return 1; }
+QEL_EXPORT int32_t QEL_IsSupportedPrinter(int32_t) {
+    return 1;
+}

@@ -15,10 +15,13 @@ CQel::CQel(int32_t version) : version_(version) {
     if (state_ == nullptr) throw std::bad_alloc();
 }
 
-CQel::~CQel() { qel::DeleteInstance(state_); }
+CQel::~CQel() {
+    qel::DeleteInstance(state_);
+}
 
 int32_t CQel::QEL_PrinterSpecifies(QEL_PRINTERTYPE& type, const char* printerName) {
-    return qel::WithInstance(state_, [&](DriverInstance& self) { return self.Identify(&type, printerName, false); });
+    return qel::WithInstance(state_,
+                             [&](DriverInstance& self) { return self.Identify(&type, printerName, false); });
 }
 
 int32_t CQel::QEL_SetToDriver() {
@@ -42,7 +45,8 @@ int32_t CQel::QEL_PrintDialog(int& answer) {
 }
 
 int32_t CQel::QEL_SetData(uint8_t (&)[kQelDataBufferSize], const QEL_DATAINF& item) {
-    return qel::WithInstance(state_, [&](DriverInstance& self) { return self.SelectPaperSource(item.value); });
+    return qel::WithInstance(state_,
+                             [&](DriverInstance& self) { return self.SelectPaperSource(item.value); });
 }
 
 int32_t CQel::QEL_GetData(uint8_t (&)[kQelDataBufferSize], QEL_DATAINF& item) {
@@ -62,7 +66,8 @@ CQelPreset::CQelPreset(int32_t version) : CQel(version) {}
 CQelPreset::~CQelPreset() = default;
 
 int32_t CQelPreset::QEL_PrinterSpecifies(QEL_PRINTERTYPE& type, const char* printerName) {
-    return qel::WithInstance(state_, [&](DriverInstance& self) { return self.Identify(&type, printerName, true); });
+    return qel::WithInstance(state_,
+                             [&](DriverInstance& self) { return self.Identify(&type, printerName, true); });
 }
 
 int32_t CQelPreset::QEL_SelectPreset(int32_t&, const OXUTIL_FILESPEC&, const QEL_PRESETINF&) {

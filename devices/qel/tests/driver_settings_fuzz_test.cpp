@@ -10,8 +10,8 @@ namespace {
 TEST(DriverSettingsFuzz, ParserSurvivesCorpusAndMutations) {
     const platform::test_support::Mutator mutator({.bytes = {'\n', '=', ' ', '-', '0', '9', 0, 0xFF}},
                                                   /*copyChunks=*/true);
-    platform::test_support::RunMutations(platform::test_support::LoadCorpus(QEL_CORPUS), 3000, 20260419, mutator,
-                                         FuzzDriverSettings);
+    platform::test_support::RunMutations(platform::test_support::LoadCorpus(QEL_CORPUS), 3000, 20260419,
+                                         mutator, FuzzDriverSettings);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ protected:
         AddQueue("Foreign", "ACME Jet 5", {{"ox-media-15", "Photo Glossy"}});
         AddQueue("Bare", kDriver, {});
     }
-    static void AddQueue(const std::string& name, const std::string& driver, const spooler::PrinterOptions& options) {
+    static void AddQueue(const std::string& name, const std::string& driver,
+                         const spooler::PrinterOptions& options) {
         ASSERT_EQ(spooler::AddPrinter({name, driver, "/dev/null"}), spooler::kSuccess);
         ASSERT_EQ(spooler::SetPrinterOptions(name, options), spooler::kSuccess);
     }
@@ -135,12 +136,26 @@ protected:
 };
 
 TEST_P(InformationEntriesTest, ExportsAllTwentyNames) {
-    for (const char* name :
-         {"QEL_CreateInstance", "QEL_DisposeInstance", "QEL_PrinterSpecifies", "QEL_SetToDriver", "QEL_GetDevMode",
-          "QEL_SetDevMode", "QEL_GetPrintingInfo", "QEL_PrintDialog", "QEL_SetData", "QEL_GetData", "QEL_GetRange",
-          "QEL_GetString", "QELPreset_CreateInstance", "QELPreset_PrinterSpecifies", "QELPreset_SelectPreset",
-          "QELPreset_GetPresetOfIndex", "QELPreset_SetPresetOfIndex", "QELPreset_GetPresetOfPresetID",
-          "QELPreset_SetPresetOfPresetID", "QEL_IsSupportedPrinter"})
+    for (const char* name : {"QEL_CreateInstance",
+                             "QEL_DisposeInstance",
+                             "QEL_PrinterSpecifies",
+                             "QEL_SetToDriver",
+                             "QEL_GetDevMode",
+                             "QEL_SetDevMode",
+                             "QEL_GetPrintingInfo",
+                             "QEL_PrintDialog",
+                             "QEL_SetData",
+                             "QEL_GetData",
+                             "QEL_GetRange",
+                             "QEL_GetString",
+                             "QELPreset_CreateInstance",
+                             "QELPreset_PrinterSpecifies",
+                             "QELPreset_SelectPreset",
+                             "QELPreset_GetPresetOfIndex",
+                             "QELPreset_SetPresetOfIndex",
+                             "QELPreset_GetPresetOfPresetID",
+                             "QELPreset_SetPresetOfPresetID",
+                             "QEL_IsSupportedPrinter"})
         EXPECT_NE(library_.Symbol(name), nullptr) << name;
     // Only the entry points leave the library.
     EXPECT_EQ(library_.Symbol("_ZN8platform11MachineRootEv"), nullptr);
@@ -154,7 +169,8 @@ TEST_P(InformationEntriesTest, IdentifiesOnlyOurQueuesAndFillsTheTypeRecord) {
         EXPECT_EQ(Identify(printer, type), kQelNotSupported) << printer;
 
     ASSERT_EQ(Identify("lumino", type), kQelSuccess);  // queue names ignore letter case
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(type.identity)), std::string(GetParam().name) + " link 800");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(type.identity)),
+              std::string(GetParam().name) + " link 800");
     ASSERT_NE(type.functionTable, nullptr);
 
     const PrinterName name("Lumino");
@@ -242,7 +258,9 @@ TEST_P(InformationEntriesTest, FunctionTableGivesPathRangeAndQuery) {
 INSTANTIATE_TEST_SUITE_P(Libraries, InformationEntriesTest,
                          testing::Values(InformationLibrary{OXSET32_PATH, "OXSET32"},
                                          InformationLibrary{QELENTRY_PATH, "QELENTRY"}),
-                         [](const testing::TestParamInfo<InformationLibrary>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<InformationLibrary>& info) {
+                             return info.param.name;
+                         });
 
 // ---- The driver-settings entries of OXSET32.so ----
 

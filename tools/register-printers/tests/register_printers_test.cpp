@@ -61,9 +61,10 @@ protected:
     static std::string DriverValue(const std::string& driver, const char* name) {
         registry::Key key;
         std::string value;
-        EXPECT_EQ(registry::OpenKey(registry::Root::LocalMachine, std::string(kStatusMonitorKey) + "\\" + driver,
-                                    registry::Access::Read, key),
-                  registry::kSuccess);
+        EXPECT_EQ(
+            registry::OpenKey(registry::Root::LocalMachine, std::string(kStatusMonitorKey) + "\\" + driver,
+                              registry::Access::Read, key),
+            registry::kSuccess);
         EXPECT_EQ(key.QueryString(name, value), registry::kSuccess) << name;
         return value;
     }
@@ -71,7 +72,8 @@ protected:
     // folder: the driver code and the name of media 15.
     static std::string ServedSettings(const std::string& queue) {
         platform::Module library;
-        const std::filesystem::path file = spooler::PrinterDriverFile(kLumino).parent_path() / kDriverLibraryFileName;
+        const std::filesystem::path file =
+            spooler::PrinterDriverFile(kLumino).parent_path() / kDriverLibraryFileName;
         if (!library.Load(file)) return "not loaded: " + library.LastError();
         auto open = library.Function<OXDM_OpenFn>("OXDM_Open");
         auto getData = library.Function<OXDM_GetDataFn>("OXDM_GetData");
@@ -164,7 +166,8 @@ TEST_F(RegisterPrintersTest, DriverDataThatAQueueCannotCarryIsRefused) {
         {"a media list with a non-id", media + "[PaperSource]\nAllow4=15 x\n" + ink, false},
         {"a name with a comma", "[Media]\nMedia15=Glossy, Photo\n", false},
         {"a name with a quote", "[Media]\nMedia15=\"Glossy\"\n", false},
-        {"a code that is not hexadecimal", media + "[BlackInk]\nChoiceNum=1\nChoice1=photo-black,0X\n", false},
+        {"a code that is not hexadecimal", media + "[BlackInk]\nChoiceNum=1\nChoice1=photo-black,0X\n",
+         false},
         {"a keyword with a blank", media + "[BlackInk]\nChoiceNum=1\nChoice1=photo black,0B\n", false},
         {"a default that is no choice", media + "[BlackInk]\nChoiceNum=1\nChoice1=a,0B\nDefault=b\n", false},
     };

@@ -35,7 +35,7 @@ inline constexpr std::string_view kMediaPrefix = "ox-media-";
 inline constexpr std::string_view kBlackInkKey = "ox-black-ink";
 
 inline constexpr size_t kMaxTextLength = kQelTextBufferSize - 1;  // bytes of a name, without its zero
-inline constexpr size_t kMaxMedia = kQelRangeEntries;              // media names, and ids per paper source
+inline constexpr size_t kMaxMedia = kQelRangeEntries;             // media names, and ids per paper source
 inline constexpr size_t kMaxPaperSources = 32;
 inline constexpr size_t kMaxDriverCodeLength = kQelDriverCodeSize - 1;
 
