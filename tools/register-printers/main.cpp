@@ -1,10 +1,11 @@
 // register-printers [--resources <folder>] [--port <port>] [--cups [--device-uri <uri>]]
 // Registers the bundled printers on the machine root (TRESSELON_MACHINE_ROOT or
-// the default): their print queues and their status-monitor registry keys. The
-// queues are the machine root's own (port: the simulated printer's socket, or
-// --port), or with --cups raw queues of the CUPS server that libcups finds,
-// whose device is the simulated printer's TCP port or --device-uri. The
-// resources folder defaults to Resources in the program folder.
+// the default): their print queues, their status-monitor registry keys, their
+// drivers (from the Drivers folder beside the resources folder) and the queues'
+// driver settings. The queues are the machine root's own (port: the simulated
+// printer's socket, or --port), or with --cups raw queues of the CUPS server that
+// libcups finds, whose device is the simulated printer's TCP port or
+// --device-uri. The resources folder defaults to Resources in the program folder.
 
 #include <cstdio>
 #include <cstring>

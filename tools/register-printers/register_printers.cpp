@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "common/ini_reader.h"
+#include "devices/qel/driver_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/machine_root.h"
 #include "platform/registry.h"
@@ -23,17 +27,126 @@ std::string ReadValue(const std::filesystem::path& file, const std::string& key)
     return reader.IniGetValue(key.c_str(), value, sizeof value) == 0 ? std::string(value) : std::string();
 }
 
+std::string ReadSectionValue(const std::filesystem::path& file, const std::string& section,
+                             const std::string& key) {
+    CIniReader reader;
+    if (!reader.IniOpen(file.c_str())) return {};
+    char value[kIniLineSize] = {};
+    return reader.IniGetSectionValue(section.c_str(), key.c_str(), value, sizeof value) == 0
+               ? std::string(value)
+               : std::string();
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The comma-separated fields of an INI value, trimmed.
+std::vector<std::string> Fields(const std::string& value) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t comma = value.find(',', start);
+        fields.push_back(
+            Trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+std::optional<uint16_t> IdOf(const std::string& text) {
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
+        return std::nullopt;
+    const long value = std::atol(text.c_str());
+    return value <= 0xFFFF ? std::optional<uint16_t>(static_cast<uint16_t>(value)) : std::nullopt;
+}
+
+// Blank-separated ids written with single blanks; nullopt when an item is not an id.
+std::optional<std::string> IdList(const std::string& text) {
+    std::string list;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        const std::optional<uint16_t> id = IdOf(text.substr(at, end - at));
+        if (!id) return std::nullopt;
+        list += (list.empty() ? "" : " ") + std::to_string(*id);
+        at = end;
+    }
+    return list;
+}
+
+// Whether text can be a queue option's value on both spoolers and a quoted PPD value: CUPS's option
+// parser reads quotes, backslashes and commas, and its attribute text escapes "[".
+bool FitsOptionValue(const std::string& text) {
+    if (text.empty() || text.size() > qel::kMaxTextLength) return false;
+    for (const char c : text)
+        if (std::iscntrl(static_cast<unsigned char>(c)) || std::strchr("\"'\\,[", c) != nullptr) return false;
+    return true;
+}
+
+bool IsKeyword(const std::string& text) {
+    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+               c == '-';
+    });
+}
+
+bool IsDriverCode(const std::string& text) {
+    return !text.empty() && text.size() <= qel::kMaxDriverCodeLength &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Writes the file unless it already holds exactly these bytes; 0 or the errno of the failure.
+int WriteIfChanged(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> current;
+    if (platform::ReadWholeFile(file, current, bytes.size()) == 0 && current == bytes) return 0;
+    return platform::WriteFileAtomically(file, bytes.data(), bytes.size());
+}
+
+// Lays the driver into the machine's driver folder: its main file, and its settings library beside it.
+// Empty on success, else the error line.
+std::string InstallDriver(const std::string& driver, const std::filesystem::path& driversFolder,
+                          const std::string& mainFile) {
+    const std::filesystem::path target = platform::spooler::PrinterDriverFile(driver);
+    std::error_code ec;
+    if (target.empty() || (std::filesystem::create_directories(target.parent_path(), ec), ec))
+        return "no printer-driver folder for \"" + driver + "\"";
+    if (const int error = WriteIfChanged(target, std::vector<uint8_t>(mainFile.begin(), mainFile.end()));
+        error != 0)
+        return "cannot write " + target.string() + ": " + std::strerror(error);
+    // Copied through the atomic writer, so that a process loading the library never sees half of it.
+    std::vector<uint8_t> library;
+    const std::filesystem::path source = driversFolder / kDriverLibraryFileName;
+    if (const int error = platform::ReadWholeFile(source, library); error != 0)
+        return "cannot read " + source.string() + ": " + std::strerror(error);
+    const std::filesystem::path copy = target.parent_path() / kDriverLibraryFileName;
+    if (const int error = WriteIfChanged(copy, library); error != 0)
+        return "cannot write " + copy.string() + ": " + std::strerror(error);
+    return {};
+}
+
 std::filesystem::path SimulatedPrinterFolder() {
     return platform::MachineRoot() / "devices" / "printer-sim";
 }
 
-// The status monitor's key for the driver; empty on success, else the error line.
-std::string WriteStatusMonitorKey(const std::string& driver) {
-    platform::registry::Key key;
+// The status monitor's key for the driver, with the values that find the communication library in the
+// installation's system folder; empty on success, else the error line.
+std::string WriteStatusMonitorKey(const std::string& driver, const std::filesystem::path& resourcesFolder) {
+    namespace registry = platform::registry;
+    registry::Key key;
     const std::string path = std::string(kStatusMonitorKey) + "\\" + driver;
-    const int32_t result = platform::registry::CreateKey(platform::registry::Root::LocalMachine, path,
-                                                         platform::registry::Access::Read, key);
-    return result == platform::registry::kSuccess
+    std::error_code ec;
+    const std::filesystem::path systemFolder =
+        std::filesystem::absolute(resourcesFolder.parent_path() / "System", ec).lexically_normal();
+    int32_t result =
+        registry::CreateKey(registry::Root::LocalMachine, path, registry::Access::ReadWrite, key);
+    if (result == registry::kSuccess) result = key.SetString(kXbapiValue, kXbapiFileName);
+    if (result == registry::kSuccess) result = key.SetString(kInstallPathValue, systemFolder.string());
+    return result == registry::kSuccess
                ? std::string()
                : "status-monitor key \"" + driver + "\": error " + std::to_string(result);
 }
@@ -75,6 +188,83 @@ std::vector<std::string> BundledDrivers(const std::filesystem::path& resourcesFo
     return drivers;
 }
 
+std::filesystem::path DriversFolder(const std::filesystem::path& resourcesFolder) {
+    return resourcesFolder.parent_path() / "Drivers";
+}
+
+std::string DriverOptions(const std::filesystem::path& modelIni, const std::filesystem::path& driverData,
+                          platform::spooler::PrinterOptions& options) {
+    options.clear();
+    auto model = [&](const std::string& section, const std::string& key) {
+        return ReadSectionValue(modelIni, section, key);
+    };
+    auto data = [&](const std::string& section, const std::string& key) {
+        return Trimmed(ReadSectionValue(driverData, section, key));
+    };
+    const int sources = std::atoi(model("PAPER SOURCE", "PaperSourceNum").c_str());
+    for (int i = 1; i <= sources; ++i) {
+        // id, name, column flag, paper code
+        const std::vector<std::string> fields =
+            Fields(model("PAPER SOURCE", "PaperSource" + std::to_string(i)));
+        const std::optional<uint16_t> id = IdOf(fields.front());
+        if (!id || fields.size() < 2 || !FitsOptionValue(fields[1]))
+            return "paper source " + std::to_string(i) + " of " + modelIni.string() + " cannot be used";
+        options.emplace_back(qel::PaperSourceKey(*id), fields[1]);
+        const std::string allowed = data("PaperSource", "Allow" + std::to_string(*id));
+        const std::optional<std::string> list = IdList(allowed);
+        if (!list)
+            return "the media list of paper source " + std::to_string(*id) + " in " + driverData.string() +
+                   " is not a list of ids";
+        if (!list->empty()) options.emplace_back(qel::PaperSourceMediaKey(*id), *list);
+    }
+    const int media = std::atoi(model("MEDIA TYPE", "MediaTypeNum").c_str());
+    for (int i = 1; i <= media; ++i) {
+        // The program's media id is the third of MediaID's values.
+        const std::vector<std::string> ids = Fields(model("Media" + std::to_string(i), "MediaID"));
+        const std::optional<uint16_t> id = ids.size() >= 3 ? IdOf(ids[2]) : std::nullopt;
+        if (!id) return "media " + std::to_string(i) + " of " + modelIni.string() + " has no media id";
+        const std::string name = data("Media", "Media" + std::to_string(*id));
+        if (name.empty() || !platform::spooler::FindPrinterOption(options, qel::MediaKey(*id)).empty())
+            continue;
+        if (!FitsOptionValue(name))
+            return "the name of media " + std::to_string(*id) + " in " + driverData.string() +
+                   " cannot be used";
+        options.emplace_back(qel::MediaKey(*id), name);
+    }
+    const std::string chosen = data("BlackInk", "Default");
+    bool chosenOffered = chosen.empty();
+    const int choices = std::atoi(data("BlackInk", "ChoiceNum").c_str());
+    for (int i = 1; i <= choices; ++i) {
+        // keyword, printing code
+        const std::vector<std::string> fields = Fields(data("BlackInk", "Choice" + std::to_string(i)));
+        if (fields.size() != 2 || !IsKeyword(fields[0]) || !IsDriverCode(fields[1]))
+            return "black-ink choice " + std::to_string(i) + " of " + driverData.string() + " cannot be used";
+        options.emplace_back(qel::BlackInkCodeKey(fields[0]), fields[1]);
+        chosenOffered |= fields[0] == chosen;
+    }
+    if (!chosenOffered) return "the default black ink of " + driverData.string() + " is none of its choices";
+    if (!chosen.empty()) options.emplace_back(qel::kBlackInkKey, chosen);
+    return {};
+}
+
+namespace {
+
+// The options of a driver of the installation whose resources folder is given.
+std::string InstalledDriverOptions(const std::filesystem::path& resourcesFolder, const std::string& driver,
+                                   platform::spooler::PrinterOptions& options) {
+    return DriverOptions(resourcesFolder / (driver + ".ini"),
+                         DriversFolder(resourcesFolder) / (driver + ".ini"), options);
+}
+
+// The driver laid into the driver folder, then its registry key; empty on success, else the error line.
+std::string InstallDriverAndKey(const std::string& driver, const std::filesystem::path& resourcesFolder,
+                                const std::string& mainFile) {
+    const std::string error = InstallDriver(driver, DriversFolder(resourcesFolder), mainFile);
+    return error.empty() ? WriteStatusMonitorKey(driver, resourcesFolder) : error;
+}
+
+}  // namespace
+
 std::string DefaultPort(const std::string&) {
     return "unix:" + (SimulatedPrinterFolder() / "printer.sock").string();
 }
@@ -91,12 +281,25 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
             outcome.errors.push_back("unusable driver name \"" + driver + "\"");
             continue;
         }
+        const std::filesystem::path modelIni = resourcesFolder / (driver + ".ini");
+        platform::spooler::PrinterOptions options;
+        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options);
+            !error.empty()) {
+            outcome.errors.push_back(error);
+            continue;
+        }
         const std::string queuePort = port.empty() ? DefaultPort(driver) : port;
         if (const int32_t result = platform::spooler::AddPrinter({driver, driver, queuePort}); result != 0) {
             outcome.errors.push_back("queue \"" + driver + "\": error " + std::to_string(result));
             continue;
         }
-        if (const std::string error = WriteStatusMonitorKey(driver); !error.empty()) {
+        if (const int32_t result = platform::spooler::SetPrinterOptions(driver, options); result != 0) {
+            outcome.errors.push_back("options of queue \"" + driver + "\": error " + std::to_string(result));
+            continue;
+        }
+        if (const std::string error =
+                InstallDriverAndKey(driver, resourcesFolder, MakePpd(driver, modelIni, options));
+            !error.empty()) {
             outcome.errors.push_back(error);
             continue;
         }
@@ -112,7 +315,8 @@ std::string CupsQueueName(const std::string& driver) {
     return name;
 }
 
-std::string MakePpd(const std::string& driver, const std::filesystem::path& modelIni) {
+std::string MakePpd(const std::string& driver, const std::filesystem::path& modelIni,
+                    const platform::spooler::PrinterOptions& settings) {
     std::string shortName = ReadValue(modelIni, "ShortPrinterName");
     if (!FitsPpdValue(shortName)) shortName = driver;
     const std::string maker = driver.substr(0, driver.find(' '));
@@ -126,6 +330,7 @@ std::string MakePpd(const std::string& driver, const std::filesystem::path& mode
     ppd += "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n*CloseUI: *PageSize\n";
     ppd += "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n";
     ppd += "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+    for (const auto& [key, value] : settings) ppd += "*OXDriverSetting " + key + ": \"" + value + "\"\n";
     return ppd;
 }
 
@@ -151,7 +356,14 @@ Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const
             continue;
         }
         const std::string queue = CupsQueueName(driver);
-        const std::string ppd = MakePpd(driver, resourcesFolder / (driver + ".ini"));
+        const std::filesystem::path modelIni = resourcesFolder / (driver + ".ini");
+        platform::spooler::PrinterOptions options;
+        if (const std::string error = InstalledDriverOptions(resourcesFolder, driver, options);
+            !error.empty()) {
+            outcome.errors.push_back(error);
+            continue;
+        }
+        const std::string ppd = MakePpd(driver, modelIni, options);
         const std::filesystem::path ppdFile = ppdFolder / (queue + ".ppd");
         if (platform::WriteFileAtomically(ppdFile, ppd.data(), ppd.size()) != 0) {
             outcome.errors.push_back("cannot write " + ppdFile.string());
@@ -163,7 +375,18 @@ Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const
                                      std::to_string(status));
             continue;
         }
-        if (const std::string error = WriteStatusMonitorKey(driver); !error.empty()) {
+        // Saved defaults, which the queue's options are read from. Values hold no quote (FitsOptionValue).
+        std::vector<std::string> saveDefaults = {"lpadmin", "-p", queue};
+        for (const auto& [key, value] : options) {
+            saveDefaults.push_back("-o");
+            saveDefaults.push_back(key + "-default=\"" + value + "\"");
+        }
+        if (const int status = Run(saveDefaults); status != 0) {
+            outcome.errors.push_back("lpadmin saving the settings of queue \"" + queue + "\": exit status " +
+                                     std::to_string(status));
+            continue;
+        }
+        if (const std::string error = InstallDriverAndKey(driver, resourcesFolder, ppd); !error.empty()) {
             outcome.errors.push_back(error);
             continue;
         }

@@ -1,15 +1,27 @@
 #pragma once
 // Registers the printers of an installation on the machine: one print queue per
-// driver listed in Printer.ini (the queue named like its driver) and the driver's
-// key under the status monitor's registry key. Running it again changes nothing.
+// driver listed in Printer.ini (the queue named like its driver), the driver's key
+// under the status monitor's registry key with the values that find the
+// communication library, the driver laid into the machine's driver folder (its
+// main file and its settings library OXSET32.so) and the queue's driver settings
+// (see devices/qel/driver_settings.h), taken from the model INI file and the
+// driver's data file <drivers>/<driver>.ini. Running it again changes nothing.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/spooler.h"
+
 namespace register_printers {
 
 inline constexpr const char* kStatusMonitorKey = "Software\\ORVEX\\WLM3\\Driver";
+// Values of a driver's key: the communication library's file name, and the folder it is installed in.
+inline constexpr const char* kXbapiValue = "XBAPI32";
+inline constexpr const char* kInstallPathValue = "InstallPath";
+inline constexpr const char* kXbapiFileName = "XBAPI32.so";
+// The driver's settings library, laid beside the driver's main file.
+inline constexpr const char* kDriverLibraryFileName = "OXSET32.so";
 
 struct Outcome {
     std::vector<std::string> registered;  // driver names, in Printer.ini order
@@ -18,6 +30,14 @@ struct Outcome {
 
 // The drivers of resourcesFolder/Printer.ini, in order.
 std::vector<std::string> BundledDrivers(const std::filesystem::path& resourcesFolder);
+
+// The driver package beside the resources folder: the program folder's Drivers folder.
+std::filesystem::path DriversFolder(const std::filesystem::path& resourcesFolder);
+
+// The queue options of a driver from its model INI file and its data file: empty on
+// success, else the error line (a value that a queue could not carry, a bad id).
+std::string DriverOptions(const std::filesystem::path& modelIni, const std::filesystem::path& driverData,
+                          platform::spooler::PrinterOptions& options);
 
 // The port of a queue when none is given: the Unix socket of the simulated printer.
 std::string DefaultPort(const std::string& queueName);
@@ -29,8 +49,10 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
 // does not allow in a queue name replaced by "_".
 std::string CupsQueueName(const std::string& driver);
 // A small PPD for a raw queue of the driver, from its model INI file; its
-// NickName, which CUPS reports as make-and-model, is the driver name.
-std::string MakePpd(const std::string& driver, const std::filesystem::path& modelIni);
+// NickName, which CUPS reports as make-and-model, is the driver name. It carries
+// the driver's settings as "*OXDriverSetting <key>: "<value>"" lines.
+std::string MakePpd(const std::string& driver, const std::filesystem::path& modelIni,
+                    const platform::spooler::PrinterOptions& settings = {});
 
 // Registers every bundled driver as a raw queue of the CUPS server that libcups
 // finds, through lpadmin. The queue's device is deviceUri, or when that is empty

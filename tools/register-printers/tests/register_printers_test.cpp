@@ -1,9 +1,14 @@
 #include "register_printers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
+#include "devices/qel/driver_settings.h"
+#include "platform/atomic_file.h"
+#include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "private_cupsd.h"
@@ -15,6 +20,30 @@ namespace {
 using platform::test_support::TempMachineRootTest;
 namespace registry = platform::registry;
 namespace spooler = platform::spooler;
+
+const std::filesystem::path kResources = PROGRAM_RESOURCES_DIR;
+constexpr const char* kLumino = "ORVEX Lumino 7100";
+
+std::map<std::string, std::string> OptionsOf(const std::string& queue) {
+    spooler::Printer printer;
+    spooler::PrinterOptions options;
+    EXPECT_EQ(spooler::OpenPrinter(queue, printer), spooler::kSuccess) << queue;
+    EXPECT_EQ(spooler::GetPrinterOptions(printer, options), spooler::kSuccess) << queue;
+    return {options.begin(), options.end()};
+}
+
+std::vector<uint8_t> Bytes(const std::filesystem::path& file) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(platform::ReadWholeFile(file, bytes), 0) << file;
+    return bytes;
+}
+
+// The file's identity and change time: equal when nothing rewrote it.
+std::pair<ino_t, int64_t> Stamp(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return {info.st_ino, static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
 
 class RegisterPrintersTest : public TempMachineRootTest {
 protected:
@@ -29,16 +58,61 @@ protected:
         for (uint32_t i = 0; key.EnumSubKey(i, name) == registry::kSuccess; ++i) names.push_back(name);
         return names;
     }
+    static std::string DriverValue(const std::string& driver, const char* name) {
+        registry::Key key;
+        std::string value;
+        EXPECT_EQ(
+            registry::OpenKey(registry::Root::LocalMachine, std::string(kStatusMonitorKey) + "\\" + driver,
+                              registry::Access::Read, key),
+            registry::kSuccess);
+        EXPECT_EQ(key.QueryString(name, value), registry::kSuccess) << name;
+        return value;
+    }
+    // The driver's settings as the stand-in reads them, through the settings library laid into the driver
+    // folder: the driver code and the name of media 15.
+    static std::string ServedSettings(const std::string& queue) {
+        platform::Module library;
+        const std::filesystem::path file =
+            spooler::PrinterDriverFile(kLumino).parent_path() / kDriverLibraryFileName;
+        if (!library.Load(file)) return "not loaded: " + library.LastError();
+        auto open = library.Function<OXDM_OpenFn>("OXDM_Open");
+        auto getData = library.Function<OXDM_GetDataFn>("OXDM_GetData");
+        auto close = library.Function<OXDM_CloseFn>("OXDM_Close");
+        OxdmHandle handle = nullptr;
+        if (open == nullptr || open(queue.c_str(), "", 0, 0, &handle) != kQelSuccess) return "not served";
+        OXDM_DRIVERCODE code{};
+        code.request = 1;
+        char name[kQelTextBufferSize] = {};
+        OXDM_STRING text{0, 0, sizeof name, kOxdmTextMedia, 15, name};
+        getData(handle, kOxdmItemDriverCode, &code);
+        getData(handle, kOxdmItemString, &text);
+        close(handle);
+        return std::to_string(code.code) + " " + name;
+    }
 };
 
 TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
-    const std::vector<std::string> drivers = BundledDrivers(SHIPPED_RESOURCES_DIR);
+    const std::vector<std::string> drivers = BundledDrivers(kResources);
     ASSERT_FALSE(drivers.empty());
-    for (int run = 0; run < 2; ++run) {
-        const Outcome outcome = RegisterBundledPrinters(SHIPPED_RESOURCES_DIR, "");
-        EXPECT_TRUE(outcome.errors.empty());
-        EXPECT_EQ(outcome.registered, drivers);
-    }
+    const Outcome outcome = RegisterBundledPrinters(kResources, "");
+    ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+    EXPECT_EQ(outcome.registered, drivers);
+
+    // The driver folder: the main file and the settings library beside it.
+    const std::filesystem::path mainFile = spooler::PrinterDriverFile(kLumino);
+    const std::filesystem::path library = mainFile.parent_path() / kDriverLibraryFileName;
+    EXPECT_EQ(Bytes(library), Bytes(DriversFolder(kResources) / kDriverLibraryFileName));
+    const std::vector<uint8_t> ppd = Bytes(mainFile);
+    EXPECT_NE(std::string(ppd.begin(), ppd.end()).find("*OXDriverSetting ox-media-15: \"Photo Glossy\"\n"),
+              std::string::npos);
+    const auto mainStamp = Stamp(mainFile), libraryStamp = Stamp(library);
+
+    const Outcome again = RegisterBundledPrinters(kResources, "");
+    EXPECT_TRUE(again.errors.empty());
+    EXPECT_EQ(again.registered, drivers);
+    EXPECT_EQ(Stamp(mainFile), mainStamp);  // running again rewrites nothing
+    EXPECT_EQ(Stamp(library), libraryStamp);
+
     const std::vector<spooler::PrinterInfo> queues = spooler::EnumPrinters();
     ASSERT_EQ(queues.size(), drivers.size());
     for (const spooler::PrinterInfo& queue : queues) {
@@ -46,31 +120,84 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
         EXPECT_EQ(queue.portName, DefaultPort(queue.printerName));
     }
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
+    EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
+    EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),
+              std::filesystem::absolute(kResources.parent_path() / "System").lexically_normal().string());
+
+    // The queue's settings from the model INI file and the driver's data file.
+    const std::map<std::string, std::string> options = OptionsOf(kLumino);
+    EXPECT_EQ(options.at("ox-paper-source-1"), "Sheet Feeder");
+    EXPECT_EQ(options.at("ox-paper-source-4"), "Roll Paper");
+    EXPECT_EQ(options.at("ox-paper-source-4-media"), "15 25 26 11 16");
+    EXPECT_EQ(options.at("ox-media-38"), "Cotton Rag");
+    EXPECT_EQ(options.at("ox-black-ink"), "photo-black");
+    EXPECT_EQ(options.at("ox-black-ink-matte-black"), "0A");
+    EXPECT_EQ(options.size(), 3u * 2 + 9 + 3);
+    EXPECT_EQ(ServedSettings(kLumino), "11 Photo Glossy");
 }
 
 TEST_F(RegisterPrintersTest, DriverNamesThatCouldLeaveTheQueueFolderAreRefused) {
     const std::filesystem::path resources = root_ / "Resources";
     std::filesystem::create_directories(resources);
+    std::filesystem::create_directories(root_ / "Drivers");
     std::ofstream(resources / "Printer.ini")
         << "PRINTER_NUM=2\nPRINTER1=../ORVEX Evil\nPRINTER2=ORVEX Good\n";
+    std::ofstream(root_ / "Drivers" / kDriverLibraryFileName) << "library";
     const Outcome outcome = RegisterBundledPrinters(resources, "folder:/tmp/x");
     EXPECT_EQ(outcome.registered, (std::vector<std::string>{"ORVEX Good"}));
     EXPECT_EQ(outcome.errors.size(), 1u);
     EXPECT_EQ(StatusMonitorDrivers(), (std::vector<std::string>{"ORVEX Good"}));
 }
 
+TEST_F(RegisterPrintersTest, DriverDataThatAQueueCannotCarryIsRefused) {
+    const std::filesystem::path model = root_ / "model.ini", data = root_ / "driver.ini";
+    std::ofstream(model) << "[PAPER SOURCE]\nPaperSourceNum=1\nPaperSource1=4,Roll Paper,1,769\n"
+                         << "[MEDIA TYPE]\nMediaTypeNum=1\n[Media1]\nMediaID=15,15,15,\n";
+    const std::string media = "[Media]\nMedia15=Photo Glossy\n";
+    const std::string ink = "[BlackInk]\nChoiceNum=1\nChoice1=photo-black,0B\nDefault=photo-black\n";
+    struct Case {
+        const char* what;
+        std::string data;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {"complete", media + "[PaperSource]\nAllow4=15 16\n" + ink, true},
+        {"without lists or black ink", media, true},
+        {"a media list with a non-id", media + "[PaperSource]\nAllow4=15 x\n" + ink, false},
+        {"a name with a comma", "[Media]\nMedia15=Glossy, Photo\n", false},
+        {"a name with a quote", "[Media]\nMedia15=\"Glossy\"\n", false},
+        {"a code that is not hexadecimal", media + "[BlackInk]\nChoiceNum=1\nChoice1=photo-black,0X\n",
+         false},
+        {"a keyword with a blank", media + "[BlackInk]\nChoiceNum=1\nChoice1=photo black,0B\n", false},
+        {"a default that is no choice", media + "[BlackInk]\nChoiceNum=1\nChoice1=a,0B\nDefault=b\n", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(data, std::ios::trunc) << c.data;
+        spooler::PrinterOptions options;
+        EXPECT_EQ(DriverOptions(model, data, options).empty(), c.usable) << c.what;
+    }
+    std::ofstream(data, std::ios::trunc) << cases.front().data;
+    spooler::PrinterOptions options;
+    ASSERT_EQ(DriverOptions(model, data, options), "");
+    EXPECT_EQ(options, (spooler::PrinterOptions{{"ox-paper-source-4", "Roll Paper"},
+                                                {"ox-paper-source-4-media", "15 16"},
+                                                {"ox-media-15", "Photo Glossy"},
+                                                {"ox-black-ink-photo-black", "0B"},
+                                                {"ox-black-ink", "photo-black"}}));
+}
+
 TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
     if (!platform::test_support::PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed; skipped";
     // Without a running simulated printer nor a device URI there is nothing to point at.
-    EXPECT_FALSE(RegisterCupsPrinters(SHIPPED_RESOURCES_DIR, "").errors.empty());
+    EXPECT_FALSE(RegisterCupsPrinters(kResources, "").errors.empty());
 
     platform::test_support::PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
     std::filesystem::create_directories(root_ / "devices" / "printer-sim");
     std::ofstream(root_ / "devices" / "printer-sim" / "tcp-port") << "9187\n";
-    const Outcome outcome = RegisterCupsPrinters(SHIPPED_RESOURCES_DIR, "");
+    const Outcome outcome = RegisterCupsPrinters(kResources, "");
     ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
-    const std::vector<std::string> drivers = BundledDrivers(SHIPPED_RESOURCES_DIR);
+    const std::vector<std::string> drivers = BundledDrivers(kResources);
     EXPECT_EQ(outcome.registered, drivers);
 
     const std::vector<spooler::PrinterInfo> queues = spooler::EnumPrinters();
@@ -81,9 +208,19 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
         EXPECT_EQ(queues[i].portName, "socket://127.0.0.1:9187");
     }
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
+    EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
+
+    // The saved defaults read back as the driver's settings, names with blanks included.
+    spooler::PrinterOptions expected;
+    ASSERT_EQ(DriverOptions(kResources / (std::string(kLumino) + ".ini"),
+                            DriversFolder(kResources) / (std::string(kLumino) + ".ini"), expected),
+              "");
+    std::map<std::string, std::string> saved = OptionsOf(CupsQueueName(kLumino));
+    for (const auto& [key, value] : expected) EXPECT_EQ(saved[key], value) << key;
+    EXPECT_EQ(ServedSettings(CupsQueueName(kLumino)), "11 Photo Glossy");
 
     // A real printer's device URI instead.
-    ASSERT_TRUE(RegisterCupsPrinters(SHIPPED_RESOURCES_DIR, "socket://192.0.2.7:9100").errors.empty());
+    ASSERT_TRUE(RegisterCupsPrinters(kResources, "socket://192.0.2.7:9100").errors.empty());
     EXPECT_EQ(spooler::EnumPrinters().front().portName, "socket://192.0.2.7:9100");
 }
 
