@@ -61,12 +61,21 @@ Bytes Junk() {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> AnswerDatagram(const std::filesystem::path& stateFolder,
+std::optional<std::vector<uint8_t>> AnswerDatagram(PrinterState& state, std::string& log,
                                                    std::span<const uint8_t> datagram,
                                                    const snmp_settings::Settings& settings) {
     std::optional<snmp::Message> request = snmp::Decode(datagram);
     if (!request || request->pdu != snmp::PduType::kGetRequest || request->community != settings.readCommunity)
         return std::nullopt;
+    if (state.noAnswer) return std::nullopt;
+    if (state.lostReplies > 0) {
+        --state.lostReplies;
+        return std::nullopt;
+    }
+    if (state.junkReplies > 0) {
+        --state.junkReplies;
+        return Junk();
+    }
     const Bytes deviceIdObject = *ber::EncodeDottedOid(kDeviceIdObject);
     const Bytes statusObject = Under(settings.enterpriseArc, kStatusSubIdentifiers);
     const Bytes wakeUpObject = Under(settings.enterpriseArc, kWakeUpSubIdentifiers);
@@ -74,53 +83,32 @@ std::optional<std::vector<uint8_t>> AnswerDatagram(const std::filesystem::path& 
 
     snmp::Message response = *request;
     response.pdu = snmp::PduType::kGetResponse;
-    bool silent = false, junk = false;
     std::vector<bool> wrapped(request->bindings.size(), false);
-    const int error = PrinterStore(stateFolder).Update([&](PrinterState& state, std::string& log) {
-        if (state.noAnswer) {
-            silent = true;
-            return;
+    for (size_t i = 0; i < response.bindings.size(); ++i) {
+        snmp::VarBind& binding = response.bindings[i];
+        std::optional<Bytes> command;
+        if (StartsWith(binding.oid, wrappedPrefix)) {
+            const std::optional<Bytes> payload = PayloadOf(std::span(binding.oid).subspan(wrappedPrefix.size()));
+            if (payload) command = CommandOf(*payload);
         }
-        if (state.lostReplies > 0) {
-            --state.lostReplies;
-            silent = true;
-            return;
+        if (binding.oid == deviceIdObject) {
+            binding.value = snmp::Value::OctetString(DeviceId(state));
+        } else if (binding.oid == statusObject) {
+            binding.value = {snmp::ValueType::kOctetString, 0, ReadStatus(state)};
+        } else if (binding.oid == wakeUpObject) {
+            state.asleep = false;
+            state.idleReads = 0;
+            binding.value = snmp::Value::Integer(0);
+        } else if (command) {
+            const std::vector<RemoteCommand> commands =
+                CommandInterpreter::DecodeChannel(command->data(), command->size(), true);
+            binding.value = snmp::Value::OctetString(React(state, commands, "snmp", &log));
+            wrapped[i] = true;
+        } else if (response.errorStatus == snmp::kNoError) {
+            response.errorStatus = snmp::kNoSuchName;
+            response.errorIndex = static_cast<int32_t>(i + 1);
         }
-        if (state.junkReplies > 0) {
-            --state.junkReplies;
-            junk = true;
-            return;
-        }
-        for (size_t i = 0; i < response.bindings.size(); ++i) {
-            snmp::VarBind& binding = response.bindings[i];
-            std::optional<Bytes> command;
-            if (StartsWith(binding.oid, wrappedPrefix)) {
-                const std::optional<Bytes> payload =
-                    PayloadOf(std::span(binding.oid).subspan(wrappedPrefix.size()));
-                if (payload) command = CommandOf(*payload);
-            }
-            if (binding.oid == deviceIdObject) {
-                binding.value = snmp::Value::OctetString(DeviceId(state));
-            } else if (binding.oid == statusObject) {
-                const Bytes status = ReadStatus(state);
-                binding.value = {snmp::ValueType::kOctetString, 0, status};
-            } else if (binding.oid == wakeUpObject) {
-                state.asleep = false;
-                state.idleReads = 0;
-                binding.value = snmp::Value::Integer(0);
-            } else if (command) {
-                const std::vector<RemoteCommand> commands =
-                    CommandInterpreter::DecodeChannel(command->data(), command->size(), true);
-                binding.value = snmp::Value::OctetString(React(state, commands, "snmp", &log));
-                wrapped[i] = true;
-            } else if (response.errorStatus == snmp::kNoError) {
-                response.errorStatus = snmp::kNoSuchName;
-                response.errorIndex = static_cast<int32_t>(i + 1);
-            }
-        }
-    });
-    if (error != 0 || silent) return std::nullopt;
-    if (junk) return Junk();
+    }
     if (response.errorStatus != snmp::kNoError) response.bindings = request->bindings;  // as they came
     Bytes reply = snmp::Encode(response);
     if (reply.size() >= kMaxReplyDatagram) {
@@ -135,6 +123,21 @@ std::optional<std::vector<uint8_t>> AnswerDatagram(const std::filesystem::path& 
         response.bindings.clear();
         reply = snmp::Encode(response);
     }
+    return reply;
+}
+
+std::optional<std::vector<uint8_t>> AnswerDatagram(const std::filesystem::path& stateFolder,
+                                                   std::span<const uint8_t> datagram,
+                                                   const snmp_settings::Settings& settings) {
+    // A datagram that is no request of ours changes nothing and answers nothing.
+    const std::optional<snmp::Message> request = snmp::Decode(datagram);
+    if (!request || request->pdu != snmp::PduType::kGetRequest || request->community != settings.readCommunity)
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> reply;
+    const int error = PrinterStore(stateFolder).Update([&](PrinterState& state, std::string& log) {
+        reply = AnswerDatagram(state, log, datagram, settings);
+    });
+    if (error != 0) return std::nullopt;
     return reply;
 }
 
