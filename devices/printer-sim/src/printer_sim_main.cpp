@@ -129,10 +129,15 @@ int main(int argc, char** argv) {
     }
 
     if (!model.empty()) {
+        int refused = 0;
         const int error = devices::printer_sim::PrinterStore(folder).Update(
             [&](devices::printer_sim::PrinterState& state, std::string&) {
-                devices::printer_sim::ApplySetting(state, "model", model);
+                refused = devices::printer_sim::ApplySetting(state, "model", model);
             });
+        if (refused != 0) {
+            std::fprintf(stderr, "printer-sim: not a model name: %s\n", model.c_str());
+            return 2;
+        }
         if (error != 0) {
             std::fprintf(stderr, "printer-sim: cannot set the model: %s\n", std::strerror(error));
             return 1;
