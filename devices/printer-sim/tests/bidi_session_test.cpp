@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bidi_bytes.h"
 #include "common/snmp_settings.h"
 #include "devices/printer_sim/bidi.h"
 #include "devices/printer_sim/control.h"
+#include "devices/printer_sim/printer_model.h"
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/printer_state.h"
 #include "devices/printer_sim/snmp_agent.h"
 #include "devices/snmp.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace printer_sim_test {
@@ -102,6 +106,19 @@ TEST_F(BidiTest, StatusBlockHoldsEveryRecordInOrder) {
     EXPECT_EQ(changed.at(15)[6], 90);
     EXPECT_EQ(Text(changed.at(31)), "AB12345678");
     EXPECT_EQ(changed.at(4), (Bytes{81, 89}));
+}
+
+TEST_F(BidiTest, RecordThirtyTwoTakesItsLengthFromTheModelIniThenFromTheSetting) {
+    const platform::test_support::TempFolder program("program");
+    std::filesystem::create_directories(program.path() / "Resources");
+    std::ofstream(program.path() / "Resources" / "ORVEX Lumino 7100.ini") << "[Function]\nColorIDNum=12\n";
+    const platform::test_support::ScopedEnv folder("TRESSELON_PROGRAM_DIR", program.path().string());
+    EXPECT_EQ(Status().at(32).size(), 12u);
+    Set("color-id-count=20");
+    EXPECT_EQ(Status().at(32).size(), 20u);
+    Set("color-id-count=255");  // only what keeps the answer within its bound
+    const Bytes answer = Call(kOpStatus);
+    EXPECT_EQ(answer.size(), kMaxStatusAnswer);
 }
 
 TEST_F(BidiTest, QueriesAnswerWithTheirKeysAndTheStatesTheyWereGiven) {
