@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "devices/printer_sim/command_interpreter.h"
 #include "devices/raster_decoder.h"
 
 namespace devices::printer_sim {
@@ -14,9 +15,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kFormFeed = 0x0C;
-constexpr char kRemoteEntry[] = "\0REMOTE1";  // the parameters of ESC ( R
-constexpr size_t kRemoteEntryLength = 8;
-constexpr int kPlanes = 8;
+constexpr int kPlanes = kPlaneCount;
 constexpr int64_t kMicronsPerInch = 25400;
 // The largest sheet the printer takes: 1 m square in 0.25 mm cells (within what a sheet file holds).
 constexpr int64_t kMaxColumns = 4000;
@@ -91,7 +90,7 @@ public:
         for (int plane = 0; plane < kPlanes; ++plane) {
             if (!used_[plane] || cells == 0) continue;
             SheetPlane out;
-            out.colourCode = kColourCodes[plane];
+            out.colourCode = kPlaneColourCodes[plane];
             out.coverage.assign(cells, 0);
             for (const auto& [row, counts] : rows_) {
                 if (row >= rows) break;
@@ -109,7 +108,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kColourCodes[kPlanes] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
     std::map<int64_t, std::array<std::vector<uint32_t>, kPlanes>> rows_;
     bool used_[kPlanes] = {};
     int64_t columns_ = 0;
@@ -122,13 +120,7 @@ public:
     }
 
     ParsedJob Run() {
-        while (at_ < size_ && job_.log.error.empty()) {
-            if (remote_) {
-                Remote();
-            } else {
-                Outside();
-            }
-        }
+        while (at_ < size_ && job_.log.error.empty()) Next();
         job_.sheet.geometry.hRes = reader_.h_res();
         job_.sheet.geometry.vRes = reader_.v_res();
         job_.sheet.cellMicrons = kSheetCellMicrons;
@@ -145,41 +137,29 @@ private:
         job_.log.error = text;
     }
 
-    void Remote() {
-        if (data_[at_] == kEsc) {
-            if (left() >= 4 && data_[at_ + 1] == 0 && data_[at_ + 2] == 0 && data_[at_ + 3] == 0) {
-                remote_ = false;
-                at_ += 4;
-            } else if (!EnterRemote()) {
-                Fail("unknown escape in remote mode");
-            }
-            return;
+    // Commands, the remote-mode frame and packets through the printer's command interpreter; form feeds,
+    // padding and raster data here.
+    void Next() {
+        std::vector<RemoteCommand> decoded;
+        switch (interpreter_.Next(data_, size_, at_, decoded)) {
+            case CommandInterpreter::Step::kDecoded:
+                for (RemoteCommand& command : decoded) Keep(std::move(command));
+                return;
+            case CommandInterpreter::Step::kTruncated:
+            case CommandInterpreter::Step::kBad:
+                return Fail(interpreter_.lastProblem());
+            case CommandInterpreter::Step::kNotCommand:
+                return Outside();
         }
-        if (left() < 4) return Fail("truncated remote command");
-        const uint8_t a = data_[at_], b = data_[at_ + 1];
-        if (a < 0x20 || a > 0x7E || b < 0x20 || b > 0x7E) return Fail("bad remote command");
-        const size_t length = data_[at_ + 2] | (data_[at_ + 3] << 8);
-        if (left() - 4 < length) return Fail("truncated remote command");
-        RemoteCommand command;
-        command.name = {static_cast<char>(a), static_cast<char>(b)};
-        command.params.assign(data_ + at_ + 4, data_ + at_ + 4 + length);
-        if (command.name == "JS" && length > 3) {
-            const char* name = reinterpret_cast<const char*>(command.params.data() + 3);
-            job_.log.jobName.assign(name, strnlen(name, length - 3));
-        }
-        job_.log.commands.push_back(std::move(command));
-        at_ += 4 + length;
     }
 
-    // ESC ( R 08 00 00 "REMOTE1"; false when the bytes are not that.
-    bool EnterRemote() {
-        if (left() < 5 + kRemoteEntryLength || data_[at_ + 1] != '(' || data_[at_ + 2] != 'R' ||
-            data_[at_ + 3] != kRemoteEntryLength || data_[at_ + 4] != 0 ||
-            std::memcmp(data_ + at_ + 5, kRemoteEntry, kRemoteEntryLength) != 0)
-            return false;
-        remote_ = true;
-        at_ += 5 + kRemoteEntryLength;
-        return true;
+    void Keep(RemoteCommand command) {
+        if (IsFrameCommand(command)) return;  // the log lists commands and packets
+        if (command.name == "JS" && command.params.size() > 3) {
+            const char* name = reinterpret_cast<const char*>(command.params.data() + 3);
+            job_.log.jobName.assign(name, strnlen(name, command.params.size() - 3));
+        }
+        job_.log.commands.push_back(std::move(command));
     }
 
     void Outside() {
@@ -194,42 +174,7 @@ private:
             return;
         }
         if (byte != kEsc) return Fail("unknown byte");
-        if (left() < 2) return Fail("truncated command");
-        const uint8_t op = data_[at_ + 1];
-        if (op == 0x01) return Banner();
-        if (op == 0x00) {  // leaving remote mode outside it changes nothing
-            if (left() < 4) return Fail("truncated command");
-            at_ += 4;
-            return;
-        }
-        if (op == '|' || op == '}') return Packet();
-        if (op == '(' && left() >= 3 && data_[at_ + 2] == 'R') {
-            if (!EnterRemote()) Fail("bad remote-mode entry");
-            return;
-        }
         Raster();
-    }
-
-    // ESC 01 and the "@KJL" lines after it, each ended by LF.
-    void Banner() {
-        at_ += 2;
-        while (left() >= 4 && std::memcmp(data_ + at_, "@KJL", 4) == 0) {
-            const void* end = std::memchr(data_ + at_, '\n', left());
-            if (end == nullptr) return Fail("truncated banner");
-            at_ = static_cast<size_t>(static_cast<const uint8_t*>(end) - data_) + 1;
-        }
-    }
-
-    // ESC | or ESC }, class byte, u16 length, then that many bytes (word, code, data).
-    void Packet() {
-        if (left() < 5) return Fail("truncated packet");
-        const size_t length = data_[at_ + 3] | (data_[at_ + 4] << 8);
-        if (left() - 5 < length) return Fail("truncated packet");
-        RemoteCommand command;
-        command.name = "packet";
-        command.params.assign(data_ + at_ + 1, data_ + at_ + 5 + length);
-        job_.log.commands.push_back(std::move(command));
-        at_ += 5 + length;
     }
 
     void Raster() {
@@ -296,7 +241,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
-    bool remote_ = false;
+    CommandInterpreter interpreter_{CommandInterpreter::Context::kJob, false};
     bool startSeen_ = false;
     RasterCommandReader reader_;
     Painter painter_;

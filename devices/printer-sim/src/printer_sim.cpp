@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "devices/printer_sim/printer_model.h"
+#include "devices/printer_sim/printer_state.h"
 #include "platform/atomic_file.h"
 #include "platform/machine_root.h"
 
@@ -107,6 +109,12 @@ int PrinterSim::StoreJob(uint32_t job, const JobSource& source, const uint8_t* d
     }
     const std::string log = JobLogText(job, source, result);
     if (const int error = platform::WriteFileAtomically(JobLogPath(job), log.data(), log.size())) return error;
+    // The printer reacts to the job's commands as to those of its channel, and its ink goes down.
+    const int reacted = PrinterStore(folder_).Update([&](PrinterState& state, std::string&) {
+        React(state, result.log.commands, "job", nullptr);
+        if (result.printed) UsePrintedInk(state, result.sheet);
+    });
+    if (reacted != 0) return reacted;
     if (parsed != nullptr) *parsed = std::move(result);
     return 0;
 }

@@ -1,9 +1,12 @@
 // printer-sim: the simulated printer as a small daemon. Listens on <state>/printer.sock and on a loopback
 // TCP port (--tcp-port N, 0 for any free port), takes one raw job per connection (the sender shuts down its
 // side when the job is complete), and stores each job's log and sheet in the state folder. Job numbers
-// follow the order in which connections arrive, whatever the order in which their jobs finish. Writes
-// its pid and the bound TCP port into the state folder once it listens; SIGTERM or SIGINT stops it after
-// the jobs in progress are stored, removing the socket, pid and tcp-port files.
+// follow the order in which connections arrive, whatever the order in which their jobs finish.
+// Its bidirectional side answers on <state>/channel.sock (any number of channels at once) and its SNMP
+// agent on a loopback UDP port (--snmp-port N, 0 for any); --model NAME sets the printer's model.
+// Writes its pid and the bound ports into the state folder once it listens; SIGTERM or SIGINT stops it
+// after the jobs in progress are stored, removing the sockets, pid and port files.
+// "printer-sim control ..." is the control client (control.h).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,7 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "bidi_daemon.h"
+#include "devices/printer_sim/control.h"
 #include "devices/printer_sim/printer_sim.h"
+#include "devices/printer_sim/printer_state.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -77,19 +83,31 @@ int WriteText(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
+bool ParsePort(const char* text, int& port) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0 || value > 65535) {
+        std::fprintf(stderr, "printer-sim: bad port %s\n", text);
+        return false;
+    }
+    port = static_cast<int>(value);
+    return true;
+}
+
 int main(int argc, char** argv) {
-    int tcpPort = 0;
+    if (argc > 1 && std::strcmp(argv[1], "control") == 0)
+        return devices::printer_sim::ControlMain(argc - 1, argv + 1);
+    int tcpPort = 0, snmpPort = 0;
+    std::string model;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tcp-port") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 65535) {
-                std::fprintf(stderr, "printer-sim: bad port %s\n", argv[i]);
-                return 2;
-            }
-            tcpPort = static_cast<int>(value);
+            if (!ParsePort(argv[++i], tcpPort)) return 2;
+        } else if (std::strcmp(argv[i], "--snmp-port") == 0 && i + 1 < argc) {
+            if (!ParsePort(argv[++i], snmpPort)) return 2;
+        } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+            model = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: printer-sim [--tcp-port N]\n");
+            std::fprintf(stderr, "usage: printer-sim [--tcp-port N] [--snmp-port N] [--model NAME] | control ...\n");
             return 2;
         }
     }
@@ -108,6 +126,22 @@ int main(int argc, char** argv) {
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         std::fprintf(stderr, "printer-sim: already running on %s\n", folder.c_str());
         return 3;
+    }
+
+    if (!model.empty()) {
+        int refused = 0;
+        const int error = devices::printer_sim::PrinterStore(folder).Update(
+            [&](devices::printer_sim::PrinterState& state, std::string&) {
+                refused = devices::printer_sim::ApplySetting(state, "model", model);
+            });
+        if (refused != 0) {
+            std::fprintf(stderr, "printer-sim: not a model name: %s\n", model.c_str());
+            return 2;
+        }
+        if (error != 0) {
+            std::fprintf(stderr, "printer-sim: cannot set the model: %s\n", std::strerror(error));
+            return 1;
+        }
     }
 
     if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return Fail("pipe");
@@ -149,6 +183,12 @@ int main(int argc, char** argv) {
     const std::string unixPort = "unix:" + socketPath.string();
     const std::string tcpName = "socket://127.0.0.1:" + std::to_string(boundPort);
 
+    BidiDaemon bidi(folder);
+    if (const char* failed = bidi.Listen(snmpPort)) {
+        unlink(socketPath.c_str());
+        return Fail(failed);
+    }
+
     if (WriteText(folder / "tcp-port", std::to_string(boundPort) + "\n") != 0 ||
         WriteText(folder / "pid", std::to_string(getpid()) + "\n") != 0) {
         unlink(socketPath.c_str());
@@ -156,10 +196,12 @@ int main(int argc, char** argv) {
     }
 
     std::list<Connection> connections;
-    pollfd fds[3] = {{g_stopPipe[0], POLLIN, 0}, {unixFd, POLLIN, 0}, {tcpFd, POLLIN, 0}};
+    std::vector<pollfd> fds;
     int status = 0;
     for (;;) {
-        if (poll(fds, 3, -1) < 0) {
+        fds = {{g_stopPipe[0], POLLIN, 0}, {unixFd, POLLIN, 0}, {tcpFd, POLLIN, 0}};
+        bidi.AddPollFds(fds);
+        if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             status = Fail("poll");
             break;
@@ -180,6 +222,7 @@ int main(int argc, char** argv) {
             connection.thread = std::thread(Serve, std::ref(sim), fd, job, i == 1 ? unixPort : tcpName,
                                             std::ref(connection.done));
         }
+        bidi.Serve(std::span(fds).subspan(3));
         connections.remove_if([](Connection& c) {
             if (!c.done) return false;
             c.thread.join();
@@ -191,6 +234,7 @@ int main(int argc, char** argv) {
     close(tcpFd);
     for (Connection& connection : connections) connection.thread.join();
     unlink(socketPath.c_str());
+    bidi.Close();
     std::filesystem::remove(folder / "tcp-port", made);
     std::filesystem::remove(folder / "pid", made);
     return status;

@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "devices/printer_sim/bidi.h"
+#include "devices/printer_sim/command_interpreter.h"
 #include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_model.h"
+#include "devices/printer_sim/snmp_agent.h"
+#include "devices/snmp.h"
 
 namespace printer_sim_test {
 
@@ -26,6 +31,28 @@ int FuzzSheetReader(const uint8_t* data, size_t size) {
     (void)sheet.MeanCoverage(0x02, 0, 0, 10, 10);
     const std::vector<uint8_t> bytes = SerializeSheet(sheet);
     if (bytes != std::vector<uint8_t>(data, data + size)) std::abort();
+    return 0;
+}
+
+int FuzzCommandInterpreter(const uint8_t* data, size_t size) {
+    for (const bool remote : {true, false}) {
+        PrinterState state;
+        std::string log;
+        const std::vector<RemoteCommand> commands = CommandInterpreter::DecodeChannel(data, size, remote);
+        const std::string answers = React(state, commands, "fuzz", &log);
+        if (answers.size() > 512 * commands.size()) std::abort();
+        for (int read = 0; read < 3; ++read)
+            if (ReadStatus(state).size() > kMaxStatusAnswer) std::abort();
+    }
+    return 0;
+}
+
+int FuzzSnmpAgent(const uint8_t* data, size_t size) {
+    PrinterState state;
+    std::string log;
+    const std::optional<std::vector<uint8_t>> reply =
+        AnswerDatagram(state, log, {data, size}, snmp_settings::Defaults());
+    if (reply && (reply->size() >= kMaxReplyDatagram || !devices::snmp::Decode(*reply))) std::abort();
     return 0;
 }
 

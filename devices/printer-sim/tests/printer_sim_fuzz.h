@@ -1,5 +1,6 @@
 #pragma once
-// Fuzz entries of the simulated printer: the job parser and the sheet reader.
+// Fuzz entries of the simulated printer: the job parser, the sheet reader, the command interpreter of its
+// channel and the decoder of its SNMP agent.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,5 +11,10 @@ namespace printer_sim_test {
 int FuzzJobParser(const uint8_t* data, size_t size);
 // Reads a sheet file; one it accepts must write back to the same bytes.
 int FuzzSheetReader(const uint8_t* data, size_t size);
+// Interprets channel bytes (in and outside remote mode) and lets the printer react and answer; a status
+// answer or reply that outgrows its bounds aborts.
+int FuzzCommandInterpreter(const uint8_t* data, size_t size);
+// Answers one datagram as the agent; a reply of 256 bytes or more, or one the codec cannot read, aborts.
+int FuzzSnmpAgent(const uint8_t* data, size_t size);
 
 }  // namespace printer_sim_test

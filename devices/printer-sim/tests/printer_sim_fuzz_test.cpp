@@ -26,5 +26,20 @@ TEST(PrinterSimFuzz, SheetReaderCorpus) {
     RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/sheet"), 3000, 18, mutator, FuzzSheetReader);
 }
 
+TEST(PrinterSimFuzz, CommandInterpreterCorpus) {
+    const Mutator mutator(InterestingValues{{0x00, 0x1B, '(', 'R', '|', '}', '@', 0x01, 0x7C, 0x80, 0xFF},
+                                            {0, 1, 0x4F, 0xFFFF},
+                                            {0, 0xFFFFFFFFu}},
+                          true);
+    RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/channel"), 2000, 19, mutator, FuzzCommandInterpreter);
+}
+
+TEST(PrinterSimFuzz, SnmpAgentCorpus) {
+    const Mutator mutator(InterestingValues{{0x30, 0x02, 0x04, 0x05, 0x06, 0xA0, 0x80, 0x81, 0x82, 0x00, 0xFF},
+                                            {0x0130, 0x0002}},
+                          true);
+    RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/agent"), 3000, 20, mutator, FuzzSnmpAgent);
+}
+
 }  // namespace
 }  // namespace printer_sim_test

@@ -60,7 +60,8 @@ struct Message {
 };
 
 // Longest object identifier accepted or written, in BER bytes.
-inline constexpr size_t kMaxOidBytes = 128;
+// A wrapped printer command takes one or two bytes per command byte.
+inline constexpr size_t kMaxOidBytes = 320;
 
 Bytes Encode(const Message& message);
 // nullopt for anything but a whole, well-formed version-1 GetRequest or GetResponse.

@@ -11,20 +11,28 @@
 // is: i32 result (low byte first; 0, or a negative failure), u32 payload length, the payload. A payload
 // longer than kMaxFramePayload ends the connection. Operations:
 //   kOpDeviceId  reply: the IEEE 1284 device id text, without a length prefix
-//   kOpStatus    reply: the status answer, a text line ended by CR LF and the binary status block
+//   kOpStatus    reply: the status answer, the line "@BDC ST2\r\n" and the binary status block
+//                (printer_model.h lists its records); at most 190 bytes
 //   kOpWrite     request: command bytes, which the printer interprets; reply: empty
 //   kOpRead      reply: the answer bytes the printer has for this channel, taken once (may be empty)
+// A channel sits in remote mode: a write may hold a query alone, or a sequence that leaves remote mode
+// with the exit and enters it again with REMOTE1. Answers to queries start "@BDC PS\r\n".
 // An in-process session answers the same operations through BidiSession::Handle.
 //
 // Network. The daemon's SNMP v1 agent listens on a loopback UDP port, written to <state>/snmp-port once
 // it listens. It answers GetRequests for:
 //   - wrapped commands (the enterprise arc, 1.2.2.40.1.1.2, one sub-identifier per payload byte): the
 //     printer interprets the command; the GetResponse value is an octet string holding its answer text
-//     (which starts "@BDC"), or an empty octet string when the command has no answer;
+//     (which starts "@BDC"), or an empty octet string when the command has no answer; when echoing the
+//     whole identifier would make the reply too long, the binding names the wrapped-command object
+//     (the arc and 1.2.2.40.1.1.2) alone;
 //   - the status object, enterprise arc + kStatusSubIdentifiers: an octet string holding the status
 //     answer as kOpStatus gives it;
 //   - ppmPrinterIEEE1284DeviceId.1 (1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1): the device id;
-//   - the wake-up object, enterprise arc + 1.1.3.1.32.4.1.2.1.
+//   - the wake-up object, enterprise arc + 1.1.3.1.32.4.1.2.1: wakes a sleeping printer; INTEGER 0.
+// Other objects answer noSuchName. Requests of another community, or that are not a version-1
+// GetRequest, get no reply. The read community and the arc are the registry settings of
+// common/snmp_settings.h, read when the daemon starts.
 // Every reply datagram stays under kMaxReplyDatagram bytes.
 
 #include <cstddef>

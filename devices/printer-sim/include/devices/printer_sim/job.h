@@ -37,6 +37,10 @@ struct ParsedJob {
 };
 
 inline constexpr uint32_t kSheetCellMicrons = 250;
+// The printer's inks in plane order, by the colour code of their raster blocks; ink n of the printer's
+// status is plane n.
+inline constexpr int kPlaneCount = 8;
+inline constexpr uint32_t kPlaneColourCodes[kPlaneCount] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 
 // Splits and decodes a whole job. Never fails: what cannot be read ends the parse and is named in
 // log.error; everything read before it is kept.

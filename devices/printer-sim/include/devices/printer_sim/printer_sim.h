@@ -9,7 +9,11 @@
 //                      job-name, pages, dots, dots-off-sheet, sheet, error, then one command= line per
 //                      remote-mode command or packet, in the order received)
 //   sheets/NNNNNN.sheet the printed sheet of a job that carried raster data (format in sheet.h)
+//   printer-state      the printer's bidirectional state (printer_state.h); a job's commands react on it
+//                      (nozzle check, cleaning, ink change) and its printing uses up ink
+//   commands.log       the commands of the channel and the SNMP agent, one per line
 //   printer.sock, tcp-port, pid   the daemon's socket, bound TCP port and process id
+//   channel.sock, snmp-port       the daemon's bidirectional channel and SNMP port (bidi.h)
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,50 @@
+#pragma once
+// What the simulated printer says and does over its bidirectional side, as functions of its state: the
+// device id, the status answer with its binary status block, and the answers and reactions to decoded
+// commands (queries, EE reads and writes, nozzle check, cleaning, ink-type change).
+//
+// Status answer: the line "@BDC ST2\r\n", then the status block: a u16 byte count (low byte first) and
+// records of u8 type, u8 length and data, in this order:
+//   1 status value   4 ready, 0 error, 2 busy (nozzle check), 7 cleaning, 13 ink-type change, 19 asleep
+//   2 error code     (6: paper out; 0 without an error)
+//   4 warnings       13 tank levels
+//   15 inks          entry size 3, then per ink: kind, identifier (its plane), level (0-100)
+//   19 one byte (1)  31 serial text    32 the model's ColorIDNum bytes    39 the black ink ('1' kind 1)
+//   40 one byte with bit 3 set          6 u16 3    44 u16 5760 (16 inches × 360)    45 bytes 1, 137
+//   26 one byte (0)
+// Query answers: "@BDC PS\r\n" then "SN:" and the query's hex parameter, "EX:" and the query's four hex
+// parameters, "AC:", each followed by its two characters; "EE:" with the address in four lowercase hex
+// digits and two hex characters per byte read; each answer ends with ";\r\n".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_state.h"
+#include "devices/printer_sim/sheet.h"
+
+namespace devices::printer_sim {
+
+inline constexpr const char* kStatusLine = "@BDC ST2\r\n";
+// The status answer never grows beyond this, so that it travels in one datagram with its SNMP frame.
+inline constexpr size_t kMaxStatusAnswer = 190;
+
+std::string DeviceId(const PrinterState& state);
+
+// The status answer of one status read; the read counts for the running reaction and for sleep.
+std::vector<uint8_t> ReadStatus(PrinterState& state);
+
+// The answers of the commands, in order (empty when none asks for one), after their reactions on the
+// state. Each command, frame elements included, is described on a line of `log` after `source`.
+std::string React(PrinterState& state, const std::vector<RemoteCommand>& commands, const char* source,
+                  std::string* log);
+
+// The ink a printed job used: one level of every ink that painted the sheet.
+void UsePrintedInk(PrinterState& state, const Sheet& sheet);
+
+// The byte count of record 32: the state's setting, else the model INI's ColorIDNum in the program's
+// Resources, else kDefaultColorIdCount.
+uint32_t ColorIdCount(const PrinterState& state);
+
+}  // namespace devices::printer_sim
