@@ -3,6 +3,16 @@
 // behind the exported entries. Handles are small positive numbers, never reused while the library lives,
 // so a closed handle is refused. Each channel has its own connection, so two channels to one printer
 // may be open at once.
+//
+// Which channels a queue offers: route.h. How each one travels:
+//   local, simulated printer  frames of the channel socket (or its in-process session): device id 'D',
+//                             status 'S', send 'W', receive 'R'
+//   local, USB                the printer's device: the device-id request, bulk writes and reads; no
+//                             status read
+//   network                   the engine's datagrams as they are; device id and status as this library's
+//                             own SNMP reads (network_transport.h)
+// A receive answers 0 while nothing has come (after waiting a short slice) and kTimeLimit once its time
+// limit has passed on the platform clock, counted from the first empty receive of the engine's loop.
 
 #include <cstdint>
 #include <map>
