@@ -1,0 +1,64 @@
+#pragma once
+// A USB printer as the library uses it: its IEEE 1284 device id and its bidirectional channel. The
+// kernel's printer driver serves the devices it holds (their /dev/usb/lp* nodes); libusb serves printer
+// interfaces no kernel driver holds. Tests stand in for both through these two interfaces.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transport.h"
+
+namespace xbapi32 {
+
+class UsbPrinterDevice {
+public:
+    virtual ~UsbPrinterDevice() = default;
+    // The device id text, without the two length bytes it travels with: 0 or negative.
+    virtual int32_t GetDeviceId(std::string& id) = 0;
+    // Writes all bytes: 0 or negative.
+    virtual int32_t Write(const uint8_t* bytes, size_t count) = 0;
+    // Reads what the printer sends, waiting at most timeoutMs: the count, 0 when nothing came, or negative.
+    virtual int32_t Read(uint8_t* buffer, size_t room, uint32_t timeoutMs) = 0;
+};
+
+class UsbPrinterBus {
+public:
+    virtual ~UsbPrinterBus() = default;
+    // Every USB printer that can be opened now, opened.
+    virtual std::vector<std::unique_ptr<UsbPrinterDevice>> Enumerate() = 0;
+};
+
+// The machine's printers: the kernel driver's nodes first, then libusb's.
+std::unique_ptr<UsbPrinterBus> MakeSystemUsbBus();
+
+// The device id in the block the printer class request and the kernel driver give: a two-byte length
+// (high byte first, counting itself) and the text. False when the block is shorter than its length says.
+bool DeviceIdFromBlock(std::span<const uint8_t> block, std::string& id);
+
+// Whether a device id names the printer of a usb://<make>/<model>[?serial=<serial>] URI: make and model
+// compare without letter case after percent-decoding (the model with or without the make before it), and
+// a serial in the URI must equal the id's.
+bool DeviceIdMatchesUri(std::string_view deviceId, std::string_view uri);
+
+// Opens the channels to USB printers. Two channels to one printer share its device, one transfer at a time.
+class UsbConnections {
+public:
+    explicit UsbConnections(std::shared_ptr<UsbPrinterBus> bus) : bus_(std::move(bus)) {}
+    // The channel to the printer of `uri`; null with kNotConnected when no device matches.
+    std::unique_ptr<Transport> Open(const std::string& uri, int32_t& result);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<UsbPrinterBus> bus_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::weak_ptr<Shared>>> open_;
+};
+
+}  // namespace xbapi32

@@ -1,0 +1,183 @@
+// The machine's USB printers: the kernel printer driver's device nodes, and through libusb the printer
+// interfaces that no kernel driver holds.
+
+#include <fcntl.h>
+#include <libusb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "result.h"
+#include "usb_printer.h"
+
+namespace xbapi32 {
+namespace {
+
+// The kernel printer driver's device-id request: the id block (two length bytes, then the text) into a
+// buffer of `length` bytes.
+constexpr unsigned long LpGetDeviceId(unsigned length) { return _IOC(_IOC_READ, 'P', 1, length); }
+constexpr size_t kDeviceIdRoom = 1024;
+constexpr unsigned kControlTimeoutMs = 5000;
+constexpr unsigned kWriteTimeoutMs = 30000;
+constexpr uint8_t kPrinterClass = 7;
+constexpr uint8_t kGetDeviceIdRequest = 0;
+// A class request to an interface, answered device to host.
+constexpr uint8_t kClassInterfaceIn = 0x80 | 0x20 | 0x01;
+
+class UsblpDevice : public UsbPrinterDevice {
+public:
+    explicit UsblpDevice(int fd) : fd_(fd) {}
+    ~UsblpDevice() override { ::close(fd_); }
+
+    int32_t GetDeviceId(std::string& id) override {
+        uint8_t block[kDeviceIdRoom] = {};
+        if (::ioctl(fd_, LpGetDeviceId(sizeof block), block) < 0) return kNoAnswer;
+        return DeviceIdFromBlock(block, id) ? kOk : kNoAnswer;
+    }
+    int32_t Write(const uint8_t* bytes, size_t count) override {
+        for (size_t done = 0; done < count;) {
+            const ssize_t n = ::write(fd_, bytes + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return kTransferFailed;
+            done += static_cast<size_t>(n);
+        }
+        return kOk;
+    }
+    int32_t Read(uint8_t* buffer, size_t room, uint32_t timeoutMs) override {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, 60000)));
+        if (ready <= 0) return ready < 0 && errno != EINTR ? kTransferFailed : 0;
+        const ssize_t n = ::read(fd_, buffer, room);
+        if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : kTransferFailed;
+        return static_cast<int32_t>(n);
+    }
+
+private:
+    int fd_;
+};
+
+struct LibusbContext {
+    libusb_context* context = nullptr;
+    LibusbContext() {
+        if (libusb_init(&context) != 0) context = nullptr;
+    }
+    ~LibusbContext() {
+        if (context != nullptr) libusb_exit(context);
+    }
+};
+
+class LibusbDevice : public UsbPrinterDevice {
+public:
+    LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, int config, int interface,
+                 int alternate, uint8_t bulkOut, uint8_t bulkIn)
+        : context_(std::move(context)), handle_(handle), config_(config), interface_(interface),
+          alternate_(alternate), bulkOut_(bulkOut), bulkIn_(bulkIn) {}
+    ~LibusbDevice() override {
+        libusb_release_interface(handle_, interface_);
+        libusb_close(handle_);
+    }
+
+    int32_t GetDeviceId(std::string& id) override {
+        uint8_t block[kDeviceIdRoom] = {};
+        const int n = libusb_control_transfer(
+            handle_, kClassInterfaceIn, kGetDeviceIdRequest,
+            static_cast<uint16_t>(config_), static_cast<uint16_t>(interface_ << 8 | alternate_), block, sizeof block,
+            kControlTimeoutMs);
+        if (n < 0) return kNoAnswer;
+        return DeviceIdFromBlock(std::span<const uint8_t>(block, static_cast<size_t>(n)), id) ? kOk : kNoAnswer;
+    }
+    int32_t Write(const uint8_t* bytes, size_t count) override {
+        for (size_t done = 0; done < count;) {
+            int sent = 0;
+            const int chunk = static_cast<int>(std::min<size_t>(count - done, 1 << 20));
+            const int error = libusb_bulk_transfer(handle_, bulkOut_, const_cast<uint8_t*>(bytes + done), chunk, &sent,
+                                                   kWriteTimeoutMs);
+            if (error != 0 && sent == 0) return kTransferFailed;
+            done += static_cast<size_t>(sent);
+        }
+        return kOk;
+    }
+    int32_t Read(uint8_t* buffer, size_t room, uint32_t timeoutMs) override {
+        if (bulkIn_ == 0) return 0;
+        int received = 0;
+        const int error = libusb_bulk_transfer(handle_, bulkIn_, buffer, static_cast<int>(std::min<size_t>(room, 1 << 20)),
+                                               &received, std::max<uint32_t>(timeoutMs, 1));
+        if (error != 0 && error != LIBUSB_ERROR_TIMEOUT && received == 0) return kTransferFailed;
+        return received;
+    }
+
+private:
+    std::shared_ptr<LibusbContext> context_;
+    libusb_device_handle* handle_;
+    int config_, interface_, alternate_;
+    uint8_t bulkOut_, bulkIn_;
+};
+
+void AddUsblpDevices(std::vector<std::unique_ptr<UsbPrinterDevice>>& devices) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/usb", error)) {
+        if (!entry.path().filename().string().starts_with("lp")) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) devices.push_back(std::make_unique<UsblpDevice>(fd));
+    }
+}
+
+// The printer interface of a device with a bulk out endpoint (and a bulk in one when bidirectional).
+void AddLibusbDevice(const std::shared_ptr<LibusbContext>& context, libusb_device* device,
+                     std::vector<std::unique_ptr<UsbPrinterDevice>>& devices) {
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != 0) return;
+    for (int i = 0; i < config->bNumInterfaces; ++i) {
+        for (int a = 0; a < config->interface[i].num_altsetting; ++a) {
+            const libusb_interface_descriptor& alt = config->interface[i].altsetting[a];
+            if (alt.bInterfaceClass != kPrinterClass) continue;
+            uint8_t out = 0, in = 0;
+            for (int e = 0; e < alt.bNumEndpoints; ++e) {
+                const libusb_endpoint_descriptor& ep = alt.endpoint[e];
+                if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK) continue;
+                ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
+            }
+            if (out == 0) continue;
+            libusb_device_handle* handle = nullptr;
+            if (libusb_open(device, &handle) != 0) continue;
+            // An interface the kernel driver holds is served through its device node.
+            if (libusb_kernel_driver_active(handle, alt.bInterfaceNumber) == 1 ||
+                libusb_claim_interface(handle, alt.bInterfaceNumber) != 0) {
+                libusb_close(handle);
+                continue;
+            }
+            if (config->interface[i].num_altsetting > 1)
+                libusb_set_interface_alt_setting(handle, alt.bInterfaceNumber, alt.bAlternateSetting);
+            devices.push_back(std::make_unique<LibusbDevice>(context, handle, config->bConfigurationValue - 1,
+                                                             alt.bInterfaceNumber, alt.bAlternateSetting, out, in));
+            libusb_free_config_descriptor(config);
+            return;
+        }
+    }
+    libusb_free_config_descriptor(config);
+}
+
+class SystemUsbBus : public UsbPrinterBus {
+public:
+    std::vector<std::unique_ptr<UsbPrinterDevice>> Enumerate() override {
+        std::vector<std::unique_ptr<UsbPrinterDevice>> devices;
+        AddUsblpDevices(devices);
+        auto context = std::make_shared<LibusbContext>();
+        if (context->context == nullptr) return devices;
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(context->context, &list);
+        for (ssize_t i = 0; i < count; ++i) AddLibusbDevice(context, list[i], devices);
+        if (count >= 0) libusb_free_device_list(list, 1);
+        return devices;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<UsbPrinterBus> MakeSystemUsbBus() { return std::make_unique<SystemUsbBus>(); }
+
+}  // namespace xbapi32

@@ -1,0 +1,158 @@
+// The USB path through its seam: which device a usb:// queue reaches, and its device id, writes and
+// reads as the library's entries give them.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "library.h"
+#include "temp_machine_root.h"
+#include "usb_printer.h"
+#include "xbapi_fixture.h"
+
+namespace xbapi32 {
+namespace {
+
+using test_support::AddQueue;
+using test_support::Bytes;
+
+TEST(UsbMatchTest, DeviceIdAgainstQueueUri) {
+    const char* id = "MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 7100;CLS:PRINTER;SN:A1B2C3;";
+    struct Case {
+        const char* uri;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"usb://ORVEX/Lumino%207100", true},
+        {"usb://orvex/LUMINO%207100?serial=A1B2C3", true},
+        {"usb://ORVEX/ORVEX%20Lumino%207100", false},
+        {"usb://ORVEX/Lumino%207100?serial=A1B2C4", false},
+        {"usb://ORVEX/Lumino%207100?interface=0&serial=A1B2C3", true},
+        {"usb://ORVEX/Lumino%209900", false},
+        {"usb://Other/Lumino%207100", false},
+        {"usb://ORVEX", false},
+        {"socket://ORVEX/Lumino%207100", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DeviceIdMatchesUri(id, c.uri), c.matches) << c.uri;
+    // Long key names, and a model that repeats the make.
+    EXPECT_TRUE(DeviceIdMatchesUri("MANUFACTURER:ORVEX;MODEL:ORVEX Lumino 7100;", "usb://ORVEX/Lumino%207100"));
+    EXPECT_TRUE(DeviceIdMatchesUri("MANUFACTURER:ORVEX;MODEL:ORVEX Lumino 7100;", "usb://ORVEX/ORVEX+Lumino+7100"));
+    EXPECT_FALSE(DeviceIdMatchesUri("CMD:KOPRL2;MDL:Lumino 7100;", "usb://ORVEX/Lumino%207100")) << "no maker";
+}
+
+TEST(UsbMatchTest, DeviceIdBlockIsBoundedByItsLengthAndTheBytes) {
+    std::string id;
+    const uint8_t block[] = {0x00, 0x07, 'M', 'F', 'G', ':', 'X', 'x', 'x'};
+    ASSERT_TRUE(DeviceIdFromBlock(block, id));
+    EXPECT_EQ(id, "MFG:X");
+    const uint8_t longer[] = {0x00, 0x0A, 'M', 'F', 'G'};
+    EXPECT_FALSE(DeviceIdFromBlock(longer, id));
+    const uint8_t tooShort[] = {0x00, 0x01, 'M'};
+    EXPECT_FALSE(DeviceIdFromBlock(tooShort, id));
+    const uint8_t zeroInside[] = {0x00, 0x06, 'A', 0x00, 'B', 'C'};
+    ASSERT_TRUE(DeviceIdFromBlock(zeroInside, id));
+    EXPECT_EQ(id, "A");
+}
+
+// A USB printer whose reads hand out what the test queued, in the pieces it queued them.
+struct FakeUsbState {
+    std::string id;
+    Bytes written;
+    std::deque<Bytes> reads;
+    int opened = 0;
+};
+
+class FakeUsbDevice : public UsbPrinterDevice {
+public:
+    explicit FakeUsbDevice(std::shared_ptr<FakeUsbState> state) : state_(std::move(state)) { ++state_->opened; }
+    int32_t GetDeviceId(std::string& id) override {
+        id = state_->id;
+        return 0;
+    }
+    int32_t Write(const uint8_t* bytes, size_t count) override {
+        state_->written.insert(state_->written.end(), bytes, bytes + count);
+        return 0;
+    }
+    int32_t Read(uint8_t* buffer, size_t room, uint32_t) override {
+        if (state_->reads.empty()) return 0;
+        Bytes next = std::move(state_->reads.front());
+        state_->reads.pop_front();
+        const size_t count = std::min(room, next.size());
+        std::copy_n(next.begin(), count, buffer);
+        return static_cast<int32_t>(count);
+    }
+
+private:
+    std::shared_ptr<FakeUsbState> state_;
+};
+
+class FakeUsbBus : public UsbPrinterBus {
+public:
+    std::vector<std::shared_ptr<FakeUsbState>> printers;
+    std::vector<std::unique_ptr<UsbPrinterDevice>> Enumerate() override {
+        std::vector<std::unique_ptr<UsbPrinterDevice>> devices;
+        for (const auto& printer : printers) devices.push_back(std::make_unique<FakeUsbDevice>(printer));
+        return devices;
+    }
+};
+
+class UsbChannelTest : public platform::test_support::TempMachineRootTest {
+protected:
+    void SetUp() override {
+        other_->id = "MFG:ORVEX;MDL:Lumino 9900;SN:ZZZ;";
+        ours_->id = "MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 7100;CLS:PRINTER;SN:A1B2C3;";
+        bus_->printers = {other_, ours_};
+        AddQueue("usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3");
+        ASSERT_EQ(library_.Initialize(), 0);
+    }
+    void TearDown() override { library_.Release(); }
+
+    std::shared_ptr<FakeUsbBus> bus_ = std::make_shared<FakeUsbBus>();
+    std::shared_ptr<FakeUsbState> other_ = std::make_shared<FakeUsbState>();
+    std::shared_ptr<FakeUsbState> ours_ = std::make_shared<FakeUsbState>();
+    Library library_{bus_};
+};
+
+TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
+    char id[512];
+    uint32_t size = sizeof id;
+    ASSERT_EQ(library_.GetDeviceId(1, "usb", id, &size), 0);
+    EXPECT_EQ(std::string(id, size), ours_->id);
+    EXPECT_EQ(id[size], '\0');
+
+    const int32_t first = library_.OpenChannel(1, "usb", kLocalChannel);
+    const int32_t second = library_.OpenChannel(1, "usb", kLocalChannel);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const uint8_t command[] = {0x1B, 0x40, 'S', 'N', 0x02, 0x00, 0x01, 0x01};
+    EXPECT_EQ(library_.Send(first, command, sizeof command), static_cast<int32_t>(sizeof command));
+    EXPECT_EQ(library_.Send(second, command, 2), 2);
+    EXPECT_EQ(ours_->written.size(), sizeof command + 2);
+    EXPECT_TRUE(other_->written.empty());
+
+    ours_->reads = {Bytes{'@', 'B', 'D', 'C', ' ', 'P', 'S'}};
+    uint8_t buffer[4];
+    uint32_t room = sizeof buffer;
+    EXPECT_EQ(library_.Receive(first, buffer, &room, 1000), 4);
+    EXPECT_EQ(library_.Receive(first, buffer, &room, 1000), 3) << "the rest of the read comes next";
+    EXPECT_EQ(std::string(buffer, buffer + 3), " PS");
+    int32_t result = 0;
+    while ((result = library_.Receive(first, buffer, &room, 30)) == 0) {
+    }
+    EXPECT_EQ(result, -9);
+
+    size = sizeof buffer;
+    EXPECT_EQ(MapLibraryError(library_.GetStatus(first, buffer, &size)), 7) << "no status read over USB";
+    EXPECT_EQ(library_.CloseChannel(first), 0);
+    EXPECT_EQ(library_.CloseChannel(second), 0);
+}
+
+TEST_F(UsbChannelTest, NoMatchingPrinterIsNotConnected) {
+    bus_->printers = {other_};
+    EXPECT_EQ(MapLibraryError(library_.OpenChannel(1, "usb", kLocalChannel)), 3);
+    EXPECT_EQ(library_.OpenChannel(1, "usb", kNetworkChannel), -8);
+    EXPECT_EQ(library_.OpenChannel(2, "usb", kLocalChannel), -1) << "the leading constant is 1";
+}
+
+}  // namespace
+}  // namespace xbapi32

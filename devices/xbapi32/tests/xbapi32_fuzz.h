@@ -1,0 +1,10 @@
+#pragma once
+// Fuzz entries for what the communication library parses from outside: reply frames of the channel
+// socket, SNMP replies to its own reads, and USB device-id blocks matched against queue URIs.
+
+#include <cstddef>
+#include <cstdint>
+
+int FuzzFrameReplies(const uint8_t* data, size_t size);
+int FuzzSnmpReadReply(const uint8_t* data, size_t size);
+int FuzzUsbDeviceId(const uint8_t* data, size_t size);
