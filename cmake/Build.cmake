@@ -20,28 +20,10 @@ set(TRESSELON_SYSTEM_DIR ${TRESSELON_PROGRAM_DIR}/System)
 file(MAKE_DIRECTORY ${TRESSELON_RESOURCES_DIR} ${TRESSELON_PLUGIN_PRINTER_DIR} ${TRESSELON_PLUGIN_HTSV_DIR}
      ${TRESSELON_PLUGIN_MEASURE_DIR} ${TRESSELON_SYSTEM_DIR})
 
-# tresselon_plugin(<target> <folder> <install-subdir> sources...)
-# A plug-in: a shared library named exactly like its target (no "lib" prefix),
-# hidden visibility, placed in its program-folder plug-in folder.
-function(tresselon_plugin target folder subdir)
-  add_library(${target} MODULE ${ARGN})
-  set_target_properties(${target} PROPERTIES
-    PREFIX ""
-    SUFFIX ".so"
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY ${folder})
-  # Unique symbols would keep a plug-in loaded after its last unload; the program
-  # relies on a fresh plug-in state at each load.
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
-  install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
-endfunction()
-
-# tresselon_device_library(<target> <file name> <folder> <install-subdir> sources...)
-# A stand-in for one of the printer maker's libraries: a shared library with the
-# maker's file name (e.g. XBAPI32.so), only its entry points visible.
-function(tresselon_device_library target fileName folder subdir)
+# tresselon_module(<target> <file name> <folder> <install-subdir> sources...)
+# A loadable shared library named exactly <file name>.so (no "lib" prefix), hidden
+# visibility, placed in <folder> and installed into <install-subdir>.
+function(tresselon_module target fileName folder subdir)
   add_library(${target} MODULE ${ARGN})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${fileName}
@@ -51,8 +33,23 @@ function(tresselon_device_library target fileName folder subdir)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${folder})
+  # Unique symbols would keep a library loaded after its last unload; the program
+  # relies on a fresh plug-in state at each load.
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
   install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
+endfunction()
+
+# tresselon_plugin(<target> <folder> <install-subdir> sources...)
+# A plug-in, named like its target, in its program-folder plug-in folder.
+function(tresselon_plugin target folder subdir)
+  tresselon_module(${target} ${target} ${folder} ${subdir} ${ARGN})
+endfunction()
+
+# tresselon_device_library(<target> <file name> <folder> <install-subdir> sources...)
+# A stand-in for one of the printer maker's libraries, with the maker's file name
+# (e.g. XBAPI32.so); only its entry points are exported.
+function(tresselon_device_library target fileName folder subdir)
+  tresselon_module(${target} ${fileName} ${folder} ${subdir} ${ARGN})
 endfunction()
 
 # tresselon_test(<target> sources... [LIBS libs...])
