@@ -39,7 +39,6 @@ TEST_F(SimulatedEngine, HandsOutOneObjectOfEachKind) {
     EXPECT_EQ(driver[0], driver[1]);
     EXPECT_EQ(engine[0], engine[1]);
     EXPECT_EQ(getDriver_(nullptr), -1);
-
 }
 
 // A queue whose driver settings cannot be read (here: no such queue) is refused, so
