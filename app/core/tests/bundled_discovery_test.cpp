@@ -3,12 +3,11 @@
 // binds their engine plug-in.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/core/calib_app.h"
+#include "bundled_installation.h"
 #include "common/prn_engine.h"
 #include "platform/spooler.h"
 #include "platform/ui/recording_message_box.h"
@@ -17,14 +16,8 @@
 
 namespace {
 
-const std::filesystem::path kProgramDir = TRESSELON_BUNDLED_PROGRAM_DIR;
-
-int RunRegisterPrinters(const std::string& options = "") {
-    const std::string command = std::string("\"") + REGISTER_PRINTERS_TOOL + "\" --resources \"" +
-                                (kProgramDir / "Resources").string() + "\" " + options + " >/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::filesystem::path& kProgramDir = testing_support::kBundledProgramDir;
+using testing_support::RunRegisterPrinters;
 
 TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
     testing_support::FreshMachineRoot root;

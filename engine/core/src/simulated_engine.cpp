@@ -5,12 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "engine_core/drv_ctrl.h"
 #include "simulated_engine.h"
 
 namespace {
 
 // Declared in this order so that unloading deletes the engine-control object first.
-std::unique_ptr<simulated_engine::DriverControl> driverControl;
+std::unique_ptr<engine_drv::CDrvCtrl> driverControl;
 std::unique_ptr<simulated_engine::EngineControl> engineControl;
 
 }  // namespace
@@ -23,7 +24,7 @@ uint16_t GetPrnEngIFVer() {
 
 int32_t GetDrvCtrl(CDrvCtrl** out) {
     if (out == nullptr) return -1;
-    if (!driverControl) driverControl.reset(new (std::nothrow) simulated_engine::DriverControl);
+    if (!driverControl) driverControl.reset(new (std::nothrow) engine_drv::CDrvCtrl);
     if (!driverControl) return -1;
     *out = driverControl.get();
     return 0;

@@ -1,38 +1,9 @@
 #pragma once
-// The two objects of the simulated engine plug-in: a driver-control object without
-// driver settings to read, and an engine-control object for an idle, ready printer.
-
-#include <string>
+// The simulated engine-control object of the engine plug-in: an idle, ready printer.
 
 #include "common/prn_engine.h"
 
 namespace simulated_engine {
-
-// Opens "access" to any named printer; the simulated driver has no settings, so it
-// offers no media lists, names or black-ink code.
-class DriverControl final : public CDrvCtrl {
-public:
-    Bool16 Initialize(const char* printerName) override;
-    Bool16 Terminate() override;
-    Bool16 GetItemValueList(uint16_t paperSourceId, uint16_t* count, uint16_t** values) override;
-    Bool16 IsDriverCode11() override;
-    Bool16 GetItemString(uint16_t kind, uint16_t id, uint16_t* length, char** text) override;
-    Bool16 InitQel() override;
-    Bool16 InitDm() override;
-    Bool16 GetItemValueListQel(uint16_t value, uint16_t* count, uint16_t** values) override;
-    Bool16 GetItemValueListDm(uint16_t value, uint16_t* count, uint16_t** values) override;
-    Bool16 IsDriverCode11Qel() override;
-    Bool16 IsDriverCode11Dm() override;
-    Bool16 GetItemStringQel(uint16_t kind, uint16_t id, uint16_t* length, char** text) override;
-    Bool16 GetItemStringDm(uint16_t kind, uint16_t id, uint16_t* length, char** text) override;
-    Bool16 QueryQelFunction(uint16_t functionId) override;
-    Bool16 OpenDm(const char* printerName) override;
-    Bool16 CloseDm() override;
-
-private:
-    std::string printerName_;
-    bool open_ = false;
-};
 
 // A printer that is always there and ready: the model matches, the SN and EX
 // checks pass (offline they answer as an offline printer does), maintenance

@@ -1,5 +1,6 @@
-// The simulated engine plug-in answers as the program expects of an engine
-// plug-in, for a ready printer online and for an offline one.
+// The engine plug-in answers as the program expects of an engine plug-in: its
+// driver-control object reads real driver settings, and its simulated
+// engine-control object answers for a ready printer online and for an offline one.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "common/prn_engine.h"
 #include "platform/module.h"
+#include "temp_machine_root.h"
 
 namespace {
 
@@ -37,13 +39,21 @@ TEST_F(SimulatedEngine, HandsOutOneObjectOfEachKind) {
     EXPECT_EQ(driver[0], driver[1]);
     EXPECT_EQ(engine[0], engine[1]);
     EXPECT_EQ(getDriver_(nullptr), -1);
+}
 
-    EXPECT_EQ(driver[0]->Initialize(nullptr), kFalse);
-    EXPECT_EQ(driver[0]->Initialize("Queue"), kTrue);
+// A queue whose driver settings cannot be read (here: no such queue) is refused, so
+// that the program unloads the plug-in, and the queries answer 0.
+TEST_F(SimulatedEngine, RefusesAPrinterWithoutDriverSettings) {
+    const platform::test_support::FreshMachineRoot root;
+    CDrvCtrl* driver = nullptr;
+    ASSERT_EQ(getDriver_(&driver), 0);
+    EXPECT_EQ(driver->Initialize(nullptr), kFalse);
+    EXPECT_EQ(driver->Initialize("Queue"), kFalse);
     uint16_t length = 0;
     char* text = nullptr;
-    EXPECT_EQ(driver[0]->GetItemString(1, 15, &length, &text), kFalse);  // no driver settings
-    EXPECT_EQ(driver[0]->IsDriverCode11(), kFalse);
+    EXPECT_EQ(driver->GetItemString(1, 15, &length, &text), kFalse);
+    EXPECT_EQ(driver->IsDriverCode11(), kFalse);
+    EXPECT_EQ(driver->Terminate(), kTrue);
 }
 
 TEST_F(SimulatedEngine, AnswersAsAReadyPrinterOnlineAndAsAnOfflineOne) {
