@@ -38,7 +38,9 @@ trap stop_sim EXIT
 
 # The bundled printers, once their simulated printer listens: a print queue on its
 # socket and a status-monitor entry for each, on the machine root the program will
-# use (TRESSELON_MACHINE_ROOT or the default). Registering again changes nothing.
+# use (TRESSELON_MACHINE_ROOT or the default). The queue names the SNMP port of the
+# printer's agent, which the daemon writes before its pid and which changes with
+# every start; registering again changes nothing else.
 "$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
 
 if [[ ! -x "$program" ]]; then

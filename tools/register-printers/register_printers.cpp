@@ -171,6 +171,19 @@ std::string SimulatedPrinterUri() {
     return port > 0 && port < 65536 ? "socket://127.0.0.1:" + std::to_string(port) : std::string();
 }
 
+// The SNMP port of the simulated printer's agent for a queue whose port leads to that printer (its Unix
+// socket or its loopback TCP port), so that the communication library reaches the agent for the queue;
+// empty for any other port, or while the agent has not told its port.
+std::string SimulatedPrinterSnmpPort(const std::string& queuePort) {
+    if (queuePort != DefaultPort(std::string()) && queuePort != SimulatedPrinterUri()) return {};
+    std::vector<uint8_t> bytes;
+    if (platform::ReadWholeFile(SimulatedPrinterFolder() / "snmp-port", bytes, 32) != 0) return {};
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    const int port = std::atoi(text.c_str());
+    return port > 0 && port < 65536 && text == std::to_string(port) ? text : std::string();
+}
+
 // Whether text can stand inside a quoted PPD value.
 bool FitsPpdValue(const std::string& text) {
     for (const char c : text)
@@ -293,7 +306,10 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
             outcome.errors.push_back("queue \"" + driver + "\": error " + std::to_string(result));
             continue;
         }
-        if (const int32_t result = platform::spooler::SetPrinterOptions(driver, options); result != 0) {
+        platform::spooler::PrinterOptions queueOptions = options;
+        if (const std::string snmpPort = SimulatedPrinterSnmpPort(queuePort); !snmpPort.empty())
+            queueOptions.emplace_back(kSnmpPortOption, snmpPort);
+        if (const int32_t result = platform::spooler::SetPrinterOptions(driver, queueOptions); result != 0) {
             outcome.errors.push_back("options of queue \"" + driver + "\": error " + std::to_string(result));
             continue;
         }
@@ -376,10 +392,18 @@ Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const
             continue;
         }
         // Saved defaults, which the queue's options are read from. Values hold no quote (FitsOptionValue).
+        // A queue that no longer leads to the simulated printer loses the agent's port it may have had.
         std::vector<std::string> saveDefaults = {"lpadmin", "-p", queue};
         for (const auto& [key, value] : options) {
             saveDefaults.push_back("-o");
             saveDefaults.push_back(key + "-default=\"" + value + "\"");
+        }
+        if (const std::string snmpPort = SimulatedPrinterSnmpPort(uri); !snmpPort.empty()) {
+            saveDefaults.push_back("-o");
+            saveDefaults.push_back(std::string(kSnmpPortOption) + "-default=" + snmpPort);
+        } else {
+            saveDefaults.push_back("-R");
+            saveDefaults.push_back(std::string(kSnmpPortOption) + "-default");
         }
         if (const int status = Run(saveDefaults); status != 0) {
             outcome.errors.push_back("lpadmin saving the settings of queue \"" + queue + "\": exit status " +

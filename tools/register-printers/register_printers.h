@@ -23,6 +23,10 @@ inline constexpr const char* kXbapiFileName = "XBAPI32.so";
 // The driver's settings library, laid beside the driver's main file.
 inline constexpr const char* kDriverLibraryFileName = "OXSET32.so";
 
+// The queue option that names the SNMP port of the printer's agent when it is not 161; written for the
+// queues that lead to the simulated printer, whose agent listens on a loopback port of its own.
+inline constexpr const char* kSnmpPortOption = "snmp-port";
+
 struct Outcome {
     std::vector<std::string> registered;  // driver names, in Printer.ini order
     std::vector<std::string> errors;      // one line per driver or step that failed
@@ -42,7 +46,8 @@ std::string DriverOptions(const std::filesystem::path& modelIni, const std::file
 // The port of a queue when none is given: the Unix socket of the simulated printer.
 std::string DefaultPort(const std::string& queueName);
 
-// Registers every bundled driver as a machine-root queue; port empty means DefaultPort.
+// Registers every bundled driver as a machine-root queue; port empty means DefaultPort. A queue that
+// leads to the simulated printer also gets kSnmpPortOption once its agent has told its port.
 Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, const std::string& port);
 
 // The name of a driver's CUPS queue: the driver name with every character CUPS
@@ -56,7 +61,8 @@ std::string MakePpd(const std::string& driver, const std::filesystem::path& mode
 
 // Registers every bundled driver as a raw queue of the CUPS server that libcups
 // finds, through lpadmin. The queue's device is deviceUri, or when that is empty
-// the simulated printer's loopback TCP port (devices/printer-sim/tcp-port).
+// the simulated printer's loopback TCP port (devices/printer-sim/tcp-port), which
+// gets kSnmpPortOption as DefaultPort's queues do.
 Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const std::string& deviceUri);
 
 }  // namespace register_printers

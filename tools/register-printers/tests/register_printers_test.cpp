@@ -136,6 +136,32 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(ServedSettings(kLumino), "11 Photo Glossy");
 }
 
+TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {
+    const std::filesystem::path state = root_ / "devices" / "printer-sim";
+    std::filesystem::create_directories(state);
+    std::ofstream(state / "tcp-port") << "9187\n";
+    std::ofstream(state / "snmp-port") << "16161\n";
+    struct Case {
+        std::string port;
+        std::string snmpPort;
+    };
+    const Case cases[] = {
+        {"", "16161"},
+        {"socket://127.0.0.1:9187", "16161"},
+        {"socket://192.0.2.7:9100", ""},
+        {(root_ / "out").string(), ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RegisterBundledPrinters(kResources, c.port).errors.empty()) << c.port;
+        const std::map<std::string, std::string> options = OptionsOf(kLumino);
+        EXPECT_EQ(options.contains(kSnmpPortOption) ? options.at(kSnmpPortOption) : "", c.snmpPort) << c.port;
+    }
+    // An agent that has not told a usable port adds nothing.
+    std::ofstream(state / "snmp-port") << "70000\n";
+    ASSERT_TRUE(RegisterBundledPrinters(kResources, "").errors.empty());
+    EXPECT_FALSE(OptionsOf(kLumino).contains(kSnmpPortOption));
+}
+
 TEST_F(RegisterPrintersTest, DriverNamesThatCouldLeaveTheQueueFolderAreRefused) {
     const std::filesystem::path resources = root_ / "Resources";
     std::filesystem::create_directories(resources);
@@ -195,6 +221,7 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
     std::filesystem::create_directories(root_ / "devices" / "printer-sim");
     std::ofstream(root_ / "devices" / "printer-sim" / "tcp-port") << "9187\n";
+    std::ofstream(root_ / "devices" / "printer-sim" / "snmp-port") << "16161\n";
     const Outcome outcome = RegisterCupsPrinters(kResources, "");
     ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
     const std::vector<std::string> drivers = BundledDrivers(kResources);
@@ -217,11 +244,13 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
               "");
     std::map<std::string, std::string> saved = OptionsOf(CupsQueueName(kLumino));
     for (const auto& [key, value] : expected) EXPECT_EQ(saved[key], value) << key;
+    EXPECT_EQ(saved[kSnmpPortOption], "16161");
     EXPECT_EQ(ServedSettings(CupsQueueName(kLumino)), "11 Photo Glossy");
 
-    // A real printer's device URI instead.
+    // A real printer's device URI instead: the simulated agent's port goes.
     ASSERT_TRUE(RegisterCupsPrinters(kResources, "socket://192.0.2.7:9100").errors.empty());
     EXPECT_EQ(spooler::EnumPrinters().front().portName, "socket://192.0.2.7:9100");
+    EXPECT_FALSE(OptionsOf(CupsQueueName(kLumino)).contains(kSnmpPortOption));
 }
 
 TEST(CupsQueueNameTest, KeepsOnlyWhatCupsAllows) {
