@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/machine_root.h"
 
 namespace platform {
@@ -97,6 +100,153 @@ bool NamedMutex::Exists(std::string_view name) {
     const bool owned = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     close(fd);
     return owned;
+}
+
+}  // namespace platform
+
+// In-process stand-in for the named semaphore and event: objects of one name share
+// their state within this copy of the platform code. Waits poll the process clock.
+namespace platform {
+namespace {
+
+struct NamedState {
+    std::mutex mutex;
+    int32_t count = 0;
+    int32_t maximum = 0;
+    bool manualReset = true;
+};
+
+std::shared_ptr<NamedState> OpenNamed(std::string_view kind, std::string_view name, bool& created) {
+    static std::mutex registryMutex;
+    static std::map<std::string, std::weak_ptr<NamedState>, std::less<>> registry;
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const std::string key = std::string(kind) + ":" + std::string(name);
+    if (auto existing = registry[key].lock()) {
+        created = false;
+        return existing;
+    }
+    auto state = std::make_shared<NamedState>();
+    registry[key] = state;
+    created = true;
+    return state;
+}
+
+// Polls `take` until it succeeds or the time limit passes on the process clock.
+template <typename Take>
+bool WaitOnClock(uint32_t milliseconds, Take take) {
+    constexpr uint32_t kStep = 5;
+    Clock& clock = CurrentClock();
+    const uint32_t start = clock.TickCount();
+    for (;;) {
+        if (take()) return true;
+        const uint32_t elapsed = clock.TickCount() - start;
+        if (milliseconds != kWaitForever && elapsed >= milliseconds) return false;
+        const uint32_t left = milliseconds == kWaitForever ? kStep : milliseconds - elapsed;
+        clock.Sleep(left < kStep ? left : kStep);
+    }
+}
+
+}  // namespace
+
+struct NamedSemaphore::Shared {
+    std::shared_ptr<NamedState> state;
+};
+
+NamedSemaphore::NamedSemaphore() = default;
+NamedSemaphore::~NamedSemaphore() = default;
+
+bool NamedSemaphore::Create(std::string_view name, int32_t initial, int32_t maximum) {
+    if (maximum <= 0 || initial < 0 || initial > maximum) return false;
+    bool created = false;
+    shared_ = std::make_unique<Shared>();
+    shared_->state = OpenNamed("semaphore", name, created);
+    if (created) {
+        shared_->state->count = initial;
+        shared_->state->maximum = maximum;
+    }
+    return true;
+}
+
+bool NamedSemaphore::IsOpen() const {
+    return shared_ != nullptr;
+}
+
+void NamedSemaphore::Close() {
+    shared_.reset();
+}
+
+bool NamedSemaphore::Wait(uint32_t milliseconds) {
+    if (!shared_) return false;
+    NamedState& state = *shared_->state;
+    return WaitOnClock(milliseconds, [&] {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.count <= 0) return false;
+        --state.count;
+        return true;
+    });
+}
+
+bool NamedSemaphore::Release(int32_t count) {
+    if (!shared_ || count <= 0) return false;
+    NamedState& state = *shared_->state;
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.count > state.maximum - count) return false;
+    state.count += count;
+    return true;
+}
+
+struct NamedEvent::Shared {
+    std::shared_ptr<NamedState> state;
+};
+
+NamedEvent::NamedEvent() = default;
+NamedEvent::~NamedEvent() = default;
+
+bool NamedEvent::Create(std::string_view name, bool manualReset, bool initiallySignalled) {
+    bool created = false;
+    shared_ = std::make_unique<Shared>();
+    shared_->state = OpenNamed("event", name, created);
+    if (created) {
+        shared_->state->manualReset = manualReset;
+        shared_->state->count = initiallySignalled ? 1 : 0;
+    }
+    return true;
+}
+
+bool NamedEvent::IsOpen() const {
+    return shared_ != nullptr;
+}
+
+void NamedEvent::Close() {
+    shared_.reset();
+}
+
+void NamedEvent::Set() {
+    if (!shared_) return;
+    const std::lock_guard<std::mutex> lock(shared_->state->mutex);
+    shared_->state->count = 1;
+}
+
+void NamedEvent::Reset() {
+    if (!shared_) return;
+    const std::lock_guard<std::mutex> lock(shared_->state->mutex);
+    shared_->state->count = 0;
+}
+
+bool NamedEvent::Wait(uint32_t milliseconds) {
+    if (!shared_) return false;
+    NamedState& state = *shared_->state;
+    return WaitOnClock(milliseconds, [&] {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.count == 0) return false;
+        if (!state.manualReset) state.count = 0;
+        return true;
+    });
+}
+
+bool EnginePause(uint32_t milliseconds) {
+    NamedEvent event;
+    return event.Create("CMDWAIT", true, false) && event.Wait(milliseconds);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "temp_machine_root.h"
 
 namespace platform {
@@ -99,6 +100,55 @@ TEST_F(NamedMutexTest, AnyNameStaysInsideTheRunFolderAndKeepsItsOwnLock) {
         EXPECT_EQ(path.parent_path() == root_ ? path : path.parent_path(), root_ / "run") << path;
         EXPECT_LT(path.filename().string().size(), 256u);
     }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(NamedSemaphoreTest, CountsUpToItsMaximumAndWaitsOnTheProcessClock) {
+    TestClock clock;
+    ScopedClock scoped(clock);
+    NamedSemaphore first, second;
+    ASSERT_TRUE(first.Create("counting", 1, 2));
+    ASSERT_TRUE(second.Create("counting", 0, 5));  // opens the existing one: its counts stay
+    EXPECT_TRUE(second.Wait(0));
+    const uint32_t before = clock.TickCount();
+    EXPECT_FALSE(first.Wait(1000));
+    EXPECT_EQ(clock.TickCount() - before, 1000u);  // advanced, not slept
+    EXPECT_TRUE(first.Release(2));
+    EXPECT_FALSE(first.Release(1));  // past the maximum of 2
+    EXPECT_TRUE(second.Wait(0));
+    EXPECT_TRUE(second.Wait(0));
+    EXPECT_FALSE(second.Wait(0));
+}
+
+TEST(NamedEventTest, ManualResetStaysSignalledAndAutoResetLetsOneThrough) {
+    TestClock clock;
+    ScopedClock scoped(clock);
+    NamedEvent manual, automatic;
+    ASSERT_TRUE(manual.Create("manual", true, false));
+    ASSERT_TRUE(automatic.Create("automatic", false, true));
+    EXPECT_FALSE(manual.Wait(50));
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(0));
+    EXPECT_TRUE(automatic.Wait(0));
+    EXPECT_FALSE(automatic.Wait(0));
+
+    // A signalled CMDWAIT ends every engine pause at once.
+    NamedEvent commandWait;
+    ASSERT_TRUE(commandWait.Create("CMDWAIT", true, false));
+    const uint32_t before = clock.TickCount();
+    EXPECT_FALSE(EnginePause(1000));
+    EXPECT_EQ(clock.TickCount() - before, 1000u);
+    commandWait.Set();
+    EXPECT_TRUE(EnginePause(1000));
+    EXPECT_EQ(clock.TickCount() - before, 1000u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // open-file-description lock, so the system releases it when its owner exits, even
 // by a crash. Any name is allowed; it is mapped to a safe file name.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,61 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Named counting semaphore and named event, shared by every process of the machine
+// root and every copy of the platform code in one process. Waits are timed on the
+// process clock (platform/clock.h): with a test clock installed, a wait that is not
+// satisfied at once advances that clock by its time limit instead of sleeping.
+inline constexpr uint32_t kWaitForever = 0xFFFFFFFF;
+
+class NamedSemaphore {
+public:
+    NamedSemaphore();
+    ~NamedSemaphore();
+    NamedSemaphore(const NamedSemaphore&) = delete;
+    NamedSemaphore& operator=(const NamedSemaphore&) = delete;
+
+    // Opens the semaphore of that name, creating it with `initial` of `maximum` counts
+    // when no one holds it open. False when it cannot be opened.
+    bool Create(std::string_view name, int32_t initial, int32_t maximum);
+    bool IsOpen() const;
+    void Close();
+    // Takes one count: true when one was taken within the time limit.
+    bool Wait(uint32_t milliseconds);
+    // Gives counts back; false (nothing given) when that would pass the maximum.
+    bool Release(int32_t count = 1);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
+class NamedEvent {
+public:
+    NamedEvent();
+    ~NamedEvent();
+    NamedEvent(const NamedEvent&) = delete;
+    NamedEvent& operator=(const NamedEvent&) = delete;
+
+    // Opens the event of that name, creating it (signalled or not) when no one holds
+    // it open. A manual-reset event stays signalled until Reset; an auto-reset event
+    // lets one waiter through and resets.
+    bool Create(std::string_view name, bool manualReset, bool initiallySignalled);
+    bool IsOpen() const;
+    void Close();
+    void Set();
+    void Reset();
+    // True when the event was signalled within the time limit.
+    bool Wait(uint32_t milliseconds);
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
+// The engine's pause: a timed wait on the manual-reset event "CMDWAIT", so that a
+// test can end every pause at once by signalling it beforehand. True when the
+// event was signalled.
+bool EnginePause(uint32_t milliseconds);
 
 }  // namespace platform
