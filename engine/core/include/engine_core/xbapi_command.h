@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine_core/prn_cmd.h"
 #include "engine_core/xbapi_library.h"
@@ -71,6 +72,8 @@ public:
     // The channel type to use for the printer: the first usable local entry of the library's list,
     // else the first usable network entry, else 0. A library code on failure; -1 without a library.
     int32_t SelectChannelType(const char* printerName, uint32_t* type);
+    // The printer's channel list as the library gives it: 0, 1 memory, 7 no library, or a library code.
+    int32_t ListChannels(const char* printerName, std::vector<XbapiChannelEntry>& list);
     int32_t SendCommand(const uint8_t* bytes, size_t count);
     // Sends and waits for the answer; answer must be zeroed by the caller, as the answer's key is looked
     // for in the whole buffer.
@@ -109,6 +112,9 @@ protected:
     // A sequence goes as a raw job with the kept names when rawJob is 1, else over the channel.
     int32_t Dispatch(const uint8_t* bytes, size_t count, uint16_t rawJob, int32_t* job);
     bool JobFraming() const { return jobFraming_ != 0; }
+    // The names kept by OpenChannel: the spooler printer and document name of raw jobs.
+    const char* PrinterName() const { return printerName_; }
+    const char* DocumentName() const { return documentName_; }
 
 private:
     int32_t Query(size_t (IPrnCmd::*put)(uint8_t*, size_t), const char* key, char value[2]);
@@ -148,3 +154,8 @@ using RawJobWriter =
     std::function<int32_t(platform::spooler::Printer&, const void* data, size_t size, size_t& written)>;
 // An empty function restores the spooler's own WritePrinter.
 void SetRawJobWriterForTesting(RawJobWriter writer);
+// Writes raw-job bytes through the writer above (the spooler's WritePrinter unless a test replaced it).
+int32_t WriteRawJobBytes(platform::spooler::Printer& printer, const void* data, size_t size, size_t& written);
+
+// Whether the list offers a channel of the type with all of its usable-flag bits set.
+bool IsUsableChannel(const std::vector<XbapiChannelEntry>& list, uint32_t type);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "command_buffer.h"
+#include "engine_core/command_buffer.h"
 #include "engine_core/status_reply.h"
 #include "engine_core/xbapi_command.h"
 

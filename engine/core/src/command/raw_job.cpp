@@ -19,12 +19,12 @@ RawJobWriter& Writer() {
     return writer;
 }
 
-int32_t Write(spooler::Printer& printer, const uint8_t* bytes, size_t count, size_t& written) {
-    if (Writer()) return Writer()(printer, bytes, count, written);
-    return spooler::WritePrinter(printer, bytes, count, written);
-}
-
 }  // namespace
+
+int32_t WriteRawJobBytes(spooler::Printer& printer, const void* data, size_t size, size_t& written) {
+    if (Writer()) return Writer()(printer, data, size, written);
+    return spooler::WritePrinter(printer, data, size, written);
+}
 
 void SetRawJobWriterForTesting(RawJobWriter writer) {
     Writer() = std::move(writer);
@@ -52,7 +52,7 @@ int32_t CXbapiCommand::SendRawJob(const char* printerName, const char* documentN
         return kGeneralFailure;
     }
     size_t written = 0;
-    const int32_t writeResult = Write(printer, bytes, count, written);
+    const int32_t writeResult = WriteRawJobBytes(printer, bytes, count, written);
     spooler::EndPage(printer);
     spooler::EndDoc(printer);
     printer.Close();

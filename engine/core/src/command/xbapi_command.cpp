@@ -63,19 +63,15 @@ void CXbapiCommand::ReleaseLibrary() {
     library_.reset();
 }
 
-int32_t CXbapiCommand::SelectChannelType(const char* printerName, uint32_t* type) {
-    if (IsOffline()) {
-        *type = kLocalChannel;
-        return kDone;
-    }
-    if (!library_) return -1;
+int32_t CXbapiCommand::ListChannels(const char* printerName, std::vector<XbapiChannelEntry>& list) {
+    list.clear();
+    if (!library_) return kGeneralFailure;
     uint32_t size = 0;
     const int32_t sizeResult = library_->GetAvailableChannel(printerName, nullptr, &size);
     if (sizeResult != kSizeAnswer) return MapLibraryError(sizeResult);
     if (size > kLargestListedAnswer) return kNoMemory;
 
     // The library gets its size plus one byte of room, in whole entries so that they are aligned.
-    std::vector<XbapiChannelEntry> list;
     try {
         list.resize(size / sizeof(XbapiChannelEntry) + 1);
     } catch (const std::bad_alloc&) {
@@ -83,23 +79,38 @@ int32_t CXbapiCommand::SelectChannelType(const char* printerName, uint32_t* type
     }
     uint32_t listSize = size;
     const int32_t count = library_->GetAvailableChannel(printerName, list.data(), &listSize);
-    if (count <= 0) return MapLibraryError(count);
+    if (count <= 0) {
+        list.clear();
+        return MapLibraryError(count);
+    }
     // Only entries that lie within the size the library announced are read.
-    const size_t entries = std::min<size_t>(static_cast<size_t>(count), size / sizeof(XbapiChannelEntry));
+    list.resize(std::min<size_t>(static_cast<size_t>(count), size / sizeof(XbapiChannelEntry)));
+    return kDone;
+}
+
+int32_t CXbapiCommand::SelectChannelType(const char* printerName, uint32_t* type) {
+    if (IsOffline()) {
+        *type = kLocalChannel;
+        return kDone;
+    }
+    if (!library_) return -1;
+    std::vector<XbapiChannelEntry> list;
+    if (const int32_t listed = ListChannels(printerName, list); listed != kDone) return listed;
 
     *type = 0;
     for (uint32_t preferred : {kLocalChannel, kNetworkChannel}) {
-        const auto found = std::find_if(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(entries),
-                                        [preferred](const XbapiChannelEntry& entry) {
-                                            return entry.type == preferred &&
-                                                   (entry.flags & kUsableChannelFlags) == kUsableChannelFlags;
-                                        });
-        if (found != list.begin() + static_cast<std::ptrdiff_t>(entries)) {
-            *type = found->type;
+        if (IsUsableChannel(list, preferred)) {
+            *type = preferred;
             break;
         }
     }
     return kDone;
+}
+
+bool IsUsableChannel(const std::vector<XbapiChannelEntry>& list, uint32_t type) {
+    return std::any_of(list.begin(), list.end(), [type](const XbapiChannelEntry& entry) {
+        return entry.type == type && (entry.flags & kUsableChannelFlags) == kUsableChannelFlags;
+    });
 }
 
 int32_t CXbapiCommand::OpenChannel(const char* printerName, const char* documentName, uint16_t packetWord) {
