@@ -167,6 +167,10 @@ std::string CommandAnswer(PrinterState& state, const RemoteCommand& command) {
         state.verdict = state.sensorVerdict;
     }
     if (name == "VI" && p.size() == 2 && p[1] == 0) busy();  // the version page
+    if (name == "rs" && p.size() == 1 && p[0] == 1) {  // cancel inside the printer: back to ready
+        state.paperProblemReads = 0;
+        Start(state, Reaction::kNone, 0);
+    }
     if (name == "SN" && p.size() == 1 && p[0] == 0) {  // SetPaper, which may meet a paper problem
         busy();
         state.paperProblemReads = state.paperProblem;

@@ -145,6 +145,14 @@ TEST_F(FirstGenerationTest, PaperProblemInSetPaperShowsError6WhileItLastsAndOnce
     EXPECT_EQ(Status().at(2), Bytes{6});
     Control({"clear-faults"});
     EXPECT_EQ(UntilReady().first, (Bytes{2, 4}));
+
+    // Or until the plug-in cancels inside the printer over its control channel.
+    Control({"paper-problem", "1000"});
+    Print(SetPaperDocument(1));
+    EXPECT_EQ(Status().at(2), Bytes{6});
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(session_.Handle(kOpWrite, Remote("rs", {1}), reply), 0);
+    EXPECT_EQ(UntilReady().first, Bytes{4});
 }
 
 }  // namespace

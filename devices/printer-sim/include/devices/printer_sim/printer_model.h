@@ -24,6 +24,7 @@
 //                          record 26 = 6 when nozzles of that pattern are clogged, else 5
 //   HeadCleaning           CH with the cleaning kind: status 7 for `cleaningReads` reads
 //   AutoNozzleCheckFinish  NC 4: busy
+// The control channel's rs 01 cancels inside the printer: the paper problem and the running reaction end.
 // A cleaning of any kind (CH, or a cleaning packet) clears one cycle of clogging from each pattern, so a
 // pattern clogged for n cycles passes after n cleanings. Record 26 keeps its verdict until another
 // document reads one.
