@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: printer-sim-control [--state DIR] show | set KEY=VALUE ... | paper-out | error N | clear-faults | "
-    "sleep | wake | log\n";
+    "sleep | wake | clog PATTERN CYCLES | sensor-failure | paper-problem READS | log\n";
 
 }  // namespace
 
@@ -64,8 +64,16 @@ int RunControl(const std::filesystem::path& folder, const std::vector<std::strin
     } else if (command == "error" && args.size() == 2) {
         settings = {{"error", args[1]}};
     } else if (command == "clear-faults" && args.size() == 1) {
-        settings = {{"error", "none"}, {"device-id-model", ""}, {"mdl-first", "0"},
-                    {"no-answer", "0"},  {"junk", "0"},            {"lost", "0"}};
+        settings = {{"error", "none"},      {"device-id-model", ""},    {"mdl-first", "0"},
+                    {"no-answer", "0"},     {"junk", "0"},              {"lost", "0"},
+                    {"clog-1", "0"},        {"clog-2", "0"},            {"sensor-verdict", "1"},
+                    {"record-26", "1"},     {"paper-problem", "0"},     {"paper-problem-reads", "0"}};
+    } else if (command == "clog" && args.size() == 3 && (args[1] == "1" || args[1] == "2")) {
+        settings = {{"clog-" + args[1], args[2]}};
+    } else if (command == "sensor-failure" && args.size() == 1) {
+        settings = {{"sensor-verdict", "2"}};
+    } else if (command == "paper-problem" && args.size() == 2) {
+        settings = {{"paper-problem", args[1]}};
     } else if (command == "sleep" && args.size() == 1) {
         settings = {{"asleep", "1"}};
     } else if (command == "wake" && args.size() == 1) {

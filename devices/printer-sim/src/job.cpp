@@ -174,6 +174,16 @@ private:
             return;
         }
         if (byte != kEsc) return Fail("unknown byte");
+        // Line spacing (ESC 2, ESC 3 n), which the paper set-up sends: nothing lands on the sheet.
+        if (left() >= 2 && data_[at_ + 1] == '2') {
+            at_ += 2;
+            return;
+        }
+        if (left() >= 2 && data_[at_ + 1] == '3') {
+            if (left() < 3) return Fail("truncated command");
+            at_ += 3;
+            return;
+        }
         Raster();
     }
 

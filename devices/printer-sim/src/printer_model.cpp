@@ -18,6 +18,10 @@ constexpr uint8_t kStatusError = 0, kStatusBusy = 2, kStatusReady = 4, kStatusCl
 constexpr int kBlackPlane = 3;  // colour code 00
 constexpr uint8_t kCleaningInk = 2;
 constexpr size_t kMaxEeRead = 64;
+constexpr uint8_t kErrorPaper = 6;
+// NC values of the nozzle-pattern documents that ask the sensor to read pattern 1 or 2, and its verdicts.
+constexpr uint8_t kReadPattern1 = 5, kReadPattern2 = 6;
+constexpr uint8_t kPatternPassed = 5, kNozzlesMissing = 6;
 
 void Record(std::vector<uint8_t>& block, uint8_t type, const std::vector<uint8_t>& data) {
     const size_t length = std::min<size_t>(data.size(), 255);
@@ -31,14 +35,25 @@ uint8_t InkKind(const PrinterState& state, int plane) {
     return static_cast<uint8_t>(2 + plane);
 }
 
-uint8_t StatusValue(PrinterState& state) {
+// The status value of one read, with the error code it reports (0 outside the error state).
+uint8_t StatusValue(PrinterState& state, uint8_t& errorCode) {
+    errorCode = 0;
     if (state.asleep) return kStatusAsleep;
     ++state.idleReads;
     if (state.sleepAfter > 0 && state.idleReads > state.sleepAfter) {
         state.asleep = true;
         return kStatusAsleep;
     }
-    if (state.errorCode >= 0) return kStatusError;
+    // A paper problem holds the running reaction until it has passed.
+    if (state.paperProblemReads > 0) {
+        --state.paperProblemReads;
+        errorCode = kErrorPaper;
+        return kStatusError;
+    }
+    if (state.errorCode >= 0) {
+        errorCode = static_cast<uint8_t>(state.errorCode);
+        return kStatusError;
+    }
     if (state.reaction == Reaction::kNone || state.reactionReads == 0) {
         state.reaction = Reaction::kNone;
         return kStatusReady;
@@ -84,6 +99,8 @@ void Start(PrinterState& state, Reaction reaction, uint32_t reads) {
 }
 
 void Clean(PrinterState& state) {
+    if (state.clog1 > 0) --state.clog1;
+    if (state.clog2 > 0) --state.clog2;
     for (uint8_t& level : state.inkLevels) level = level > kCleaningInk ? level - kCleaningInk : 0;
     Start(state, Reaction::kCleaning, state.cleaningReads);
 }
@@ -135,7 +152,30 @@ std::string CommandAnswer(PrinterState& state, const RemoteCommand& command) {
         return kAnswerHead + ("EX:" + HexText(&p[1], 4, true)) + state.exPair + kAnswerEnd;
     if (name == "AC" && p.size() == 1 && p[0] == 0x01)
         return kAnswerHead + std::string("AC:") + state.acPair + kAnswerEnd;
-    if (name == "NC") Start(state, Reaction::kNozzleCheck, std::max(1u, state.busyReads));
+    // Every maintenance document keeps the printer busy for a while; some leave a verdict in record 26.
+    const auto busy = [&state] { Start(state, Reaction::kNozzleCheck, std::max(1u, state.busyReads)); };
+    if (name == "NC") {
+        busy();
+        const uint8_t value = p.size() == 2 ? p[1] : 0;
+        if (value == kReadPattern1 || value == kReadPattern2) {
+            const uint32_t clogged = value == kReadPattern1 ? state.clog1 : state.clog2;
+            state.verdict = clogged > 0 ? kNozzlesMissing : kPatternPassed;
+        }
+    }
+    if (name == "DD") {  // the ink-mark sensor check
+        busy();
+        state.verdict = state.sensorVerdict;
+    }
+    if (name == "VI" && p.size() == 2 && p[1] == 0) busy();  // the version page
+    if (name == "rs" && p.size() == 1 && p[0] == 1) {  // cancel inside the printer: back to ready
+        state.paperProblemReads = 0;
+        Start(state, Reaction::kNone, 0);
+    }
+    if (name == "SN" && p.size() == 1 && p[0] == 0) {  // SetPaper, which may meet a paper problem
+        busy();
+        state.paperProblemReads = state.paperProblem;
+        state.paperProblem = 0;
+    }
     if (name == "CH") Clean(state);
     if (name == "IK" && !p.empty()) ChangeInk(state, p.back());
     return {};
@@ -173,10 +213,11 @@ uint32_t ColorIdCount(const PrinterState& state) {
 
 std::vector<uint8_t> ReadStatus(PrinterState& state) {
     ++state.statusReads;
-    const uint8_t status = StatusValue(state);
+    uint8_t errorCode = 0;
+    const uint8_t status = StatusValue(state, errorCode);
     std::vector<uint8_t> records;
     Record(records, 1, {status});
-    Record(records, 2, {static_cast<uint8_t>(status == kStatusError ? state.errorCode : 0)});
+    Record(records, 2, {errorCode});
     Record(records, 4, state.warnings);
     Record(records, 13, state.tankLevels);
     std::vector<uint8_t> inks{3};
@@ -191,7 +232,7 @@ std::vector<uint8_t> ReadStatus(PrinterState& state) {
     Record(tail, 6, {3, 0});
     Record(tail, 44, {5760 & 0xFF, 5760 >> 8});
     Record(tail, 45, {1, 137});
-    Record(tail, 26, {0});
+    if (state.record26) Record(tail, 26, {state.verdict});
     // Record 32 gets what room the answer has left.
     const size_t line = std::char_traits<char>::length(kStatusLine);
     const size_t used = line + 2 + records.size() + 2 + tail.size();

@@ -4,6 +4,9 @@
 // follow the order in which connections arrive, whatever the order in which their jobs finish.
 // Its bidirectional side answers on <state>/channel.sock (any number of channels at once) and its SNMP
 // agent on a loopback UDP port (--snmp-port N, 0 for any); --model NAME sets the printer's model.
+// One daemon serves one printer: --state DIR serves another printer from its own state folder (by default
+// <machine root>/devices/printer-sim), so that several printers run side by side, each reached through its
+// own sockets and ports.
 // Writes its pid and the bound ports into the state folder once it listens; SIGTERM or SIGINT stops it
 // after the jobs in progress are stored, removing the sockets, pid and port files.
 // "printer-sim control ..." is the control client (control.h).
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
         return devices::printer_sim::ControlMain(argc - 1, argv + 1);
     int tcpPort = 0, snmpPort = 0;
     std::string model;
+    std::filesystem::path stateFolder = PrinterSim::DefaultStateFolder();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tcp-port") == 0 && i + 1 < argc) {
             if (!ParsePort(argv[++i], tcpPort)) return 2;
@@ -106,12 +110,16 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], snmpPort)) return 2;
         } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
             model = argv[++i];
+        } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+            stateFolder = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: printer-sim [--tcp-port N] [--snmp-port N] [--model NAME] | control ...\n");
+            std::fprintf(stderr,
+                         "usage: printer-sim [--state DIR] [--tcp-port N] [--snmp-port N] [--model NAME] | "
+                         "control ...\n");
             return 2;
         }
     }
-    PrinterSim sim(PrinterSim::DefaultStateFolder());
+    PrinterSim sim(stateFolder);
     const std::filesystem::path folder = sim.stateFolder();
     if (folder.empty()) {
         std::fprintf(stderr, "printer-sim: no machine root\n");

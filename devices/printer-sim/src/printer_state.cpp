@@ -182,6 +182,17 @@ bool Apply(PrinterState& state, const std::string& key, const std::string& value
     }
     if (key == "cleaning-reads") return SetUnsigned(state.cleaningReads, value);
     if (key == "ink-change-reads") return SetUnsigned(state.inkChangeReads, value);
+    if (key == "clog-1") return SetUnsigned(state.clog1, value);
+    if (key == "clog-2") return SetUnsigned(state.clog2, value);
+    if (key == "sensor-verdict" || key == "verdict") {
+        const std::optional<uint32_t> byte = Unsigned(value, 255);
+        if (!byte) return false;
+        (key == "verdict" ? state.verdict : state.sensorVerdict) = static_cast<uint8_t>(*byte);
+        return true;
+    }
+    if (key == "record-26") return SetFlag(state.record26, value);
+    if (key == "paper-problem") return SetUnsigned(state.paperProblem, value);
+    if (key == "paper-problem-reads") return SetUnsigned(state.paperProblemReads, value);
     if (key == "status-reads") return SetUnsigned(state.statusReads, value, UINT32_MAX);
     return false;
 }
@@ -220,6 +231,13 @@ std::string SerializeState(const PrinterState& s) {
     line("no-answer", s.noAnswer ? "1" : "0");
     line("junk", std::to_string(s.junkReplies));
     line("lost", std::to_string(s.lostReplies));
+    line("clog-1", std::to_string(s.clog1));
+    line("clog-2", std::to_string(s.clog2));
+    line("sensor-verdict", std::to_string(s.sensorVerdict));
+    line("verdict", std::to_string(s.verdict));
+    line("record-26", s.record26 ? "1" : "0");
+    line("paper-problem", std::to_string(s.paperProblem));
+    line("paper-problem-reads", std::to_string(s.paperProblemReads));
     line("sleep-after", std::to_string(s.sleepAfter));
     line("idle-reads", std::to_string(s.idleReads));
     line("asleep", s.asleep ? "1" : "0");

@@ -96,6 +96,7 @@ std::optional<std::vector<uint8_t>> AnswerDatagram(PrinterState& state, std::str
         } else if (binding.oid == statusObject) {
             binding.value = {snmp::ValueType::kOctetString, 0, ReadStatus(state)};
         } else if (binding.oid == wakeUpObject) {
+            log += "snmp wake-up\n";
             state.asleep = false;
             state.idleReads = 0;
             binding.value = snmp::Value::Integer(0);

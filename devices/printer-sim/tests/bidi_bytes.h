@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ber.h"
 #include "job_bytes.h"
 
 namespace printer_sim_test {
@@ -32,6 +33,20 @@ inline Bytes EeRead(uint16_t address, uint8_t count) {
 
 inline Bytes CleaningPacket(uint8_t value) {
     return {0x1B, 0x7C, 0x01, 0x06, 0x00, 0x34, 0x12, 0x84, 0x7B, 0x42, value};
+}
+
+// The default enterprise arc of the agent's objects, and a wrapped command's object identifier: the
+// payload n + 3, 08, n high, n low, the bytes, one sub-identifier each.
+inline const Bytes kArc = {0x2B, 0x06, 0x01, 0x04, 0x01, 0xA1, 0x12};
+inline const Bytes kWrappedPrefix = Concat({kArc, {0x01, 0x02, 0x02, 0x28, 0x01, 0x01, 0x02}});
+
+inline Bytes WrappedOid(const Bytes& command) {
+    Bytes payload = {static_cast<uint8_t>(command.size() + 3), 0x08, static_cast<uint8_t>(command.size() >> 8),
+                     static_cast<uint8_t>(command.size())};
+    Append(payload, command);
+    Bytes oid = kWrappedPrefix;
+    for (uint8_t byte : payload) ber::AppendSubIdentifier(oid, byte);
+    return oid;
 }
 
 inline std::string Text(const Bytes& bytes) {

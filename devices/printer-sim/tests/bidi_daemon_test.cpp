@@ -1,6 +1,7 @@
 // The daemon's bidirectional side: several channels at once over channel.sock, the SNMP agent over
 // loopback UDP, the control client changing the printer the daemon serves, and net-snmp's snmpget as
-// an independent peer of the agent (skipped where it is not installed).
+// an independent peer of the agent (skipped where it is not installed); several printers side by side,
+// each daemon on its own state folder, and the sleeping network printer.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include "bidi_bytes.h"
 #include "common/ber.h"
 #include "devices/printer_sim/bidi.h"
+#include "devices/printer_sim/control.h"
 #include "devices/snmp.h"
 #include "printer_sim_daemon.h"
 #include "temp_folder.h"
@@ -115,7 +117,53 @@ std::optional<devices::snmp::Message> Get(int port, const Bytes& oid, int waitMs
 
 const Bytes kDeviceIdOid = *ber::EncodeDottedOid("1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1");
 
-class BidiDaemonTest : public platform::test_support::TempMachineRootTest {};
+// A printer-sim daemon on a state folder of its own (--state), as each further printer runs.
+class OtherPrinter {
+public:
+    OtherPrinter(std::filesystem::path state, const std::string& model) : state_(std::move(state)) {
+        std::vector<std::string> args = {PRINTER_SIM_PATH, "--state", state_.string(), "--model", model};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PRINTER_SIM_PATH, nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        for (int i = 0; i < 2000 && pid_ > 0 && !std::filesystem::exists(state_ / "tcp-port"); ++i)
+            usleep(10000);
+        const std::string port = PrinterSimDaemon::Read(SnmpPortPath(state_));
+        if (!port.empty()) snmpPort_ = std::stoi(port);
+    }
+    ~OtherPrinter() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool running() const { return snmpPort_ > 0; }
+    const std::filesystem::path& stateFolder() const { return state_; }
+    int snmpPort() const { return snmpPort_; }
+
+private:
+    std::filesystem::path state_;
+    pid_t pid_ = 0;
+    int snmpPort_ = 0;
+};
+
+const Bytes kStatusOid = Concat({kArc, {1, 2, 2, 1, 1, 1}});
+
+int StatusValueOverSnmp(int port) {
+    const std::optional<devices::snmp::Message> reply = Get(port, kStatusOid);
+    if (!reply || reply->bindings.size() != 1) return -1;
+    const std::map<int, Bytes> records = StatusRecords(reply->bindings[0].value.bytes);
+    return records.count(1) != 0 ? records.at(1).at(0) : -1;
+}
+
+class BidiDaemonTest : public platform::test_support::TempMachineRootTest {
+protected:
+    std::string Control(const std::filesystem::path& state, const std::vector<std::string>& args) {
+        std::string out;
+        EXPECT_EQ(RunControl(state, args, out), 0) << out;
+        return out;
+    }
+};
 
 TEST_F(BidiDaemonTest, ServesSeveralChannelsAtOnceEachWithItsOwnAnswers) {
     PrinterSimDaemon daemon(PRINTER_SIM_PATH);
@@ -187,6 +235,65 @@ TEST_F(BidiDaemonTest, SnmpgetReadsTheDeviceIdAndAPlainValueFromTheAgent) {
         " snmpget -v1 -c vokine -r 0 -t 5 -Oqv 127.0.0.1:" + std::to_string(daemon.snmpPort()) +
         " 1.3.6.1.4.1.4242.1.1.3.1.32.4.1.2.1 2>/dev/null");
     EXPECT_EQ(output, "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 7100;CLS:PRINTER;\"\n0\n");
+}
+
+TEST_F(BidiDaemonTest, TwoPrintersServedAtOnceKeepTheirOwnState) {
+    PrinterSimDaemon first(PRINTER_SIM_PATH);
+    OtherPrinter second(first.stateFolder().parent_path() / "printer-sim-lumino-4000", "Lumino 4000");
+    ASSERT_TRUE(first.running() && second.running());
+    EXPECT_NE(first.snmpPort(), second.snmpPort());
+    Channel one(first.ChannelSocket()), two(ChannelSocketPath(second.stateFolder()));
+    ASSERT_TRUE(one.connected() && two.connected());
+    Bytes reply;
+    ASSERT_EQ(two.Request(kOpDeviceId, {}, reply), 0);
+    EXPECT_EQ(Text(reply), "MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 4000;CLS:PRINTER;");
+    ASSERT_EQ(one.Request(kOpDeviceId, {}, reply), 0);
+    EXPECT_EQ(Text(reply), "MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 7100;CLS:PRINTER;");
+
+    // A cleaning on the second printer's channel, a paper problem on the first by its control client.
+    ASSERT_EQ(two.Request(kOpWrite, Concat({kExitRemote, CleaningPacket(0)}), reply), 0);
+    Control(first.stateFolder(), {"paper-out"});
+    ASSERT_EQ(two.Request(kOpStatus, {}, reply), 0);
+    EXPECT_EQ(StatusRecords(reply).at(1), Bytes{7});
+    EXPECT_EQ(StatusValueOverSnmp(first.snmpPort()), 0);
+    EXPECT_EQ(StatusValueOverSnmp(second.snmpPort()), 7);
+    EXPECT_NE(Control(second.stateFolder(), {"log"}).find("channel packet 7C"), std::string::npos);
+    EXPECT_EQ(Control(first.stateFolder(), {"log"}), "");
+}
+
+TEST_F(BidiDaemonTest, SleepingNetworkPrinterTakesAlAndItsCleaningAndWakesOnTheWakeUpRequest) {
+    OtherPrinter printer(platform::MachineRoot() / "devices" / "printer-sim-lumino-9500", "Lumino 9500");
+    ASSERT_TRUE(printer.running());
+    Control(printer.stateFolder(), {"set", "sleep-after=2"});
+    const int port = printer.snmpPort();
+    EXPECT_EQ(StatusValueOverSnmp(port), 4);
+    EXPECT_EQ(StatusValueOverSnmp(port), 4);
+    EXPECT_EQ(StatusValueOverSnmp(port), 19);
+    EXPECT_EQ(StatusValueOverSnmp(port), 19);
+
+    // AL without job framing, 32 bytes.
+    const Bytes al = Concat({kInit, kInit, kEnterRemote, {'A', 'L', 3, 0, 0, 3, 0}, kExitRemote, kInit, kInit});
+    ASSERT_EQ(al.size(), 32u);
+    std::optional<devices::snmp::Message> reply = Get(port, WrappedOid(al));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->errorStatus, devices::snmp::kNoError);
+
+    // The wake-up GetRequest: the enterprise arc and 1.1.3.1.32.4.1.2.1, 16 bytes.
+    const Bytes wakeUp = Concat({kArc, {1, 1, 3, 1, 32, 4, 1, 2, 1}});
+    ASSERT_EQ(wakeUp.size(), 16u);
+    reply = Get(port, wakeUp);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->bindings.at(0).value, devices::snmp::Value::Integer(0));
+    EXPECT_EQ(StatusValueOverSnmp(port), 4);
+
+    const Bytes cleaning = {0x1B, 0x7D, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x40, 0xBF, 0x20, 2, 2, 2, 2, 2};
+    ASSERT_TRUE(Get(port, WrappedOid(cleaning)));
+    EXPECT_EQ(StatusValueOverSnmp(port), 7);
+    const std::string log = Control(printer.stateFolder(), {"log"});
+    EXPECT_NE(log.find("snmp AL 00 03 00\nsnmp exit\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("snmp wake-up\nsnmp packet 7D class=01 word=0000 code=40 BF 20 data=02 02 02 02 02\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -15,20 +15,6 @@ namespace {
 using namespace devices::printer_sim;
 namespace snmp = devices::snmp;
 
-const Bytes kArc = {0x2B, 0x06, 0x01, 0x04, 0x01, 0xA1, 0x12};
-const Bytes kWrappedPrefix = Concat({kArc, {0x01, 0x02, 0x02, 0x28, 0x01, 0x01, 0x02}});
-
-// The object identifier of a wrapped command: the payload n + 3, 08, n high, n low, the bytes, one
-// sub-identifier each.
-Bytes WrappedOid(const Bytes& command) {
-    Bytes payload = {static_cast<uint8_t>(command.size() + 3), 0x08, static_cast<uint8_t>(command.size() >> 8),
-                     static_cast<uint8_t>(command.size())};
-    Append(payload, command);
-    Bytes oid = kWrappedPrefix;
-    for (uint8_t byte : payload) ber::AppendSubIdentifier(oid, byte);
-    return oid;
-}
-
 Bytes Request(std::vector<Bytes> oids, const std::string& community = "vokine") {
     snmp::Message message;
     message.community = community;

@@ -5,8 +5,12 @@
 //   show                    the state and the device id
 //   set KEY=VALUE ...       any key of the state file (printer_state.h), e.g. ink=100,90,80,70,60,50,40,30
 //   paper-out | error N     status 0 with error code 6 or N
-//   clear-faults            no error, the printer's own device id, answers again, no junk or lost replies
+//   clear-faults            no error, the printer's own device id, answers again, no junk or lost replies,
+//                           clean nozzles, a working sensor, record 26 and no paper problem
 //   sleep | wake            status 19 now / awake again
+//   clog PATTERN CYCLES     the nozzles of nozzle pattern 1 or 2 stay clogged through that many cleanings
+//   sensor-failure          the ink-mark sensor check reports a failure (record 26 value 2)
+//   paper-problem READS     the next SetPaper document meets a paper problem: error 6 for that many reads
 //   log                     the commands the bidirectional side decoded, one per line
 
 #include <filesystem>

@@ -11,7 +11,23 @@
 //   15 inks          entry size 3, then per ink: kind, identifier (its plane), level (0-100)
 //   19 one byte (1)  31 serial text    32 the model's ColorIDNum bytes    39 the black ink ('1' kind 1)
 //   40 one byte with bit 3 set          6 u16 3    44 u16 5760 (16 inches × 360)    45 bytes 1, 137
-//   26 one byte (0)
+//   26 one byte: the verdict of the last document that read one (0 before any); left out when the state
+//      says so (record-26=0)
+// Maintenance documents of the first generation. Each is a raw job that begins 00 00 00, ESC 01 and the
+// "@KJL" lines, and frames its commands in REMOTE1 ... JS ... JE. Every document keeps the printer busy
+// (status 2) for `busyReads` reads, then ready; the automatic nozzle check sends them in this order:
+//   SetPaper               SN 00 (then PP, MI, DP, US ...): busy; with `paperProblem` armed, status 0 and
+//                          error 6 for that many reads first (the fault fires once)
+//   InkMarkSensorCheck     DD 00 30 00 00 00: busy; record 26 = the sensor verdict (1 working, 2 failed)
+//   PrintVersion           VI 00 00: busy
+//   ColorNozzleCheck       NC 0, the pattern's print data, then NC 5 (pattern 1) or NC 6 (pattern 2): busy;
+//                          record 26 = 6 when nozzles of that pattern are clogged, else 5
+//   HeadCleaning           CH with the cleaning kind: status 7 for `cleaningReads` reads
+//   AutoNozzleCheckFinish  NC 4: busy
+// The control channel's rs 01 cancels inside the printer: the paper problem and the running reaction end.
+// A cleaning of any kind (CH, or a cleaning packet) clears one cycle of clogging from each pattern, so a
+// pattern clogged for n cycles passes after n cleanings. Record 26 keeps its verdict until another
+// document reads one.
 // Query answers: "@BDC PS\r\n" then "SN:" and the query's hex parameter, "EX:" and the query's four hex
 // parameters, "AC:", each followed by its two characters; "EE:" with the address in four lowercase hex
 // digits and two hex characters per byte read; each answer ends with ";\r\n".

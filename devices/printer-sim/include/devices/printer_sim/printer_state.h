@@ -46,6 +46,15 @@ struct PrinterState {
     uint32_t junkReplies = 0;              // the next n agent replies are junk
     uint32_t lostReplies = 0;              // the next n agent requests get no reply
 
+    // Nozzles and the ink-mark sensor, read by the maintenance documents (printer_model.h).
+    uint32_t clog1 = 0;                    // cleanings the nozzles of pattern 1 need before they fire again
+    uint32_t clog2 = 0;                    // the same for pattern 2
+    uint8_t sensorVerdict = 1;             // what the sensor check reports: 1 working, 2 failed
+    uint8_t verdict = 0;                   // record 26: the verdict of the last document that read one
+    bool record26 = true;                  // false: the status has no record 26
+    uint32_t paperProblem = 0;             // the next SetPaper document shows error 6 for this many reads
+    uint32_t paperProblemReads = 0;        // reads left showing that paper problem
+
     // Sleep: status 19 after `sleepAfter` reads with no command between them (0: never).
     uint32_t sleepAfter = 0;
     uint32_t idleReads = 0;
