@@ -57,8 +57,8 @@ TEST_F(ChannelListTest, EachKindOfQueueOffersItsChannels) {
         std::vector<uint32_t> types;
     };
     const Case cases[] = {
-        {"daemon", unixPort, {kLocalChannel}},
-        {"in-process", (root_ / "out").string(), {kLocalChannel}},
+        {"daemon", unixPort, {kLocalChannel, kControlChannel}},
+        {"in-process", (root_ / "out").string(), {kLocalChannel, kControlChannel}},
         {"outside the root", "/nonexistent/printer.prn", {}},
         {"usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3", {kLocalChannel}},
         {"socket", "socket://127.0.0.1:9100", {kNetworkChannel}},
@@ -75,19 +75,19 @@ TEST_F(ChannelListTest, EachKindOfQueueOffersItsChannels) {
         }
         EXPECT_EQ(types, c.types) << c.name;
     }
-    // A running daemon that has told its agent's port offers both, the local channel first.
+    // A running daemon that has told its agent's port offers the network channel too, the local one first.
     std::ofstream(bidi::SnmpPortPath(state)) << "16161\n";
-    const std::vector<XbapiChannelEntry> both = Channels("daemon");
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[0].type, kLocalChannel);
-    EXPECT_EQ(both[1].type, kNetworkChannel);
+    const std::vector<XbapiChannelEntry> all = Channels("daemon");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].type, kLocalChannel);
+    EXPECT_EQ(all[2].type, kNetworkChannel);
 
     uint32_t size = 0;
     EXPECT_EQ(lib_.GetAvailableChannel("no such queue", nullptr, &size), -7);
     XbapiChannelEntry one[1];
     size = sizeof one;
-    EXPECT_EQ(lib_.GetAvailableChannel("daemon", one, &size), -4) << "two entries do not fit one";
-    EXPECT_EQ(size, 2 * sizeof(XbapiChannelEntry));
+    EXPECT_EQ(lib_.GetAvailableChannel("daemon", one, &size), -4) << "three entries do not fit one";
+    EXPECT_EQ(size, 3 * sizeof(XbapiChannelEntry));
     EXPECT_LT(lib_.OpenChannel("socket", kLocalChannel), 0) << "a channel the queue does not offer";
 }
 

@@ -28,6 +28,8 @@ struct XbapiChannelEntry {
 };
 inline constexpr uint32_t kLocalChannel = 0x10010003;
 inline constexpr uint32_t kNetworkChannel = 4;
+// The first generation's control channel beside the local channel: commands that act inside the printer.
+inline constexpr uint32_t kControlChannel = 0x10000005;
 inline constexpr uint32_t kUsableChannelFlags = 7;
 
 using XbapiInitializeFn = int32_t (*)();

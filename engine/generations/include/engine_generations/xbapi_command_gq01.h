@@ -24,7 +24,7 @@ inline constexpr PacketForm kCleaningPacketGQ01 = kCleaningPacketGQ06;
 class CXbapiCommandGQ01 : public CXbapiCommand {
 public:
     // The channel type of the control channel.
-    static constexpr uint32_t kControlChannel = 0x10000005;
+    static constexpr uint32_t kControlChannel = ::kControlChannel;
 
     // State 1 and result 0 at all times.
     int32_t QuerySnState(int32_t* state) override;
