@@ -151,3 +151,25 @@ TEST_F(PrinterCheckTest, APrinterNoLongerInstalledClosesTheProgram) {
 
 }  // namespace
 }  // namespace printer_test
+
+namespace printer_test {
+namespace {
+
+TEST_F(PrinterCheckTest, ManagementCommandsNeedTheSerialAndStoreTheirDateOnSuccess) {
+    engine->serialReadable = kFalse;
+    checks->OnHeadCleaning();
+    EXPECT_EQ(window.printerInfo, 0);
+    EXPECT_EQ(Count("CXbapiCntrl::StartHeadCleaning"), 0);
+
+    engine->serialReadable = kTrue;
+    engine->serialNumber = "AB12345678";
+    checks->OnHeadCleaning();
+    engine->nozzleResults = {2};
+    checks->OnNozzleCheck();
+    EXPECT_EQ(window.printerInfo, 2);
+    EXPECT_FALSE(checks->IsCheckDue(workflow::kCheckHeadCleaning));
+    EXPECT_TRUE(checks->IsCheckDue(workflow::kCheckNozzle));
+}
+
+}  // namespace
+}  // namespace printer_test
