@@ -51,6 +51,15 @@ TEST_F(PrepareFixedInk, CancelInTheExOrSnLoopGoesOnWithTheNextStep) {
     EXPECT_TRUE(kinds.empty());
 }
 
+TEST_F(PrepareFixedInk, OfflineStatesNeverPassSoTheBoxesRunUntilCancel) {
+    app.operationMode = 3;
+    app.engineControl->Initialize(kDriver, kPrinter, 1, 0);
+    app.functionBits = workflow::kFunctionExState | workflow::kFunctionSnState;
+    answers = {kOk, kCancel, kCancel};
+    EXPECT_EQ(checks->PreparePrinter(), kTrue);
+    EXPECT_EQ(kinds, (std::vector<int16_t>{1, 1, 2}));
+}
+
 TEST_F(PrepareFixedInk, DecliningTheCleaningStillStoresTheDate) {
     app.functionBits = workflow::kFunctionCleaning | workflow::kFunctionNozzleCheck | workflow::kFunctionRemind;
     answers = {kOk, kCancel, kCancel};
