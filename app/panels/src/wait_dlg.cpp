@@ -8,6 +8,7 @@
 #include "app/core/calib_app.h"
 #include "app/panels/gui_thread.h"
 #include "app/panels/popup_layout.h"
+#include "platform/clock.h"
 #include "platform/ui/control_id.h"
 #include "popup_pictures.h"
 
@@ -19,11 +20,16 @@ constexpr int kMessageText = 11003;
 constexpr int kStoppingText = 11004;
 constexpr int kCancelText = 56;
 constexpr int kAnimationMs = 2000;
+constexpr int kTimeoutCheckMs = 100;
 
 }  // namespace
 
 CWaitDlg::CWaitDlg(CCalibApp& app, const QString& captionText, int32_t timeout, QWidget* parent)
-    : QDialog(parent), app_(app), timeoutMs(timeout), caption(captionText) {
+    : QDialog(parent),
+      app_(app),
+      timeoutMs(timeout),
+      startTick(platform::CurrentClock().TickCount()),
+      caption(captionText) {
     cancelButton = new QPushButton(this);
     stoppingText = new QLabel(this);
     messageText = new QLabel(this);
@@ -53,7 +59,8 @@ CWaitDlg::CWaitDlg(CCalibApp& app, const QString& captionText, int32_t timeout, 
 void CWaitDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (animationTimerId_ == 0) animationTimerId_ = startTimer(kAnimationMs);
-    if (timeoutMs > 0 && timeoutTimerId_ == 0) timeoutTimerId_ = startTimer(timeoutMs);
+    // The time-out is looked at often, so that a box nobody polls still shows it.
+    if (timeoutMs > 0 && timeoutTimerId_ == 0) timeoutTimerId_ = startTimer(kTimeoutCheckMs);
     // The worker may have finished before the box came up.
     if (finished.load() != 0) PostToGuiThread(this, [this] { EndIfFinished(); });
 }
@@ -74,6 +81,15 @@ void CWaitDlg::StopTimers() {
         if (*id != 0) killTimer(*id);
         *id = 0;
     }
+}
+
+int16_t CWaitDlg::GetState() {
+    if (timeoutMs > 0 && state.load() == kRunning &&
+        platform::CurrentClock().TickCount() - startTick >= static_cast<uint32_t>(timeoutMs)) {
+        int16_t running = kRunning;
+        state.compare_exchange_strong(running, kTimedOut);
+    }
+    return state.load();
 }
 
 void CWaitDlg::ShowStopping() {
@@ -100,10 +116,9 @@ void CWaitDlg::closeEvent(QCloseEvent* event) {
 void CWaitDlg::timerEvent(QTimerEvent* event) {
     if (event->timerId() == animationTimerId_) {
         OnTimer(kAnimationTimer);
-    } else if (event->timerId() == timeoutTimerId_) {
+    } else if (event->timerId() == timeoutTimerId_ && GetState() == kTimedOut) {
         killTimer(timeoutTimerId_);
         timeoutTimerId_ = 0;
-        OnTimer(kTimeoutTimer);
     }
 }
 

@@ -45,6 +45,14 @@ void Record(const char* call) {
     State().calls.emplace_back(call);
 }
 
+// The next answer of a queue; the last one repeats.
+int32_t Next(std::deque<int32_t>& answers, int32_t fallback) {
+    if (answers.empty()) return fallback;
+    const int32_t answer = answers.front();
+    if (answers.size() > 1) answers.pop_front();
+    return answer;
+}
+
 class TestDrvCtrl final : public CDrvCtrl {
 public:
     Bool16 Initialize(const char* printerName) override {
@@ -114,42 +122,78 @@ public:
         Record("CXbapiCntrl::CheckPrinterModel");
         return offline_ ? kEngineOk : State().checkPrinterModelResult;
     }
-    int32_t OpenChannel(const char*, const char*, uint16_t) override {
+    int32_t OpenChannel(const char*, const char*, uint16_t openFlag) override {
         Record("CXbapiCntrl::OpenChannel");
-        return kEngineOk;
+        State().openFlags.push_back(openFlag);
+        return State().openChannelResult;
     }
     void CloseChannel() override { Record("CXbapiCntrl::CloseChannel"); }
-    int32_t GetSnState(int32_t* state) override { return Answer(state, offline_ ? 2 : 1); }
-    int32_t GetExState(int32_t* state) override { return Answer(state, offline_ ? 1 : 0); }
+    int32_t GetSnState(int32_t* state) override {
+        return Answer(state, Next(State().snStates, offline_ ? 2 : 1), State().snExResult);
+    }
+    int32_t GetExState(int32_t* state) override {
+        return Answer(state, Next(State().exStates, offline_ ? 1 : 0), State().snExResult);
+    }
     int32_t StartNozzleCheck(uint16_t, int32_t, int32_t*) override {
-        nozzleResult_ = 1;
-        return kEngineOk;
+        Record("CXbapiCntrl::StartNozzleCheck");
+        nozzleCancelled_ = false;
+        return State().startResult;
     }
     int32_t WaitNozzleCheck() override { return 15; }
     int32_t CancelNozzleCheck(int16_t* accepted) override {
-        if (accepted != nullptr) *accepted = 0;
+        Record("CXbapiCntrl::CancelNozzleCheck");
+        nozzleCancelled_ = true;
+        if (accepted != nullptr) *accepted = State().cancelAccepted;
         return kEngineOk;
     }
-    int32_t GetNozzleCheckResult() override { return nozzleResult_; }
-    int32_t RetryNozzleCheck() override { return kEngineOk; }
-    int32_t StartHeadCleaning(uint16_t, uint8_t, int32_t, int32_t*) override {
-        cleaningResult_ = 1;
+    int32_t GetNozzleCheckResult() override {
+        TestEngineState& s = State();
+        if (nozzleCancelled_ && !s.nozzleResultsAfterCancel.empty()) return Next(s.nozzleResultsAfterCancel, 0);
+        return Next(s.nozzleResults, 0);
+    }
+    int32_t RetryNozzleCheck() override {
+        Record("CXbapiCntrl::RetryNozzleCheck");
         return kEngineOk;
+    }
+    int32_t StartHeadCleaning(uint16_t, uint8_t, int32_t, int32_t*) override {
+        Record("CXbapiCntrl::StartHeadCleaning");
+        cleaningCancelled_ = false;
+        return State().startResult;
     }
     int32_t WaitHeadCleaning() override { return 23; }
-    int32_t CancelHeadCleaning() override { return kEngineOk; }
-    int32_t GetHeadCleaningResult() override { return cleaningResult_; }
-    int32_t StartInkTypeChange(uint16_t, char) override { return kEngineOk; }
-    int32_t GetPrinterState() override { return 0; }
+    int32_t CancelHeadCleaning() override {
+        Record("CXbapiCntrl::CancelHeadCleaning");
+        cleaningCancelled_ = true;
+        return kEngineOk;
+    }
+    int32_t GetHeadCleaningResult() override {
+        TestEngineState& s = State();
+        if (cleaningCancelled_ && !s.cleaningResultsAfterCancel.empty())
+            return Next(s.cleaningResultsAfterCancel, 0);
+        return Next(s.cleaningResults, 0);
+    }
+    int32_t StartInkTypeChange(uint16_t, char inkCode) override {
+        Record("CXbapiCntrl::StartInkTypeChange");
+        State().inkChangeCode = inkCode;
+        cleaningCancelled_ = false;
+        return State().startResult;
+    }
+    int32_t GetPrinterState() override { return Next(State().printerStates, 0); }
     Bool16 IsStatusReady() override { return kTrue; }
     Bool16 IsStatusSeven() override { return kFalse; }
     Bool16 IsStatusError() override { return kFalse; }
-    Bool16 CheckInkForInkTypeChange(uint8_t, char) override { return kFalse; }
-    Bool16 IsInkLow(uint8_t) override { return kFalse; }
-    Bool16 IsType13Low(uint8_t) override { return kFalse; }
-    Bool16 IsInkType1Active() override { return kTrue; }
+    Bool16 CheckInkForInkTypeChange(uint8_t threshold, char inkCode) override {
+        State().inkChangeCode = inkCode;
+        return IsInkLow(threshold);
+    }
+    Bool16 IsInkLow(uint8_t threshold) override {
+        State().inkThresholds.push_back(threshold);
+        return State().inkLow;
+    }
+    Bool16 IsType13Low(uint8_t) override { return State().type13Low; }
+    Bool16 IsInkType1Active() override { return State().inkType1Active; }
     Bool16 GetSerialNumber(char* out, uint8_t size) override {
-        if (out == nullptr || size == 0) return kFalse;
+        if (out == nullptr || size == 0 || State().serialReadable == 0) return kFalse;
         std::strncpy(out, State().serialNumber.c_str(), size - 1u);
         out[size - 1] = '\0';
         return kTrue;
@@ -167,7 +211,7 @@ public:
         std::memset(out, 0xFF, size);
         return kTrue;
     }
-    Bool16 IsType40Bit3Set() override { return kTrue; }
+    Bool16 IsType40Bit3Set() override { return State().type40Bit3; }
     int32_t SendNozzleCheckJob() override { return kEngineOk; }
     int32_t SendHeadCleaningJob(uint8_t) override { return kEngineOk; }
     int32_t MonitorNozzleCheck() override { return 15; }
@@ -191,13 +235,13 @@ public:
     int32_t WaitWhileBusy() override { return kEngineOk; }
 
 private:
-    static int32_t Answer(int32_t* state, int32_t value) {
+    static int32_t Answer(int32_t* state, int32_t value, int32_t code) {
         if (state != nullptr) *state = value;
-        return kEngineOk;
+        return code;
     }
     bool offline_ = false;
-    int32_t nozzleResult_ = 0;
-    int32_t cleaningResult_ = 0;
+    bool nozzleCancelled_ = false;
+    bool cleaningCancelled_ = false;
 };
 
 // The plug-in's two objects, created on first use and deleted at unload.

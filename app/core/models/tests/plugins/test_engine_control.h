@@ -10,6 +10,7 @@
 //   TRESSELON_TEST_ENGINE_MODEL_CHECK  result of an online CheckPrinterModel (default 0)
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,12 +29,36 @@ struct TestEngineState {
     // Driver texts by (kind, id); kind 0 paper source, 1 media.
     std::map<std::pair<uint16_t, uint16_t>, std::string> itemStrings;
 
+    // The printer behind the engine-control object (online and offline alike).
+    // A queue of answers gives them in turn and repeats its last one.
+    int32_t openChannelResult = 0;
+    std::deque<int32_t> printerStates{0};  // GetPrinterState
+    int32_t snExResult = 0;                // engine code of GetSnState and GetExState
+    std::deque<int32_t> snStates;          // empty: 2 offline, 1 online
+    std::deque<int32_t> exStates;          // empty: 1 offline, 0 online
+    int16_t inkLow = 0;                    // IsInkLow and CheckInkForInkTypeChange
+    int16_t type13Low = 0;
+    int16_t inkType1Active = 1;
+    int16_t type40Bit3 = 1;
+    int16_t serialReadable = 1;
+    // Maintenance: the results seen by the polls after the start, and after a
+    // cancel request; empty after-cancel answers keep the running answers.
+    int32_t startResult = 0;  // StartNozzleCheck, StartHeadCleaning, StartInkTypeChange
+    std::deque<int32_t> nozzleResults{1};
+    std::deque<int32_t> nozzleResultsAfterCancel;
+    std::deque<int32_t> cleaningResults{1};
+    std::deque<int32_t> cleaningResultsAfterCancel;
+    int16_t cancelAccepted = 0;  // the accepted flag of CancelNozzleCheck
+
     // What the plug-in saw.
     std::string directoryAtLoad;     // the current directory when the library was loaded
     std::vector<std::string> calls;  // operation names in call order
     std::string initializedPrinter;  // CDrvCtrl::Initialize
     uint16_t offline = 0;            // CXbapiCntrl::Initialize
     uint16_t jobFraming = 0;
+    std::vector<uint16_t> openFlags;  // OpenChannel, in call order
+    std::vector<uint8_t> inkThresholds;  // IsInkLow and CheckInkForInkTypeChange
+    char inkChangeCode = 0;              // StartInkTypeChange and CheckInkForInkTypeChange
 };
 
 using TestEngineControlFn = TestEngineState* (*)();

@@ -32,8 +32,9 @@ public:
     // A time-out of 0 or less means none.
     CWaitDlg(CCalibApp& app, const QString& caption, int32_t timeoutMs, QWidget* parent = nullptr);
 
-    // For the worker (any thread).
-    int16_t GetState() const { return state.load(); }
+    // For the worker (any thread). The time-out runs on the platform clock from
+    // the box's construction and passes at the first look after it.
+    int16_t GetState();
     void Finish();
     void ShowStopping();
 
@@ -65,6 +66,7 @@ private:
     std::vector<QPixmap> images;
     std::atomic<int16_t> finished{0};
     int32_t timeoutMs;
+    uint32_t startTick;
     QString caption;
     int animationTimerId_ = 0;
     int timeoutTimerId_ = 0;

@@ -1,0 +1,199 @@
+#include "workflow/printer/printer_checks.h"
+
+#include <QString>
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/calib_app.h"
+#include "app/panels/gui_thread.h"
+#include "common/prn_engine.h"
+#include "platform/ui/message_box.h"
+#include "workflow/manage/reidentify_printer.h"
+#include "workflow/state/check_history.h"
+#include "workflow/state/data_folders.h"
+
+namespace ui = platform::ui;
+
+namespace workflow {
+namespace {
+
+constexpr int32_t kStateReady = 0;
+constexpr int32_t kStateBusy = 2;
+constexpr int32_t kStatePaperOut = 3;
+constexpr int32_t kStateAsleep = 19;
+constexpr int32_t kSnPassed = 1;
+constexpr int32_t kExPassed = 0;
+// The serial-number buffer the engine fills: ten characters and room to spare.
+constexpr uint8_t kSerialBufferSize = 12;
+
+}  // namespace
+
+CPrinterChecks::CPrinterChecks(CCalibApp& app, PrinterCheckWindow& window) : app_(app), window_(window) {}
+
+CPrinterChecks::~CPrinterChecks() {
+    if (workerThread.joinable()) workerThread.join();
+}
+
+CXbapiCntrl* CPrinterChecks::Engine() const {
+    return app_.engineControl;
+}
+
+void CPrinterChecks::ShowText(int32_t textId, unsigned flags) {
+    RunOnGuiThread(&gui_, [&] {
+        ui::MessageBox(window_.Owner(), QString::fromStdString(app_.GetText(textId)),
+                       QString::fromStdString(app_.title), flags);
+    });
+}
+
+void CPrinterChecks::ShowError(int32_t textId) {
+    RunOnGuiThread(&gui_, [&] { app_.ShowError(textId, window_.Owner()); });
+}
+
+void CPrinterChecks::ShowInformation(int32_t textId) {
+    ShowText(textId, ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+void CPrinterChecks::ShowPrinterError(int32_t code) {
+    RunOnGuiThread(&gui_, [&] { app_.ShowPrinterError(code, window_.Owner()); });
+}
+
+int32_t CPrinterChecks::OpenPrinterChannel(const std::string& driverName, const std::string& printerName,
+                                           const std::string& documentName, uint16_t openFlag) {
+    CXbapiCntrl* engine = Engine();
+    if (engine == nullptr) return kEngineMemory;
+    if (const int32_t code = engine->CheckPrinterModel(driverName.c_str(), printerName.c_str()); code != 0)
+        return code;
+    return engine->OpenChannel(printerName.c_str(), documentName.c_str(), openFlag);
+}
+
+bool CPrinterChecks::OpenCurrentChannel(uint16_t openFlag) {
+    if (Engine() == nullptr) {
+        ShowPrinterError(kEngineMemory);
+        return false;
+    }
+    const int32_t code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, openFlag);
+    if (code != 0) {
+        ShowPrinterError(code);
+        return false;
+    }
+    return true;
+}
+
+Bool16 CPrinterChecks::CheckPrinterReady() {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    const int32_t state = Engine()->GetPrinterState();
+    Engine()->CloseChannel();
+    switch (state) {
+        case kStateReady:
+        case kStateAsleep:
+            return kTrue;
+        case kStateBusy:
+            ShowError(kTextPrinterBusy);
+            return kFalse;
+        case kStatePaperOut:
+            ShowError(app_.GetPaperOutMsg(app_.currentModel));
+            return kFalse;
+        default:
+            ShowError(kTextPrinterNotReady);
+            return kFalse;
+    }
+}
+
+Bool16 CPrinterChecks::CheckPrinterType40() {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    const Bool16 set = Engine()->IsType40Bit3Set();
+    Engine()->CloseChannel();
+    return set != 0 ? kTrue : kFalse;
+}
+
+Bool16 CPrinterChecks::CheckExState(int16_t* passed) {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    int32_t state = -1;
+    const int32_t code = Engine()->GetExState(&state);
+    Engine()->CloseChannel();
+    *passed = code == 0 && state == kExPassed ? kTrue : kFalse;
+    return kTrue;
+}
+
+Bool16 CPrinterChecks::CheckSnState(int16_t* passed) {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    int32_t state = -1;
+    const int32_t code = Engine()->GetSnState(&state);
+    Engine()->CloseChannel();
+    *passed = code == 0 && state == kSnPassed ? kTrue : kFalse;
+    return kTrue;
+}
+
+Bool16 CPrinterChecks::CheckBlackInk(int16_t wantedBlackInk) {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    const Bool16 type1 = Engine()->IsInkType1Active();
+    Engine()->CloseChannel();
+    const bool matches = wantedBlackInk == 0 ? type1 != 0 : wantedBlackInk == 1 ? type1 == 0 : true;
+    if (matches) return kTrue;
+    if (!app_.HasBkInkChange(app_.currentModel)) ShowError(kTextWrongBlackInk);
+    return kFalse;
+}
+
+Bool16 CPrinterChecks::GetPrinterSerial(std::string& serial) {
+    if (!OpenCurrentChannel(0)) return kFalse;
+    char buffer[kSerialBufferSize] = {};
+    const Bool16 copied = Engine()->GetSerialNumber(buffer, sizeof buffer);
+    Engine()->CloseChannel();
+    if (copied == 0) {
+        ShowError(kTextSerialUnreadable);
+        return kFalse;
+    }
+    buffer[sizeof buffer - 1] = '\0';
+    serial = buffer;
+    return kTrue;
+}
+
+int16_t CPrinterChecks::CheckPrinterSerial() {
+    std::string reported;
+    if (!GetPrinterSerial(reported)) return kSerialUnreadable;
+    const std::string serial = NormalisePrinterSerial(reported);
+
+    const auto takeSerial = [&] {
+        app_.currentSerial = serial;
+        app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());
+    };
+    if (app_.currentSerial.empty()) {
+        std::string commonData;
+        app_.GetCommonDataDir(commonData);
+        const auto folder = PrinterDataFolder(DataRootOf(commonData), app_.currentDriver, serial);
+        std::error_code error;
+        if (!folder || !std::filesystem::is_directory(*folder, error)) {
+            takeSerial();
+            return kSerialSamePrinter;
+        }
+        ShowInformation(kTextSerialHasCalibrations);
+        takeSerial();
+        window_.TakeNewSerial(false);
+        return kSerialPrinterChanged;
+    }
+    if (QString::fromStdString(app_.currentSerial).compare(QString::fromStdString(serial), Qt::CaseInsensitive) ==
+        0)
+        return kSerialSamePrinter;
+    ShowInformation(kTextOtherSerial);
+    takeSerial();
+    window_.TakeNewSerial(true);
+    return kSerialPrinterChanged;
+}
+
+Bool16 CPrinterChecks::IsCheckDue(int32_t kind) const {
+    std::string commonData;
+    app_.GetCommonDataDir(commonData);
+    PRNSTS_HISTORY history{};
+    return workflow::IsCheckDue({DataRootOf(commonData), app_.currentDriver, app_.currentSerial, app_.operationMode},
+                                kind, history);
+}
+
+void CPrinterChecks::StoreCheckDate(int32_t kind) const {
+    std::string commonData;
+    app_.GetCommonDataDir(commonData);
+    PRNSTS_HISTORY history{};
+    workflow::StoreCheckDate({DataRootOf(commonData), app_.currentDriver, app_.currentSerial, app_.operationMode},
+                             kind, history);
+}
+
+}  // namespace workflow
