@@ -31,6 +31,9 @@ struct FakeXbapi {
     int32_t statusSizeResult = -4;
     int32_t statusResult = 0;
     Bytes status;
+    // Replies for the reads to come, one per read (a sized read takes its reply at the size query);
+    // `status` keeps the last one taken. An empty reply is a read that gets nothing.
+    std::deque<Bytes> statusScript;
     // Receives: a datagram or a bare result; -9 (time limit) once the script is used up.
     std::deque<std::variant<Bytes, int32_t>> receives;
 
@@ -75,6 +78,8 @@ struct FakeXbapi {
     static inline FakeXbapi* current = nullptr;
 
 private:
+    bool statusTaken = false;  // a size query took the reply of the read that follows it
+
     static int32_t GetDeviceID(int32_t, const char*, char* buffer, uint32_t* size) {
         current->calls.push_back("GetDeviceID");
         if (current->deviceIdResult != 0) return current->deviceIdResult;
@@ -107,6 +112,14 @@ private:
     }
     static int32_t GetStatus(int32_t, uint8_t* buffer, uint32_t* size) {
         current->calls.push_back("GetStatus");
+        auto& script = current->statusScript;
+        if (buffer == nullptr || !current->statusTaken) {
+            if (!script.empty()) {
+                current->status = script.front();
+                script.pop_front();
+            }
+        }
+        current->statusTaken = buffer == nullptr;
         if (buffer == nullptr) {
             *size = static_cast<uint32_t>(current->status.size());
             return current->statusSizeResult;
