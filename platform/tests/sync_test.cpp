@@ -173,6 +173,22 @@ TEST_F(NamedEventTest, ManualResetStaysSignalledAndAutoResetLetsOneThrough) {
     EXPECT_EQ(clock.TickCount() - before, 1000u);
 }
 
+// Without a usable run folder no object opens, and an engine pause still lasts
+// its time rather than ending at once.
+TEST_F(NamedEventTest, WithoutARunFolderNothingOpensAndAPauseStillLasts) {
+    std::ofstream(root_ / "run") << "not a folder";
+    TestClock clock;
+    ScopedClock scoped(clock);
+    NamedEvent event;
+    NamedSemaphore semaphore;
+    EXPECT_FALSE(event.Create("CMDWAIT", true, true));
+    EXPECT_FALSE(semaphore.Create("ANC Syncronized Semaphore", 1, 1));
+    EXPECT_FALSE(event.IsOpen());
+    EXPECT_FALSE(semaphore.Wait(0));
+    EXPECT_FALSE(EnginePause(5000));
+    EXPECT_EQ(clock.TickCount(), 5000u);
+}
+
 }  // namespace
 }  // namespace platform
 
