@@ -5,6 +5,8 @@
 #include <ctime>
 #include <thread>
 
+#include "clock_slot.h"
+
 namespace platform {
 namespace {
 
@@ -47,8 +49,6 @@ public:
     }
 };
 
-std::atomic<Clock*> installedClock{nullptr};
-
 }  // namespace
 
 Clock& SystemClock() {
@@ -57,12 +57,15 @@ Clock& SystemClock() {
 }
 
 Clock& CurrentClock() {
-    Clock* clock = installedClock.load(std::memory_order_acquire);
+    Clock* clock = InstalledClockSlot().load(std::memory_order_acquire);
     return clock != nullptr ? *clock : SystemClock();
 }
 
 void SetClock(Clock* clock) {
-    installedClock.store(clock, std::memory_order_release);
+    // The system clock is recorded as "none installed", so that every copy of this
+    // code sees it as its own system clock.
+    if (clock == &SystemClock()) clock = nullptr;
+    InstalledClockSlot().store(clock, std::memory_order_release);
 }
 
 TestClock::TestClock(int64_t startSeconds) : startSeconds_(startSeconds) {}

@@ -4,6 +4,10 @@
 
 #include <ctime>
 
+#include "platform/module.h"
+#include "platform/sync.h"
+#include "temp_machine_root.h"
+
 namespace platform {
 namespace {
 
@@ -74,6 +78,48 @@ TEST(ClockTest, SystemClockGivesTheLocalBreakdownOfNow) {
     const uint32_t tick = clock.TickCount();
     clock.Sleep(2);
     EXPECT_GE(static_cast<uint32_t>(clock.TickCount() - tick), 2u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A plug-in carries its own copy of the platform code; the clock a test or the
+// program installs must still be the one it runs on.
+TEST(ClockTest, APlugInsOwnCopyOfThePlatformRunsOnTheInstalledClock) {
+    Module module;
+    ASSERT_TRUE(module.Load(PLATFORM_CLOCK_MODULE_PATH)) << module.LastError();
+    const auto tickCount = module.Function<uint32_t (*)()>("ModuleTickCount");
+    const auto sleep = module.Function<void (*)(uint32_t)>("ModuleSleep");
+    const auto enginePause = module.Function<int (*)(uint32_t)>("ModuleEnginePause");
+    ASSERT_NE(tickCount, nullptr);
+    ASSERT_NE(sleep, nullptr);
+    ASSERT_NE(enginePause, nullptr);
+    EXPECT_EQ(module.Symbol("_ZN8platform12CurrentClockEv"), nullptr);  // its platform code stays inside
+
+    test_support::FreshMachineRoot root;
+    TestClock clock(0);
+    {
+        ScopedClock scoped(clock);
+        clock.Advance(123'456);
+        ASSERT_EQ(tickCount(), 123'456u);  // before anything that would sleep for real
+        sleep(900'000);                    // a monitor's limit, passed without sleeping
+        EXPECT_EQ(clock.TickCount(), 1'023'456u);
+
+        // The module's pauses run on this clock too, and end at once when this
+        // process has signalled the event beforehand.
+        EXPECT_EQ(enginePause(5000), 0);
+        EXPECT_EQ(clock.TickCount(), 1'028'456u);
+        NamedEvent commandWait;
+        ASSERT_TRUE(commandWait.Create("CMDWAIT", true, true));
+        EXPECT_EQ(enginePause(5000), 1);
+        EXPECT_EQ(clock.TickCount(), 1'028'456u);
+    }
+    // Without an installed clock the module is back on the system clock.
+    const uint32_t system = SystemClock().TickCount();
+    EXPECT_LT(tickCount() - system, 60'000u);
 }
 
 }  // namespace

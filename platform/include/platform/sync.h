@@ -32,9 +32,12 @@ private:
 };
 
 // Named counting semaphore and named event, shared by every process of the machine
-// root and every copy of the platform code in one process. Waits are timed on the
+// root and every copy of the platform code in one process: their state lives in a
+// file of the run folder beside the mutexes, and it vanishes with the last handle
+// (the next opener starts it afresh, also after a crash). Waits are timed on the
 // process clock (platform/clock.h): with a test clock installed, a wait that is not
-// satisfied at once advances that clock by its time limit instead of sleeping.
+// satisfied at once advances that clock by its time limit instead of sleeping; a
+// wait of kWaitForever always waits until another thread or process wakes it.
 inline constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 
 class NamedSemaphore {
@@ -84,7 +87,8 @@ private:
 
 // The engine's pause: a timed wait on the manual-reset event "CMDWAIT", so that a
 // test can end every pause at once by signalling it beforehand. True when the
-// event was signalled.
+// event was signalled; when the event cannot be opened the pause still lasts its
+// time and gives false.
 bool EnginePause(uint32_t milliseconds);
 
 }  // namespace platform

@@ -1,0 +1,10 @@
+#include "clock_slot.h"
+
+namespace platform {
+
+std::atomic<Clock*>& InstalledClockSlot() {
+    static std::atomic<Clock*> slot{nullptr};
+    return slot;
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// Named semaphores and events: their state lives in a file of the run folder that
+// every holder maps, and waiters sleep on it with futex waits that any process can
+// end.
+
+#include <atomic>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+#include "run_files.h"
+#include "shared_object.h"
+
+namespace platform {
+
+struct NamedSemaphore::Shared {
+    SharedObjectFile file;
+};
+
+NamedSemaphore::NamedSemaphore() = default;
+NamedSemaphore::~NamedSemaphore() = default;
+
+bool NamedSemaphore::Create(std::string_view name, int32_t initial, int32_t maximum) {
+    Close();
+    if (maximum <= 0 || initial < 0 || initial > maximum) return false;
+    auto shared = std::make_unique<Shared>();
+    const SharedWords fresh{0, static_cast<uint32_t>(initial), static_cast<uint32_t>(maximum), 0};
+    if (!shared->file.Open(RunFilePath("semaphore", name), fresh)) return false;
+    shared_ = std::move(shared);
+    return true;
+}
+
+bool NamedSemaphore::IsOpen() const {
+    return shared_ != nullptr;
+}
+
+void NamedSemaphore::Close() {
+    shared_.reset();
+}
+
+bool NamedSemaphore::Wait(uint32_t milliseconds) {
+    if (!shared_) return false;
+    return WaitOnWord(shared_->file.words().value, milliseconds, [](uint32_t seen, uint32_t& next) {
+        if (seen == 0) return false;
+        next = seen - 1;
+        return true;
+    });
+}
+
+bool NamedSemaphore::Release(int32_t count) {
+    if (!shared_ || count <= 0) return false;
+    SharedWords& words = shared_->file.words();
+    std::atomic_ref<uint32_t> value(words.value);
+    const uint32_t added = static_cast<uint32_t>(count);
+    uint32_t seen = value.load();
+    do {
+        if (seen > words.maximum || added > words.maximum - seen) return false;
+    } while (!value.compare_exchange_weak(seen, seen + added));
+    WakeAll(words.value);
+    return true;
+}
+
+struct NamedEvent::Shared {
+    SharedObjectFile file;
+};
+
+NamedEvent::NamedEvent() = default;
+NamedEvent::~NamedEvent() = default;
+
+bool NamedEvent::Create(std::string_view name, bool manualReset, bool initiallySignalled) {
+    Close();
+    auto shared = std::make_unique<Shared>();
+    const SharedWords fresh{0, initiallySignalled ? 1u : 0u, 1, manualReset ? 1u : 0u};
+    if (!shared->file.Open(RunFilePath("event", name), fresh)) return false;
+    shared_ = std::move(shared);
+    return true;
+}
+
+bool NamedEvent::IsOpen() const {
+    return shared_ != nullptr;
+}
+
+void NamedEvent::Close() {
+    shared_.reset();
+}
+
+void NamedEvent::Set() {
+    if (!shared_) return;
+    SharedWords& words = shared_->file.words();
+    std::atomic_ref<uint32_t>(words.value).store(1);
+    WakeAll(words.value);
+}
+
+void NamedEvent::Reset() {
+    if (!shared_) return;
+    std::atomic_ref<uint32_t>(shared_->file.words().value).store(0);
+}
+
+bool NamedEvent::Wait(uint32_t milliseconds) {
+    if (!shared_) return false;
+    SharedWords& words = shared_->file.words();
+    const bool manualReset = words.manualReset != 0;
+    return WaitOnWord(words.value, milliseconds, [manualReset](uint32_t seen, uint32_t& next) {
+        if (seen == 0) return false;
+        next = manualReset ? seen : 0;  // an auto-reset event lets one waiter through
+        return true;
+    });
+}
+
+bool EnginePause(uint32_t milliseconds) {
+    NamedEvent event;
+    if (event.Create("CMDWAIT", true, false)) return event.Wait(milliseconds);
+    // Without the event (no run folder) the pause still lasts its time.
+    CurrentClock().Sleep(milliseconds);
+    return false;
+}
+
+}  // namespace platform
