@@ -1,0 +1,11 @@
+#pragma once
+// Fourth-generation engine control: the second generation with a shorter nozzle-check job.
+
+#include <cstdint>
+
+#include "engine_generations/xbapi_cntrl_gq02.h"
+
+class CXbapiCntrlGQ04 : public CXbapiCntrlGQ02 {
+public:
+    int32_t SendNozzleCheckJob() override;
+};
