@@ -9,6 +9,9 @@
 
 class CXbapiCntrlGQ02 : public engine_cntrl::CXbapiCntrl {
 public:
+    // A running worker may be inside this class's operations: it is stopped before they go.
+    ~CXbapiCntrlGQ02() override { StopWorker(); }
+
     // Creates a CXbapiCommandGQ02.
     std::unique_ptr<CXbapiCommand> CreateCommand() override;
     // A CStatusReplyGQ02, so that every ink-type question reads record 39.

@@ -9,6 +9,9 @@
 
 class CXbapiCntrlGQ03 : public CXbapiCntrlGQ02 {
 public:
+    // A running worker may be inside this class's operations: it is stopped before they go.
+    ~CXbapiCntrlGQ03() override { StopWorker(); }
+
     int32_t GetPrinterState() override;
     Bool16 CheckInkForInkTypeChange(uint8_t threshold, char inkCode) override;
     Bool16 IsInkLow(uint8_t threshold) override;

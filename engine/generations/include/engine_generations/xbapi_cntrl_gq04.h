@@ -7,5 +7,8 @@
 
 class CXbapiCntrlGQ04 : public CXbapiCntrlGQ02 {
 public:
+    // A running worker may be inside this class's operations: it is stopped before they go.
+    ~CXbapiCntrlGQ04() override { StopWorker(); }
+
     int32_t SendNozzleCheckJob() override;
 };

@@ -9,6 +9,9 @@
 
 class CXbapiCntrlGQ05 : public CXbapiCntrlGQ04 {
 public:
+    // A running worker may be inside this class's operations: it is stopped before they go.
+    ~CXbapiCntrlGQ05() override { StopWorker(); }
+
     // Creates a CXbapiCommandGQ05.
     std::unique_ptr<CXbapiCommand> CreateCommand() override;
     // 19 (asleep) is passed on; 13 and 15 answer 1.

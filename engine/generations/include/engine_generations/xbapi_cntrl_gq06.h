@@ -8,6 +8,9 @@
 
 class CXbapiCntrlGQ06 : public CXbapiCntrlGQ04 {
 public:
+    // A running worker may be inside this class's operations: it is stopped before they go.
+    ~CXbapiCntrlGQ06() override { StopWorker(); }
+
     // Creates a CXbapiCommandGQ06.
     std::unique_ptr<CXbapiCommand> CreateCommand() override;
     // Asks the warnings 0x51-0x59 (CStatusReplyGQ06); the threshold is not used.
