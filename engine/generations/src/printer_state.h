@@ -1,0 +1,20 @@
+#pragma once
+// The printer state that GetPrinterState answers for a status read, as the later generations judge it.
+
+#include <cstdint>
+
+#include "engine_core/status_reply.h"
+
+namespace engine_generations {
+
+struct PrinterStateRules {
+    // Status values 13 (ink-type change) and 15 count as busy.
+    bool busyOn13And15 = false;
+    // Status value 19 (asleep) is passed on to the host.
+    bool passAsleep = false;
+};
+
+// 0 ready, 2 busy, 3 paper problem, 19 asleep, else 1; an unread status (null) answers 1.
+int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules);
+
+}  // namespace engine_generations
