@@ -289,6 +289,37 @@ TEST_F(AutoNozzleCheck, WithoutAVerdictTheMonitorsPollUntilCancelled) {
     }
 }
 
+// The host-started cleaning runs the base worker with this generation's monitor and poll table.
+TEST_F(AutoNozzleCheck, HostStartedCleaning) {
+    const struct {
+        const char* name;
+        std::vector<Bytes> script;
+        int32_t state;
+        int32_t result;
+        uint32_t atLeastMs;
+    } cases[] = {
+        {"cleaned", {kReady, kCleaning, kReady}, 23, 1, 0},
+        {"never cleaning", {kBusy}, 5, 4, 900000},
+        {"printer failure", {kCleaning, ErrorAnswer(5)}, 7, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeXbapi fake;
+        TestGQ01 control(fake);
+        ASSERT_EQ(control.Open(), 0);
+        fake.statusScript.assign(c.script.begin(), c.script.end());
+        const uint32_t start = clock_.TickCount();
+        ASSERT_EQ(control.StartHeadCleaning(0, 1, 1, nullptr), 0);
+        int32_t result = 0;
+        while ((result = control.GetHeadCleaningResult()) == 0) {
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(control.State(), c.state);
+        EXPECT_GE(clock_.TickCount() - start, c.atLeastMs);
+        EXPECT_LT(clock_.TickCount() - start, 910000u);
+    }
+}
+
 TEST_F(AutoNozzleCheck, OfflineCheckFinishesAfterTheTwoPatternRuns) {
     TestGQ01 control(fake_);
     ASSERT_EQ(control.Open(1), 0);
