@@ -41,6 +41,8 @@ public:
     void SetState(int32_t state);
     int32_t GetResult() const;
     void SetResult(int32_t result);
+    // Adds to the result word and returns the new value, in one access.
+    int32_t AddResult(int32_t amount);
     bool IsContinue() const;
     void SetContinue(bool go);
     int32_t GetRetry() const;
@@ -159,7 +161,7 @@ protected:
 
     // The start steps shared by every maintenance operation: 0 started, 7, 4, 1 or a status-read code.
     int32_t StartOperation(uint16_t checkReady, uint8_t operationKind, uint8_t operationValue,
-                           int32_t runningState, WorkerRoutine routine);
+                           int32_t runningState, WorkerRoutine routine, uint8_t automaticCheck = 0);
     // Waits up to 1000 ms for the worker: runningState while it runs, else its exit code (7 when none).
     int32_t WaitWorker(int32_t runningState);
     // The host's poll: 1 running, 0 ended; sets `result` from the state through `mapState`.
@@ -184,6 +186,8 @@ protected:
     bool IsOffline() const { return offline_ != 0; }
     bool JobFraming() const { return jobFraming_ != 0; }
     const char* PrinterName() const { return printerName_; }
+    const char* DocumentName() const { return documentName_; }
+    uint16_t PacketWord() const { return packetWord_; }
     WorkerBlock& Worker() { return worker_; }
     CSyncState& Sync() { return worker_.state; }
     int32_t& SpoolerJob() { return spoolerJob_; }

@@ -89,7 +89,7 @@ int32_t ReadWithPauses(CXbapiCntrl& owner, CStatusReply& reply, uint32_t pauseMs
 // --- Start, worker and collection ---
 
 int32_t CXbapiCntrl::StartOperation(uint16_t checkReady, uint8_t operationKind, uint8_t operationValue,
-                                    int32_t runningState, WorkerRoutine routine) {
+                                    int32_t runningState, WorkerRoutine routine, uint8_t automaticCheck) {
     if (!command_ || thread_) return kEngineFailure;
     if (checkReady == 1) {
         auto reply = CreateStatusReply();
@@ -100,7 +100,7 @@ int32_t CXbapiCntrl::StartOperation(uint16_t checkReady, uint8_t operationKind, 
     }
     (operationKind == 1 ? nozzleCheckResult_ : cleaningResult_) = 0;
     worker_.owner = this;
-    worker_.automaticCheck = 0;
+    worker_.automaticCheck = automaticCheck;
     worker_.retry = 0;
     worker_.operationKind = operationKind;
     worker_.operationValue = operationValue;

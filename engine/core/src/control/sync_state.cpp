@@ -48,6 +48,9 @@ int32_t CSyncState::GetResult() const {
 void CSyncState::SetResult(int32_t result) {
     Locked([&] { result_ = result; });
 }
+int32_t CSyncState::AddResult(int32_t amount) {
+    return Locked([&] { return result_ += amount; });
+}
 bool CSyncState::IsContinue() const {
     return Locked([&] { return continue_ != 0; });
 }
