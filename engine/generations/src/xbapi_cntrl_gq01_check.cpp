@@ -106,6 +106,7 @@ int32_t CXbapiCntrlGQ01::RunAutoMonitor(const AutoMonitor& monitor) {
             answer = read;
             break;
         }
+        if (IsStopping()) break;  // the object is going away: no waiting for the printer to come back
         const int32_t state = monitor.errorOnly ? MapStatusErrorOnly(reply, monitor.runningState)
                                                 : MapStatus(reply, monitor.runningState);
         const bool ready = reply.GetStatusValue() == kReadyStatus;

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_generations/xbapi_cntrl_gq01.h"
@@ -287,6 +288,23 @@ TEST_F(AutoNozzleCheck, WithoutAVerdictTheMonitorsPollUntilCancelled) {
         EXPECT_EQ(control.reads, 51);
         EXPECT_EQ(control.State(), 22);
     }
+}
+
+TEST_F(AutoNozzleCheck, GoingAwayEndsACheckWhosePrinterNeverGetsBusy) {
+    // A cancel waits for the printer to come back from its document; a printer that stays idle never
+    // does, so only the object going away may end the wait.
+    FakeXbapi fake;
+    auto control = std::make_unique<TestGQ01>(fake);
+    ASSERT_EQ(control->Open(), 0);
+    fake.statusScript = {kReady};
+    std::atomic<bool> polling{false};
+    control->onRead = [&](int before) {
+        if (before >= 5) polling = true;
+    };
+    ASSERT_EQ(control->StartNozzleCheck(0, 1, nullptr), 0);
+    while (!polling) std::this_thread::yield();
+    control.reset();  // stops the worker and must return
+    SUCCEED();
 }
 
 // The host-started cleaning runs the base worker with this generation's monitor and poll table.

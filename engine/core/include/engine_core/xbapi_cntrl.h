@@ -7,6 +7,7 @@
 // reply class they use come from the two creation points below. Every pause is platform::EnginePause
 // and every time limit is measured on the process clock.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -188,6 +189,9 @@ protected:
     const char* PrinterName() const { return printerName_; }
     const char* DocumentName() const { return documentName_; }
     uint16_t PacketWord() const { return packetWord_; }
+    // True while StopWorker waits: the object is going away, so a monitor that would otherwise wait for
+    // the printer to come back before it honours a cancel ends at once.
+    bool IsStopping() const { return stopping_; }
     WorkerBlock& Worker() { return worker_; }
     CSyncState& Sync() { return worker_.state; }
     int32_t& SpoolerJob() { return spoolerJob_; }
@@ -217,6 +221,7 @@ private:
     std::unique_ptr<WorkerThread> thread_;
     // The exit code of the last worker a poll or wait collected.
     int32_t collectedExitCode_ = kStateFailure;
+    std::atomic<bool> stopping_{false};
     int32_t spoolerJob_ = 0;
     uint16_t jobFraming_ = 0;
 };

@@ -172,8 +172,10 @@ int32_t CXbapiCntrl::WaitWorker(int32_t runningState) {
 
 void CXbapiCntrl::StopWorker() {
     if (!thread_ || !thread_->thread.joinable()) return;
+    stopping_ = true;
     worker_.state.SetContinue(false);
     thread_->thread.join();
+    stopping_ = false;
 }
 
 int32_t CXbapiCntrl::PollOperation(int32_t& result, int32_t (*mapState)(int32_t), int32_t runningState) {
