@@ -8,6 +8,7 @@
 
 #include "app/core/calib_app.h"
 #include "bundled_installation.h"
+#include "bundled_printer.h"
 #include "common/prn_engine.h"
 #include "platform/spooler.h"
 #include "platform/ui/recording_message_box.h"
@@ -21,6 +22,8 @@ using testing_support::RunRegisterPrinters;
 
 TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
     testing_support::FreshMachineRoot root;
+    const testing_support::BundledPrinter simulated;
+    ASSERT_TRUE(simulated.running());
     ASSERT_EQ(RunRegisterPrinters(), 0);
     ASSERT_EQ(RunRegisterPrinters(), 0);  // running it again changes nothing
 
@@ -47,23 +50,28 @@ TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
     ASSERT_EQ(app.LoadPrinterEngine(printer.c_str(), printer.c_str(), kTrue), kTrue);
     int32_t state = -1;
     EXPECT_EQ(app.engineControl->CheckPrinterModel(printer.c_str(), printer.c_str()), kEngineOk);
+    ASSERT_EQ(app.engineControl->OpenChannel(printer.c_str(), "Tresselon", 0), kEngineOk);
     EXPECT_EQ(app.engineControl->GetSnState(&state), kEngineOk);
     EXPECT_EQ(state, 1);
     EXPECT_EQ(app.engineControl->GetExState(&state), kEngineOk);
     EXPECT_EQ(state, 0);
+    app.engineControl->CloseChannel();
     app.UnloadPrinterEngine();
 }
 
 // With --cups the printers are raw queues of the CUPS server, named after their
-// drivers as CUPS allows, whose make-and-model is the driver name: discovery finds
-// and binds them as it does the machine root's queues.
+// drivers as CUPS allows, whose make-and-model is the driver name, leading to the
+// simulated printer: discovery finds and binds them as it does the machine root's queues.
 TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
     if (!platform::test_support::PrivateCupsd::Available())
         GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it); CUPS tests skipped";
     testing_support::FreshMachineRoot root;
+    const testing_support::BundledPrinter simulated;
+    ASSERT_TRUE(simulated.running());
     const platform::test_support::PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    ASSERT_EQ(RunRegisterPrinters("--cups --device-uri socket://127.0.0.1:9"), 0) << cupsd.ErrorLog();
+    const std::string deviceUri = simulated.daemon().TcpUri();
+    ASSERT_EQ(RunRegisterPrinters("--cups --device-uri " + deviceUri), 0) << cupsd.ErrorLog();
 
     platform::ui::RecordingMessageBoxService boxes;
     platform::ui::ScopedMessageBoxService installed(boxes);
@@ -81,7 +89,7 @@ TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
         platform::spooler::Printer printer;
         ASSERT_EQ(platform::spooler::OpenPrinter(name, printer), platform::spooler::kSuccess) << name;
         EXPECT_EQ(printer.backend(), platform::spooler::Printer::Backend::kCups);
-        EXPECT_EQ(printer.info().portName, "socket://127.0.0.1:9");
+        EXPECT_EQ(printer.info().portName, deviceUri);
         drivers.push_back(printer.info().driverName);
     }
     std::sort(expected.begin(), expected.end());

@@ -2,8 +2,8 @@
 // has registered the printers, the program's media names, the media each paper
 // source accepts and the black-ink answer come from the queue's driver settings
 // through the engine plug-in's driver-control object, on a machine-root queue and
-// on a queue of a CUPS server. The libraries of the system folder are the build's, as
-// for the program started from its folder.
+// on a queue of a CUPS server, both leading to the simulated printer. The libraries of
+// the system folder are the build's, as for the program started from its folder.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "app/core/calib_app.h"
 #include "bundled_installation.h"
+#include "bundled_printer.h"
 #include "platform/spooler.h"
 #include "platform/ui/recording_message_box.h"
 #include "private_cupsd.h"
@@ -102,12 +103,13 @@ struct Backend {
 class BundledDriverSettings : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(simulated_.running());
         if (GetParam().cups) {
             if (!PrivateCupsd::Available())
                 GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it); CUPS tests skipped";
             cupsd_.emplace();
             ASSERT_TRUE(cupsd_->running()) << cupsd_->ErrorLog();
-            ASSERT_EQ(RunRegisterPrinters("--cups --device-uri socket://127.0.0.1:9"), 0)
+            ASSERT_EQ(RunRegisterPrinters("--cups --device-uri " + simulated_.daemon().TcpUri()), 0)
                 << cupsd_->ErrorLog();
         } else {
             ASSERT_EQ(RunRegisterPrinters(""), 0);
@@ -141,8 +143,8 @@ protected:
         ASSERT_EQ(spooler::SetPrinterOptions(printer_, options), spooler::kSuccess);
     }
 
-    const testing_support::ScopedEnv programFolder_{"TRESSELON_PROGRAM_DIR", kProgramDir.string()};
     testing_support::FreshMachineRoot root_;
+    const testing_support::BundledPrinter simulated_;
     std::optional<PrivateCupsd> cupsd_;
     platform::ui::RecordingMessageBoxService boxes_;
     std::string printer_;
@@ -162,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Queues, BundledDriverSettings,
 // A queue whose driver settings are gone cannot be bound: the driver-control object
 // refuses it and the program unloads the plug-in.
 TEST(BundledDriverSettingsMissing, AQueueWithoutDriverSettingsIsNotBound) {
-    const testing_support::ScopedEnv programFolder{"TRESSELON_PROGRAM_DIR", kProgramDir.string()};
     testing_support::FreshMachineRoot root;
+    const testing_support::BundledPrinter simulated;
+    ASSERT_TRUE(simulated.running());
     ASSERT_EQ(RunRegisterPrinters(""), 0);
     ASSERT_TRUE(LoadDriverMedia(kDriver).bound);
     ASSERT_EQ(spooler::SetPrinterOptions(kDriver, {}), spooler::kSuccess);

@@ -12,6 +12,7 @@
 #include "app/core/bare_main_window.h"
 #include "app/core/calib_app.h"
 #include "app/panels/about_dlg.h"
+#include "bundled_printer.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/ui/instance_activation.h"
@@ -56,7 +57,9 @@ private:
 
 TEST(Program, StartsOnTheBundledInstallationWithItsTitle) {
     FreshMachineRoot root;
-    // The bundled printers, as the run command registers them.
+    // The bundled printers on the simulated printer, as the run command registers them.
+    const testing_support::BundledPrinter simulated;
+    ASSERT_TRUE(simulated.running());
     const auto registered = register_printers::RegisterBundledPrinters(
         std::filesystem::path(TRESSELON_BUNDLED_PROGRAM_DIR) / "Resources", "");
     ASSERT_TRUE(registered.errors.empty());

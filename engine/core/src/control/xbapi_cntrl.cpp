@@ -37,6 +37,9 @@ void KeepName(char (&kept)[CXbapiCommand::kNameRoom], const char* name) {
 
 CXbapiCntrl::CXbapiCntrl() {
     worker_.owner = this;
+    // No worker runs yet; this first use of the shared lock also opens it before anything that
+    // holds the object is made.
+    worker_.state.SetContinue(false);
 }
 
 CXbapiCntrl::~CXbapiCntrl() {
