@@ -1,7 +1,8 @@
 #include <new>
 
+#include "engine_generations/xbapi_cntrl_gq04.h"
 #include "printer_link_factory.h"
 
 engine_cntrl::CXbapiCntrl* printer_link::NewEngineControl() {
-    return new (std::nothrow) engine_cntrl::CXbapiCntrl;
+    return new (std::nothrow) CXbapiCntrlGQ04;
 }

@@ -2,9 +2,13 @@
 // one driver-control and one engine-control object, nothing deleted that was never made, and at
 // unload a running worker stopped before the engine object goes, then the driver-control object.
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <typeinfo>
+#include <utility>
 
 #include "common/prn_engine.h"
 #include "platform/module.h"
@@ -66,6 +70,28 @@ TEST_P(PrinterLinkPlugin, UnloadingDuringANozzleCheckWaitsForTheWorker) {
     ASSERT_EQ(engine->OpenChannel("Queue", "Tresselon", 0), kEngineOk);
     ASSERT_EQ(engine->StartNozzleCheck(0, 1, nullptr), kEngineOk);
     plugin_.module.Free();
+}
+
+// Each plug-in serves its printer generation: the engine class's name, as its run-time type tells it.
+TEST(PrinterLinkGenerations, EachPlugInHandsOutTheClassOfItsGeneration) {
+    const std::pair<const char*, const char*> expected[] = {
+        {"PrinterLink00", "engine_cntrl::CXbapiCntrl"}, {"PrinterLink01", "engine_cntrl::CXbapiCntrlGQ01"},
+        {"PrinterLink02", "CXbapiCntrlGQ02"},           {"PrinterLink03", "CXbapiCntrlGQ03"},
+        {"PrinterLink04", "CXbapiCntrlGQ04"},           {"PrinterLink05", "CXbapiCntrlGQ05"},
+        {"PrinterLink06", "CXbapiCntrlGQ06"},
+    };
+    platform::test_support::FreshMachineRoot root;
+    for (const auto& [name, className] : expected) {
+        LoadedPlugin plugin(std::string(PRINTER_PLUGIN_FOLDER "/") + name + ".so");
+        ASSERT_TRUE(plugin.Complete()) << name;
+        CXbapiCntrl* engine = nullptr;
+        ASSERT_EQ(plugin.getEngine(&engine), 0);
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(typeid(*engine).name(), nullptr, nullptr, &status);
+        ASSERT_EQ(status, 0) << name;
+        EXPECT_STREQ(demangled, className) << name;
+        std::free(demangled);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllGenerations, PrinterLinkPlugin,
