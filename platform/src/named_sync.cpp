@@ -3,6 +3,9 @@
 // end.
 
 #include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -106,8 +109,24 @@ bool NamedEvent::Wait(uint32_t milliseconds) {
 }
 
 bool EnginePause(uint32_t milliseconds) {
-    NamedEvent event;
-    if (event.Create("CMDWAIT", true, false)) return event.Wait(milliseconds);
+    // Opening the event costs a file open, two locks and a mapping, and monitors pause many times a
+    // second: the event stays open for the run file it was opened on. Threads share the open event
+    // (waiting does not change the object); a new machine root opens the event afresh.
+    static std::mutex cacheMutex;
+    static std::filesystem::path cachedPath;
+    static std::shared_ptr<NamedEvent> cached;
+    std::shared_ptr<NamedEvent> opened;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        const std::filesystem::path path = RunFilePath("event", "CMDWAIT");
+        if (!cached || cachedPath != path) {
+            auto fresh = std::make_shared<NamedEvent>();
+            cached = fresh->Create("CMDWAIT", true, false) ? fresh : nullptr;
+            cachedPath = path;
+        }
+        opened = cached;
+    }
+    if (opened) return opened->Wait(milliseconds);
     // Without the event (no run folder) the pause still lasts its time.
     CurrentClock().Sleep(milliseconds);
     return false;

@@ -113,7 +113,8 @@ TEST(ClockTest, APlugInsOwnCopyOfThePlatformRunsOnTheInstalledClock) {
         EXPECT_EQ(enginePause(5000), 0);
         EXPECT_EQ(clock.TickCount(), 1'028'456u);
         NamedEvent commandWait;
-        ASSERT_TRUE(commandWait.Create("CMDWAIT", true, true));
+        ASSERT_TRUE(commandWait.Create("CMDWAIT", true, false));
+        commandWait.Set();  // the module keeps the event open, so it is signalled, not created signalled
         EXPECT_EQ(enginePause(5000), 1);
         EXPECT_EQ(clock.TickCount(), 1'028'456u);
     }

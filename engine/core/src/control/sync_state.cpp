@@ -1,6 +1,11 @@
 // The record shared by the maintenance worker and the host, guarded by the system-wide semaphore.
 
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
 #include "engine_core/xbapi_cntrl.h"
+#include "platform/machine_root.h"
 #include "platform/sync.h"
 
 namespace engine_cntrl {
@@ -8,22 +13,37 @@ namespace {
 
 constexpr const char* kSyncSemaphoreName = "ANC Syncronized Semaphore";
 
-// Holds the named semaphore for one field access. The semaphore is opened for the access only, so
-// that every engine object of every process shares it without keeping it open.
+// The named semaphore, opened once per machine root: opening it costs a file open, two locks and a
+// mapping, and the worker and the host touch the record many times a second. Taking and giving back a
+// count is safe from any thread on the one open object.
+std::shared_ptr<platform::NamedSemaphore> SyncSemaphore() {
+    static std::mutex cacheMutex;
+    static std::filesystem::path cachedRoot;
+    static std::shared_ptr<platform::NamedSemaphore> cached;
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    const std::filesystem::path root = platform::MachineRoot();
+    if (!cached || cachedRoot != root) {
+        auto fresh = std::make_shared<platform::NamedSemaphore>();
+        cached = fresh->Create(kSyncSemaphoreName, 1, 3) ? fresh : nullptr;
+        cachedRoot = root;
+    }
+    return cached;
+}
+
+// Holds the named semaphore for one field access.
 class CSyncLock {
 public:
-    CSyncLock() {
-        held_ = semaphore_.Create(kSyncSemaphoreName, 1, 3) && semaphore_.Wait(platform::kWaitForever);
+    CSyncLock() : semaphore_(SyncSemaphore()) {
+        held_ = semaphore_ && semaphore_->Wait(platform::kWaitForever);
     }
     ~CSyncLock() {
-        if (held_) semaphore_.Release(1);
-        semaphore_.Close();
+        if (held_) semaphore_->Release(1);
     }
     CSyncLock(const CSyncLock&) = delete;
     CSyncLock& operator=(const CSyncLock&) = delete;
 
 private:
-    platform::NamedSemaphore semaphore_;
+    std::shared_ptr<platform::NamedSemaphore> semaphore_;
     bool held_ = false;
 };
 
