@@ -58,8 +58,10 @@ public:
         : http_(std::move(http)), printerName_(std::move(printerName)), jobId_(jobId) {}
     ~CupsJob() override {
         if (http_) {
+            // A document never ended is dropped: cancelled while its stream is still open, since a
+            // server that saw the stream close first could take what came as the whole document.
+            CancelOnServer(jobId_);
             http_.reset();
-            CancelOnServer(jobId_);  // a document never ended is dropped
         }
     }
     int32_t jobId() const override { return jobId_; }
