@@ -13,35 +13,39 @@ cmake --build "$build" --parallel "$(nproc)"
 program_dir="$build/program"
 program="$program_dir/ORVEX Tresselon"
 
-# The simulated printer the bundled queues print to; stopped by its pid when the program ends. A
-# printer-sim already serving this machine root is used as it is and left running.
+# The simulated printers the bundled queues print to, one daemon per bundled driver in the state folder
+# and with the model the set-up tool's queues lead to; stopped by their pids when the program ends. A
+# printer-sim already serving one of these folders is used as it is and left running.
 sim="$build/devices/printer-sim/printer-sim"
-sim_state="${TRESSELON_MACHINE_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/tresselon}/devices/printer-sim"
-sim_pid=
-"$sim" --tcp-port 0 &
-candidate=$!
-for _ in $(seq 200); do
-  kill -0 "$candidate" 2>/dev/null || break  # another printer-sim holds this machine root
-  if [[ "$(cat "$sim_state/pid" 2>/dev/null)" == "$candidate" ]]; then
-    sim_pid=$candidate
-    break
-  fi
-  sleep 0.05
-done
-stop_sim() {
-  if [[ -n "$sim_pid" ]]; then
-    kill -TERM "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+register="$build/tools/register-printers/register-printers"
+sim_pids=()
+stop_sims() {
+  local pid
+  for pid in "${sim_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
-trap stop_sim EXIT
+trap stop_sims EXIT
+while IFS=$'\t' read -r sim_state sim_model; do
+  "$sim" --state "$sim_state" --model "$sim_model" --tcp-port 0 &
+  candidate=$!
+  for _ in $(seq 200); do
+    kill -0 "$candidate" 2>/dev/null || break  # another printer-sim holds this state folder
+    if [[ "$(cat "$sim_state/pid" 2>/dev/null)" == "$candidate" ]]; then
+      sim_pids+=("$candidate")
+      break
+    fi
+    sleep 0.05
+  done
+done < <("$register" --resources "$program_dir/Resources" --simulated-printers)
 
-# The bundled printers, once their simulated printer listens: a print queue on its
-# socket and a status-monitor entry for each, on the machine root the program will
+# The bundled printers, once their simulated printers listen: a print queue on each
+# one's socket or TCP port and a status-monitor entry for each, on the machine root the program will
 # use (TRESSELON_MACHINE_ROOT or the default). The queue names the SNMP port of the
 # printer's agent, which the daemon writes before its pid and which changes with
 # every start; registering again changes nothing else.
-"$build/tools/register-printers/register-printers" --resources "$program_dir/Resources" >/dev/null
+"$register" --resources "$program_dir/Resources" >/dev/null
 
 if [[ ! -x "$program" ]]; then
   echo "The program folder is laid out at $(realpath "$program_dir"); the program itself is not built yet."

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/ini_reader.h"
+#include "devices/printer_sim/printer_state.h"
 #include "devices/qel/driver_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/machine_root.h"
@@ -129,10 +130,6 @@ std::string InstallDriver(const std::string& driver, const std::filesystem::path
     return {};
 }
 
-std::filesystem::path SimulatedPrinterFolder() {
-    return platform::MachineRoot() / "devices" / "printer-sim";
-}
-
 // The status monitor's key for the driver, with the values that find the communication library in the
 // installation's system folder; empty on success, else the error line.
 std::string WriteStatusMonitorKey(const std::string& driver, const std::filesystem::path& resourcesFolder) {
@@ -163,25 +160,43 @@ int Run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// socket://127.0.0.1:<port> of the running simulated printer; empty when it has not told its port.
-std::string SimulatedPrinterUri() {
-    std::vector<uint8_t> bytes;
-    if (platform::ReadWholeFile(SimulatedPrinterFolder() / "tcp-port", bytes, 32) != 0) return {};
-    const int port = std::atoi(std::string(bytes.begin(), bytes.end()).c_str());
-    return port > 0 && port < 65536 ? "socket://127.0.0.1:" + std::to_string(port) : std::string();
+std::filesystem::path DefaultSimulatedPrinterFolder() {
+    return platform::MachineRoot() / "devices" / "printer-sim";
 }
 
-// The SNMP port of the simulated printer's agent for a queue whose port leads to that printer (its Unix
-// socket or its loopback TCP port), so that the communication library reaches the agent for the queue;
-// empty for any other port, or while the agent has not told its port.
-std::string SimulatedPrinterSnmpPort(const std::string& queuePort) {
-    if (queuePort != DefaultPort(std::string()) && queuePort != SimulatedPrinterUri()) return {};
+// A port number told by a simulated printer in a file of its state folder; empty when it has not told one.
+std::string ToldPort(const std::filesystem::path& file) {
     std::vector<uint8_t> bytes;
-    if (platform::ReadWholeFile(SimulatedPrinterFolder() / "snmp-port", bytes, 32) != 0) return {};
+    if (platform::ReadWholeFile(file, bytes, 32) != 0) return {};
     std::string text(bytes.begin(), bytes.end());
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     const int port = std::atoi(text.c_str());
     return port > 0 && port < 65536 && text == std::to_string(port) ? text : std::string();
+}
+
+std::string UnixPortOf(const std::filesystem::path& stateFolder) {
+    return "unix:" + (stateFolder / "printer.sock").string();
+}
+
+// socket://127.0.0.1:<port> of the simulated printer; empty when it has not told its port.
+std::string TcpUriOf(const std::filesystem::path& stateFolder) {
+    const std::string port = ToldPort(stateFolder / "tcp-port");
+    return port.empty() ? std::string() : "socket://127.0.0.1:" + port;
+}
+
+// The SNMP port of the simulated printer's agent for a queue whose port leads to one of the simulated
+// printers (its Unix socket or its loopback TCP port), so that the communication library reaches the
+// agent for the queue; empty for any other port, or while the agent has not told its port.
+std::string SimulatedPrinterSnmpPort(const std::string& queuePort) {
+    std::vector<std::filesystem::path> folders = {DefaultSimulatedPrinterFolder()};
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folders.front(), ec), end; !ec && entry != end;
+         entry.increment(ec))
+        if (entry->is_directory(ec)) folders.push_back(entry->path());
+    for (const std::filesystem::path& folder : folders)
+        if (queuePort == UnixPortOf(folder) || queuePort == TcpUriOf(folder))
+            return ToldPort(folder / "snmp-port");
+    return {};
 }
 
 // Whether text can stand inside a quoted PPD value.
@@ -269,6 +284,12 @@ std::string InstalledDriverOptions(const std::filesystem::path& resourcesFolder,
                          DriversFolder(resourcesFolder) / (driver + ".ini"), options);
 }
 
+// The error line for a driver whose simulated printer has not told its TCP port.
+std::string NotListening(const std::filesystem::path& resourcesFolder, const std::string& driver) {
+    return "the simulated printer of \"" + driver + "\" has not written " +
+           (SimulatedPrinterOf(resourcesFolder, driver).stateFolder / "tcp-port").string() + " (is it running?)";
+}
+
 // The driver laid into the driver folder, then its registry key; empty on success, else the error line.
 std::string InstallDriverAndKey(const std::string& driver, const std::filesystem::path& resourcesFolder,
                                 const std::string& mainFile) {
@@ -278,8 +299,27 @@ std::string InstallDriverAndKey(const std::string& driver, const std::filesystem
 
 }  // namespace
 
-std::string DefaultPort(const std::string&) {
-    return "unix:" + (SimulatedPrinterFolder() / "printer.sock").string();
+SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder, const std::string& driver) {
+    SimulatedPrinter printer{driver, driver.substr(driver.find(' ') + 1), DefaultSimulatedPrinterFolder()};
+    if (printer.model != devices::printer_sim::kDefaultModel) {
+        std::string folder = CupsQueueName(printer.model);
+        if (folder.find_first_not_of('.') == std::string::npos) folder = "_";  // never "." or ".."
+        printer.stateFolder /= folder;
+    }
+    printer.network = ReadValue(resourcesFolder / (driver + ".ini"), "PrnEngName") == kNetworkEngine;
+    return printer;
+}
+
+std::vector<SimulatedPrinter> SimulatedPrinters(const std::filesystem::path& resourcesFolder) {
+    std::vector<SimulatedPrinter> printers;
+    for (const std::string& driver : BundledDrivers(resourcesFolder))
+        printers.push_back(SimulatedPrinterOf(resourcesFolder, driver));
+    return printers;
+}
+
+std::string DefaultPort(const std::filesystem::path& resourcesFolder, const std::string& driver) {
+    const SimulatedPrinter printer = SimulatedPrinterOf(resourcesFolder, driver);
+    return printer.network ? TcpUriOf(printer.stateFolder) : UnixPortOf(printer.stateFolder);
 }
 
 Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, const std::string& port) {
@@ -301,7 +341,11 @@ Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, co
             outcome.errors.push_back(error);
             continue;
         }
-        const std::string queuePort = port.empty() ? DefaultPort(driver) : port;
+        const std::string queuePort = port.empty() ? DefaultPort(resourcesFolder, driver) : port;
+        if (queuePort.empty()) {
+            outcome.errors.push_back(NotListening(resourcesFolder, driver));
+            continue;
+        }
         if (const int32_t result = platform::spooler::AddPrinter({driver, driver, queuePort}); result != 0) {
             outcome.errors.push_back("queue \"" + driver + "\": error " + std::to_string(result));
             continue;
@@ -352,12 +396,6 @@ std::string MakePpd(const std::string& driver, const std::filesystem::path& mode
 
 Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const std::string& deviceUri) {
     Outcome outcome;
-    const std::string uri = deviceUri.empty() ? SimulatedPrinterUri() : deviceUri;
-    if (uri.empty()) {
-        outcome.errors.push_back("the simulated printer has not written " +
-                                 (SimulatedPrinterFolder() / "tcp-port").string() + " (is it running?)");
-        return outcome;
-    }
     const std::vector<std::string> drivers = BundledDrivers(resourcesFolder);
     if (drivers.empty())
         outcome.errors.push_back("no printer drivers listed in " +
@@ -369,6 +407,12 @@ Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const
         // The driver name becomes a PPD value, a file name and a registry key name.
         if (!platform::spooler::IsValidPrinterName(driver) || !FitsPpdValue(driver)) {
             outcome.errors.push_back("unusable driver name \"" + driver + "\"");
+            continue;
+        }
+        const std::string uri =
+            deviceUri.empty() ? TcpUriOf(SimulatedPrinterOf(resourcesFolder, driver).stateFolder) : deviceUri;
+        if (uri.empty()) {
+            outcome.errors.push_back(NotListening(resourcesFolder, driver));
             continue;
         }
         const std::string queue = CupsQueueName(driver);

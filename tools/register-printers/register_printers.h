@@ -43,11 +43,33 @@ std::filesystem::path DriversFolder(const std::filesystem::path& resourcesFolder
 std::string DriverOptions(const std::filesystem::path& modelIni, const std::filesystem::path& driverData,
                           platform::spooler::PrinterOptions& options);
 
-// The port of a queue when none is given: the Unix socket of the simulated printer.
-std::string DefaultPort(const std::string& queueName);
+// Each bundled driver's queue leads to a simulated printer of its own, one printer-sim daemon per state
+// folder started with the driver's model (the driver name without the maker's word):
+//   - the driver of the model printer-sim is by default keeps <machine root>/devices/printer-sim;
+//   - every other driver has the subfolder <machine root>/devices/printer-sim/<model as CupsQueueName
+//     makes it>, e.g. devices/printer-sim/Lumino_4000;
+//   - a driver whose model INI names the network generation's engine plug-in (kNetworkEngine) is reached
+//     over the network, socket://127.0.0.1:<the folder's tcp-port>; every other one on the folder's Unix
+//     socket, unix:<folder>/printer.sock.
+// A queue leading to one of these printers carries kSnmpPortOption from the folder's snmp-port file.
+inline constexpr const char* kNetworkEngine = "PrinterLink05";
+
+struct SimulatedPrinter {
+    std::string driver;
+    std::string model;  // printer-sim's --model
+    std::filesystem::path stateFolder;
+    bool network = false;
+};
+SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder, const std::string& driver);
+// The simulated printers of every bundled driver, in Printer.ini order.
+std::vector<SimulatedPrinter> SimulatedPrinters(const std::filesystem::path& resourcesFolder);
+
+// The port of a driver's queue when none is given, by the rule above; empty for a network printer whose
+// daemon has not told its TCP port.
+std::string DefaultPort(const std::filesystem::path& resourcesFolder, const std::string& driver);
 
 // Registers every bundled driver as a machine-root queue; port empty means DefaultPort. A queue that
-// leads to the simulated printer also gets kSnmpPortOption once its agent has told its port.
+// leads to a simulated printer also gets kSnmpPortOption once its agent has told its port.
 Outcome RegisterBundledPrinters(const std::filesystem::path& resourcesFolder, const std::string& port);
 
 // The name of a driver's CUPS queue: the driver name with every character CUPS
@@ -61,8 +83,8 @@ std::string MakePpd(const std::string& driver, const std::filesystem::path& mode
 
 // Registers every bundled driver as a raw queue of the CUPS server that libcups
 // finds, through lpadmin. The queue's device is deviceUri, or when that is empty
-// the simulated printer's loopback TCP port (devices/printer-sim/tcp-port), which
-// gets kSnmpPortOption as DefaultPort's queues do.
+// the loopback TCP port of the driver's simulated printer (<state folder>/tcp-port),
+// which gets kSnmpPortOption as DefaultPort's queues do.
 Outcome RegisterCupsPrinters(const std::filesystem::path& resourcesFolder, const std::string& deviceUri);
 
 }  // namespace register_printers

@@ -44,12 +44,18 @@ TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
     EXPECT_EQ(found, expected);  // one queue per driver, named like it
     EXPECT_TRUE(boxes.Shown().empty());
 
-    // The printer is bound as the workflow binds it: online, through the
-    // simulated printer, which answers the checks as a ready printer does.
-    const std::string& printer = app.printerNames.front();
+    // Every printer is bound as the workflow binds it, online: each queue leads to a
+    // simulated printer of its own model, which a wrong one would refuse.
+    for (const std::string& printer : app.printerNames) {
+        SCOPED_TRACE(printer);
+        ASSERT_EQ(app.LoadPrinterEngine(printer.c_str(), printer.c_str(), kTrue), kTrue);
+        EXPECT_EQ(app.engineControl->CheckPrinterModel(printer.c_str(), printer.c_str()), kEngineOk);
+        app.UnloadPrinterEngine();
+    }
+    // The simulated printer answers the checks as a ready printer does.
+    const std::string printer = "ORVEX Lumino 7100";
     ASSERT_EQ(app.LoadPrinterEngine(printer.c_str(), printer.c_str(), kTrue), kTrue);
     int32_t state = -1;
-    EXPECT_EQ(app.engineControl->CheckPrinterModel(printer.c_str(), printer.c_str()), kEngineOk);
     ASSERT_EQ(app.engineControl->OpenChannel(printer.c_str(), "Tresselon", 0), kEngineOk);
     EXPECT_EQ(app.engineControl->GetSnState(&state), kEngineOk);
     EXPECT_EQ(state, 1);
@@ -60,8 +66,8 @@ TEST(BundledDiscovery, FindsTheRegisteredPrintersOnAFreshMachine) {
 }
 
 // With --cups the printers are raw queues of the CUPS server, named after their
-// drivers as CUPS allows, whose make-and-model is the driver name, leading to the
-// simulated printer: discovery finds and binds them as it does the machine root's queues.
+// drivers as CUPS allows, whose make-and-model is the driver name, each leading to
+// its simulated printer's TCP port: discovery finds and binds them as it does the machine root's queues.
 TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
     if (!platform::test_support::PrivateCupsd::Available())
         GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it); CUPS tests skipped";
@@ -70,8 +76,7 @@ TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
     ASSERT_TRUE(simulated.running());
     const platform::test_support::PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    const std::string deviceUri = simulated.daemon().TcpUri();
-    ASSERT_EQ(RunRegisterPrinters("--cups --device-uri " + deviceUri), 0) << cupsd.ErrorLog();
+    ASSERT_EQ(RunRegisterPrinters("--cups"), 0) << cupsd.ErrorLog();
 
     platform::ui::RecordingMessageBoxService boxes;
     platform::ui::ScopedMessageBoxService installed(boxes);
@@ -89,20 +94,24 @@ TEST(BundledDiscovery, FindsAndBindsThePrintersRegisteredOnACupsServer) {
         platform::spooler::Printer printer;
         ASSERT_EQ(platform::spooler::OpenPrinter(name, printer), platform::spooler::kSuccess) << name;
         EXPECT_EQ(printer.backend(), platform::spooler::Printer::Backend::kCups);
-        EXPECT_EQ(printer.info().portName, deviceUri);
+        const auto* daemon = simulated.daemon(printer.info().driverName);
+        ASSERT_NE(daemon, nullptr) << name;
+        EXPECT_EQ(printer.info().portName, daemon->TcpUri());
         drivers.push_back(printer.info().driverName);
     }
     std::sort(expected.begin(), expected.end());
     std::sort(drivers.begin(), drivers.end());
     EXPECT_EQ(drivers, expected);
 
-    const std::string& printer = app.printerNames.front();
-    platform::spooler::Printer queue;
-    ASSERT_EQ(platform::spooler::OpenPrinter(printer, queue), platform::spooler::kSuccess);
-    ASSERT_EQ(app.LoadPrinterEngine(queue.info().driverName.c_str(), printer.c_str(), kTrue), kTrue);
-    EXPECT_EQ(app.engineControl->CheckPrinterModel(queue.info().driverName.c_str(), printer.c_str()),
-              kEngineOk);
-    app.UnloadPrinterEngine();
+    for (const std::string& printer : app.printerNames) {
+        SCOPED_TRACE(printer);
+        platform::spooler::Printer queue;
+        ASSERT_EQ(platform::spooler::OpenPrinter(printer, queue), platform::spooler::kSuccess);
+        ASSERT_EQ(app.LoadPrinterEngine(queue.info().driverName.c_str(), printer.c_str(), kTrue), kTrue);
+        EXPECT_EQ(app.engineControl->CheckPrinterModel(queue.info().driverName.c_str(), printer.c_str()),
+                  kEngineOk);
+        app.UnloadPrinterEngine();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -109,8 +110,7 @@ protected:
                 GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it); CUPS tests skipped";
             cupsd_.emplace();
             ASSERT_TRUE(cupsd_->running()) << cupsd_->ErrorLog();
-            ASSERT_EQ(RunRegisterPrinters("--cups --device-uri " + simulated_.daemon().TcpUri()), 0)
-                << cupsd_->ErrorLog();
+            ASSERT_EQ(RunRegisterPrinters("--cups"), 0) << cupsd_->ErrorLog();
         } else {
             ASSERT_EQ(RunRegisterPrinters(""), 0);
         }
@@ -120,9 +120,10 @@ protected:
         ASSERT_EQ(app.LoadModelTable(), kTrue);
         // Discovery binds every printer's plug-in, whose driver control must open its settings.
         ASSERT_EQ(app.FindPrinters(nullptr), kTrue);
-        ASSERT_EQ(app.printerNames.size(), 1u);
+        ASSERT_EQ(app.printerNames.size(), static_cast<size_t>(app.modelCount()));
         EXPECT_TRUE(boxes_.Shown().empty());
-        printer_ = app.printerNames.front();
+        printer_ = GetParam().cups ? register_printers::CupsQueueName(kDriver) : kDriver;
+        ASSERT_NE(std::find(app.printerNames.begin(), app.printerNames.end(), printer_), app.printerNames.end());
     }
 
     // Chooses the queue's black ink as a user would in the driver's settings.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -47,6 +48,16 @@ std::pair<ino_t, int64_t> Stamp(const std::filesystem::path& file) {
 
 class RegisterPrintersTest : public TempMachineRootTest {
 protected:
+    // Each bundled driver's simulated printer as a running daemon leaves it: the i-th tells TCP port
+    // 9187 + i and SNMP port 16161 + i.
+    static void TellPorts() {
+        const std::vector<SimulatedPrinter> printers = SimulatedPrinters(kResources);
+        for (size_t i = 0; i < printers.size(); ++i) {
+            std::filesystem::create_directories(printers[i].stateFolder);
+            std::ofstream(printers[i].stateFolder / "tcp-port") << 9187 + i << "\n";
+            std::ofstream(printers[i].stateFolder / "snmp-port") << 16161 + i << "\n";
+        }
+    }
     std::vector<std::string> StatusMonitorDrivers() const {
         std::vector<std::string> names;
         registry::Key key;
@@ -94,6 +105,12 @@ protected:
 TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     const std::vector<std::string> drivers = BundledDrivers(kResources);
     ASSERT_FALSE(drivers.empty());
+    // The network printer's queue needs its daemon's port.
+    const std::filesystem::path networkState = root_ / "devices" / "printer-sim" / "Lumino_9500";
+    EXPECT_EQ(RegisterBundledPrinters(kResources, "").errors,
+              std::vector<std::string>{"the simulated printer of \"ORVEX Lumino 9500\" has not written " +
+                                       (networkState / "tcp-port").string() + " (is it running?)"});
+    TellPorts();
     const Outcome outcome = RegisterBundledPrinters(kResources, "");
     ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
     EXPECT_EQ(outcome.registered, drivers);
@@ -115,10 +132,20 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
 
     const std::vector<spooler::PrinterInfo> queues = spooler::EnumPrinters();
     ASSERT_EQ(queues.size(), drivers.size());
+    // Each queue leads to a simulated printer of its own.
+    const std::map<std::string, std::string> ports = {
+        {"ORVEX Lumino 7100", "unix:" + (root_ / "devices" / "printer-sim" / "printer.sock").string()},
+        {"ORVEX Lumino 4000",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4000" / "printer.sock").string()},
+        {"ORVEX Lumino 9500", "socket://127.0.0.1:9189"},
+    };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
-        EXPECT_EQ(queue.portName, DefaultPort(queue.printerName));
+        EXPECT_EQ(queue.portName, ports.at(queue.printerName));
+        EXPECT_EQ(queue.portName, DefaultPort(kResources, queue.printerName));
     }
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 4000").at(kSnmpPortOption), "16162");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 9500").at(kSnmpPortOption), "16163");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),
@@ -132,15 +159,14 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(options.at("ox-media-38"), "Cotton Rag");
     EXPECT_EQ(options.at("ox-black-ink"), "photo-black");
     EXPECT_EQ(options.at("ox-black-ink-matte-black"), "0A");
-    EXPECT_EQ(options.size(), 3u * 2 + 9 + 3);
+    EXPECT_EQ(options.at(kSnmpPortOption), "16161");
+    EXPECT_EQ(options.size(), 3u * 2 + 9 + 3 + 1);
     EXPECT_EQ(ServedSettings(kLumino), "11 Photo Glossy");
 }
 
 TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {
     const std::filesystem::path state = root_ / "devices" / "printer-sim";
-    std::filesystem::create_directories(state);
-    std::ofstream(state / "tcp-port") << "9187\n";
-    std::ofstream(state / "snmp-port") << "16161\n";
+    TellPorts();
     struct Case {
         std::string port;
         std::string snmpPort;
@@ -148,6 +174,7 @@ TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {
     const Case cases[] = {
         {"", "16161"},
         {"socket://127.0.0.1:9187", "16161"},
+        {"socket://127.0.0.1:9188", "16162"},  // the port of another bundled model's printer
         {"socket://192.0.2.7:9100", ""},
         {(root_ / "out").string(), ""},
     };
@@ -219,9 +246,7 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
 
     platform::test_support::PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    std::filesystem::create_directories(root_ / "devices" / "printer-sim");
-    std::ofstream(root_ / "devices" / "printer-sim" / "tcp-port") << "9187\n";
-    std::ofstream(root_ / "devices" / "printer-sim" / "snmp-port") << "16161\n";
+    TellPorts();
     const Outcome outcome = RegisterCupsPrinters(kResources, "");
     ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
     const std::vector<std::string> drivers = BundledDrivers(kResources);
@@ -230,9 +255,12 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
     const std::vector<spooler::PrinterInfo> queues = spooler::EnumPrinters();
     ASSERT_EQ(queues.size(), drivers.size());
     for (size_t i = 0; i < drivers.size(); ++i) {
-        EXPECT_EQ(queues[i].printerName, CupsQueueName(drivers[i]));
-        EXPECT_EQ(queues[i].driverName, drivers[i]);
-        EXPECT_EQ(queues[i].portName, "socket://127.0.0.1:9187");
+        const auto queue = std::find_if(queues.begin(), queues.end(), [&](const spooler::PrinterInfo& q) {
+            return q.printerName == CupsQueueName(drivers[i]);
+        });
+        ASSERT_NE(queue, queues.end()) << drivers[i];
+        EXPECT_EQ(queue->driverName, drivers[i]);
+        EXPECT_EQ(queue->portName, "socket://127.0.0.1:" + std::to_string(9187 + i));
     }
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
@@ -245,6 +273,7 @@ TEST_F(RegisterPrintersTest, CupsQueuesCarryTheDriverNameAsMakeAndModel) {
     std::map<std::string, std::string> saved = OptionsOf(CupsQueueName(kLumino));
     for (const auto& [key, value] : expected) EXPECT_EQ(saved[key], value) << key;
     EXPECT_EQ(saved[kSnmpPortOption], "16161");
+    EXPECT_EQ(OptionsOf(CupsQueueName("ORVEX Lumino 9500"))[kSnmpPortOption], "16163");
     EXPECT_EQ(ServedSettings(CupsQueueName(kLumino)), "11 Photo Glossy");
 
     // A real printer's device URI instead: the simulated agent's port goes.
