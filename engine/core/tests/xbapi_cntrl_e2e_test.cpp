@@ -31,7 +31,11 @@ protected:
         ASSERT_TRUE(daemon_.running());
         const register_printers::Outcome outcome =
             register_printers::RegisterBundledPrinters(kProgramFolder / "Resources", "");
-        ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+        // Only the default model's simulated printer runs here; the other bundled models, whose printers
+        // do not, are not registered.
+        ASSERT_NE(std::find(outcome.registered.begin(), outcome.registered.end(), "ORVEX Lumino 7100"),
+                  outcome.registered.end())
+            << (outcome.errors.empty() ? std::string() : outcome.errors.front());
     }
 
     void Control(const std::vector<std::string>& args) {
