@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine_core/retry.h"
 #include "platform/sync.h"
 #include "printer_state.h"
 
@@ -57,13 +58,7 @@ int32_t CXbapiCntrlGQ02::ReadStatus(CStatusReply& reply) {
 }
 
 int32_t CXbapiCntrlGQ02::ReadStatusRetry(CStatusReply& reply) {
-    int32_t code = kEngineFailure;
-    for (int attempt = 0; attempt < kReadTries; ++attempt) {
-        code = ReadStatus(reply);
-        if (code == kEngineOk) return code;
-        if (attempt + 1 < kReadTries) platform::EnginePause(kReadRetryPauseMs);
-    }
-    return code;
+    return engine_cntrl::Retry(kReadTries, kReadRetryPauseMs, false, [&] { return ReadStatus(reply); });
 }
 
 Bool16 CXbapiCntrlGQ02::CheckInkWith(std::unique_ptr<CStatusReplyGQ02> reply, uint8_t threshold,

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "retry.h"
+#include "engine_core/retry.h"
 
 namespace engine_cntrl {
 namespace {
