@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "engine_core/printer_state.h"
 #include "engine_core/retry.h"
 #include "platform/sync.h"
-#include "printer_state.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::unique_ptr<CStatusReply> CXbapiCntrlGQ02::CreateStatusReply() {
 int32_t CXbapiCntrlGQ02::GetPrinterState() {
     if (Command() == nullptr) return 1;
     const auto reply = ReadReply();
-    return engine_generations::PrinterStateOf(reply.get(), {.busyOn13And15 = true});
+    return engine_cntrl::PrinterStateOf(reply.get(), {.busyOn13And15 = true});
 }
 
 int32_t CXbapiCntrlGQ02::ReadStatus(CStatusReply& reply) {

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "engine_core/printer_state.h"
 #include "engine_generations/xbapi_command_gq05.h"
-#include "printer_state.h"
 
 std::unique_ptr<CXbapiCommand> CXbapiCntrlGQ05::CreateCommand() {
     return std::unique_ptr<CXbapiCommand>(new (std::nothrow) CXbapiCommandGQ05);
@@ -12,7 +12,7 @@ std::unique_ptr<CXbapiCommand> CXbapiCntrlGQ05::CreateCommand() {
 int32_t CXbapiCntrlGQ05::GetPrinterState() {
     if (Command() == nullptr) return 1;
     const auto reply = ReadReply();
-    return engine_generations::PrinterStateOf(reply.get(), {.passAsleep = true});
+    return engine_cntrl::PrinterStateOf(reply.get(), {.passAsleep = true});
 }
 
 int32_t CXbapiCntrlGQ05::SendAlCommand(uint16_t checkReady, uint16_t rawJob, int32_t* jobId) {

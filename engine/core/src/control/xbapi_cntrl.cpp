@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine_core/printer_state.h"
 #include "engine_core/retry.h"
 
 namespace engine_cntrl {
@@ -155,26 +156,8 @@ int32_t CXbapiCntrl::WaitWhileBusy() {
 int32_t CXbapiCntrl::GetPrinterState() {
     if (!command_) return 1;
     const auto reply = ReadReply();
-    if (!reply) return 1;  // the error state with error code 0
-    switch (reply->GetStatusValue()) {
-        case 0: {
-            int32_t code = 0;
-            reply->GetErrorCode(&code);
-            if (code == 1 || code == 7) return 2;
-            return code == 6 ? 3 : 1;
-        }
-        case 2:
-        case 3:
-        case 6:
-        case 7:
-        case 11:
-        case 12:
-            return 2;
-        case 4:
-            return 0;
-        default:
-            return 1;
-    }
+    // An unread status counts as the error state with error code 0.
+    return PrinterStateOf(reply.get(), {});
 }
 
 std::unique_ptr<CStatusReply> CXbapiCntrl::ReadReply() {
@@ -288,8 +271,9 @@ Bool16 CXbapiCntrl::SnmpGet(const char* printerName, uint8_t* out, uint32_t outS
     if (!command_ || printerName == nullptr || out == nullptr || outSize == 0 || oid == nullptr ||
         oidLength == 0)
         return kFalse;
-    return command_->SnmpRequest(printerName, out, outSize, oid, oidLength, pduType, timeLimitMs) > 0 ? kTrue
-                                                                                                      : kFalse;
+    return command_->SnmpRequest(printerName, out, outSize, oid, oidLength, pduType, timeLimitMs) > 0
+               ? kTrue
+               : kFalse;
 }
 
 int32_t CXbapiCntrl::GetDeviceID(const char* printerName, char* out, uint32_t outSize) {

@@ -1,6 +1,6 @@
-#include "printer_state.h"
+#include "engine_core/printer_state.h"
 
-namespace engine_generations {
+namespace engine_cntrl {
 namespace {
 
 constexpr int32_t kOther = 1;
@@ -40,4 +40,4 @@ int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules
     }
 }
 
-}  // namespace engine_generations
+}  // namespace engine_cntrl

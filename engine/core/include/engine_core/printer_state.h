@@ -1,11 +1,11 @@
 #pragma once
-// The printer state that GetPrinterState answers for a status read, as the later generations judge it.
+// The printer state that GetPrinterState answers for a status read; later generations add to the base table.
 
 #include <cstdint>
 
 #include "engine_core/status_reply.h"
 
-namespace engine_generations {
+namespace engine_cntrl {
 
 struct PrinterStateRules {
     // Status values 13 (ink-type change) and 15 count as busy.
@@ -17,4 +17,4 @@ struct PrinterStateRules {
 // 0 ready, 2 busy, 3 paper problem, 19 asleep, else 1; an unread status (null) answers 1.
 int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules);
 
-}  // namespace engine_generations
+}  // namespace engine_cntrl
