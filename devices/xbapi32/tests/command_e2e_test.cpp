@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "common/ber.h"
-#include "devices/printer_sim/control.h"
+#include "default_printer_fixture.h"
 #include "engine_core/status_reply.h"
 #include "engine_core/xbapi_command.h"
 #include "platform/spooler.h"
-#include "printer_sim_daemon.h"
 #include "register_printers.h"
-#include "scoped_env.h"
-#include "temp_machine_root.h"
 
 namespace {
 
@@ -31,19 +28,12 @@ constexpr const char* kDriver = "ORVEX Lumino 7100";
 constexpr const char* kLocalQueue = "ORVEX Lumino 7100";
 constexpr const char* kNetworkQueue = "Lumino over the network";
 constexpr const char* kInProcessQueue = "Lumino in-process";
-const std::filesystem::path kProgramFolder = PROGRAM_DIR;
 
-class CommandE2eTest : public platform::test_support::TempMachineRootTest {
+class CommandE2eTest : public register_printers::test_support::DefaultPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(daemon_.running());
-        const register_printers::Outcome outcome =
-            register_printers::RegisterBundledPrinters(kProgramFolder / "Resources", "");
-        // Only the default model's simulated printer runs here; the other bundled models, whose printers
-        // do not, are not registered.
-        ASSERT_NE(std::find(outcome.registered.begin(), outcome.registered.end(), "ORVEX Lumino 7100"),
-                  outcome.registered.end())
-            << (outcome.errors.empty() ? std::string() : outcome.errors.front());
+        DefaultPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         // The daemon's TCP port seen as a network printer whose agent listens on its own port.
         ASSERT_EQ(spooler::AddPrinter({kNetworkQueue, kDriver, daemon_.TcpUri(), 0}), spooler::kSuccess);
         ASSERT_EQ(spooler::SetPrinterOptions(kNetworkQueue, {{register_printers::kSnmpPortOption,
@@ -55,28 +45,11 @@ protected:
                   spooler::kSuccess);
     }
 
-    void Control(const std::vector<std::string>& args) {
-        std::string out;
-        ASSERT_EQ(devices::printer_sim::RunControl(daemon_.stateFolder(), args, out), 0) << out;
-    }
-
     // A command object with the library loaded and a channel open to the queue.
     static void Open(CXbapiCommand& command, const char* queue) {
         ASSERT_EQ(command.Initialize(kDriver, queue, 0, 1), 0);
         ASSERT_EQ(command.OpenChannel(queue, "maintenance", 0x1234), 0) << queue;
     }
-
-    // The remote-mode commands of a job log, one per line as the printer decoded them.
-    static std::vector<std::string> LoggedCommands(const std::string& log) {
-        std::vector<std::string> commands;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with("command=")) commands.push_back(line.substr(8));
-        return commands;
-    }
-
-    platform::test_support::ScopedEnv programFolder_{"TRESSELON_PROGRAM_DIR", kProgramFolder.string()};
-    platform::test_support::PrinterSimDaemon daemon_{PRINTER_SIM_PATH};
 };
 
 TEST_F(CommandE2eTest, FindsTheInstalledLibraryReadsTheModelAndPrefersTheLocalChannel) {

@@ -11,48 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "devices/printer_sim/control.h"
+#include "default_printer_fixture.h"
 #include "engine_core/xbapi_cntrl.h"
 #include "platform/clock.h"
-#include "printer_sim_daemon.h"
-#include "register_printers.h"
-#include "scoped_env.h"
-#include "temp_machine_root.h"
 
 namespace {
 
 constexpr const char* kDriver = "ORVEX Lumino 7100";
 constexpr const char* kQueue = "ORVEX Lumino 7100";
-const std::filesystem::path kProgramFolder = PROGRAM_DIR;
 
-class EngineControlE2eTest : public platform::test_support::TempMachineRootTest {
+class EngineControlE2eTest : public register_printers::test_support::DefaultPrinterTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(daemon_.running());
-        const register_printers::Outcome outcome =
-            register_printers::RegisterBundledPrinters(kProgramFolder / "Resources", "");
-        // Only the default model's simulated printer runs here; the other bundled models, whose printers
-        // do not, are not registered.
-        ASSERT_NE(std::find(outcome.registered.begin(), outcome.registered.end(), "ORVEX Lumino 7100"),
-                  outcome.registered.end())
-            << (outcome.errors.empty() ? std::string() : outcome.errors.front());
-    }
-
-    void Control(const std::vector<std::string>& args) {
-        std::string out;
-        ASSERT_EQ(devices::printer_sim::RunControl(daemon_.stateFolder(), args, out), 0) << out;
-    }
-
-    static std::vector<std::string> LoggedCommands(const std::string& log) {
-        std::vector<std::string> commands;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with("command=")) commands.push_back(line.substr(8));
-        return commands;
-    }
-
-    platform::test_support::ScopedEnv programFolder_{"TRESSELON_PROGRAM_DIR", kProgramFolder.string()};
-    platform::test_support::PrinterSimDaemon daemon_{PRINTER_SIM_PATH};
     platform::TestClock clock_;
     platform::ScopedClock scoped_{clock_};
 };
@@ -82,7 +51,8 @@ TEST_F(EngineControlE2eTest, NozzleCheckAndCleaningRunToTheirEndOnThePrinter) {
     }
     EXPECT_EQ(result, 1);
     const std::string cleaning = daemon_.WaitForJobLog(2);
-    EXPECT_NE(cleaning.find("packet 7C class=01 word=0271 code=84 7B 42 data=00"), std::string::npos) << cleaning;
+    EXPECT_NE(cleaning.find("packet 7C class=01 word=0271 code=84 7B 42 data=00"), std::string::npos)
+        << cleaning;
     EXPECT_EQ(control.GetPrinterState(), 0);
     control.CloseChannel();
     control.Terminate();
