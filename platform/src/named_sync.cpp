@@ -108,23 +108,33 @@ bool NamedEvent::Wait(uint32_t milliseconds) {
     });
 }
 
+namespace {
+
+// Opening the pause event costs a file open, two locks and a mapping, and monitors pause many times a
+// second: the event stays open for the run file it was opened on. Threads share the open event
+// (waiting does not change the object); a new machine root opens the event afresh. The cache is made
+// when this code is loaded, not at its first use, so that it outlives every object of a plug-in
+// whose destruction still waits for a worker that pauses.
+struct PauseEventCache {
+    std::mutex mutex;
+    std::filesystem::path path;
+    std::shared_ptr<NamedEvent> event;
+} pauseEventCache;
+
+}  // namespace
+
 bool EnginePause(uint32_t milliseconds) {
-    // Opening the event costs a file open, two locks and a mapping, and monitors pause many times a
-    // second: the event stays open for the run file it was opened on. Threads share the open event
-    // (waiting does not change the object); a new machine root opens the event afresh.
-    static std::mutex cacheMutex;
-    static std::filesystem::path cachedPath;
-    static std::shared_ptr<NamedEvent> cached;
+    PauseEventCache& cache = pauseEventCache;
     std::shared_ptr<NamedEvent> opened;
     {
-        const std::lock_guard<std::mutex> lock(cacheMutex);
+        const std::lock_guard<std::mutex> lock(cache.mutex);
         const std::filesystem::path path = RunFilePath("event", "CMDWAIT");
-        if (!cached || cachedPath != path) {
+        if (!cache.event || cache.path != path) {
             auto fresh = std::make_shared<NamedEvent>();
-            cached = fresh->Create("CMDWAIT", true, false) ? fresh : nullptr;
-            cachedPath = path;
+            cache.event = fresh->Create("CMDWAIT", true, false) ? fresh : nullptr;
+            cache.path = path;
         }
-        opened = cached;
+        opened = cache.event;
     }
     if (opened) return opened->Wait(milliseconds);
     // Without the event (no run folder) the pause still lasts its time.

@@ -15,19 +15,24 @@ constexpr const char* kSyncSemaphoreName = "ANC Syncronized Semaphore";
 
 // The named semaphore, opened once per machine root: opening it costs a file open, two locks and a
 // mapping, and the worker and the host touch the record many times a second. Taking and giving back a
-// count is safe from any thread on the one open object.
+// count is safe from any thread on the one open object. The cache is made when this code is loaded, so
+// that it outlives every engine object whose destruction still waits for its worker.
+struct SemaphoreCache {
+    std::mutex mutex;
+    std::filesystem::path root;
+    std::shared_ptr<platform::NamedSemaphore> semaphore;
+} semaphoreCache;
+
 std::shared_ptr<platform::NamedSemaphore> SyncSemaphore() {
-    static std::mutex cacheMutex;
-    static std::filesystem::path cachedRoot;
-    static std::shared_ptr<platform::NamedSemaphore> cached;
-    const std::lock_guard<std::mutex> lock(cacheMutex);
+    SemaphoreCache& cache = semaphoreCache;
+    const std::lock_guard<std::mutex> lock(cache.mutex);
     const std::filesystem::path root = platform::MachineRoot();
-    if (!cached || cachedRoot != root) {
+    if (!cache.semaphore || cache.root != root) {
         auto fresh = std::make_shared<platform::NamedSemaphore>();
-        cached = fresh->Create(kSyncSemaphoreName, 1, 3) ? fresh : nullptr;
-        cachedRoot = root;
+        cache.semaphore = fresh->Create(kSyncSemaphoreName, 1, 3) ? fresh : nullptr;
+        cache.root = root;
     }
-    return cached;
+    return cache.semaphore;
 }
 
 // Holds the named semaphore for one field access.
