@@ -27,8 +27,10 @@ stop_sims() {
   done
 }
 trap stop_sims EXIT
-while IFS=$'\t' read -r sim_state sim_model; do
-  "$sim" --state "$sim_state" --model "$sim_model" --tcp-port 0 &
+while IFS=$'\t' read -r sim_state sim_model sim_settings; do
+  sim_args=()
+  for setting in $sim_settings; do sim_args+=(--set "$setting"); done
+  "$sim" --state "$sim_state" --model "$sim_model" "${sim_args[@]}" --tcp-port 0 &
   candidate=$!
   for _ in $(seq 200); do
     kill -0 "$candidate" 2>/dev/null || break  # another printer-sim holds this state folder

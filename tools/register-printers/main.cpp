@@ -49,8 +49,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (list) {
-        for (const register_printers::SimulatedPrinter& printer : register_printers::SimulatedPrinters(resources))
-            std::printf("%s\t%s\n", printer.stateFolder.c_str(), printer.model.c_str());
+        for (const register_printers::SimulatedPrinter& printer : register_printers::SimulatedPrinters(resources)) {
+            std::string settings;
+            for (const std::string& setting : printer.settings) settings += (settings.empty() ? "" : " ") + setting;
+            std::printf("%s\t%s\t%s\n", printer.stateFolder.c_str(), printer.model.c_str(), settings.c_str());
+        }
         return 0;
     }
     if (!deviceUri.empty() && !cups) {

@@ -300,13 +300,17 @@ std::string InstallDriverAndKey(const std::string& driver, const std::filesystem
 }  // namespace
 
 SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder, const std::string& driver) {
-    SimulatedPrinter printer{driver, driver.substr(driver.find(' ') + 1), DefaultSimulatedPrinterFolder()};
+    SimulatedPrinter printer;
+    printer.driver = driver;
+    printer.model = driver.substr(driver.find(' ') + 1);
+    printer.stateFolder = DefaultSimulatedPrinterFolder();
     if (printer.model != devices::printer_sim::kDefaultModel) {
         std::string folder = CupsQueueName(printer.model);
         if (folder.find_first_not_of('.') == std::string::npos) folder = "_";  // never "." or ".."
         printer.stateFolder /= folder;
     }
     printer.network = ReadValue(resourcesFolder / (driver + ".ini"), "PrnEngName") == kNetworkEngine;
+    if (printer.network) printer.settings.push_back("asleep=1");
     return printer;
 }
 

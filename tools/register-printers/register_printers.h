@@ -52,6 +52,8 @@ std::string DriverOptions(const std::filesystem::path& modelIni, const std::file
 //     over the network, socket://127.0.0.1:<the folder's tcp-port>; every other one on the folder's Unix
 //     socket, unix:<folder>/printer.sock.
 // A queue leading to one of these printers carries kSnmpPortOption from the folder's snmp-port file.
+// The network printer starts asleep, as such a printer is found after standing idle, so that the
+// program's wake-up is met on the bundled installation.
 inline constexpr const char* kNetworkEngine = "PrinterLink05";
 
 struct SimulatedPrinter {
@@ -59,6 +61,7 @@ struct SimulatedPrinter {
     std::string model;  // printer-sim's --model
     std::filesystem::path stateFolder;
     bool network = false;
+    std::vector<std::string> settings;  // printer-sim --set KEY=VALUE at each start
 };
 SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder, const std::string& driver);
 // The simulated printers of every bundled driver, in Printer.ini order.

@@ -3,7 +3,8 @@
 // side when the job is complete), and stores each job's log and sheet in the state folder. Job numbers
 // follow the order in which connections arrive, whatever the order in which their jobs finish.
 // Its bidirectional side answers on <state>/channel.sock (any number of channels at once) and its SNMP
-// agent on a loopback UDP port (--snmp-port N, 0 for any); --model NAME sets the printer's model.
+// agent on a loopback UDP port (--snmp-port N, 0 for any); --model NAME sets the printer's model and
+// --set KEY=VALUE any other key of its state (printer_state.h), e.g. --set asleep=1.
 // One daemon serves one printer: --state DIR serves another printer from its own state folder (by default
 // <machine root>/devices/printer-sim), so that several printers run side by side, each reached through its
 // own sockets and ports.
@@ -30,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bidi_daemon.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
         return devices::printer_sim::ControlMain(argc - 1, argv + 1);
     int tcpPort = 0, snmpPort = 0;
     std::string model;
+    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE, applied at the start
     std::filesystem::path stateFolder = PrinterSim::DefaultStateFolder();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tcp-port") == 0 && i + 1 < argc) {
@@ -110,11 +113,20 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], snmpPort)) return 2;
         } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
             model = argv[++i];
+        } else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
+            const std::string setting = argv[++i];
+            const size_t equals = setting.find('=');
+            if (equals == std::string::npos) {
+                std::fprintf(stderr, "printer-sim: --set needs KEY=VALUE: %s\n", setting.c_str());
+                return 2;
+            }
+            settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
         } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
             stateFolder = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: printer-sim [--state DIR] [--tcp-port N] [--snmp-port N] [--model NAME] | "
+                         "usage: printer-sim [--state DIR] [--tcp-port N] [--snmp-port N] [--model NAME] "
+                         "[--set KEY=VALUE ...] | "
                          "control ...\n");
             return 2;
         }
@@ -136,18 +148,21 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    if (!model.empty()) {
-        int refused = 0;
+    if (!model.empty()) settings.insert(settings.begin(), {"model", model});
+    if (!settings.empty()) {
+        std::string refused;
         const int error = devices::printer_sim::PrinterStore(folder).Update(
             [&](devices::printer_sim::PrinterState& state, std::string&) {
-                refused = devices::printer_sim::ApplySetting(state, "model", model);
+                for (const auto& [key, value] : settings)
+                    if (refused.empty() && devices::printer_sim::ApplySetting(state, key, value) != 0)
+                        refused = key + "=" + value;
             });
-        if (refused != 0) {
-            std::fprintf(stderr, "printer-sim: not a model name: %s\n", model.c_str());
+        if (!refused.empty()) {
+            std::fprintf(stderr, "printer-sim: not a setting: %s\n", refused.c_str());
             return 2;
         }
         if (error != 0) {
-            std::fprintf(stderr, "printer-sim: cannot set the model: %s\n", std::strerror(error));
+            std::fprintf(stderr, "printer-sim: cannot change the state: %s\n", std::strerror(error));
             return 1;
         }
     }

@@ -2,7 +2,7 @@
 // The simulated printers behind the bundled installation, for tests that bind the bundled engine
 // plug-ins: one printer-sim daemon per bundled driver on the current machine root, in the state folder
 // and with the model that the set-up tool's queues lead to, started before the printers are
-// registered; and the build's program folder as the running program's, so that the engine finds the
+// registered, with the settings the run command gives them; and the build's program folder as the running program's, so that the engine finds the
 // communication library in its System folder.
 
 #include <filesystem>
@@ -23,7 +23,7 @@ public:
                  std::filesystem::path(TRESSELON_BUNDLED_PROGRAM_DIR) / "Resources")) {
             drivers_.push_back(printer.driver);
             daemons_.push_back(std::make_unique<platform::test_support::PrinterSimDaemon>(
-                PRINTER_SIM_PATH, printer.stateFolder, printer.model));
+                PRINTER_SIM_PATH, printer.stateFolder, printer.model, printer.settings));
         }
     }
 

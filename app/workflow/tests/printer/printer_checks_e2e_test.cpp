@@ -1,0 +1,219 @@
+// The printer checks and the maintenance on the bundled installation: the model's own engine
+// plug-in bound as the program binds it, the built communication library, and each bundled
+// printer's simulated printer behind its queue. Faults are set through the simulated printer's
+// control command; the pauses run a hundred times faster than the clock they advance.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/core/calib_app.h"
+#include "app/panels/printer_wakeup.h"
+#include "bundled_printer.h"
+#include "common/prn_engine.h"
+#include "devices/printer_sim/control.h"
+#include "platform/clock.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/recording_message_box.h"
+#include "program_fixture.h"
+#include "register_printers.h"
+#include "workflow/printer/printer_checks.h"
+
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr const char* k7100 = "ORVEX Lumino 7100";  // sixth generation, local channel
+constexpr const char* k4000 = "ORVEX Lumino 4000";  // first generation, automatic nozzle check
+constexpr const char* k9500 = "ORVEX Lumino 9500";  // network channel, starts asleep
+constexpr int kPaperOutText = 30102;                 // PaperOutMsg of the bundled models
+constexpr int kAutoClErrorText = 30101;              // AutoCLErrMsg of the bundled models
+
+// A test clock that also lets a hundredth of each pause pass for real, so that the polls of the
+// program and of the engine do not outrun a printer that answers in real time.
+class PacedClock : public platform::TestClock {
+public:
+    void Sleep(uint32_t milliseconds) override {
+        TestClock::Sleep(milliseconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    }
+};
+
+class NoWindow : public workflow::PrinterCheckWindow {
+public:
+    QWidget* Owner() override { return nullptr; }
+    int16_t WantedBlackInk() override { return 0; }
+    void TakeNewSerial(bool) override {}
+    void FocusManagePanel() override {}
+    void ShowPrinterInfo() override {}
+    void ClosePrinterGone() override {}
+};
+
+class BundledPrinterChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(simulated.running());
+        const auto registered = register_printers::RegisterBundledPrinters(
+            std::filesystem::path(TRESSELON_BUNDLED_PROGRAM_DIR) / "Resources", "");
+        ASSERT_TRUE(registered.errors.empty()) << registered.errors.front();
+        app.languageFolder = (std::filesystem::path(TRESSELON_BUNDLED_PROGRAM_DIR) / "Resources" / "English").string();
+        app.title = "Title";
+        app.CreateBaseFont({});
+        ASSERT_EQ(app.LoadModelTable(), kTrue);
+    }
+    void TearDown() override {
+        checks.reset();
+        app.UnloadPrinterEngine();
+    }
+
+    // The driver's queue becomes the current printer with its engine plug-in bound online.
+    void Bind(const char* driver) {
+        app.currentModel = app.GetModelIndex(driver);
+        app.currentDriver = driver;
+        app.currentPrinter = driver;
+        ASSERT_EQ(app.LoadPrinterEngine(driver, driver, kTrue), kTrue);
+        checks = std::make_unique<workflow::CPrinterChecks>(app, window);
+    }
+    void Control(const char* driver, const std::vector<std::string>& args) {
+        std::string out;
+        ASSERT_EQ(devices::printer_sim::RunControl(simulated.daemon(driver)->stateFolder(), args, out), 0) << out;
+    }
+    std::string CommandLog(const char* driver) {
+        std::string out;
+        devices::printer_sim::RunControl(simulated.daemon(driver)->stateFolder(), {"log"}, out);
+        return out;
+    }
+    // Waits (in real time, up to 10 s) until the printer reports ready; its last state.
+    int32_t WaitUntilReady(const char* driver) {
+        int32_t state = -1;
+        for (int i = 0; i < 500 && state != 0; ++i) {
+            if (app.engineControl->OpenChannel(driver, "Title", 0) == 0) {
+                state = app.engineControl->GetPrinterState();
+                app.engineControl->CloseChannel();
+            }
+            if (state != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return state;
+    }
+    std::vector<std::string> Shown() {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Shown()) texts.push_back(box.text.toStdString());
+        boxes.Clear();
+        return texts;
+    }
+    std::vector<std::string> Texts(std::initializer_list<int> ids) const {
+        std::vector<std::string> texts;
+        for (int id : ids) texts.push_back(app.GetText(id));
+        return texts;
+    }
+
+    testing_support::FreshMachineRoot root;
+    const testing_support::BundledPrinter simulated;
+    CCalibApp app{AppEnvironment{.programFolder = TRESSELON_BUNDLED_PROGRAM_DIR}};
+    ui::RecordingMessageBoxService boxes;
+    ui::ScopedMessageBoxService installedBoxes{boxes};
+    PacedClock clock;
+    platform::ScopedClock installedClock{clock};
+    NoWindow window;
+    std::unique_ptr<workflow::CPrinterChecks> checks;
+};
+
+TEST_F(BundledPrinterChecks, ReadinessOfThePrinterBecomesTheOperatorsText) {
+    Bind(k7100);
+    struct Case {
+        std::vector<std::string> fault;
+        Bool16 ready;
+        std::vector<int> texts;
+    };
+    const Case cases[] = {
+        {{"clear-faults"}, kTrue, {}},
+        {{"error", "1"}, kFalse, {workflow::kTextPrinterBusy}},
+        {{"paper-out"}, kFalse, {kPaperOutText}},
+        {{"error", "4"}, kFalse, {workflow::kTextPrinterNotReady}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.front());
+        Control(k7100, {"clear-faults"});
+        Control(k7100, c.fault);
+        EXPECT_EQ(checks->CheckPrinterReady(), c.ready);
+        std::vector<std::string> expected;
+        for (int id : c.texts) {
+            expected.push_back(app.GetText(id));
+            EXPECT_FALSE(expected.back().empty()) << "no text " << id;
+        }
+        EXPECT_EQ(Shown(), expected);
+    }
+}
+
+TEST_F(BundledPrinterChecks, MaintenanceRunsOnThePrinterAndCleaningCarriesTheModelCode) {
+    Bind(k7100);
+    EXPECT_EQ(checks->DoNozzleCheck(), kTrue);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextNozzleCheckFinished}));
+
+    EXPECT_EQ(checks->DoHeadCleaning(), kTrue);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextCleaningFinished}));
+    // Code 625 of the model INI is the cleaning packet's word, low byte first: 71 02.
+    const std::string cleaning = simulated.daemon(k7100)->WaitForJobLog(2);
+    EXPECT_NE(cleaning.find("word=0271"), std::string::npos) << cleaning;
+
+    // A low-ink warning of this generation's printer (0x55) stops the cleaning before it starts.
+    Control(k7100, {"set", "warnings=85"});
+    EXPECT_EQ(checks->DoHeadCleaning(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextInkLow}));
+    EXPECT_EQ(simulated.daemon(k7100)->JobCount(), 2u);
+}
+
+TEST_F(BundledPrinterChecks, FirstGenerationNozzleCheckWithTheInkMarkSensor) {
+    Bind(k4000);
+    struct Case {
+        std::vector<std::string> fault;
+        std::vector<int> answers;  // to the nozzle-check question
+        Bool16 ok;
+        std::vector<int> texts;
+    };
+    const Case cases[] = {
+        {{"clear-faults"}, {}, kTrue, {workflow::kTextNozzleCheckFinished}},
+        // Missing nozzles in pattern 2: one automatic cleaning, then the check passes.
+        {{"clog", "2", "1"}, {}, kTrue, {workflow::kTextNozzleCheckFinished}},
+        // A paper problem asks the operator; Cancel ends the check without a further box.
+        {{"paper-problem", "3"}, {ui::IDCANCEL}, kFalse, {workflow::kTextNozzleQuestion}},
+        {{"sensor-failure"}, {}, kFalse, {kAutoClErrorText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.front());
+        Control(k4000, {"clear-faults"});
+        Control(k4000, c.fault);
+        for (int answer : c.answers) boxes.Answer(answer);
+        EXPECT_EQ(checks->DoNozzleCheck(), c.ok);
+        std::vector<std::string> expected;
+        for (int id : c.texts) {
+            expected.push_back(app.GetText(id));
+            EXPECT_FALSE(expected.back().empty()) << "no text " << id;
+        }
+        EXPECT_EQ(Shown(), expected);
+        EXPECT_EQ(workflow::kWorkerStopped == checks->workerResult, c.answers.size() == 1);
+        EXPECT_EQ(WaitUntilReady(k4000), 0);
+    }
+}
+
+TEST_F(BundledPrinterChecks, TheSleepingNetworkPrinterIsWokenAndThenReady) {
+    Bind(k9500);
+    // Asleep counts as ready for the check; the wake-up box then brings the printer back.
+    EXPECT_EQ(checks->CheckPrinterReady(), kTrue);
+    EXPECT_EQ(app.engineControl->OpenChannel(k9500, "Title", 0), 0);
+    EXPECT_EQ(app.engineControl->GetPrinterState(), 19);
+    app.engineControl->CloseChannel();
+
+    boxes.Answer(ui::IDYES);
+    EXPECT_EQ(CPrinterWakeup(app, nullptr).Run(kFalse), CPrinterWakeup::kWokenUp);
+    EXPECT_NE(CommandLog(k9500).find("snmp wake-up"), std::string::npos);
+    EXPECT_EQ(checks->CheckPrinterReady(), kTrue);
+    EXPECT_EQ(app.engineControl->OpenChannel(k9500, "Title", 0), 0);
+    EXPECT_EQ(app.engineControl->GetPrinterState(), 0);
+    app.engineControl->CloseChannel();
+}
+
+}  // namespace
