@@ -208,9 +208,10 @@ TEST(Ht1PrepareInput, ReplicationAndDoubleResolution) {
     const InkLines lines(4, 32);
     PreparedBand replicated(lines, 4, 3, 8);  // each input pixel serves four output pixels
     ASSERT_EQ(Ht1PrepareInput(replicated.band), kHtOk);
-    const uint32_t expected[] = {0x00000000u, 0x00000000u, 0x10101010u, 0x10101010u};
+    // Each replicated pixel keeps both of its lines: line A on top, line B below.
+    const uint32_t expected[] = {0x00000808u, 0x00000808u, 0x10101818u, 0x10101818u};
     for (int step = 0; step < 4; ++step) EXPECT_EQ(replicated.words[0][step], expected[step]) << step;
-    EXPECT_EQ(replicated.words[3][2], 0x13131313u);  // layout 4: channel 3 in buffer 4
+    EXPECT_EQ(replicated.words[3][2], 0x13131B1Bu);  // layout 4: channel 3 in buffer 4
 
     PreparedBand doubled(lines, 4, -1, 4);
     ASSERT_EQ(Ht1PrepareInput(doubled.band), kHtOk);

@@ -88,6 +88,9 @@ struct Ht1InputBand {
 };
 // Packs each channel's 2 x 2 blocks (or replicated pixels) into one word per step: 0 or 768.
 int32_t Ht1PrepareInput(const Ht1InputBand& band);
+// The 2 x 2 word of one replicated input pixel: row A's byte in the top two positions and row B's in
+// the bottom two, so that a band whose two lines differ prints both.
+uint32_t Ht1GatherConstant(uint8_t rowA, uint8_t rowB);
 
 // Two built-in 256-entry curves: 0 rises from 0 to 32640, 1 from 0 to 4080. The value at x blends the
 // entries around it by the fraction of x in 1/256 steps; 0 for another curve or x outside 0-255.

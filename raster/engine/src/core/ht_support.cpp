@@ -213,6 +213,10 @@ uint32_t BlockWord(const Ht1InputBand& band, int32_t bytesPerPixel, int32_t x, i
 }
 }  // namespace
 
+uint32_t Ht1GatherConstant(uint8_t rowA, uint8_t rowB) {
+    return rowA * 0x01010000u + rowB * 0x0101u;
+}
+
 int32_t Ht1PrepareInput(const Ht1InputBand& band) {
     const int32_t bytesPerPixel = Ht1LayoutChannels(band.inputKind);
     const int32_t mode = band.replicationMode;
@@ -240,7 +244,8 @@ int32_t Ht1PrepareInput(const Ht1InputBand& band) {
             } else if (mode == 0) {
                 word = BlockWord(band, bytesPerPixel, x, c);
             } else {
-                word = band.lineA[static_cast<size_t>(x) * bytesPerPixel + c] * 0x01010101u;
+                const size_t at = static_cast<size_t>(x) * bytesPerPixel + c;
+                word = Ht1GatherConstant(band.lineA[at], band.lineB[at]);
             }
             band.channels[band.inputKind == 4 ? c : kBuffer[c]][step] = word;
         }
