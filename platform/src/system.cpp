@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -81,6 +83,10 @@ bool IsInGroup(const char* groupName) {
     return false;
 }
 
+std::mutex overridesMutex;
+std::optional<std::string> hostNameOverride;
+std::optional<std::string> osVersionTextOverride;
+
 }  // namespace
 
 uint16_t LanguageIdOfLocale(std::string_view locale) {
@@ -121,6 +127,35 @@ bool IsAdministrator() {
 
 void SetAdministratorOverride(std::optional<bool> answer) {
     administratorOverride.store(answer.has_value() ? (*answer ? 1 : 0) : -1);
+}
+
+std::string HostName() {
+    std::string reported;
+    {
+        const std::lock_guard<std::mutex> lock(overridesMutex);
+        if (hostNameOverride) reported = *hostNameOverride;
+    }
+    if (reported.empty()) {
+        char name[HOST_NAME_MAX + 1] = {};
+        if (gethostname(name, sizeof name - 1) != 0) return {};
+        reported = name;
+    }
+    return reported.size() < kHostNameRoom ? reported : std::string();
+}
+
+void SetHostNameOverride(std::optional<std::string> reported) {
+    const std::lock_guard<std::mutex> lock(overridesMutex);
+    hostNameOverride = std::move(reported);
+}
+
+std::optional<std::string> OsVersionText() {
+    const std::lock_guard<std::mutex> lock(overridesMutex);
+    return osVersionTextOverride;
+}
+
+void SetOsVersionTextOverride(std::optional<std::string> text) {
+    const std::lock_guard<std::mutex> lock(overridesMutex);
+    osVersionTextOverride = std::move(text);
 }
 
 }  // namespace platform

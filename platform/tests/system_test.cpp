@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scoped_env.h"
 
@@ -95,6 +98,30 @@ TEST(SystemTest, AdministratorOverrideForcesTheAnswerUntilCleared) {
     EXPECT_FALSE(IsAdministrator());
     SetAdministratorOverride(std::nullopt);
     EXPECT_EQ(IsAdministrator(), actual);
+}
+
+
+TEST(SystemTest, HostNameFitsItsRoomOrIsEmpty) {
+    for (const auto& [reported, carried] : std::vector<std::pair<std::string, std::string>>{
+             {"studio-3", "studio-3"},
+             {std::string(15, 'h'), std::string(15, 'h')},
+             {std::string(16, 'h'), ""},
+             {std::string(64, 'h'), ""}}) {
+        SetHostNameOverride(reported);
+        EXPECT_EQ(HostName(), carried) << reported;
+    }
+    SetHostNameOverride(std::nullopt);
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    EXPECT_EQ(HostName(), std::strlen(name) < kHostNameRoom ? name : "");
+}
+
+TEST(SystemTest, SystemTextIsUnavailableUnlessATestSetsOne) {
+    EXPECT_EQ(OsVersionText(), std::nullopt);
+    SetOsVersionTextOverride("WinNT6.1");
+    EXPECT_EQ(OsVersionText(), "WinNT6.1");
+    SetOsVersionTextOverride(std::nullopt);
+    EXPECT_EQ(OsVersionText(), std::nullopt);
 }
 
 }  // namespace

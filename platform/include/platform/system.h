@@ -1,9 +1,11 @@
 #pragma once
 // Linux stand-ins for the system queries of the program: the user's language id,
-// the version check and the administrator check.
+// the version check, the administrator check, and the machine's name and system
+// text that print files carry.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -21,5 +23,17 @@ bool IsSupportedVersion();
 // True for root or a member of the "lpadmin" group. A test can force the answer.
 bool IsAdministrator();
 void SetAdministratorOverride(std::optional<bool> answer);
+
+// The machine's host name as print files carry it: what gethostname reports when it is shorter than
+// kHostNameRoom characters, else empty (a name that fills the room is not used). A test can set the
+// name the system would report; the length rule still applies.
+inline constexpr size_t kHostNameRoom = 16;
+std::string HostName();
+void SetHostNameOverride(std::optional<std::string> reported);
+
+// The operating-system text of print files, "WinNT<major>.<minor>" on a system of that family; this
+// system is not, so it is unavailable (nullopt) unless a test sets a text.
+std::optional<std::string> OsVersionText();
+void SetOsVersionTextOverride(std::optional<std::string> text);
 
 }  // namespace platform
