@@ -1,5 +1,5 @@
-// Colour input stage: converts the band's colour pixels with tags into eight step words a step
-// through the colour grids with noise, marking the steps that are not uniform.
+// Colour input stage: converts the band's colour pixels with tags into a step word a step for each
+// ink through the colour grids with noise, marking the steps that are not uniform.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +20,8 @@ bool Near(const Ht1Pixel& a, const Ht1Pixel& b) {
 
 // kTwoBit: step mode -1 keeps the darker pixel of each pair; the one-bit stage refuses it.
 template <bool kTwoBit>
-int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
+int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_t x,
+                     const uint8_t* lines[4]) {
     const int32_t end = state->startX + state->bandWidth;
     const int32_t mode = state->stepCycleMode;
     int32_t cycle[9];
@@ -33,7 +34,8 @@ int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* l
     int32_t flagBit = 0;
     uint32_t* flags = state->prepBuffers[0];
     uint32_t* words[8];
-    for (int32_t p = 0; p < 8; ++p) words[p] = state->prepBuffers[1 + p];
+    for (int32_t p = 0; p < inks.count; ++p) words[p] = state->prepBuffers[1 + p];
+    const int32_t unsmoothed = inks.nodeByte[2];
     Ht1PixelReader in{lines};
 
     for (int32_t step = 0; x < end; ++step, x += 2) {
@@ -74,11 +76,12 @@ int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* l
             const int32_t r = (p[0].r + p[1].r + p[2].r + p[3].r) >> 2;
             const int32_t g = (p[0].g + p[1].g + p[2].g + p[3].g) >> 2;
             const int32_t b = (p[0].b + p[1].b + p[2].b + p[3].b) >> 2;
-            Ht1Node node = Ht1LookupNode(state->gridLevelMap, state->grids, noise, r, g, b, p[0].tag);
+            Ht1Node node =
+                Ht1LookupNode(inks.nodeWords, state->gridLevelMap, state->grids, noise, r, g, b, p[0].tag);
             if (smooth) {
-                // Node byte 6 (plane 2) keeps its own value.
+                // Plane 2's byte keeps its own value.
                 for (int32_t i = 0; i < 8; ++i) {
-                    if (i == 6) continue;
+                    if (i == unsmoothed) continue;
                     node.bytes[i] = static_cast<uint8_t>((previousBytes[i] + node.bytes[i] + roundBit) >> 1);
                 }
             }
@@ -87,17 +90,18 @@ int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* l
             previousColour[1] = p[0].g;
             previousColour[2] = p[0].b;
             fresh = false;
-            for (int32_t plane = 0; plane < 8; ++plane) words[plane][step] = node.bytes[kHt1NodeByte[plane]];
+            for (int32_t plane = 0; plane < inks.count; ++plane)
+                words[plane][step] = node.bytes[inks.nodeByte[plane]];
         } else {
             flagWord |= 1u << flagBit;
             fresh = true;
             Ht1Node nodes[4];
             for (int32_t i = 0; i < 4; ++i) {
-                nodes[i] =
-                    Ht1LookupNode(state->gridLevelMap, state->grids, noise, p[i].r, p[i].g, p[i].b, p[i].tag);
+                nodes[i] = Ht1LookupNode(inks.nodeWords, state->gridLevelMap, state->grids, noise, p[i].r,
+                                         p[i].g, p[i].b, p[i].tag);
             }
-            for (int32_t plane = 0; plane < 8; ++plane) {
-                const int32_t byte = kHt1NodeByte[plane];
+            for (int32_t plane = 0; plane < inks.count; ++plane) {
+                const int32_t byte = inks.nodeByte[plane];
                 words[plane][step] = static_cast<uint32_t>(nodes[0].bytes[byte]) << 24 |
                                      static_cast<uint32_t>(nodes[1].bytes[byte]) << 16 |
                                      static_cast<uint32_t>(nodes[2].bytes[byte]) << 8 | nodes[3].bytes[byte];
@@ -116,12 +120,20 @@ int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* l
 
 }  // namespace
 
+int32_t Ht1ConvertInput4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
+    return ConvertInput<false>(kHt1FourInks, state, phase, x, lines);
+}
+
+int32_t Ht1ConvertInput2Bit4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
+    return ConvertInput<true>(kHt1FourInks, state, phase, x, lines);
+}
+
 int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<false>(state, phase, x, lines);
+    return ConvertInput<false>(kHt1EightInks, state, phase, x, lines);
 }
 
 int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<true>(state, phase, x, lines);
+    return ConvertInput<true>(kHt1EightInks, state, phase, x, lines);
 }
 
 }  // namespace kernels1
