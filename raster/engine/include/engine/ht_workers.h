@@ -33,8 +33,7 @@ private:
     Shared* shared_;
 };
 
-// The worker count of the halftone objects made from now on: the setting when above 0, else the
-// machine's cores, at most 8.
+// The worker count of the halftone objects made from now on: the setting TRESSELON_HT_WORKERS in
+// the environment when it holds a count of 1 or more, else the machine's cores, at most 8. 1 keeps
+// every band on the caller's thread.
 int32_t HtWorkerCount();
-// 0 restores the default; 1 keeps every band on the caller's thread.
-void HtSetWorkerCount(int32_t count);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,7 +25,7 @@ struct HtWorkerPool::Shared {
     int32_t count = 0;
     std::atomic<int32_t> next{0};
     int32_t finished = 0;  // tasks done, under the mutex
-    int32_t answered = 0;  // threads through with the run, under the mutex
+    int32_t active = 0;    // threads taking tasks, under the mutex
 };
 
 HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64)), shared_(new Shared) {
@@ -70,6 +71,7 @@ void HtWorkerPool::WorkerLoop() {
             s.wake.wait(lock, [&] { return s.stopping || s.generation != seen; });
             if (s.stopping) return;
             seen = s.generation;
+            ++s.active;
             task = s.task;
             context = s.context;
             count = s.count;
@@ -77,7 +79,7 @@ void HtWorkerPool::WorkerLoop() {
         const int32_t done = RunTasks(task, context, count, s.next);
         std::lock_guard<std::mutex> lock(s.mutex);
         s.finished += done;
-        ++s.answered;
+        --s.active;
         s.done.notify_all();
     }
 }
@@ -90,34 +92,31 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
     }
     Shared& s = *shared_;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        // A thread still looking for tasks of the last run finds none; it must be through before the
+        // task counter starts again.
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.done.wait(lock, [&] { return s.active == 0; });
         s.task = task;
         s.context = context;
         s.count = count;
         s.finished = 0;
-        s.answered = 0;
         s.next.store(0);
         ++s.generation;
     }
     s.wake.notify_all();
     const int32_t done = RunTasks(task, context, count, s.next);
-    // Every thread answers the run before it ends, so none is still reading it when the next begins.
+    // Ends with the last task; threads that woke late find the counter past the end.
     std::unique_lock<std::mutex> lock(s.mutex);
     s.finished += done;
-    s.done.wait(lock, [&] { return s.finished == s.count && s.answered == workers_ - 1; });
+    s.done.wait(lock, [&] { return s.finished == s.count; });
 }
-
-namespace {
-std::atomic<int32_t> gWorkerSetting{0};
-}  // namespace
 
 int32_t HtWorkerCount() {
-    const int32_t setting = gWorkerSetting.load();
-    if (setting > 0) return setting;
+    if (const char* setting = std::getenv("TRESSELON_HT_WORKERS")) {
+        char* end = nullptr;
+        const long count = std::strtol(setting, &end, 10);
+        if (end != setting && *end == '\0' && count >= 1) return static_cast<int32_t>(std::min(count, 64L));
+    }
     const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, 8);
-}
-
-void HtSetWorkerCount(int32_t count) {
-    gWorkerSetting.store(count > 0 ? count : 0);
 }
