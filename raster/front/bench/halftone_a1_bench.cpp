@@ -1,6 +1,7 @@
 // Speed of the plug-in's whole job, chart TIFF to print file, for each print mode of the model. The job is
 // the one the main program sends: an A4 chart at 180 dpi, expanded by v / 180 with the horizontal
-// conversion h / v - 1. Reports chart pixels, printed dot positions and print-file bytes per second.
+// conversion h / v - 1. Reports chart pixels, printed dot positions and print-file bytes per second,
+// on one halftone worker and on the default count; the print file must not change with the count.
 // Built, not run by ctest.
 
 #include <benchmark/benchmark.h>
@@ -8,9 +9,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "front_test_support.h"
+#include "platform/atomic_file.h"
 #include "platform/module.h"
 #include "result_codes.h"
 
@@ -78,6 +82,12 @@ void BM_MakePrnFileEx(benchmark::State& state) {
     }
     const auto h = static_cast<int32_t>(state.range(0));
     const auto v = static_cast<int32_t>(state.range(1));
+    // The halftone objects of the job read their worker count when they are made.
+    if (state.range(2) == 1) {
+        setenv("TRESSELON_HT_WORKERS", "1", 1);
+    } else {
+        unsetenv("TRESSELON_HT_WORKERS");
+    }
     PRNFILE_INFO info = front_test::ValidJob(folder / "a4.tif", folder / "a4.prn");
     info.hResolution = h;
     info.vResolution = v;
@@ -92,6 +102,14 @@ void BM_MakePrnFileEx(benchmark::State& state) {
     const double chartPixels = double(kWidth) * kLength;
     const double dotPositions = chartPixels * (h / kChartDpi) * (v / kChartDpi);
     const auto bytes = static_cast<double>(std::filesystem::file_size(folder / "a4.prn"));
+    static std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> printFiles;
+    std::vector<uint8_t> printFile;
+    if (platform::ReadWholeFile(folder / "a4.prn", printFile) != 0) {
+        state.SkipWithError("print file unreadable");
+        return;
+    }
+    const auto [first, isNew] = printFiles.emplace(std::make_pair(h, v), printFile);
+    if (!isNew && first->second != printFile) state.SkipWithError("print file differs between worker counts");
     using benchmark::Counter;
     state.counters["chart_pixels"] = Counter(chartPixels, Counter::kIsIterationInvariantRate);
     state.counters["dot_positions"] = Counter(dotPositions, Counter::kIsIterationInvariantRate);
@@ -100,10 +118,10 @@ void BM_MakePrnFileEx(benchmark::State& state) {
 }
 // The print modes of the model that prints with this plug-in.
 BENCHMARK(BM_MakePrnFileEx)
-    ->Args({720, 720})
-    ->Args({1440, 720})
-    ->Args({2880, 1440})
-    ->ArgNames({"h", "v"})
+    ->ArgsProduct({{720}, {720}, {1, 0}})
+    ->ArgsProduct({{1440}, {720}, {1, 0}})
+    ->ArgsProduct({{2880}, {1440}, {1, 0}})
+    ->ArgNames({"h", "v", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

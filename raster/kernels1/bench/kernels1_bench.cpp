@@ -1,15 +1,23 @@
-// Speed of each eight-ink band kernel on a full-width two-line band of a 24-inch line, with the
-// diffused planes (halftone mode 1) and with every plane screened (mode 3).
+// Speed of the method-1 band kernels on a full-width two-line band of a 24-inch line: every group
+// in halftone modes 1 and 3 on one worker and on the default worker count, then on one worker the
+// input stage, one plane's screening and each diffusion routine alone. A plain scalar four-level
+// Floyd-Steinberg over one plane gives each run its own yardstick. Built, not run by ctest.
 
 #include <benchmark/benchmark.h>
 
-#include "kernels1/ht1_groups.h"
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ht_workers.h"
+#include "group_cases.h"
+#include "kernels1/ht1_blocks.h"
 #include "test_state.h"
 
 namespace {
 
 using kernels1_test::BandInput;
-using kernels1_test::BandRoot;
+using kernels1_test::GroupCase;
 using kernels1_test::TestState;
 
 // A photographic-like band: smooth ramps with fine texture, so that uniform and detailed steps mix.
@@ -27,36 +35,190 @@ BandInput Image(int32_t width) {
     return in;
 }
 
-void RunGroup(benchmark::State& st, BandRoot root, Ht1RatioMode ratio, int32_t bits, int32_t width) {
-    const auto mode = static_cast<int32_t>(st.range(0));
-    TestState t(width, ratio, bits, mode);
+// Dots of a 24-inch line at the print mode's horizontal resolution: 720 dpi at equal resolutions,
+// 1440 (two bits) or 2880 (one bit) at H = 2V.
+int32_t LineDots(const GroupCase& g) {
+    if (g.ratio == kRatioEqual) return 24 * 720;
+    return g.bits == 2 ? 24 * 1440 : 24 * 2880;
+}
+
+TestState MakeState(const GroupCase& g, int32_t mode) {
+    TestState t(LineDots(g), g.ratio, g.bits, mode, g.inks);
     t.SetGradientGrid();
+    return t;
+}
+
+// args: group index, halftone mode, workers (0: the default count).
+void Group(benchmark::State& st) {
+    const GroupCase& g = kernels1_test::kGroupCases[st.range(0)];
+    const auto mode = static_cast<int32_t>(st.range(1));
+    const int32_t workers = st.range(2) == 0 ? HtWorkerCount() : static_cast<int32_t>(st.range(2));
+    if (std::find(g.modes.begin(), g.modes.end(), mode) == g.modes.end()) {
+        st.SkipWithError("mode not admitted");
+        return;
+    }
+    const int32_t width = LineDots(g);
+    TestState t = MakeState(g, mode);
+    if (workers > 1) t.SetWorkers(workers);
     const BandInput in = Image(width);
     int32_t line = 0;
     for (auto _ : st) {
-        benchmark::DoNotOptimize(t.Run(root, line, in, 0, width, 0, 2));
+        benchmark::DoNotOptimize(t.Run(g.root, line, in, 0, width, 0, 2));
         line += 2;
     }
-    st.counters["pixels/s"] =
+    const double pixels = static_cast<double>(st.iterations()) * width * 2;
+    st.SetLabel(g.name + " workers " + std::to_string(workers));
+    st.counters["band px/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
+    st.counters["plane px/s/worker"] =
+        benchmark::Counter(pixels * g.inks / std::min(workers, g.inks), benchmark::Counter::kIsRate);
+}
+
+void GroupArgs(benchmark::internal::Benchmark* b) {
+    for (int64_t g = 0; g < static_cast<int64_t>(std::size(kernels1_test::kGroupCases)); ++g) {
+        for (int64_t mode : kernels1_test::kGroupCases[g].modes) {
+            for (int64_t workers : {1, 0}) b->Args({g, mode, workers});
+        }
+    }
+}
+
+// One band prepared as a group prepares it: zones clipped to the whole line and the step words of
+// the input stage, so that a single routine can run over them.
+struct Prepared {
+    TestState t;
+    BandInput in;
+    Ht1Zone zones[5];
+
+    Prepared(int32_t width, Ht1RatioMode ratio, int32_t bits, int32_t inks)
+        : t(width, ratio, bits, 1, inks), in(Image(width)) {
+        t.SetGradientGrid();
+        Ht1State* s = t.state();
+        s->startX = 0;
+        s->bandWidth = width;
+        s->endX = width;
+        kernels1::Ht1SetupZones(s);
+        kernels1::Ht1ClipZones(s, zones, 0);
+        Convert();
+    }
+    int32_t Convert() {
+        const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(), in.tags[0].data(),
+                                   in.tags[1].data()};
+        Ht1State* s = t.state();
+        return t.inks() == 4 ? kernels1::Ht1ConvertInput2Bit4(s, 0, 0, lines)
+                             : kernels1::Ht1ConvertInput2Bit8(s, 0, 0, lines);
+    }
+    kernels1::Ht1PlaneArgs Plane(int32_t p) {
+        Ht1State* s = t.state();
+        kernels1::Ht1PlaneArgs args{};
+        args.lineKind = 1;
+        args.bandZones = zones;
+        args.tables = &s->dotTables[kernels1::kHt1PlaneSlot[p]];
+        args.matrixOffset = -4;
+        args.stepWords = s->prepBuffers[1 + p];
+        args.stepFlags = s->prepBuffers[0];
+        args.lines[0] = t.Plane(0, p);
+        args.lines[1] = t.Plane(1, p);
+        return args;
+    }
+};
+
+void Rate(benchmark::State& st, int32_t width) {
+    st.counters["px/s"] =
         benchmark::Counter(static_cast<double>(st.iterations()) * width * 2, benchmark::Counter::kIsRate);
 }
 
-// 720 x 720, two bits; 24 inches: 17280 dots a line.
-void TwoBitEqual(benchmark::State& st) {
-    RunGroup(st, kernels1::Ht1Band2Bit1x1Ink8, kRatioEqual, 2, 17280);
-}
-// 2880 x 1440, one bit: 69120 dots a line.
-void OneBitWide(benchmark::State& st) {
-    RunGroup(st, kernels1::Ht1Band1Bit2x1Ink8, kRatioHDouble, 1, 69120);
-}
-// 1440 x 720, two bits: 34560 dots a line.
-void TwoBitWide(benchmark::State& st) {
-    RunGroup(st, kernels1::Ht1Band2Bit2x1Ink8, kRatioHDouble, 2, 34560);
+void InputStage(benchmark::State& st) {
+    const auto inks = static_cast<int32_t>(st.range(0));
+    Prepared band(24 * 720, kRatioEqual, 2, inks);
+    for (auto _ : st) benchmark::DoNotOptimize(band.Convert());
+    Rate(st, 24 * 720);
 }
 
-BENCHMARK(TwoBitEqual)->ArgName("mode")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OneBitWide)->ArgName("mode")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TwoBitWide)->ArgName("mode")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+void ScreenPlane(benchmark::State& st) {
+    const auto bits = static_cast<int32_t>(st.range(0));
+    Prepared band(24 * 720, kRatioEqual, bits, 8);
+    const kernels1::Ht1PlaneArgs args = band.Plane(0);
+    for (auto _ : st) {
+        if (bits == 1) {
+            kernels1::Ht1ScreenPlane1Bit(band.t.state(), args);
+        } else {
+            kernels1::Ht1ScreenPlane2Bit(band.t.state(), args);
+        }
+    }
+    Rate(st, 24 * 720);
+}
+
+// args: 0 four-ink equal, 1 eight-ink equal, 2 one bit H = 2V, 3 two bits H = 2V.
+void DiffusePlane(benchmark::State& st) {
+    const auto routine = static_cast<int32_t>(st.range(0));
+    const int32_t width = routine < 2 ? 24 * 720 : 24 * 1440;
+    Prepared band(width, routine < 2 ? kRatioEqual : kRatioHDouble, routine == 2 ? 1 : 2,
+                  routine == 0 ? 4 : 8);
+    Ht1State* s = band.t.state();
+    const kernels1::Ht1PlaneArgs args = band.Plane(routine == 0 ? 0 : 4);
+    const int32_t k = routine == 0 ? 0 : 4;
+    for (auto _ : st) {
+        switch (routine) {
+            case 0:
+                kernels1::Ht1DiffusePlane2Bit(s, args, s->errorRowB[k], s->errorRowA[k]);
+                break;
+            case 1:
+                kernels1::Ht1DiffusePlane2Bit8(s, args, s->errorRowB[k], s->errorRowA[k]);
+                break;
+            case 2:
+                kernels1::Ht1Diffuse1Bit2x1(s, args, s->errorRowA[k]);
+                break;
+            default:
+                kernels1::Ht1Diffuse2Bit2x1(s, args, s->errorRowB[k], s->errorRowA[k]);
+                break;
+        }
+    }
+    st.SetLabel(routine == 0   ? "Ht1DiffusePlane2Bit"
+                : routine == 1 ? "Ht1DiffusePlane2Bit8"
+                : routine == 2 ? "Ht1Diffuse1Bit2x1"
+                               : "Ht1Diffuse2Bit2x1");
+    Rate(st, width);
+}
+
+// The yardstick: Floyd-Steinberg to four levels over one plane, two lines a band, plain scalar code.
+void ReferenceFloydSteinberg(benchmark::State& st) {
+    constexpr int32_t kWidth = 24 * 720;
+    std::vector<uint8_t> in(2 * kWidth);
+    for (int32_t i = 0; i < 2 * kWidth; ++i)
+        in[i] = static_cast<uint8_t>((i * 255 / kWidth + (i % 61)) & 0xFF);
+    std::vector<int32_t> errors[2] = {std::vector<int32_t>(kWidth + 2), std::vector<int32_t>(kWidth + 2)};
+    std::vector<uint8_t> out(2 * kWidth / 4);
+    for (auto _ : st) {
+        for (int32_t l = 0; l < 2; ++l) {
+            int32_t* below = errors[(l + 1) & 1].data() + 1;
+            int32_t* here = errors[l & 1].data() + 1;
+            std::fill(below - 1, below + kWidth + 1, 0);
+            int32_t carry = 0;
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t v = in[l * kWidth + x] * 16 + here[x] + carry;
+                const int32_t level = std::clamp((v + 680) / 1360, 0, 3);
+                const int32_t e = v - level * 1360;
+                carry = e * 7 / 16;
+                below[x - 1] += e * 3 / 16;
+                below[x] += e * 5 / 16;
+                below[x + 1] += e / 16;
+                uint8_t& byte = out[(l * kWidth + x) / 4];
+                byte = static_cast<uint8_t>((byte & ~(3 << (6 - 2 * (x & 3)))) | level << (6 - 2 * (x & 3)));
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Rate(st, kWidth);
+}
+
+BENCHMARK(Group)
+    ->ArgNames({"group", "mode", "workers"})
+    ->Apply(GroupArgs)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(InputStage)->ArgName("inks")->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenPlane)->ArgName("bits")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DiffusePlane)->ArgName("routine")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferenceFloydSteinberg)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

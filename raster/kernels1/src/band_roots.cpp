@@ -1,9 +1,13 @@
-// The band kernels of the eight-ink groups: set up the band, fill the column at the first dot
-// position when the band starts inside an output byte, convert the input once for all planes, then
-// halftone the planes one after the other, each over the whole band.
+// The band kernels of the method-1 groups at equal resolutions and H = 2V: set up the band, fill the
+// column at the first dot position when the band starts inside an output byte, convert the input
+// once for all planes, then halftone the planes, each over the whole band. Every plane writes only
+// its own output lines and error rows, so with a worker pool the planes run in parallel: the
+// diffused planes' random words are drawn first, in the planes' order, so that every plane and the
+// generator end exactly where one plane after the other would leave them.
 
 #include <cstdint>
 
+#include "engine/ht_workers.h"
 #include "grid.h"
 #include "kernels1/ht1_blocks.h"
 #include "kernels1/ht1_groups.h"
@@ -15,8 +19,12 @@ namespace {
 using DiffuseFn = void (*)(Ht1State* state, const Ht1PlaneArgs& plane, int32_t p);
 
 struct GroupPlan {
-    DiffuseFn diffuse;         // planes 4, 5 and 6 in halftone mode 1
-    int32_t screenedOrder[5];  // the planes screened in every mode
+    const Ht1Inks* inks;
+    DiffuseFn diffuse;  // null: nothing is diffused
+    bool drawAtEntry;   // the diffusion routine takes a random word at entry
+    // The planes in their order; the first `diffused` of them are diffused in halftone mode 1.
+    int32_t diffused;
+    int32_t order[8];
 };
 
 bool IsInkInput(int32_t layout) {
@@ -39,6 +47,7 @@ int32_t PrepareInkInput(Ht1State* s) {
 
 template <int32_t kBits>
 int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
+    const bool fourInks = plan.inks->count == 4;
     const int32_t* positions = kBits == 1 ? kHtPositions1Bit : kHtPositions2Bit;
     uint32_t small[34] = {};
     uint32_t medium[34] = {};
@@ -74,7 +83,11 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     Ht1SetupZones(s);
     Ht1Zone zones[5];
     if (const int32_t status = Ht1ClipZones(s, zones, s->startX)) return status;
-    Ht1ClearErrorRows8(s);
+    if (fourInks) {
+        Ht1ClearErrorRows4(s);
+    } else {
+        Ht1ClearErrorRows8(s);
+    }
 
     // A band that starts inside an output byte: the byte's leading dots come from the output
     // line; an odd offset first fills the band's first column by the matrix rule in every plane.
@@ -97,24 +110,44 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
                 if (cycle[0] != 0) in.Advance(1);
             }
             Ht1DoubledLevels doubled;
-            Ht1GridLookup8(noise, s->gridLevelMap, pixels, s->grids, doubled);
+            if (fourInks) {
+                Ht1GridLookup4(noise, s->gridLevelMap, pixels, s->grids, doubled);
+            } else {
+                Ht1GridLookup8(noise, s->gridLevelMap, pixels, s->grids, doubled);
+            }
             Ht1WrapMatrixOffsets(offsets, matrixMask);
             Ht1LevelGroups groups{};
             const int32_t column = b == 1 ? s->startX : s->startX + 1;
+            // The zone tables look up every slot; the threshold takes the group's planes.
             if constexpr (kBits == 1) {
                 Ht1ZoneTables1Bit8(column, zones, s->hZones, lineKind, doubled, s->dotTables, groups);
-                Ht1Threshold1Bit8(words, groups, offsets, s->matrix, small[b - 1], small[b]);
+                if (fourInks) {
+                    Ht1Threshold1Bit4(words, groups, offsets, s->matrix, small[b - 1], small[b]);
+                } else {
+                    Ht1Threshold1Bit8(words, groups, offsets, s->matrix, small[b - 1], small[b]);
+                }
             } else {
                 Ht1ZoneTables2Bit8(column, zones, s->hZones, lineKind, doubled, s->dotTables, groups);
-                Ht2Threshold2Bit(words, groups, large + b - 1, medium + b - 1, small + b - 1, offsets,
-                                 s->matrix);
+                if (fourInks) {
+                    Ht1Threshold2Bit4(words, groups, large + b - 1, medium + b - 1, small + b - 1, offsets,
+                                      s->matrix);
+                } else {
+                    Ht2Threshold2Bit(words, groups, large + b - 1, medium + b - 1, small + b - 1, offsets,
+                                     s->matrix);
+                }
             }
             c = b + 1;
             x = s->startX + 1;
         } else {
             c = b;
         }
-        if constexpr (kBits == 1) {
+        if (fourInks) {
+            if constexpr (kBits == 1) {
+                Ht1MergeLineBits4(words, planes, b, positions, s->lineCount);
+            } else {
+                Ht1MergeLineBits2Bit4(words, planes, b, positions, s->lineCount);
+            }
+        } else if constexpr (kBits == 1) {
             Ht1MergeLineBits8(words, planes, b, positions, s->lineCount);
         } else {
             Ht1MergeLineBits2Bit8(words, planes, b, positions, s->lineCount);
@@ -127,9 +160,10 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     if (IsInkInput(s->inputLayout)) {
         status = PrepareInkInput(s);
     } else if constexpr (kBits == 1) {
-        status = Ht1ConvertInput8(s, phase, x, lines);
+        status = fourInks ? Ht1ConvertInput4(s, phase, x, lines) : Ht1ConvertInput8(s, phase, x, lines);
     } else {
-        status = Ht1ConvertInput2Bit8(s, phase, x, lines);
+        status =
+            fourInks ? Ht1ConvertInput2Bit4(s, phase, x, lines) : Ht1ConvertInput2Bit8(s, phase, x, lines);
     }
     if (status != 0) return status;
 
@@ -148,22 +182,45 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
         args.dotIndex = c;
         return args;
     };
-    auto screen = [&](int32_t p) {
-        if constexpr (kBits == 1) {
-            Ht1ScreenPlane1Bit(s, planeArgs(p));
+    const int32_t planeCount = plan.inks->count;
+    const int32_t diffused = s->halftoneMode == 1 && plan.diffuse ? plan.diffused : 0;
+    Ht1PlaneArgs args[8];
+    for (int32_t i = 0; i < planeCount; ++i) args[i] = planeArgs(plan.order[i]);
+
+    HtWorkerPool* pool = s->workers;
+    bool parallel = pool && pool->workers() > 1;
+    if (parallel && diffused > 0) {
+        const int32_t stride = Ht1DrawWordsPerPlane(s->lineWidth);
+        if (s->drawWords && s->drawWordCount >= diffused * stride) {
+            const int32_t layers = kBits;
+            for (int32_t i = 0; i < diffused; ++i) {
+                uint32_t* list = s->drawWords + i * stride;
+                Ht1DrawPlaneWords(s, args[i], layers, plan.drawAtEntry, list);
+                args[i].draws = list;
+            }
         } else {
-            Ht1ScreenPlane2Bit(s, planeArgs(p));
-        }
-    };
-    for (int32_t p = 4; p <= 6; ++p) {
-        if (s->halftoneMode == 1) {
-            plan.diffuse(s, planeArgs(p), p);
-        } else {
-            screen(p);
+            parallel = false;
         }
     }
-    for (int32_t p : plan.screenedOrder) screen(p);
+    auto runPlane = [&](int32_t i) {
+        if (i < diffused) {
+            plan.diffuse(s, args[i], plan.order[i]);
+        } else if constexpr (kBits == 1) {
+            Ht1ScreenPlane1Bit(s, args[i]);
+        } else {
+            Ht1ScreenPlane2Bit(s, args[i]);
+        }
+    };
+    if (parallel) {
+        pool->ForEach(planeCount, runPlane);
+    } else {
+        for (int32_t i = 0; i < planeCount; ++i) runPlane(i);
+    }
     return 0;
+}
+
+void DiffuseEqual2BitInk4(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1DiffusePlane2Bit(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 
 void DiffuseEqual2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
@@ -180,16 +237,28 @@ void DiffuseWide2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
 
 }  // namespace
 
+int32_t Ht1Band1Bit1x1Ink4(Ht1State* state) {
+    return BandRoot<1>(state, {&kHt1FourInks, nullptr, false, 0, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band2Bit1x1Ink4(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1FourInks, DiffuseEqual2BitInk4, true, 2, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band1Bit1x1Ink8(Ht1State* state) {
+    return BandRoot<1>(state, {&kHt1EightInks, nullptr, false, 0, {4, 5, 6, 0, 1, 3, 7, 2}});
+}
+
 int32_t Ht1Band2Bit1x1Ink8(Ht1State* state) {
-    return BandRoot<2>(state, {DiffuseEqual2Bit, {0, 1, 2, 3, 7}});
+    return BandRoot<2>(state, {&kHt1EightInks, DiffuseEqual2Bit, false, 3, {4, 5, 6, 0, 1, 2, 3, 7}});
 }
 
 int32_t Ht1Band1Bit2x1Ink8(Ht1State* state) {
-    return BandRoot<1>(state, {DiffuseWide1Bit, {0, 1, 3, 7, 2}});
+    return BandRoot<1>(state, {&kHt1EightInks, DiffuseWide1Bit, false, 3, {4, 5, 6, 0, 1, 3, 7, 2}});
 }
 
 int32_t Ht1Band2Bit2x1Ink8(Ht1State* state) {
-    return BandRoot<2>(state, {DiffuseWide2Bit, {0, 1, 2, 3, 7}});
+    return BandRoot<2>(state, {&kHt1EightInks, DiffuseWide2Bit, false, 3, {4, 5, 6, 0, 1, 2, 3, 7}});
 }
 
 }  // namespace kernels1

@@ -23,45 +23,66 @@ void HtBitMasks2(const int32_t* positions, uint32_t* small, uint32_t* medium, ui
 }
 
 namespace {
-void MergeBits(uint32_t dotMask, const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16],
-               int32_t count, int32_t lines) {
+// bytes and sources: two a plane (line 0, line 1).
+void MergeBits(int32_t planes, uint32_t dotMask, const int32_t* positions, uint8_t* bytes,
+               uint8_t* const* sources, int32_t count, int32_t lines) {
     uint32_t mask = 0;
     for (int32_t n = 0; n < count; ++n) mask |= dotMask << positions[n];
     for (int32_t j = 0; j < lines; ++j) {
-        for (int32_t k = 0; k < 8; ++k) {
+        for (int32_t k = 0; k < planes; ++k) {
             uint8_t& byte = bytes[2 * k + j];
             byte = static_cast<uint8_t>((byte & ~mask) | (*sources[2 * k + j] & mask));
         }
     }
 }
 
-void MergeLineBits(uint32_t dotMask, uint32_t words[16], uint8_t* const planes[16], int32_t count,
-                   const int32_t* positions, int32_t lines) {
+void MergeLineBits(int32_t planeCount, uint32_t dotMask, uint32_t* words, uint8_t* const* planes,
+                   int32_t count, const int32_t* positions, int32_t lines) {
     uint8_t bytes[16];
-    for (int32_t i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(words[i]);
-    MergeBits(dotMask, positions, bytes, planes, count, lines);
-    for (int32_t i = 0; i < 16; ++i) words[i] = bytes[i];
+    for (int32_t i = 0; i < 2 * planeCount; ++i) bytes[i] = static_cast<uint8_t>(words[i]);
+    MergeBits(planeCount, dotMask, positions, bytes, planes, count, lines);
+    for (int32_t i = 0; i < 2 * planeCount; ++i) words[i] = bytes[i];
 }
 }  // namespace
 
 void HtMergeBits(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
                  int32_t lines) {
-    MergeBits(1, positions, bytes, sources, count, lines);
+    MergeBits(8, 1, positions, bytes, sources, count, lines);
 }
 
 void HtMergeBits2(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
                   int32_t lines) {
-    MergeBits(3, positions, bytes, sources, count, lines);
+    MergeBits(8, 3, positions, bytes, sources, count, lines);
+}
+
+void Ht1MergeBits4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
+                   int32_t lines) {
+    MergeBits(4, 1, positions, bytes, sources, count, lines);
+}
+
+void Ht1MergeBits2Bit4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
+                       int32_t lines) {
+    MergeBits(4, 3, positions, bytes, sources, count, lines);
+}
+
+void Ht1MergeLineBits4(uint32_t words[8], uint8_t* const planes[8], int32_t count, const int32_t* positions,
+                       int32_t lines) {
+    MergeLineBits(4, 1, words, planes, count, positions, lines);
+}
+
+void Ht1MergeLineBits2Bit4(uint32_t words[8], uint8_t* const planes[8], int32_t count,
+                           const int32_t* positions, int32_t lines) {
+    MergeLineBits(4, 3, words, planes, count, positions, lines);
 }
 
 void Ht1MergeLineBits8(uint32_t words[16], uint8_t* const planes[16], int32_t count, const int32_t* positions,
                        int32_t lines) {
-    MergeLineBits(1, words, planes, count, positions, lines);
+    MergeLineBits(8, 1, words, planes, count, positions, lines);
 }
 
 void Ht1MergeLineBits2Bit8(uint32_t words[16], uint8_t* const planes[16], int32_t count,
                            const int32_t* positions, int32_t lines) {
-    MergeLineBits(3, words, planes, count, positions, lines);
+    MergeLineBits(8, 3, words, planes, count, positions, lines);
 }
 
 uint32_t Ht1Random24(Ht1State* state) {

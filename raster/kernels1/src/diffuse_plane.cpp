@@ -12,7 +12,7 @@ namespace kernels1 {
 
 namespace {
 
-template <int32_t kBits, class Layer>
+template <int32_t kBits, class Layer, bool kDrawAtEntry>
 void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     constexpr int32_t kLayers = kBits;
     // kBits == 2: layer 0 medium (t1, code 2), layer 1 small (t0, code 1). kBits == 1: t2, code 1.
@@ -23,13 +23,14 @@ void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow
     const int32_t mask = Ht1MatrixMask(state);
     const int32_t* curve = state->diffusionThresholds;
     int32_t offset = plane.matrixOffset;
-    uint32_t randomBits = 0;
+    Ht1WordSource words{state, plane.draws};
+    Ht1LayerBits<Ht1WordSource> random(words, kDrawAtEntry);
 
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
         offset = (offset + 4) & mask;
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
-        if (!mixed && word == 0) {
+        if (Ht1BlankStep(mixed, word)) {
             // White: no matrix value read and no random bits drawn.
             for (int32_t l = 0; l < kLayers; ++l) layers[l].Empty(x);
         } else {
@@ -45,8 +46,7 @@ void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow
                 }
             }
             for (int32_t l = 0; l < kLayers; ++l) {
-                randomBits >>= 4;
-                if (randomBits == 0) randomBits = Ht1Random(state);
+                const uint32_t randomBits = random.Next();
                 int32_t amounts[4];
                 for (int32_t i = 0; i < 4; ++i) {
                     amounts[i] = kBits == 1 ? t[i].t2 : l == 0 ? t[i].t1 : t[i].t0;
@@ -68,16 +68,39 @@ void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow
 
 }  // namespace
 
+void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    DiffusePlane<2, Ht1ErrorLayer1x1Ink4, true>(state, plane, mediumRow, smallRow);
+}
+
 void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer1x1>(state, plane, mediumRow, smallRow);
+    DiffusePlane<2, Ht1ErrorLayer1x1, false>(state, plane, mediumRow, smallRow);
 }
 
 void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row) {
-    DiffusePlane<1, Ht1ErrorLayer2x1<575>>(state, plane, row, nullptr);
+    DiffusePlane<1, Ht1ErrorLayer2x1<575>, false>(state, plane, row, nullptr);
 }
 
 void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer2x1<576>>(state, plane, mediumRow, smallRow);
+    DiffusePlane<2, Ht1ErrorLayer2x1<576>, false>(state, plane, mediumRow, smallRow);
+}
+
+int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,
+                          uint32_t* out) {
+    struct Recorder {
+        Ht1State* state;
+        uint32_t* out;
+        int32_t count = 0;
+        uint32_t Next() { return out[count++] = Ht1Random(state); }
+    } recorder{state, out};
+    Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
+    Ht1StepReader in{plane.stepWords, plane.stepFlags};
+    Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup&, int32_t) {
+        if (!Ht1BlankStep(in.Mixed(), in.Word())) {
+            for (int32_t l = 0; l < layers; ++l) random.Next();
+        }
+        in.Next();
+    });
+    return recorder.count;
 }
 
 }  // namespace kernels1

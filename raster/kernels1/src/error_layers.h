@@ -12,11 +12,15 @@ namespace kernels1 {
 
 inline constexpr int32_t kHt1FullBlock = 4 * kHt1FullDot;
 
-// Equal resolutions (eight inks): light blocks place one dot at a random position; the error of a
-// layer is dropped after five empty blocks.
-class Ht1ErrorLayer1x1 {
+// Equal resolutions: light blocks place one dot at a random position; the error of a layer is
+// dropped after five empty blocks. The four-ink form differs in three points: a light block's
+// error reaches less far unless its dot fell at P0, its middle blocks (769..3392) raise a threshold
+// by the history only when random bits 1-2 are not both 0, and its 769..1536 masks for P0 and P3
+// look five steps back instead of three.
+template <bool kFourInk>
+class Ht1ErrorLayerEqual {
 public:
-    Ht1ErrorLayer1x1(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
+    Ht1ErrorLayerEqual(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
 
     void Empty(int32_t x) {
         int32_t* r = row_ + x;
@@ -52,15 +56,23 @@ public:
             const int32_t d = static_cast<int32_t>(random & 3);
             o -= kHt1FullDot;
             if (sum <= 384) {
-                SpreadLight(x, o, sum);
+                // How far the error reaches: 0 farthest (sums 1..64), 2 nearest (129..384).
+                int32_t reach = sum <= 64 ? 0 : sum <= 128 ? 1 : 2;
+                if (kFourInk && d == 0 && reach > 0) --reach;
+                SpreadLight(x, o, reach);
             } else {
                 SpreadMiddle(x, o, sum, d);
             }
             return 1u << d;
         }
         Ht1Decisions decisions{threshold, Ht1Boost(random), {}, occupied, true, random};
+        if (sum <= 3392 && kFourInk && (random & 6) == 0) decisions.boost = 0;
         if (sum <= 1536) {
-            SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            if (kFourInk) {
+                SetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
+            } else {
+                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            }
             return Ht1DecideBlock<Ht1Form::kP>(c_, row_, x, a, decisions);
         }
         if (sum <= 3392) {
@@ -95,7 +107,7 @@ private:
     }
 
     // Block sums 1..384: the lighter the block, the farther its error goes.
-    void SpreadLight(int32_t x, int32_t o, int32_t sum) {
+    void SpreadLight(int32_t x, int32_t o, int32_t reach) {
         int32_t* r = row_ + x;
         const int32_t h = o >> 3;
         const int32_t q = o >> 4;
@@ -109,14 +121,14 @@ private:
         c_.pendingA = c_.pendingG + h;
         c_.pendingG = h;
         c_.carryF = h;
-        if (sum <= 64) {
+        if (reach == 0) {
             r[-7] += q;
             r[8] += q;
             r[-9] += e;
             r[10] += e;
             c_.pendingH = 0;
             c_.carryE = 0;
-        } else if (sum <= 128) {
+        } else if (reach == 1) {
             r[-7] += q;
             r[8] += q;
             c_.pendingH = q;
@@ -155,6 +167,9 @@ private:
     int32_t emptyCount_ = kEmptySteps;
     Ht1ErrorCarry c_;
 };
+
+using Ht1ErrorLayer1x1 = Ht1ErrorLayerEqual<false>;
+using Ht1ErrorLayer1x1Ink4 = Ht1ErrorLayerEqual<true>;
 
 // H = 2V: light blocks (sums up to kSingleDotMax) place one dot at a random position; the error of
 // a layer is dropped after seven empty blocks.

@@ -8,7 +8,8 @@
 
 namespace kernels1 {
 
-// The eight bytes of a grid node; byte i comes from word i / 4, bits 8 (i mod 4) up.
+// The bytes of a grid node; byte i comes from word i / 4, bits 8 (i mod 4) up. A four-ink node is
+// one word: bytes 4-7 are 0.
 struct Ht1Node {
     uint8_t bytes[8];
 };
@@ -17,16 +18,16 @@ inline int32_t Ht1GridCoordinate(const int32_t levelMap[256], uint8_t value, int
     return (levelMap[value] + noise) >> 8;
 }
 
-// Node of a colour (r, g, b) with noise, in the grid that the tag chooses.
-inline Ht1Node Ht1LookupNode(const int32_t levelMap[256], const uint32_t* const grids[2], int32_t noise,
-                             int32_t r, int32_t g, int32_t b, uint8_t tag) {
+// Node of a colour (r, g, b) with noise, in the grid that the tag chooses; nodeWords 1 or 2.
+inline Ht1Node Ht1LookupNode(int32_t nodeWords, const int32_t levelMap[256], const uint32_t* const grids[2],
+                             int32_t noise, int32_t r, int32_t g, int32_t b, uint8_t tag) {
     const uint32_t* grid = tag == 85 ? grids[0] : grids[1];
     const int32_t index = (Ht1GridCoordinate(levelMap, static_cast<uint8_t>(r), noise) * 64 +
                            Ht1GridCoordinate(levelMap, static_cast<uint8_t>(g), noise)) *
                               64 +
                           Ht1GridCoordinate(levelMap, static_cast<uint8_t>(b), noise);
-    const uint32_t w0 = grid[2 * index];
-    const uint32_t w1 = grid[2 * index + 1];
+    const uint32_t w0 = grid[nodeWords * index];
+    const uint32_t w1 = nodeWords == 2 ? grid[2 * index + 1] : 0;
     Ht1Node node;
     for (int32_t i = 0; i < 4; ++i) {
         node.bytes[i] = static_cast<uint8_t>(w0 >> (8 * i));

@@ -1,9 +1,17 @@
-// Colour input stage: converts the band's colour pixels with tags into eight step words a step
-// through the colour grids with noise, marking the steps that are not uniform.
+// Colour input stage: converts the band's colour pixels with tags into a step word a step for each
+// ink through the colour grids with noise, marking the steps that are not uniform.
+//
+// A step's conversion depends on the steps before it only through the noise word (v = 17v - 1 a
+// step), the pixel position and cycle phase, and the smoothing memory of uniform steps, which a
+// non-uniform step clears. With a worker pool a cheap scan first marks the steps and notes where
+// the band may be cut (after a non-uniform step) with the noise word, position and phase there;
+// the pieces are then converted on the workers and give the bytes of one pass.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/ht_workers.h"
 #include "grid.h"
 #include "kernels1/ht1_blocks.h"
 
@@ -12,73 +20,114 @@ namespace kernels1 {
 namespace {
 
 constexpr int32_t kUniformTolerance = 25;
+constexpr int32_t kMaxPieces = 8;
+constexpr int32_t kMinPieceSteps = 512;  // below this a piece costs more to hand out than it saves
 
 bool Near(const Ht1Pixel& a, const Ht1Pixel& b) {
     return std::abs(a.r - b.r) <= kUniformTolerance && std::abs(a.g - b.g) <= kUniformTolerance &&
            std::abs(a.b - b.b) <= kUniformTolerance;
 }
 
-// kTwoBit: step mode -1 keeps the darker pixel of each pair; the one-bit stage refuses it.
-template <bool kTwoBit>
-int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    const int32_t end = state->startX + state->bandWidth;
-    const int32_t mode = state->stepCycleMode;
+bool Uniform(const Ht1Pixel p[4]) {
+    return Near(p[0], p[3]) && Near(p[1], p[0]) && Near(p[1], p[2]);
+}
+
+// Where a run of steps starts: the first step, its column, the noise word, the pixel position and
+// the cycle phase.
+struct StepCursor {
+    int32_t step;
+    int32_t x;
+    uint32_t v;
+    int32_t phase;
+    const uint8_t* lines[4];
+};
+
+struct Stage {
+    const Ht1Inks* inks;
+    Ht1State* state;
+    int32_t end;
+    int32_t mode;
     int32_t cycle[9];
-    Ht1GetStepCycle(mode, cycle);
-    uint32_t v = Ht1Random24(state);
+};
+
+// Reads the step at column x and advances the reader: 0, or 768 for step mode -1 in the one-bit
+// stage. kTwoBit: step mode -1 keeps the darker pixel of each pair.
+template <bool kTwoBit>
+int32_t ReadStep(const Stage& g, Ht1PixelReader& in, int32_t& phase, int32_t x, Ht1Pixel p[4]) {
+    if (g.mode == -1 && kTwoBit) {
+        const bool last = x == g.end - 1;
+        p[0] = in.Darker(0, 0);
+        p[2] = in.Darker(1, 0);
+        if (last) {
+            p[1] = {255, 255, 255, p[0].tag};
+            p[3] = {255, 255, 255, p[2].tag};
+        } else {
+            p[1] = in.Darker(0, 2);
+            p[3] = in.Darker(1, 2);
+        }
+        in.Advance(last ? 2 : 4);
+    } else if (x == g.end - 1 || g.mode != 0) {
+        if (g.mode == -1 && x != g.end - 1) return kHt1BadData;
+        p[0] = p[1] = in.Peek(0, 0);
+        p[2] = p[3] = in.Peek(1, 0);
+        if (g.cycle[phase] != 0) in.Advance(1);
+        phase = g.cycle[phase + 1] < 0 ? 0 : phase + 1;
+    } else {
+        p[0] = in.Peek(0, 0);
+        p[1] = in.Peek(0, 1);
+        p[2] = in.Peek(1, 0);
+        p[3] = in.Peek(1, 1);
+        in.Advance(2);
+    }
+    return 0;
+}
+
+// Converts the steps from `from` up to the step at column `endX`. kScan: the steps are judged
+// here and their flags written (one pass over the whole band); otherwise the flags of the scan
+// say which steps are uniform.
+template <bool kTwoBit, bool kScan>
+int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX) {
+    Ht1State* state = g.state;
+    const Ht1Inks& inks = *g.inks;
+    uint32_t v = from.v;
+    int32_t phase = from.phase;
     int32_t previousColour[3] = {-9, -9, -9};
     uint8_t previousBytes[8] = {};
     bool fresh = true;
     uint32_t flagWord = 0;
-    int32_t flagBit = 0;
     uint32_t* flags = state->prepBuffers[0];
     uint32_t* words[8];
-    for (int32_t p = 0; p < 8; ++p) words[p] = state->prepBuffers[1 + p];
-    Ht1PixelReader in{lines};
+    for (int32_t p = 0; p < inks.count; ++p) words[p] = state->prepBuffers[1 + p];
+    const int32_t unsmoothed = inks.nodeByte[2];
+    Ht1PixelReader in{from.lines};
 
-    for (int32_t step = 0; x < end; ++step, x += 2) {
+    int32_t step = from.step;
+    for (int32_t x = from.x; x < endX; ++step, x += 2) {
         const int32_t noise = static_cast<int32_t>((v >> 24) & 0xFE);
         const int32_t roundBit = static_cast<int32_t>((v >> 1) & 1);
         Ht1Pixel p[4];  // P0, P1, P2, P3
-        if (mode == -1 && kTwoBit) {
-            const bool last = x == end - 1;
-            p[0] = in.Darker(0, 0);
-            p[2] = in.Darker(1, 0);
-            if (last) {
-                p[1] = {255, 255, 255, p[0].tag};
-                p[3] = {255, 255, 255, p[2].tag};
-            } else {
-                p[1] = in.Darker(0, 2);
-                p[3] = in.Darker(1, 2);
-            }
-            in.Advance(last ? 2 : 4);
-        } else if (x == end - 1 || mode != 0) {
-            if (mode == -1 && x != end - 1) return kHt1BadData;
-            p[0] = p[1] = in.Peek(0, 0);
-            p[2] = p[3] = in.Peek(1, 0);
-            if (cycle[phase] != 0) in.Advance(1);
-            phase = cycle[phase + 1] < 0 ? 0 : phase + 1;
+        if (const int32_t status = ReadStep<kTwoBit>(g, in, phase, x, p)) return status;
+        bool uniform;
+        if constexpr (kScan) {
+            uniform = Uniform(p);
+            if (!uniform) flagWord |= 1u << (step & 31);
         } else {
-            p[0] = in.Peek(0, 0);
-            p[1] = in.Peek(0, 1);
-            p[2] = in.Peek(1, 0);
-            p[3] = in.Peek(1, 1);
-            in.Advance(2);
+            uniform = ((flags[step >> 5] >> (step & 31)) & 1u) == 0;
         }
 
-        const bool uniform = Near(p[0], p[3]) && Near(p[1], p[0]) && Near(p[1], p[2]);
         if (uniform) {
             const bool smooth = !fresh && std::abs(p[0].r - previousColour[0]) <= 8 &&
                                 std::abs(p[0].g - previousColour[1]) <= 8 &&
                                 std::abs(p[0].b - previousColour[2]) <= 20;
             const int32_t r = (p[0].r + p[1].r + p[2].r + p[3].r) >> 2;
-            const int32_t g = (p[0].g + p[1].g + p[2].g + p[3].g) >> 2;
+            const int32_t gr = (p[0].g + p[1].g + p[2].g + p[3].g) >> 2;
             const int32_t b = (p[0].b + p[1].b + p[2].b + p[3].b) >> 2;
-            Ht1Node node = Ht1LookupNode(state->gridLevelMap, state->grids, noise, r, g, b, p[0].tag);
+            Ht1Node node =
+                Ht1LookupNode(inks.nodeWords, state->gridLevelMap, state->grids, noise, r, gr, b, p[0].tag);
             if (smooth) {
-                // Node byte 6 (plane 2) keeps its own value.
+                // Plane 2's byte keeps its own value.
                 for (int32_t i = 0; i < 8; ++i) {
-                    if (i == 6) continue;
+                    if (i == unsmoothed) continue;
                     node.bytes[i] = static_cast<uint8_t>((previousBytes[i] + node.bytes[i] + roundBit) >> 1);
                 }
             }
@@ -87,41 +136,106 @@ int32_t ConvertInput(Ht1State* state, int32_t phase, int32_t x, const uint8_t* l
             previousColour[1] = p[0].g;
             previousColour[2] = p[0].b;
             fresh = false;
-            for (int32_t plane = 0; plane < 8; ++plane) words[plane][step] = node.bytes[kHt1NodeByte[plane]];
+            for (int32_t plane = 0; plane < inks.count; ++plane)
+                words[plane][step] = node.bytes[inks.nodeByte[plane]];
         } else {
-            flagWord |= 1u << flagBit;
             fresh = true;
             Ht1Node nodes[4];
             for (int32_t i = 0; i < 4; ++i) {
-                nodes[i] =
-                    Ht1LookupNode(state->gridLevelMap, state->grids, noise, p[i].r, p[i].g, p[i].b, p[i].tag);
+                nodes[i] = Ht1LookupNode(inks.nodeWords, state->gridLevelMap, state->grids, noise, p[i].r,
+                                         p[i].g, p[i].b, p[i].tag);
             }
-            for (int32_t plane = 0; plane < 8; ++plane) {
-                const int32_t byte = kHt1NodeByte[plane];
+            for (int32_t plane = 0; plane < inks.count; ++plane) {
+                const int32_t byte = inks.nodeByte[plane];
                 words[plane][step] = static_cast<uint32_t>(nodes[0].bytes[byte]) << 24 |
                                      static_cast<uint32_t>(nodes[1].bytes[byte]) << 16 |
                                      static_cast<uint32_t>(nodes[2].bytes[byte]) << 8 | nodes[3].bytes[byte];
             }
         }
         v = 17u * v - 1u;
-        if (++flagBit == 32) {
-            *flags++ = flagWord;
+        if (kScan && (step & 31) == 31) {
+            flags[step >> 5] = flagWord;
             flagWord = 0;
-            flagBit = 0;
         }
     }
-    if (flagBit != 0) *flags = flagWord;
+    if (kScan && (step & 31) != 0) flags[step >> 5] = flagWord;
+    return 0;
+}
+
+// Judges every step, writes the flags and notes up to `pieces` starting points, each at or after
+// an even share of the steps and right after a non-uniform step; returns the number noted.
+template <bool kTwoBit>
+int32_t ScanSteps(const Stage& g, StepCursor cursor, int32_t pieces, StepCursor starts[kMaxPieces],
+                  int32_t* status) {
+    const int32_t steps = (g.end - cursor.x + 1) / 2;
+    uint32_t* flags = g.state->prepBuffers[0];
+    uint32_t flagWord = 0;
+    int32_t count = 0;
+    starts[count++] = cursor;
+    bool afterMixed = false;
+    Ht1PixelReader in{cursor.lines};
+    int32_t step = 0;
+    for (int32_t x = cursor.x; x < g.end; ++step, x += 2) {
+        if (afterMixed && count < pieces && step >= count * steps / pieces) {
+            StepCursor& s = starts[count++];
+            s = {step, x, cursor.v, cursor.phase, {}};
+            for (int32_t i = 0; i < 4; ++i) s.lines[i] = in.lines[i];
+        }
+        Ht1Pixel p[4];
+        if ((*status = ReadStep<kTwoBit>(g, in, cursor.phase, x, p)) != 0) return count;
+        afterMixed = !Uniform(p);
+        if (afterMixed) flagWord |= 1u << (step & 31);
+        cursor.v = 17u * cursor.v - 1u;
+        if ((step & 31) == 31) {
+            flags[step >> 5] = flagWord;
+            flagWord = 0;
+        }
+    }
+    if ((step & 31) != 0) flags[step >> 5] = flagWord;
+    return count;
+}
+
+template <bool kTwoBit>
+int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_t x,
+                     const uint8_t* lines[4]) {
+    Stage g{&inks, state, state->startX + state->bandWidth, state->stepCycleMode, {}};
+    Ht1GetStepCycle(g.mode, g.cycle);
+    StepCursor start{0, x, Ht1Random24(state), phase, {lines[0], lines[1], lines[2], lines[3]}};
+
+    HtWorkerPool* pool = state->workers;
+    const int32_t steps = (g.end - x + 1) / 2;
+    int32_t pieces = pool ? std::min(pool->workers(), kMaxPieces) : 1;
+    if (steps / kMinPieceSteps < pieces) pieces = steps / kMinPieceSteps;
+    if (pieces <= 1) return ConvertSteps<kTwoBit, true>(g, start, g.end);
+
+    StepCursor starts[kMaxPieces];
+    int32_t status = 0;
+    const int32_t count = ScanSteps<kTwoBit>(g, start, pieces, starts, &status);
+    if (status != 0) return status;
+    auto convert = [&](int32_t i) {
+        const int32_t endX = i + 1 < count ? starts[i + 1].x : g.end;
+        ConvertSteps<kTwoBit, false>(g, starts[i], endX);
+    };
+    pool->ForEach(count, convert);
     return 0;
 }
 
 }  // namespace
 
+int32_t Ht1ConvertInput4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
+    return ConvertInput<false>(kHt1FourInks, state, phase, x, lines);
+}
+
+int32_t Ht1ConvertInput2Bit4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
+    return ConvertInput<true>(kHt1FourInks, state, phase, x, lines);
+}
+
 int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<false>(state, phase, x, lines);
+    return ConvertInput<false>(kHt1EightInks, state, phase, x, lines);
 }
 
 int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<true>(state, phase, x, lines);
+    return ConvertInput<true>(kHt1EightInks, state, phase, x, lines);
 }
 
 }  // namespace kernels1

@@ -53,6 +53,38 @@ struct Ht1StepReader {
     void Next() { ++step; }
 };
 
+// A uniform step of level 0: it prints nothing, reads no matrix value and draws no random bits.
+inline bool Ht1BlankStep(bool mixed, uint32_t word) {
+    return !mixed && word == 0;
+}
+
+// The random words of a diffused plane: its pre-drawn list, or the generator itself.
+struct Ht1WordSource {
+    Ht1State* state;
+    const uint32_t* list;
+
+    uint32_t Next() { return list ? *list++ : Ht1Random(state); }
+};
+
+// The draw rule of the diffusion routines: a word at entry when the routine draws there, then four
+// fresh bits a layer step, a new word whenever the bits left run out.
+template <class Source>
+class Ht1LayerBits {
+public:
+    Ht1LayerBits(Source& source, bool drawAtEntry) : source_(source) {
+        if (drawAtEntry) bits_ = source_.Next();
+    }
+    uint32_t Next() {
+        bits_ >>= 4;
+        if (bits_ == 0) bits_ = source_.Next();
+        return bits_;
+    }
+
+private:
+    Source& source_;
+    uint32_t bits_ = 0;
+};
+
 // Level of position i (P0..P3) in a mixed step's word.
 inline int32_t Ht1MixedLevel(uint32_t word, int32_t i) {
     return static_cast<int32_t>((word >> (24 - 8 * i)) & 0xFF);

@@ -92,7 +92,8 @@ int32_t Ht1ClipZones(const Ht1State* state, Ht1Zone zones[5], int32_t x) {
     return 0;
 }
 
-void Ht1ClearErrorRows8(Ht1State* state) {
+namespace {
+void ClearErrorRows(Ht1State* state, int32_t slots) {
     const int64_t previous = state->previousLineNumber;
     const int64_t line = state->lineNumber;
     if (previous + 2 < line) {
@@ -109,10 +110,20 @@ void Ht1ClearErrorRows8(Ht1State* state) {
         to = state->startX;
     }
     if (to <= from) return;
-    for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t k = 0; k < slots; ++k) {
         memset(state->errorRowA[k] + from, 0, sizeof(int32_t) * static_cast<size_t>(to - from));
         memset(state->errorRowB[k] + from, 0, sizeof(int32_t) * static_cast<size_t>(to - from));
     }
+}
+
+}  // namespace
+
+void Ht1ClearErrorRows4(Ht1State* state) {
+    ClearErrorRows(state, 4);
+}
+
+void Ht1ClearErrorRows8(Ht1State* state) {
+    ClearErrorRows(state, 8);
 }
 
 namespace {

@@ -17,10 +17,20 @@ namespace {
 
 using namespace kernels1;
 
-enum class Kind { kEqual, kWideOneBit, kWideTwoBit };
+// kEqualFour: the four-ink form of the equal-resolution layer.
+enum class Kind { kEqual, kEqualFour, kWideOneBit, kWideTwoBit };
 
 std::string Name(Kind kind) {
-    return kind == Kind::kEqual ? "equal" : kind == Kind::kWideOneBit ? "wide one-bit" : "wide two-bit";
+    switch (kind) {
+        case Kind::kEqual:
+            return "equal";
+        case Kind::kEqualFour:
+            return "equal four-ink";
+        case Kind::kWideOneBit:
+            return "wide one-bit";
+        default:
+            return "wide two-bit";
+    }
 }
 
 constexpr int32_t kX = 40;  // the step's first column
@@ -40,6 +50,9 @@ public:
         switch (kind) {
             case Kind::kEqual:
                 layer_.emplace<Ht1ErrorLayer1x1>(row, smallDots);
+                break;
+            case Kind::kEqualFour:
+                layer_.emplace<Ht1ErrorLayer1x1Ink4>(row, smallDots);
                 break;
             case Kind::kWideOneBit:
                 layer_.emplace<Ht1ErrorLayer2x1<575>>(row, smallDots);
@@ -70,7 +83,7 @@ public:
 private:
     std::vector<int32_t> row_;
     int32_t curve_[256];
-    std::variant<Ht1ErrorLayer1x1, Ht1ErrorLayer2x1<575>, Ht1ErrorLayer2x1<576>> layer_{
+    std::variant<Ht1ErrorLayer1x1, Ht1ErrorLayer1x1Ink4, Ht1ErrorLayer2x1<575>, Ht1ErrorLayer2x1<576>> layer_{
         std::in_place_type<Ht1ErrorLayer1x1>, nullptr, false};
 };
 
@@ -90,6 +103,8 @@ TEST(ErrorLayer, EveryRegimePassesTheWholeErrorOn) {
     } regimes[] = {
         {Kind::kEqual, {0,   1,    64,   65,   128,  129,  384,   385,   576,   577,  768,
                         769, 1536, 1537, 3392, 3393, 6529, 10240, 10241, 16319, 16320}},
+        {Kind::kEqualFour, {0,   1,    64,   65,   128,  129,  384,   385,   576,   577,  768,
+                            769, 1536, 1537, 3392, 3393, 6529, 10240, 10241, 16319, 16320}},
         {Kind::kWideOneBit, {0,    1,    64,   65,   128,  129,  320,  321,   575,   576,   832,  833,
                              1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
         {Kind::kWideTwoBit, {1, 64, 65, 128, 129, 320, 321, 576, 577, 832, 833, 2561, 3073, 16320}},
@@ -136,6 +151,8 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
         {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
         {Kind::kEqual, false, 384, {0, 0}},      {Kind::kEqual, false, 385, {1, 1}},
         {Kind::kEqual, true, 500, {1, 1}},       {Kind::kEqual, false, 2000, {0, 0}},
+        {Kind::kEqualFour, true, 200, {1, 1}},   {Kind::kEqualFour, false, 200, {0, 0}},
+        {Kind::kEqualFour, false, 385, {1, 1}},  {Kind::kEqualFour, false, 2000, {0, 0}},
         {Kind::kWideTwoBit, true, 300, {1, 1}},  {Kind::kWideTwoBit, false, 300, {0, 0}},
         {Kind::kWideTwoBit, false, 700, {0, 1}}, {Kind::kWideTwoBit, true, 4000, {0, 0}},
     };
@@ -169,6 +186,7 @@ TEST(ErrorLayer, OccupiedPositionIsDecidedByTheThresholdInTheWideLightBlocks) {
         {Kind::kWideOneBit, 700, 0, false}, {Kind::kWideOneBit, 700, 500, true},
         {Kind::kWideTwoBit, 700, 0, false}, {Kind::kWideTwoBit, 700, 500, true},
         {Kind::kWideTwoBit, 1000, 0, true}, {Kind::kEqual, 1000, 0, true},
+        {Kind::kEqualFour, 1000, 0, true},
     };
     for (const auto& c : cases) {
         for (bool smallDots : {false, true}) {
@@ -204,7 +222,7 @@ TEST(ErrorLayer, RandomBitOneRoutesTheMiddleBlocksShareOfP2) {
         {0, 0x12u, 0x1u, -522, -61},
         {0, 0x14u, 0x1u, -522, -61},
     };
-    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit}) {
         for (const auto& c : cases) {
             Layer layer(kind);
             layer.carry().carryE = c.carryE;
@@ -251,13 +269,46 @@ TEST(ErrorLayer, MiddleSingleDotSendsItsForwardShareByDotPosition) {
         {700, 0x2u, 0, -1057},   {700, 0x3u, 0, -1057},
     };
     for (const auto& c : cases) {
-        Layer layer(Kind::kEqual);
+        for (Kind kind : {Kind::kEqual, Kind::kEqualFour}) {
+            Layer layer(kind);
+            int32_t a[4];
+            Amounts(c.sum, a);
+            const std::string where =
+                Name(kind) + " sum " + std::to_string(c.sum) + " random " + std::to_string(c.random);
+            EXPECT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
+            EXPECT_EQ(layer.E(6), c.e6) << where;
+            EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
+        }
+    }
+}
+
+// A single dot in a light block (1-384) sends its error nearer the lighter the block is. The
+// four-ink layer reaches one band farther when the dot fell at P0. With 2^20 coming in at R[x] and
+// a dot at the random position, reach 0 writes R[x-9], reach 1 R[x-7] but not R[x-9], reach 2
+// neither (it carries a sixteenth into the next step's P2 instead).
+TEST(ErrorLayer, LightSingleDotReachesByBlockSumAndFourInkDotPosition) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        uint32_t random;  // dot position in bits 0-1
+        int32_t reach;
+    } cases[] = {
+        {Kind::kEqual, 64, 0x0u, 0},      {Kind::kEqual, 100, 0x0u, 1},     {Kind::kEqual, 300, 0x0u, 2},
+        {Kind::kEqual, 100, 0x2u, 1},     {Kind::kEqual, 300, 0x3u, 2},     {Kind::kEqualFour, 64, 0x0u, 0},
+        {Kind::kEqualFour, 64, 0x1u, 0},  {Kind::kEqualFour, 100, 0x0u, 0}, {Kind::kEqualFour, 100, 0x2u, 1},
+        {Kind::kEqualFour, 300, 0x0u, 1}, {Kind::kEqualFour, 300, 0x3u, 2},
+    };
+    for (const auto& c : cases) {
+        Layer layer(c.kind);
+        layer.E(0) = 1 << 20;
         int32_t a[4];
         Amounts(c.sum, a);
-        const std::string where = "sum " + std::to_string(c.sum) + " random " + std::to_string(c.random);
-        EXPECT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
-        EXPECT_EQ(layer.E(6), c.e6) << where;
-        EXPECT_EQ(layer.carry().pendingA, c.pendingA) << where;
+        const std::string where =
+            Name(c.kind) + " sum " + std::to_string(c.sum) + " d " + std::to_string(c.random);
+        ASSERT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
+        EXPECT_EQ(layer.E(-9) != 0, c.reach == 0) << where;
+        EXPECT_EQ(layer.E(-7) != 0, c.reach <= 1) << where;
+        EXPECT_EQ(layer.carry().carryE != 0, c.reach == 2) << where;
     }
 }
 
@@ -273,6 +324,8 @@ TEST(ErrorLayer, DistributionsChangeExactlyAtTheRegimeEdges) {
         {Kind::kWideOneBit, 0x12u, {64, 128, 320, 575, 832, 2560, 3072, 16319}},
         {Kind::kWideTwoBit, 0x12u, {64, 128, 320, 576, 832, 2560, 3072, 16319}},
         {Kind::kEqual, 0x10u, {64, 128, 384, 768}},  // a dot at P0 spreads as one at P2
+        {Kind::kEqualFour, 0x12u, {64, 128, 384, 576, 768, 1536, 3392, 16319}},
+        {Kind::kEqualFour, 0x10u, {128, 384, 768}},  // a dot at P0: sums 1-128 spread alike
     };
     for (const auto& c : cases) {
         for (int32_t n : c.edges) {
@@ -303,11 +356,13 @@ bool Raised(Kind kind, int32_t sum, int32_t k, int32_t bit) {
     } else {
         a[3] = sum - 3 * small;
     }
-    // Random 0x10: no jitter, a boost of 704.
+    // Random 0x10: no jitter, a boost of 704; the four-ink layer takes 0x14 (a boost of 832), since
+    // its middle blocks raise a threshold only when random bit 1 or 2 is set.
+    const uint32_t random = kind == Kind::kEqualFour ? 0x14u : 0x10u;
     layer.E(0) = k == 0 ? th + 1 - a[0] : -a[0];
     layer.E(1) = k == 1 ? th + 1 - a[1] : k > 1 ? -a[1] : 0;
     layer.carry().carryE = k == 2 ? th + 1 - a[2] : k > 2 ? -a[2] : 0;
-    return (layer.Step(a, 0x10u) & (1u << k)) == 0;
+    return (layer.Step(a, random) & (1u << k)) == 0;
 }
 
 uint32_t ProbedMask(Kind kind, int32_t sum, int32_t k) {
@@ -335,6 +390,14 @@ TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
         {Kind::kEqual, 10240, {0x11, 0x22, 0x44, 0x88}},
         {Kind::kEqual, 10241, {0x111, 0x22, 0x44, 0x88}},
         {Kind::kEqual, 16319, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqualFour, 769, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kEqualFour, 1536, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kEqualFour, 1537, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kEqualFour, 3393, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqualFour, 6528, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kEqualFour, 6529, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kEqualFour, 10240, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kEqualFour, 10241, {0x111, 0x22, 0x44, 0x88}},
         {Kind::kWideOneBit, 576, {0x333, 0x222, 0x444, 0x888}},
         {Kind::kWideOneBit, 832, {0x333, 0x222, 0x444, 0x888}},
         {Kind::kWideOneBit, 833, {0x33333, 0x222, 0x444, 0x88888}},
@@ -360,9 +423,33 @@ TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
     }
 }
 
+// The four-ink layer's middle blocks (769-3392) raise a threshold by the history only when random
+// bit 1 or 2 is set; its dense blocks and every block of the eight-ink layer always do.
+TEST(ErrorLayer, FourInkMiddleBlocksRaiseOnlyOnRandomBitsOneAndTwo) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        uint32_t random;
+        bool raised;
+    } cases[] = {
+        {Kind::kEqualFour, 1000, 0x10u, false}, {Kind::kEqualFour, 1000, 0x12u, true},
+        {Kind::kEqualFour, 1000, 0x14u, true},  {Kind::kEqualFour, 3000, 0x18u, false},
+        {Kind::kEqualFour, 3000, 0x16u, true},  {Kind::kEqualFour, 4000, 0x10u, true},
+        {Kind::kEqual, 1000, 0x10u, true},      {Kind::kEqual, 3000, 0x18u, true},
+    };
+    for (const auto& c : cases) {
+        Layer layer(c.kind);
+        layer.carry().history = 0x1;
+        const int32_t a[4] = {c.sum / 4, c.sum / 4, c.sum / 4, c.sum / 4};
+        layer.E(0) = Threshold(c.sum) + 1 - a[0];  // P0 passes the plain threshold by one
+        EXPECT_EQ((layer.Step(a, c.random) & 1u) == 0, c.raised)
+            << Name(c.kind) << " sum " << c.sum << " random " << c.random;
+    }
+}
+
 // Each per-dot block shifts its four dot flags into the history; single-dot and empty blocks leave it.
 TEST(ErrorLayer, HistoryKeepsOneNibbleForEachPerDotBlock) {
-    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit}) {
         Layer layer(kind);
         const int32_t dense[4] = {1000, 1000, 1000, 1000};
         const int32_t light[4] = {50, 50, 50, 50};
@@ -397,7 +484,7 @@ TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
         int32_t jitter, boost;
     } cases[] = {{0x00, 0, 192}, {0x01, 4, 224},   {0x0F, 60, 672},
                  {0x10, 0, 704}, {0x1F, 60, 1184}, {0xF3, 12, 800}};
-    for (Kind kind : {Kind::kEqual, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit}) {
         for (const auto& c : cases) {
             for (int32_t over : {0, 1}) {
                 const std::string where = Name(kind) + " random " + std::to_string(c.random);
@@ -424,7 +511,7 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     const struct {
         Kind kind;
         int32_t passes;
-    } cases[] = {{Kind::kEqual, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
+    } cases[] = {{Kind::kEqual, 5}, {Kind::kEqualFour, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
     const int32_t none[4] = {0, 0, 0, 0};
     const int32_t ink[4] = {300, 300, 300, 300};
     const int32_t faint[4] = {0, 0, 1, 0};

@@ -2,37 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "group_cases.h"
 #include "kernels1/ht1_groups.h"
 #include "test_state.h"
 
 namespace kernels1_test {
 namespace {
 
-using kernels1::Ht1Band1Bit2x1Ink8;
-using kernels1::Ht1Band2Bit1x1Ink8;
-using kernels1::Ht1Band2Bit2x1Ink8;
-
-struct Group {
-    std::string name;
-    BandRoot root;
-    Ht1RatioMode ratio;
-    int32_t bits;
-};
-
-const Group kGroups[] = {
-    {"TwoBitEqual", Ht1Band2Bit1x1Ink8, kRatioEqual, 2},
-    {"OneBitWide", Ht1Band1Bit2x1Ink8, kRatioHDouble, 1},
-    {"TwoBitWide", Ht1Band2Bit2x1Ink8, kRatioHDouble, 2},
-};
+using Group = GroupCase;
+const auto& kGroups = kGroupCases;
 
 class GroupTest : public ::testing::TestWithParam<Group> {
 protected:
     TestState Make(int32_t width, int32_t mode) {
-        return TestState(width, GetParam().ratio, GetParam().bits, mode);
+        return TestState(width, GetParam().ratio, GetParam().bits, mode, GetParam().inks);
     }
+    // Mode 1 where the group diffuses, else 3.
+    TestState Make(int32_t width) { return Make(width, GetParam().modes.front()); }
+    int32_t inks() const { return GetParam().inks; }
 };
 
 // A gradient image: the steps mix uniform and detailed blocks.
@@ -62,15 +53,15 @@ TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
     const std::vector<Level> levels =
         twoBit ? std::vector<Level>{{300, 200, 60}, {1500, 900, 300}, {3700, 2600, 1400}}
                : std::vector<Level>{{150, 150, 150}, {900, 900, 900}, {3000, 3000, 3000}};
-    for (int32_t mode : {1, 3}) {
+    for (int32_t mode : GetParam().modes) {
         for (const Level& level : levels) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " t0 " + std::to_string(level.t0));
             TestState t = Make(512, mode);
             t.SetFlatGrid(100);
             t.SetLevelAllSlots(100, level.t0, level.t1, level.t2);
             const CodeShares shares = RunPatch(t, GetParam().root, BandInput::Flat(512, 90, 90, 90), 512, 64);
-            for (int32_t p = 0; p < 8; ++p) {
-                const bool diffused = mode == 1 && p >= 4 && p <= 6;
+            for (int32_t p = 0; p < inks(); ++p) {
+                const bool diffused = GetParam().Diffused(mode, p);
                 const double tolerance = diffused ? 0.005 : 0.004;
                 const double* s = shares.share[p];
                 if (twoBit) {
@@ -87,7 +78,7 @@ TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
 
 TEST_P(GroupTest, WhiteGivesNoDotsAndFullInkEveryDot) {
     const int32_t full = GetParam().bits == 2 ? 3 : 1;
-    for (int32_t mode : {1, 3}) {
+    for (int32_t mode : GetParam().modes) {
         TestState white = Make(96, mode);
         white.SetFlatGrid(0);
         const CodeShares none = RunPatch(white, GetParam().root, BandInput::Flat(96, 255, 255, 255), 96, 8);
@@ -95,7 +86,7 @@ TEST_P(GroupTest, WhiteGivesNoDotsAndFullInkEveryDot) {
         dark.SetFlatGrid(255);
         dark.SetLevelAllSlots(255, 4080, 4080, 4080);
         const CodeShares all = RunPatch(dark, GetParam().root, BandInput::Flat(96, 0, 0, 0), 96, 8);
-        for (int32_t p = 0; p < 8; ++p) {
+        for (int32_t p = 0; p < inks(); ++p) {
             EXPECT_EQ(none.share[p][0], 1.0) << "mode " << mode << " plane " << p;
             EXPECT_EQ(all.share[p][full], 1.0) << "mode " << mode << " plane " << p;
         }
@@ -103,39 +94,48 @@ TEST_P(GroupTest, WhiteGivesNoDotsAndFullInkEveryDot) {
 }
 
 // The band draws once for the first-byte noise and once for the input stage; white steps of the
-// diffused planes draw nothing, steps with ink draw four bits a layer.
+// diffused planes draw nothing (the four-ink routine still takes its word at entry), steps with ink
+// draw four bits a layer.
 TEST_P(GroupTest, WhiteStepsDrawNoRandomNumbers) {
+    const Group& g = GetParam();
+    if (g.diffused.empty()) GTEST_SKIP() << "nothing diffused";
+    const auto planes = static_cast<int32_t>(g.diffused.size());
     TestState t = Make(64, 1);
     t.SetFlatGrid(0);
-    ASSERT_EQ(t.Run(GetParam().root, 0, BandInput::Flat(64, 255, 255, 255), 0, 64, 0, 2), 0);
-    EXPECT_EQ(t.randomDraws(), 2);
-    // A word whose top nibble is set serves eight layer steps: 32 steps x layers x 3 planes / 8.
+    ASSERT_EQ(t.Run(g.root, 0, BandInput::Flat(64, 255, 255, 255), 0, 64, 0, 2), 0);
+    const int32_t atEntry = g.drawAtEntry ? planes : 0;
+    EXPECT_EQ(t.randomDraws(), 2 + atEntry);
+    // A word whose top nibble is set serves eight layer steps (the word at entry seven more).
     t.SetFlatGrid(100);
     for (int32_t i = 0; i < 64; ++i) t.InjectRandom({0xFFFFFFFFu});
-    ASSERT_EQ(t.Run(GetParam().root, 2, BandInput::Flat(64, 255, 255, 255), 0, 64, 0, 2), 0);
-    EXPECT_EQ(t.randomDraws(), 2 + 2 + 32 * GetParam().bits * 3 / 8);
+    ASSERT_EQ(t.Run(g.root, 2, BandInput::Flat(64, 255, 255, 255), 0, 64, 0, 2), 0);
+    const int32_t layerSteps = 32 * g.bits;
+    const int32_t afterEntry = layerSteps - 7;
+    const int32_t perPlane = g.drawAtEntry ? 1 + (afterEntry + 7) / 8 : layerSteps / 8;
+    EXPECT_EQ(t.randomDraws(), 2 + atEntry + 2 + planes * perPlane);
 }
 
 // Dot tables normalised to 4080 never exceed a full block; amounts beyond it (bad level data) print
 // as full ink instead of reading a diffusion threshold past the curve's 256 entries.
 TEST_P(GroupTest, AmountsBeyondAFullBlockPrintAsFullInk) {
+    if (GetParam().diffused.empty()) GTEST_SKIP() << "nothing diffused";
     TestState t = Make(96, 1);
     t.SetFlatGrid(200);
     t.SetLevelAllSlots(200, 4200, 4200, 4200);
     const CodeShares shares = RunPatch(t, GetParam().root, BandInput::Flat(96, 0, 0, 0), 96, 8);
-    for (int32_t p = 4; p <= 6; ++p) EXPECT_EQ(shares.share[p][GetParam().bits == 2 ? 3 : 1], 1.0) << p;
+    for (int32_t p : GetParam().diffused) EXPECT_EQ(shares.share[p][GetParam().bits == 2 ? 3 : 1], 1.0) << p;
 }
 
 TEST_P(GroupTest, SameInputAndSeedGiveTheSameDots) {
     constexpr int32_t kWidth = 300;
     auto run = [&] {
-        TestState t = Make(kWidth, 1);
+        TestState t = Make(kWidth);
         t.SetGradientGrid();
         std::vector<uint8_t> dots;
         for (int32_t y = 0; y < 8; y += 2) {
             EXPECT_EQ(t.Run(GetParam().root, y, Gradient(kWidth, y), 0, kWidth, 0, 2), 0);
             for (int32_t l = 0; l < 2; ++l) {
-                for (int32_t p = 0; p < 8; ++p)
+                for (int32_t p = 0; p < inks(); ++p)
                     dots.insert(dots.end(), t.Plane(l, p), t.Plane(l, p) + kWidth / 4);
             }
         }
@@ -150,8 +150,8 @@ TEST_P(GroupTest, SameInputAndSeedGiveTheSameDots) {
 
 TEST_P(GroupTest, OneLineBandEqualsTheFirstLineOfATwoLineBand) {
     constexpr int32_t kWidth = 250;
-    TestState one = Make(kWidth, 1);
-    TestState two = Make(kWidth, 1);
+    TestState one = Make(kWidth);
+    TestState two = Make(kWidth);
     one.SetGradientGrid();
     two.SetGradientGrid();
     for (int32_t y = 0; y < 12; y += 2) {
@@ -161,7 +161,7 @@ TEST_P(GroupTest, OneLineBandEqualsTheFirstLineOfATwoLineBand) {
         ASSERT_EQ(one.Run(GetParam().root, y, in, 0, kWidth, 0, 1), 0);
         ASSERT_EQ(two.Run(GetParam().root, y, in, 0, kWidth, 0, 2), 0);
         const int32_t bytes = (kWidth * GetParam().bits + 7) / 8;
-        for (int32_t p = 0; p < 8; ++p) {
+        for (int32_t p = 0; p < inks(); ++p) {
             EXPECT_EQ(std::vector<uint8_t>(one.Plane(0, p), one.Plane(0, p) + bytes),
                       std::vector<uint8_t>(two.Plane(0, p), two.Plane(0, p) + bytes))
                 << "line " << y << " plane " << p;
@@ -179,7 +179,7 @@ TEST_P(GroupTest, WritesOnlyTheBytesTheBandReaches) {
         int32_t startX, width;
     };
     const Case cases[] = {{0, 1}, {0, 37}, {3, 29}, {8, 32}, {5, 16}, {2, 64}, {1, 95}};
-    for (int32_t mode : {1, 3}) {
+    for (int32_t mode : GetParam().modes) {
         for (const Case& c : cases) {
             for (int32_t offset = 0; offset < dotsPerByte; ++offset) {
                 for (int32_t lines : {1, 2}) {
@@ -196,7 +196,7 @@ TEST_P(GroupTest, WritesOnlyTheBytesTheBandReaches) {
                     const auto keep = static_cast<uint8_t>(0xFF << (8 - offset * bits));
                     const auto band = static_cast<uint8_t>(~keep);
                     for (int32_t l = 0; l < lines; ++l) {
-                        for (int32_t p = 0; p < 8; ++p) {
+                        for (int32_t p = 0; p < inks(); ++p) {
                             const uint8_t first = t.Plane(l, p)[0];
                             EXPECT_EQ(first & keep, TestState::kSentinel & keep);
                             // Full ink: every dot of the band is printed.
@@ -214,7 +214,8 @@ TEST_P(GroupTest, WritesOnlyTheBytesTheBandReaches) {
 // Ink input (eight levels a pixel) skips the colour grids: channel c feeds plane 0, 4, 1, 5, 2, 3,
 // 6, 7 for c = 0..7. Only a whole two-line band from column 0 is accepted.
 TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
-    TestState t = Make(64, 1);
+    if (inks() == 4) GTEST_SKIP() << "eight-channel ink input";
+    TestState t = Make(64);
     t.state()->inputLayout = 9;
     t.SetLevelAllSlots(255, 4080, 4080, 4080);
     BandInput in;
@@ -237,7 +238,7 @@ TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
 }
 
 TEST_P(GroupTest, LineOutsideTheLineZonesIsRefusedAndWritesNothing) {
-    TestState t = Make(64, 1);
+    TestState t = Make(64);
     t.SetFlatGrid(200);
     for (int32_t i = 3; i < 6; ++i) t.state()->vZoneBounds[i] = 10;  // lines from 10 on lie past the zones
     EXPECT_EQ(t.Run(GetParam().root, 10, BandInput::Flat(64, 0, 0, 0), 0, 64, 0, 2), 512);
@@ -252,12 +253,12 @@ TEST_P(GroupTest, BandPastTheLineEndIsRefused) {
 }
 
 TEST_P(GroupTest, EdgeLinesPrintNothing) {
-    TestState t = Make(64, 1);
+    TestState t = Make(64);
     t.SetFlatGrid(200);
     t.state()->vZoneBounds[1] = 4;  // lines 0-3 are edge lines: table 0 holds no dots
     EXPECT_EQ(t.Run(GetParam().root, 2, BandInput::Flat(64, 0, 0, 0), 0, 64, 0, 2), 0);
     for (int32_t l = 0; l < 2; ++l) {
-        for (int32_t p = 0; p < 8; ++p) {
+        for (int32_t p = 0; p < inks(); ++p) {
             for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(t.Dot(l, p, x), 0);
         }
     }
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupTest, ::testing::ValuesIn(kGroups),
 TEST(OneBitWideGroup, StepModeMinusOneIsRefused) {
     TestState t(64, kRatioHDouble, 1, 3);
     t.state()->stepCycleMode = -1;
-    EXPECT_EQ(t.Run(Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(128, 0, 0, 0), 0, 64, 0, 2), 768);
+    EXPECT_EQ(t.Run(kernels1::Ht1Band1Bit2x1Ink8, 0, BandInput::Flat(128, 0, 0, 0), 0, 64, 0, 2), 768);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "kernels1/ht1_blocks.h"
@@ -15,23 +16,26 @@ using namespace kernels1;
 
 // Grids whose node (i, j, k) holds channel ch = 2i + ch + base: a colour whose red lies on grid
 // level i reads exactly that node whatever the noise (grid levels are 0, 5, 10, 15, ...).
-class InputStage : public ::testing::Test {
+// Run with four inks (one node word: planes 0-3 read channels 0-3) and eight inks.
+class InputStage : public ::testing::TestWithParam<int32_t> {
 protected:
-    TestState t{64, kRatioEqual, 2, 3};
+    TestState t{64, kRatioEqual, 2, 3, GetParam()};
     Ht1State* s = t.state();
+    const int32_t inks = GetParam();
     std::vector<uint32_t> grids[2];
 
     void SetUp() override {
+        const int32_t words = inks / 4;
         for (int32_t g = 0; g < 2; ++g) {
-            grids[g].resize(2 * 64 * 64 * 64);
+            grids[g].resize(static_cast<size_t>(words) * 64 * 64 * 64);
             for (int32_t i = 0; i < 64; ++i) {
                 uint8_t c[8];
                 for (int32_t ch = 0; ch < 8; ++ch) c[ch] = static_cast<uint8_t>(2 * i + ch + 100 * g);
                 const uint32_t w0 = uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3];
                 const uint32_t w1 = uint32_t{c[5]} << 24 | uint32_t{c[4]} << 16 | uint32_t{c[6]} << 8 | c[7];
                 for (int32_t jk = 0; jk < 64 * 64; ++jk) {
-                    grids[g][2 * (i * 4096 + jk)] = w0;
-                    grids[g][2 * (i * 4096 + jk) + 1] = w1;
+                    grids[g][words * (i * 4096 + jk)] = w0;
+                    if (words == 2) grids[g][2 * (i * 4096 + jk) + 1] = w1;
                 }
             }
             s->grids[g] = grids[g].data();
@@ -39,13 +43,17 @@ protected:
         t.InjectRandom({0x80000000u});  // the stage's one draw; the steps' values follow by 17v - 1
     }
     // Level of plane p for grid level i of grid g.
-    static uint32_t Level(int32_t i, int32_t p, int32_t g = 0) { return 2 * i + kPlaneChannel[p] + 100 * g; }
+    uint32_t Level(int32_t i, int32_t p, int32_t g = 0) const {
+        return 2 * i + (inks == 4 ? p : kPlaneChannel[p]) + 100 * g;
+    }
 
     int32_t Convert(BandInput& in, int32_t width, bool twoBit = true) {
         s->startX = 0;
         s->bandWidth = width;
         const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(), in.tags[0].data(),
                                    in.tags[1].data()};
+        if (inks == 4)
+            return twoBit ? Ht1ConvertInput2Bit4(s, 0, 0, lines) : Ht1ConvertInput4(s, 0, 0, lines);
         return twoBit ? Ht1ConvertInput2Bit8(s, 0, 0, lines) : Ht1ConvertInput8(s, 0, 0, lines);
     }
     uint32_t Word(int32_t p, int32_t step) { return s->prepBuffers[1 + p][step]; }
@@ -59,16 +67,16 @@ protected:
     }
 };
 
-TEST_F(InputStage, EachPlaneTakesItsByteOfTheNode) {
+TEST_P(InputStage, EachPlaneTakesItsByteOfTheNode) {
     BandInput in = BandInput::Flat(2, 10, 0, 0);  // grid level 2
     ASSERT_EQ(Convert(in, 2), 0);
     EXPECT_FALSE(Mixed(0));
-    // Planes 0-7 read colour-table channels 0, 2, 4, 5, 1, 3, 6, 7.
-    const uint32_t expected[8] = {4, 6, 8, 9, 5, 7, 10, 11};
-    for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(Word(p, 0), expected[p]) << p;
+    // Four inks: planes 0-3 read node bytes 3-0; eight: planes 0-7 read channels 0, 2, 4, 5, 1, 3, 6, 7.
+    const uint32_t expected[2][8] = {{4, 5, 6, 7}, {4, 6, 8, 9, 5, 7, 10, 11}};
+    for (int32_t p = 0; p < inks; ++p) EXPECT_EQ(Word(p, 0), expected[inks / 8][p]) << p;
 }
 
-TEST_F(InputStage, NearUniformStepsAreSmoothedExceptPlaneTwo) {
+TEST_P(InputStage, NearUniformStepsAreSmoothedExceptPlaneTwo) {
     // Steps: level 2, then level 1 (red 5, within 8 of 10): averaged with the previous step plus
     // the step's rounding bit ((17 x 0x80000000 - 1) >> 1 AND 1 = 1); then a detailed step; then a
     // uniform step again, which after a detailed one is not smoothed.
@@ -81,7 +89,7 @@ TEST_F(InputStage, NearUniformStepsAreSmoothedExceptPlaneTwo) {
     }
     SetPixel(in, 0, 5, 200, 0, 0);
     ASSERT_EQ(Convert(in, 8), 0);
-    for (int32_t p = 0; p < 8; ++p) {
+    for (int32_t p = 0; p < inks; ++p) {
         EXPECT_EQ(Word(p, 0), Level(2, p));
         EXPECT_EQ(Word(p, 1), p == 2 ? Level(1, p) : (Level(2, p) + Level(1, p) + 1) >> 1) << p;
         EXPECT_EQ(Word(p, 3), Level(1, p));
@@ -93,7 +101,7 @@ TEST_F(InputStage, NearUniformStepsAreSmoothedExceptPlaneTwo) {
 
 // A uniform step is smoothed with the one before when its P0 lies within 8 (red, green) and 20 (blue)
 // of that step's P0.
-TEST_F(InputStage, SmoothingGateIs8And8And20) {
+TEST_P(InputStage, SmoothingGateIs8And8And20) {
     const struct {
         uint8_t r0, r1;
         int32_t dg, db;
@@ -122,7 +130,7 @@ TEST_F(InputStage, SmoothingGateIs8And8And20) {
     }
 }
 
-TEST_F(InputStage, UniformMeansThreePairsWithin25) {
+TEST_P(InputStage, UniformMeansThreePairsWithin25) {
     // P0-P3, P1-P0 and P1-P2 within 25 in every channel: uniform, converted once from the average
     // ((10 + 30 + 45 + 20) >> 2 = 26, between grid levels 24 and 28: 1409 + noise 128 gives level 6).
     // P2 may differ from P0 by more than 25.
@@ -136,9 +144,23 @@ TEST_F(InputStage, UniformMeansThreePairsWithin25) {
     EXPECT_FALSE(Mixed(0));
     EXPECT_EQ(Word(0, 0), Level(6, 0));
     EXPECT_TRUE(Mixed(1));
+
+    // Reds 100, 125, 150, 75 (each pair 25 apart) step as one colour of red 112.
+    BandInput spread = BandInput::Flat(2, 100, 60, 60);
+    SetPixel(spread, 0, 1, 125, 60, 60);
+    SetPixel(spread, 1, 0, 150, 60, 60);
+    SetPixel(spread, 1, 1, 75, 60, 60);
+    t.InjectRandom({0x80000000u});
+    ASSERT_EQ(Convert(spread, 2), 0);
+    const uint32_t spreadWord = Word(0, 0);
+    BandInput mean = BandInput::Flat(2, 112, 60, 60);
+    t.InjectRandom({0x80000000u});
+    ASSERT_EQ(Convert(mean, 2), 0);
+    EXPECT_FALSE(Mixed(0));
+    EXPECT_EQ(spreadWord, Word(0, 0));
 }
 
-TEST_F(InputStage, DetailedStepsPackEachPositionFromTheGridItsTagChooses) {
+TEST_P(InputStage, DetailedStepsPackEachPositionFromTheGridItsTagChooses) {
     BandInput in = BandInput::Flat(2, 0, 0, 0);
     SetPixel(in, 0, 0, 0, 0, 0, 85);    // level 0, grid 0
     SetPixel(in, 0, 1, 255, 0, 0, 85);  // level 63, grid 0
@@ -146,14 +168,14 @@ TEST_F(InputStage, DetailedStepsPackEachPositionFromTheGridItsTagChooses) {
     SetPixel(in, 1, 1, 250, 0, 0, 84);  // level 61 (map 15872 + noise), grid 1
     ASSERT_EQ(Convert(in, 2), 0);
     EXPECT_TRUE(Mixed(0));
-    for (int32_t p = 0; p < 8; ++p) {
+    for (int32_t p = 0; p < inks; ++p) {
         const uint32_t expected =
             Level(0, p) << 24 | Level(63, p) << 16 | Level(1, p, 1) << 8 | Level(61, p, 1);
         EXPECT_EQ(Word(p, 0), expected) << p;
     }
 }
 
-TEST_F(InputStage, OddWidthUsesTheLastPixelForBothColumns) {
+TEST_P(InputStage, OddWidthUsesTheLastPixelForBothColumns) {
     BandInput in = BandInput::Flat(3, 10, 0, 0);
     SetPixel(in, 0, 2, 100, 0, 0);
     SetPixel(in, 1, 2, 100, 0, 0);
@@ -162,7 +184,7 @@ TEST_F(InputStage, OddWidthUsesTheLastPixelForBothColumns) {
     EXPECT_EQ(Word(0, 1), Level(23, 0));  // red 100 is grid level 23
 }
 
-TEST_F(InputStage, StepModeOneRepeatsEachPixelOverTwoColumns) {
+TEST_P(InputStage, StepModeOneRepeatsEachPixelOverTwoColumns) {
     s->stepCycleMode = 1;
     BandInput in = BandInput::Flat(2, 10, 0, 0);
     SetPixel(in, 0, 1, 100, 0, 0);
@@ -172,7 +194,7 @@ TEST_F(InputStage, StepModeOneRepeatsEachPixelOverTwoColumns) {
     EXPECT_EQ(Word(0, 1), Level(23, 0));
 }
 
-TEST_F(InputStage, StepModeMinusOneKeepsTheDarkerPixelOrIsRefused) {
+TEST_P(InputStage, StepModeMinusOneKeepsTheDarkerPixelOrIsRefused) {
     s->stepCycleMode = -1;
     // Per column the darker of two neighbours by 4R + 8G + B; the first on a tie. Width 3: the last
     // step has one pair left and a white second column.
@@ -191,6 +213,9 @@ TEST_F(InputStage, StepModeMinusOneKeepsTheDarkerPixelOrIsRefused) {
     EXPECT_EQ(Convert(in, 3, false), 768);
 }
 
+INSTANTIATE_TEST_SUITE_P(Inks, InputStage, ::testing::Values(4, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Inks"; });
+
 TEST(GridLookup, DoublesEachPlanesByte) {
     TestState t(16, kRatioEqual, 2, 3);
     const uint8_t levels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -200,6 +225,13 @@ TEST(GridLookup, DoublesEachPlanesByte) {
     Ht1GridLookup8(254, t.state()->gridLevelMap, pixels, t.state()->grids, doubled);
     for (int32_t i = 0; i < 4; ++i) {
         for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(doubled[i][p], 2 * levels[p]);
+    }
+    // Four inks: one node word, planes 4-7 at level 0.
+    TestState four(16, kRatioEqual, 2, 3, 4);
+    four.SetFlatGridPlanes(levels);
+    Ht1GridLookup4(254, four.state()->gridLevelMap, pixels, four.state()->grids, doubled);
+    for (int32_t i = 0; i < 4; ++i) {
+        for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(doubled[i][p], p < 4 ? 2 * levels[p] : 0);
     }
 }
 

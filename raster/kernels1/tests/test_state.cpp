@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "engine/ht_support.h"
@@ -41,11 +42,12 @@ uint32_t RoundUp4(uint32_t v) {
 }
 }  // namespace
 
-TestState::TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, int32_t halftoneMode)
+TestState::TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, int32_t halftoneMode,
+                     int32_t inks)
     : state_(std::make_unique<Ht1State>()) {
     Ht1State* s = state_.get();
-    s->inkCount = 8;
-    s->gridNodeBytes = 8;
+    s->inkCount = inks;
+    s->gridNodeBytes = inks;
     s->ratioMode = ratio;
     s->lineWidth = lineWidth;
     s->bitsPerDot = bitsPerDot;
@@ -61,7 +63,7 @@ TestState::TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, 
     // in medium dots: {a + b + c, b + c, c}.
     for (int32_t v = 0; v < 256; ++v) SetLevelAllSlots(v, v * 16, v * 16 * 2 / 3, v * 16 / 3);
 
-    grid_.assign(2 * 64 * 64 * 64, 0);
+    grid_.assign(static_cast<size_t>(inks / 4) * 64 * 64 * 64, 0);
     s->grids[0] = s->grids[1] = grid_.data();
 
     // A 64 x 64 matrix holding every threshold 0..4079 evenly, in a fixed random order.
@@ -71,10 +73,7 @@ TestState::TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, 
     std::shuffle(stored.begin(), stored.end(), order);
     SetMatrix(64, 64, stored, 1);
 
-    const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
-    HtMtInitByArray(key, 4, &s->random);
-    s->previousLineNumber = -4;
-    s->lineNumber = -4;
+    ResetPage();
     s->randomSource = &TestState::NextRandom;
     s->randomContext = this;
 
@@ -117,15 +116,30 @@ void TestState::InjectRandom(std::initializer_list<uint32_t> values) {
     injected_.insert(injected_.end(), values);
 }
 
-void TestState::SetFlatGridPlanes(const uint8_t planeLevels[8]) {
-    uint8_t c[8];
-    for (int32_t p = 0; p < 8; ++p) c[kPlaneChannel[p]] = planeLevels[p];
+void TestState::SetWorkers(int32_t workers) {
+    Ht1State* s = state_.get();
+    pool_ = std::make_unique<HtWorkerPool>(workers);
+    drawRoom_.assign(static_cast<size_t>(kHt1DrawnPlanes * Ht1DrawWordsPerPlane(s->lineWidth)), 0);
+    s->workers = pool_.get();
+    s->drawWords = drawRoom_.data();
+    s->drawWordCount = static_cast<int32_t>(drawRoom_.size());
+}
+
+// Channels c0-c3 in the first word; eight inks: c5, c4, c6, c7 in the second.
+void TestState::PutNode(size_t node, const uint8_t c[8]) {
     const uint32_t w0 = uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3];
-    const uint32_t w1 = uint32_t{c[5]} << 24 | uint32_t{c[4]} << 16 | uint32_t{c[6]} << 8 | c[7];
-    for (size_t i = 0; i < grid_.size(); i += 2) {
-        grid_[i] = w0;
-        grid_[i + 1] = w1;
+    if (state_->inkCount == 4) {
+        grid_[node] = w0;
+        return;
     }
+    grid_[2 * node] = w0;
+    grid_[2 * node + 1] = uint32_t{c[5]} << 24 | uint32_t{c[4]} << 16 | uint32_t{c[6]} << 8 | c[7];
+}
+
+void TestState::SetFlatGridPlanes(const uint8_t planeLevels[8]) {
+    uint8_t c[8] = {};
+    for (int32_t p = 0; p < inks(); ++p) c[inks() == 4 ? p : kPlaneChannel[p]] = planeLevels[p];
+    for (size_t node = 0; node < size_t{64} * 64 * 64; ++node) PutNode(node, c);
 }
 
 void TestState::SetFlatGrid(uint8_t level) {
@@ -145,9 +159,7 @@ void TestState::SetGradientGrid() {
                     const int32_t ink = 252 - 4 * coordinate[ch % 3];
                     c[ch] = static_cast<uint8_t>(ch < 4 ? ink : ink / 2 + (ch == 7 ? 20 : 0));
                 }
-                const size_t node = 2 * static_cast<size_t>((i * 64 + j) * 64 + k);
-                grid_[node] = uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3];
-                grid_[node + 1] = uint32_t{c[5]} << 24 | uint32_t{c[4]} << 16 | uint32_t{c[6]} << 8 | c[7];
+                PutNode(static_cast<size_t>((i * 64 + j) * 64 + k), c);
             }
         }
     }
@@ -201,6 +213,24 @@ int32_t TestState::Run(BandRoot root, int32_t lineNumber, const BandInput& input
     return root(s);
 }
 
+std::vector<uint32_t> TestState::Snapshot() const {
+    std::vector<uint32_t> out;
+    for (const auto& line : output_) out.insert(out.end(), line.begin(), line.end());
+    for (int32_t v : errorBlock_) out.push_back(static_cast<uint32_t>(v));
+    const HtMtState& g = state_->random;
+    out.insert(out.end(), std::begin(g.words), std::end(g.words));
+    out.push_back(static_cast<uint32_t>(g.wordsLeft));
+    out.push_back(static_cast<uint32_t>(draws_));
+    return out;
+}
+
+void TestState::ResetPage() {
+    const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
+    HtMtInitByArray(key, 4, &state_->random);
+    state_->previousLineNumber = -4;
+    state_->lineNumber = -4;
+}
+
 int32_t TestState::Dot(int32_t line, int32_t plane, int32_t x) {
     const uint8_t byte = Plane(line, plane)[x * state_->bitsPerDot / 8];
     if (state_->bitsPerDot == 1) return (byte >> (7 - x % 8)) & 1;
@@ -215,7 +245,8 @@ bool TestState::GuardsIntact(int32_t bytes) {
     for (auto& line : output_) {
         for (int32_t i = 0; i < static_cast<int32_t>(line.size()); ++i) {
             const int32_t inPlane = i - kGuard;
-            const bool written = inPlane >= 0 && inPlane < 8 * planeBytes_ && inPlane % planeBytes_ < bytes;
+            const bool written =
+                inPlane >= 0 && inPlane < inks() * planeBytes_ && inPlane % planeBytes_ < bytes;
             if (!written && line[i] != kSentinel) return false;
         }
     }
@@ -227,7 +258,7 @@ CodeShares RunPatch(TestState& t, BandRoot root, const BandInput& input, int32_t
     for (int32_t y = 0; y < lines; y += 2) {
         t.Run(root, y, input, 0, width, 0, 2);
         for (int32_t l = 0; l < 2; ++l) {
-            for (int32_t p = 0; p < 8; ++p) {
+            for (int32_t p = 0; p < t.inks(); ++p) {
                 for (int32_t x = 0; x < width; ++x) counts[p][t.Dot(l, p, x)] += 1;
             }
         }

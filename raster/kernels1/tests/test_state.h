@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ht1_state.h"
+#include "engine/ht_workers.h"
 
 namespace kernels1_test {
 
@@ -30,11 +31,16 @@ public:
     static constexpr int32_t kGuard = 16;
     static constexpr uint8_t kSentinel = 0xA5;
 
-    TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, int32_t halftoneMode);
+    // inks 4: one grid word a node, planes 0-3; inks 8: two words, planes 0-7.
+    TestState(int32_t lineWidth, Ht1RatioMode ratio, int32_t bitsPerDot, int32_t halftoneMode,
+              int32_t inks = 8);
 
     Ht1State* state() { return state_.get(); }
+    int32_t inks() const { return state_->inkCount; }
+    // Runs the planes on a pool of this many workers, as the band dispatcher hands it.
+    void SetWorkers(int32_t workers);
 
-    // Every node of both grids holds these plane levels.
+    // Every node of both grids holds these plane levels (the first four with four inks).
     void SetFlatGridPlanes(const uint8_t planeLevels[8]);
     void SetFlatGrid(uint8_t level);
     // A smooth synthetic eight-ink separation of the colour cube.
@@ -64,11 +70,17 @@ public:
     void ClearOutput();
     // True when every byte outside the first `bytes` bytes of each plane still holds the sentinel.
     bool GuardsIntact(int32_t bytes);
+    // Everything a band leaves behind: the output lines with their guards, the error rows, the
+    // generator's state and the number of draws so far.
+    std::vector<uint32_t> Snapshot() const;
+    // Seeds the generator afresh and starts a new page, as the engine core's reset does.
+    void ResetPage();
     int32_t* ErrorRowA(int32_t k) { return state_->errorRowA[k]; }
     int32_t* ErrorRowB(int32_t k) { return state_->errorRowB[k]; }
 
 private:
     static uint32_t NextRandom(void* context);
+    void PutNode(size_t node, const uint8_t channels[8]);
 
     std::unique_ptr<Ht1State> state_;
     std::vector<uint32_t> grid_;
@@ -79,6 +91,8 @@ private:
     uint8_t* outputLines_[2];
     const uint8_t* inputLines_[4];
     int32_t planeBytes_;
+    std::unique_ptr<HtWorkerPool> pool_;
+    std::vector<uint32_t> drawRoom_;
     std::deque<uint32_t> injected_;
     int32_t draws_ = 0;
 };

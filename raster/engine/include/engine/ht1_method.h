@@ -28,6 +28,8 @@ inline constexpr int32_t kHt1KindOneBit = 8;
 inline constexpr int32_t kHt1KindTwoBit = 7;
 inline constexpr int32_t kHt1GridNodes = 64 * 64 * 64;
 
+struct Ht1Workers;  // the worker pool and the pre-drawn words of an object
+
 struct Ht1Object {
     HalftoneParam param;
     CmTable tables[2];  // the second is a copy of the first after set-up when only one was given
@@ -38,9 +40,15 @@ struct Ht1Object {
     int32_t kind;
     int32_t gridStride;  // bytes between the two grids of the grid buffer
     MemHandle handle;
+    Ht1Workers* workers;  // from creation to deletion
 };
 
 int32_t Ht1KindFromBits(int32_t bits);
+// Starts the object's workers (HtWorkerCount of them); false when they cannot be started.
+bool Ht1StartWorkers(Ht1Object* object);
+void Ht1StopWorkers(Ht1Object* object);
+// Hands the state the object's pool and draw room for the state's line width.
+void Ht1LendWorkers(Ht1Object* object, Ht1State* state);
 // 4, 6, 7 or 8 inks for the ink-set types method 1 prints; -1 for the others.
 int32_t Ht1InkCountFromSet(int32_t inkSetType);
 // Dot-table slot of an ink id, -1 for an ink without one.

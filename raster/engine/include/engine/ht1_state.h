@@ -28,6 +28,8 @@ struct Ht1Zone {
     int32_t isFlat;
 };
 
+class HtWorkerPool;
+
 inline constexpr int32_t kHt1TableSlots = 9;
 inline constexpr int32_t kHt1TablesPerSlot = 3;  // 0 edge, 1 body, 2 line blend
 inline constexpr int32_t kHt1Levels = 256;
@@ -97,10 +99,24 @@ struct Ht1State {
     int32_t halftoneMode;  // 1: selected inks diffused, 3: every ink screened
     int32_t endX;
 
+    // Set by the band dispatcher: the object's worker pool, and room for the random words the
+    // diffused planes take, drawn before the planes run. Without a pool, or with too little room,
+    // the planes run one after the other on the caller's thread.
+    HtWorkerPool* workers;
+    uint32_t* drawWords;
+    int32_t drawWordCount;
+
     // When set, replaces the generator (tests inject their own sequence).
     uint32_t (*randomSource)(void* context);
     void* randomContext;
 };
+
+// Room for the pre-drawn random words of a band: three diffused planes of one word at entry and
+// up to two layers' words for every step of a line (odd zones made even add up to three steps).
+inline int32_t Ht1DrawWordsPerPlane(int32_t lineWidth) {
+    return 2 + 2 * ((lineWidth + 1) / 2 + 3);
+}
+inline constexpr int32_t kHt1DrawnPlanes = 3;
 
 // The next number of the method-1 generator.
 inline uint32_t Ht1Random(Ht1State* state) {

@@ -112,6 +112,7 @@ int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
     const Ht1BandGroup group = Ht1GetBandGroup(s->bitsPerDot, s->ratioMode, s->inkCount);
     if (!group) return kHtBadArgument;
     s->inputLines = arranged;
+    Ht1LendWorkers(object, s);
     const int32_t status = group(s);
     s->inputLines = nullptr;
     return status;

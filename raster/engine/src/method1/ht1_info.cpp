@@ -308,7 +308,8 @@ int32_t Ht1NewFromInfo(const uint8_t* info, size_t length, Ht1Object** object) {
     auto* made = static_cast<Ht1Object*>(HtAllocLocked(&handle, &status, sizeof(Ht1Object), 1));
     if (!made) return status;
     made->handle = handle;
-    status = FillFromInfo(made, *parsed);
+    made->workers = nullptr;
+    status = Ht1StartWorkers(made) ? FillFromInfo(made, *parsed) : kHtAllocFailed;
     if (status != kHtOk) {
         Ht1Delete(made);
         return status;

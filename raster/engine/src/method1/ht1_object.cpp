@@ -2,8 +2,11 @@
 // unlocking and locking between jobs, seeding, deletion, and its entry in the dispatch table.
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/ht1_method.h"
+#include "engine/ht_workers.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 
@@ -31,6 +34,46 @@ int32_t UnlockBuffers(Ht1Object* object) {
 
 }  // namespace
 
+struct Ht1Workers {
+    explicit Ht1Workers(int32_t count) : pool(count) {}
+    HtWorkerPool pool;
+    std::vector<uint32_t> draws;
+};
+
+bool Ht1StartWorkers(Ht1Object* object) {
+    object->workers = nullptr;
+    try {
+        object->workers = new Ht1Workers(HtWorkerCount());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void Ht1StopWorkers(Ht1Object* object) {
+    delete object->workers;
+    object->workers = nullptr;
+}
+
+void Ht1LendWorkers(Ht1Object* object, Ht1State* state) {
+    Ht1Workers* workers = object->workers;
+    state->workers = workers ? &workers->pool : nullptr;
+    state->drawWords = nullptr;
+    state->drawWordCount = 0;
+    if (!workers || workers->pool.workers() == 1) return;
+    // Sized once for the object's line width; a band never allocates.
+    const auto needed = static_cast<size_t>(kHt1DrawnPlanes * Ht1DrawWordsPerPlane(state->lineWidth));
+    if (workers->draws.size() < needed) {
+        try {
+            workers->draws.resize(needed);
+        } catch (const std::bad_alloc&) {
+            return;  // the planes run on the caller's thread
+        }
+    }
+    state->drawWords = workers->draws.data();
+    state->drawWordCount = static_cast<int32_t>(workers->draws.size());
+}
+
 int32_t Ht1KindFromBits(int32_t bits) {
     return bits == 1 ? kHt1KindOneBit : bits == 2 ? kHt1KindTwoBit : -1;
 }
@@ -53,6 +96,11 @@ int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32
     for (HtBuffer& buffer : made->buffers) buffer = HtBuffer{};
     made->kind = Ht1KindFromBits(param->outputBits);
     made->handle = handle;
+    if (!Ht1StartWorkers(made)) {
+        MemUnLock(handle);
+        MemFree(handle);
+        return kHtAllocFailed;
+    }
     *firstResource = made->tables[0].htId;
     *object = made;
     return kHtOk;
@@ -60,6 +108,7 @@ int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32
 
 int32_t Ht1Delete(Ht1Object* object) {
     if (!object) return kHtOk;
+    Ht1StopWorkers(object);
     int32_t buffers = UnlockBuffers(object);
     for (HtBuffer& buffer : object->buffers) {
         if (buffer.handle == MemHandle{}) continue;

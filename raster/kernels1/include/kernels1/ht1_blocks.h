@@ -15,10 +15,21 @@ inline constexpr int32_t kHt1FullDot = 4080;
 inline constexpr int32_t kHt1BadBand = 512;  // line outside every line zone
 inline constexpr int32_t kHt1BadData = 768;  // band outside the column zones, refused step mode
 
-// Plane p of an eight-ink group reads its dot tables from slot kHt1PlaneSlot[p] and its level from
-// byte kHt1NodeByte[p] of the eight-byte grid node (byte i of word i / 4, bits 8 (i mod 4) up).
+// Plane p reads its dot tables from slot kHt1PlaneSlot[p] (four inks: planes 0-3 only) and its level
+// from a byte of the grid node (byte i of word i / 4, bits 8 (i mod 4) up): kHt1NodeByte[p] of the
+// eight-ink node of two words, kHt1NodeByte4[p] of the four-ink node of one word.
 inline constexpr int32_t kHt1PlaneSlot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
 inline constexpr int32_t kHt1NodeByte[8] = {3, 1, 6, 7, 2, 0, 5, 4};
+inline constexpr int32_t kHt1NodeByte4[4] = {3, 2, 1, 0};
+
+// What tells the four-ink blocks from the eight-ink ones. Plane 2's byte is never smoothed.
+struct Ht1Inks {
+    int32_t count;            // 4 or 8 planes
+    int32_t nodeWords;        // 32-bit words a grid node
+    const int32_t* nodeByte;  // node byte of each plane
+};
+inline constexpr Ht1Inks kHt1FourInks{4, 1, kHt1NodeByte4};
+inline constexpr Ht1Inks kHt1EightInks{8, 2, kHt1NodeByte};
 // The plane whose level a slot's prologue triples are looked up with (slot 8 repeats slot 0).
 inline constexpr int32_t kHt1SlotPlane[9] = {3, 0, 1, 2, 4, 5, 6, 7, 3};
 
@@ -56,6 +67,11 @@ void HtMergeBits(const int32_t* positions, uint8_t bytes[16], uint8_t* const sou
                  int32_t lines);
 void HtMergeBits2(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
                   int32_t lines);
+// The same over the eight bytes of four planes.
+void Ht1MergeBits4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
+                   int32_t lines);
+void Ht1MergeBits2Bit4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
+                       int32_t lines);
 
 // Line kind of line y from bounds 1..5: 0 edge, 2 blend, 1 body, 2 blend, 0 edge, -1 past them.
 int32_t HtLineZone(const int32_t bounds[6], int32_t y);
@@ -70,7 +86,8 @@ void HtEvenZones(Ht1Zone zones[5]);
 // hZones clipped to the columns x .. startX + bandWidth: 0 or 768.
 int32_t Ht1ClipZones(const Ht1State* state, Ht1Zone zones[5], int32_t x);
 // Clears all error rows after a jump of more than two lines, and the entries past the band's end
-// on every sixteenth consecutive line.
+// on every sixteenth consecutive line (the rows of slots 0-3, or 0-7).
+void Ht1ClearErrorRows4(Ht1State* state);
 void Ht1ClearErrorRows8(Ht1State* state);
 // Rewrites table 2 of every slot as the blend of tables 0 and 1 for a line in a blend band; the
 // one-bit form blends t2 only.
@@ -82,15 +99,38 @@ void Ht1BlendTables2Bit4(const int32_t vZoneBounds[6], int32_t line, const int32
 // Colour input stage: eight step words a step into prepBuffers[1..8] and the step flags, from
 // column x with the step cycle at phase; advances lines {colour 0, colour 1, tag 0, tag 1}.
 // The one-bit stage refuses step mode -1 (768); the two-bit stage keeps the darker of two pixels.
+// The four-ink stages write four step words a step into prepBuffers[1..4].
+int32_t Ht1ConvertInput4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
+int32_t Ht1ConvertInput2Bit4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
 int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
 int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]);
 
 // Prologue step: grid look-up of the four positions (no averaging), level triples by column zone,
-// threshold compare of the eight planes, and the merge of the first output byte.
+// threshold compare of the planes, and the merge of the first output byte. The four-ink forms fill
+// and use planes 0-3 (the doubled levels of planes 4-7 are 0).
+void Ht1GridLookup4(int32_t noise, const int32_t levelMap[256], const Ht1Pixel pixels[4],
+                    const uint32_t* const grids[2], Ht1DoubledLevels doubled);
 void Ht1GridLookup8(int32_t noise, const int32_t levelMap[256], const Ht1Pixel pixels[4],
                     const uint32_t* const grids[2], Ht1DoubledLevels doubled);
+// Triples from one table of every slot.
+void Ht1StepLevels4(int32_t table, const Ht1SlotTables dotTables[kHt1TableSlots],
+                    const Ht1DoubledLevels doubled, Ht1LevelGroups groups);
 void Ht1StepLevels8(int32_t table, const Ht1SlotTables dotTables[kHt1TableSlots],
                     const Ht1DoubledLevels doubled, Ht1LevelGroups groups);
+// Triples blended from table `from` (weight 32 - weightTo) and table `to` (weightTo) of every slot;
+// the one-bit form blends t2 only.
+void Ht1StepLevelsBlend(int32_t from, int32_t to, int32_t weightTo,
+                        const Ht1SlotTables dotTables[kHt1TableSlots], const Ht1DoubledLevels doubled,
+                        Ht1LevelGroups groups);
+void Ht1StepLevelsBlend2(int32_t from, int32_t to, int32_t weightTo,
+                         const Ht1SlotTables dotTables[kHt1TableSlots], const Ht1DoubledLevels doubled,
+                         Ht1LevelGroups groups);
+void Ht1ZoneTables1Bit4(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZones[5], int32_t lineKind,
+                        const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
+                        Ht1LevelGroups groups);
+void Ht1ZoneTables2Bit4(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZones[5], int32_t lineKind,
+                        const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
+                        Ht1LevelGroups groups);
 void Ht1ZoneTables1Bit8(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZones[5], int32_t lineKind,
                         const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
                         Ht1LevelGroups groups);
@@ -98,15 +138,24 @@ void Ht1ZoneTables2Bit8(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZo
                         const Ht1DoubledLevels doubled, const Ht1SlotTables dotTables[kHt1TableSlots],
                         Ht1LevelGroups groups);
 // Dot when t2 > matrix value; P0, P1 with masks mask0, mask1 into word 2p, P2, P3 into word 2p+1.
+void Ht1Threshold1Bit4(uint32_t words[8], const Ht1LevelGroups groups, const int32_t offsets[8],
+                       const int16_t* matrix, uint32_t mask0, uint32_t mask1);
 void Ht1Threshold1Bit8(uint32_t words[16], const Ht1LevelGroups groups, const int32_t offsets[8],
                        const int16_t* matrix, uint32_t mask0, uint32_t mask1);
 // Code 3 when the matrix value is below t2, else 2 below t1, else 1 below t0; the mask pointers
 // point at the step's first dot position.
+void Ht1Threshold2Bit4(uint32_t words[8], const Ht1LevelGroups groups, const uint32_t* large,
+                       const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
+                       const int16_t* matrix);
 void Ht2Threshold2Bit(uint32_t words[16], const Ht1LevelGroups groups, const uint32_t* large,
                       const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
                       const int16_t* matrix);
 // The low byte of each word takes its first count positions from the plane line's first byte;
 // the upper 24 bits become 0.
+void Ht1MergeLineBits4(uint32_t words[8], uint8_t* const planes[8], int32_t count, const int32_t* positions,
+                       int32_t lines);
+void Ht1MergeLineBits2Bit4(uint32_t words[8], uint8_t* const planes[8], int32_t count,
+                           const int32_t* positions, int32_t lines);
 void Ht1MergeLineBits8(uint32_t words[16], uint8_t* const planes[16], int32_t count, const int32_t* positions,
                        int32_t lines);
 void Ht1MergeLineBits2Bit8(uint32_t words[16], uint8_t* const planes[16], int32_t count,
@@ -123,6 +172,9 @@ struct Ht1PlaneArgs {
     uint8_t* lines[2];  // the plane in output line 0 and line 1
     uint32_t words[2];  // accumulator pair holding the prologue's dots
     int32_t dotIndex;   // position of the first step's dots in the first word
+    // A diffused plane's random words in the order it takes them, drawn before the planes run in
+    // parallel; null: the plane draws from the generator itself.
+    const uint32_t* draws;
 };
 
 // Matrix screening of one plane over the whole band.
@@ -130,11 +182,19 @@ void Ht1ScreenPlane1Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
 void Ht1ScreenPlane2Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
 
 // Error diffusion of one plane over the whole band; the rows carry the error to the next band.
-// Equal resolutions, two bits: large dots from the matrix, medium and small dots diffused.
+// Equal resolutions, two bits: large dots from the matrix, medium and small dots diffused. The
+// four-ink form draws its first word at entry; its light blocks spread by the dot's position and
+// its middle blocks raise a threshold only on random bits 1-2.
+void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 // H = 2V, one bit.
 void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row);
 // H = 2V, two bits: large dots from the matrix, medium and small dots diffused.
 void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+
+// The random words a diffused plane will take, in order, into out (room for 1 + layers x steps);
+// returns their count. Takes them from the generator exactly as the plane's routine would.
+int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,
+                          uint32_t* out);
 
 }  // namespace kernels1
