@@ -3,10 +3,12 @@
 
 #include "engine/cm_lut.h"
 #include "engine/dispatch.h"
+#include "engine/ht0_method.h"
 #include "engine/ht1_method.h"
 
 std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods = {{
-    {},
+    {Ht0CreateOp, nullptr, Ht0SetResourceOp, Ht0HalftoneOp, Ht0DeleteOp, Ht0UnlockOp, Ht0LockOp, Ht0MemorySizeOp,
+     nullptr, nullptr, nullptr},
     {Ht1CreateOp, Ht1CreateFromInfoOp, Ht1SetResourceOp, Ht1HalftoneOp, Ht1DeleteOp, Ht1UnlockOp, Ht1LockOp,
      Ht1MemorySizeOp, Ht1ResetRandomOp, Ht1GetInfoOp, Ht1SetBandOp},
     {},
