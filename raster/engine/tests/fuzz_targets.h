@@ -13,3 +13,5 @@ int FuzzLevelTable(const uint8_t* data, size_t size);
 int FuzzColourTable(const uint8_t* data, size_t size);
 int FuzzProfile(const uint8_t* data, size_t size);
 int FuzzCalibrationFile(const uint8_t* data, size_t size);
+// Method 0 set up with its resource list, threshold matrix or level table taken from the bytes.
+int FuzzMethod0Resources(const uint8_t* data, size_t size);

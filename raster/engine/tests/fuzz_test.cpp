@@ -46,5 +46,8 @@ TEST(EngineFuzz, Profile) {
 TEST(EngineFuzz, CalibrationFile) {
     RunTarget("calibration_file", FuzzCalibrationFile);
 }
+TEST(EngineFuzz, Method0Resources) {
+    RunTarget("method0_resources", FuzzMethod0Resources);
+}
 
 }  // namespace
