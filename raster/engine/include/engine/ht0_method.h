@@ -130,11 +130,16 @@ struct Ht0Spread {
     int8_t offsets[56];
     int8_t weights[56];
 };
+// Spreads o from pixel x over the error line and gives e for the pixel on the right: the entry at
+// x + 1 is read, then overwritten with its own share; the right pixel gets the remainder, its share
+// and what the entry held. One function per spread, its taps unrolled.
+using Ht0SpreadFn = int32_t (*)(int32_t* errors, int32_t x, int32_t o);
 // The spreads of one case (dot or no dot): spread k serves M up to upper[k]; the last serves the rest.
 struct Ht0SpreadClass {
     int32_t count;
     int32_t upper[6];
     const Ht0Spread* spreads[6];
+    Ht0SpreadFn apply[6];
 };
 struct Ht0KernelSpreads {
     Ht0SpreadClass noDot;

@@ -27,21 +27,10 @@ constexpr ThresholdSteps kSteps;
 // How a kernel places its larger dots before error diffusion.
 enum class DotPlan { kOneBit, kLargeOnly, kLargeAndMedium };
 
-const Ht0Spread& PickSpread(const Ht0SpreadClass& spreads, int32_t m) {
+Ht0SpreadFn PickSpread(const Ht0SpreadClass& spreads, int32_t m) {
     int32_t k = 0;
     while (k + 1 < spreads.count && m > spreads.upper[k]) ++k;
-    return *spreads.spreads[k];
-}
-
-// Spreads o: the entry at x + 1 is read, then overwritten with its own share; the pixel on the right
-// gets the remainder, its share and what the entry held.
-inline int32_t Spread(int32_t* errors, int32_t x, int32_t o, const Ht0Spread& spread) {
-    const int32_t units = o >> spread.shift;
-    const int32_t remainder = o & spread.remainderMask;
-    const int32_t held = errors[x + 1];
-    errors[x + 1] = 0;
-    for (int32_t t = 0; t < spread.tapCount; ++t) errors[x + spread.offsets[t]] += spread.weights[t] * units;
-    return remainder + spread.right * units + held;
+    return spreads.apply[k];
 }
 
 // The error line's entry for the next pixel becomes e, with part of e passed down in its place.
@@ -101,6 +90,13 @@ void RunLine(Ht0Object* object, const Ht0LineArgs& line, Ht0KernelId kernel, uin
     const uint32_t* row = matrix + static_cast<size_t>(((line.lineNumber % rows) + rows) % rows) * object->matrixColumns;
     const int32_t columnMask = object->matrixColumns - 1;
     const int32_t repeat = std::max(object->param.replicationMode, 0) + 1;
+    // The spread of each input level, chosen once per line by the class of its M.
+    Ht0SpreadFn dotSpread[256];
+    Ht0SpreadFn noDotSpread[256];
+    for (int32_t level = 0; level < 256; ++level) {
+        dotSpread[level] = PickSpread(spreads.dot, pairs[level].m);
+        noDotSpread[level] = PickSpread(spreads.noDot, pairs[level].m);
+    }
 
     DotWriter writer(line.output, kPlan == DotPlan::kOneBit ? 1 : 2, line.bitOffset);
     const uint8_t* input = line.input;
@@ -137,10 +133,10 @@ void RunLine(Ht0Object* object, const Ht0LineArgs& line, Ht0KernelId kernel, uin
         const int32_t threshold = 256 * kSteps.step[u & 0xFF];
         if (pair.a + e >= threshold) {
             writer.Put(diffusedDot);
-            e = Spread(errors, x, pair.m + e - 65535, PickSpread(spreads.dot, pair.m));
+            e = dotSpread[level](errors, x, pair.m + e - 65535);
         } else {
             writer.Put(0);
-            e = Spread(errors, x, pair.m + e, PickSpread(spreads.noDot, pair.m));
+            e = noDotSpread[level](errors, x, pair.m + e);
         }
     }
     writer.Finish();

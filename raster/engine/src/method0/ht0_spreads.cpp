@@ -74,27 +74,37 @@ constexpr Ht0Spread k1x2DotD =
 
 constexpr int32_t kRest = 0x7FFFFFFF;
 
+template <const Ht0Spread& kSpread>
+int32_t Apply(int32_t* errors, int32_t x, int32_t o) {
+    const int32_t units = o >> kSpread.shift;
+    const int32_t held = errors[x + 1];
+    errors[x + 1] = 0;
+#pragma GCC unroll 64
+    for (int32_t t = 0; t < kSpread.tapCount; ++t) errors[x + kSpread.offsets[t]] += kSpread.weights[t] * units;
+    return (o & kSpread.remainderMask) + kSpread.right * units + held;
+}
+
 const Ht0KernelSpreads kSpreads[] = {
     // Ht0Line1Bit
-    {{2, {1280, kRest}, {&kNoDot16, &kNoDot8}},
-     {3, {256, 2560, kRest}, {&kDot64, &kDot32, &kDot8}}},
+    {{2, {1280, kRest}, {&kNoDot16, &kNoDot8}, {Apply<kNoDot16>, Apply<kNoDot8>}},
+     {3, {256, 2560, kRest}, {&kDot64, &kDot32, &kDot8}, {Apply<kDot64>, Apply<kDot32>, Apply<kDot8>}}},
     // Ht0Line1Bit2x1 and Ht0Line2Bit2x1
-    {{2, {3072, kRest}, {&kNoDot16, &kNoDot8}},
-     {3, {768, 6144, kRest}, {&kDot64, &kDot32, &kDot8}}},
+    {{2, {3072, kRest}, {&kNoDot16, &kNoDot8}, {Apply<kNoDot16>, Apply<kNoDot8>}},
+     {3, {768, 6144, kRest}, {&kDot64, &kDot32, &kDot8}, {Apply<kDot64>, Apply<kDot32>, Apply<kDot8>}}},
     // Ht0Line2Bit4x1
-    {{4, {768, 1536, 2048, kRest}, {&k4x1NoDotA, &k4x1NoDotB, &k4x1NoDotC, &k4x1NoDotD}},
-     {4, {768, 1536, 2048, kRest}, {&k4x1DotA, &k4x1DotB, &kDot64, &k4x1DotD}}},
+    {{4, {768, 1536, 2048, kRest}, {&k4x1NoDotA, &k4x1NoDotB, &k4x1NoDotC, &k4x1NoDotD}, {Apply<k4x1NoDotA>, Apply<k4x1NoDotB>, Apply<k4x1NoDotC>, Apply<k4x1NoDotD>}},
+     {4, {768, 1536, 2048, kRest}, {&k4x1DotA, &k4x1DotB, &kDot64, &k4x1DotD}, {Apply<k4x1DotA>, Apply<k4x1DotB>, Apply<kDot64>, Apply<k4x1DotD>}}},
     // Ht0Line2Bit2880
-    {{2, {384, kRest}, {&kNoDot16, &kNoDot8}},
+    {{2, {384, kRest}, {&kNoDot16, &kNoDot8}, {Apply<kNoDot16>, Apply<kNoDot8>}},
      {6,
       {64, 128, 384, 1152, 2880, kRest},
-      {&k2880DotA, &k2880DotB, &k2880DotC, &k2880DotD, &k2880DotE, &k4x1NoDotA}}},
+      {&k2880DotA, &k2880DotB, &k2880DotC, &k2880DotD, &k2880DotE, &k4x1NoDotA}, {Apply<k2880DotA>, Apply<k2880DotB>, Apply<k2880DotC>, Apply<k2880DotD>, Apply<k2880DotE>, Apply<k4x1NoDotA>}}},
     // Ht0Line2BitSingle
-    {{1, {kRest}, {&kSingleNoDot}},
-     {4, {512, 1280, 3840, kRest}, {&kSingleDotA, &kSingleDotB, &kSingleDotC, &kSingleDotD}}},
+    {{1, {kRest}, {&kSingleNoDot}, {Apply<kSingleNoDot>}},
+     {4, {512, 1280, 3840, kRest}, {&kSingleDotA, &kSingleDotB, &kSingleDotC, &kSingleDotD}, {Apply<kSingleDotA>, Apply<kSingleDotB>, Apply<kSingleDotC>, Apply<kSingleDotD>}}},
     // Ht0Line2BitSingle1x2
-    {{3, {1024, 28416, kRest}, {&k1x2NoDotA, &k1x2NoDotB, &k1x2Wide8}},
-     {5, {512, 1024, 2048, 3328, kRest}, {&k1x2DotA, &k1x2DotB, &k1x2DotC, &k1x2DotD, &k1x2Wide8}}},
+    {{3, {1024, 28416, kRest}, {&k1x2NoDotA, &k1x2NoDotB, &k1x2Wide8}, {Apply<k1x2NoDotA>, Apply<k1x2NoDotB>, Apply<k1x2Wide8>}},
+     {5, {512, 1024, 2048, 3328, kRest}, {&k1x2DotA, &k1x2DotB, &k1x2DotC, &k1x2DotD, &k1x2Wide8}, {Apply<k1x2DotA>, Apply<k1x2DotB>, Apply<k1x2DotC>, Apply<k1x2DotD>, Apply<k1x2Wide8>}}},
 };
 
 }  // namespace
