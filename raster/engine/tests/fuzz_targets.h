@@ -15,3 +15,5 @@ int FuzzProfile(const uint8_t* data, size_t size);
 int FuzzCalibrationFile(const uint8_t* data, size_t size);
 // Method 0 set up with its resource list, threshold matrix or level table taken from the bytes.
 int FuzzMethod0Resources(const uint8_t* data, size_t size);
+// The ic_data block of the text-configured colour engine.
+int FuzzIcData(const uint8_t* data, size_t size);

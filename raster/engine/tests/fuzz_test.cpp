@@ -46,6 +46,9 @@ TEST(EngineFuzz, Profile) {
 TEST(EngineFuzz, CalibrationFile) {
     RunTarget("calibration_file", FuzzCalibrationFile);
 }
+TEST(EngineFuzz, IcData) {
+    RunTarget("ic_data", FuzzIcData);
+}
 TEST(EngineFuzz, Method0Resources) {
     RunTarget("method0_resources", FuzzMethod0Resources);
 }
