@@ -17,3 +17,6 @@ int FuzzCalibrationFile(const uint8_t* data, size_t size);
 int FuzzMethod0Resources(const uint8_t* data, size_t size);
 // The ic_data block of the text-configured colour engine.
 int FuzzIcData(const uint8_t* data, size_t size);
+// The text-configured colour engine with its header table or its tagged colour table from the bytes.
+int FuzzIcHeaderTable(const uint8_t* data, size_t size);
+int FuzzIcColourTable(const uint8_t* data, size_t size);

@@ -49,6 +49,12 @@ TEST(EngineFuzz, CalibrationFile) {
 TEST(EngineFuzz, IcData) {
     RunTarget("ic_data", FuzzIcData);
 }
+TEST(EngineFuzz, IcHeaderTable) {
+    RunTarget("ic_header_table", FuzzIcHeaderTable);
+}
+TEST(EngineFuzz, IcColourTable) {
+    RunTarget("ic_colour_table", FuzzIcColourTable);
+}
 TEST(EngineFuzz, Method0Resources) {
     RunTarget("method0_resources", FuzzMethod0Resources);
 }

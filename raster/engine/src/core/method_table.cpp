@@ -1,6 +1,7 @@
 // The engines and methods behind the library interface. Each entry is filled by the engine or method
 // that implements it; until then its operations answer as operations the method does not have.
 
+#include "engine/cm_ic.h"
 #include "engine/cm_lut.h"
 #include "engine/dispatch.h"
 #include "engine/ht0_method.h"
@@ -16,5 +17,5 @@ std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods = {{
 std::array<ColourEngineOps, kColourEngineCount> gColourEngines = {{
     {CmLutCreateOp, CmLutSetResourceOp, CmLutOutputOp, CmLutDeleteOp, CmLutUnlockOp, CmLutLockOp,
      CmLutMemorySizeOp},
-    {},
+    {CmIcCreateOp, CmIcSetResourceOp, CmIcOutputOp, CmIcDeleteOp, CmIcUnlockOp, CmIcLockOp, CmIcMemorySizeOp},
 }};
