@@ -159,7 +159,23 @@ int32_t CmIcColourBalance(CmIcTable* table, const CmAdjustParam& adjust);
 void CmIcBalanceOffsets(int32_t a, int32_t b, double offsets[3]);
 void CmIcInkLimit(CmIcTable* table);
 int32_t CmIcReadIcData(CmIcEngine* engine, const uint8_t* block, size_t length);
-// The dot table for eight channel slots and its three weights (shared with method 2).
+// The dot table (level-table block forms 3 and 4) read into channel slots; one reader for this
+// engine and for method 2, whose rules differ: method 2 takes form 3 in its direct 512-entry form
+// only, rescales every value to 4080 a full dot, takes each form-4 channel's own weights, and makes a
+// ninth slot from a black channel without small dots.
+inline constexpr int32_t kCmDotSlots = 9;
+struct CmDotTableSet {
+    CmIcDotTable tables[kCmDotSlots];
+    int32_t weights[kCmDotSlots][3];
+    int32_t slotsFilled;        // 8, or 9 with the ninth slot
+    int32_t blackWithoutSmall;  // method 2: slot 8 was made from slot 0
+};
+enum class CmDotTableRules { kTextEngine, kMethod2 };
+int32_t CmReadDotTableSet(CmDotTableRules rules, int32_t inkKind, const uint8_t* block, size_t length,
+                          CmDotTableSet* out);
+// The slot of an ink id (0-3: 0-3; 4, 8: 4; 5, 9: 5; 6, 7, 10: 6; 11: 7), or -1.
+int32_t CmDotSlotOfInk(int32_t ink);
+// The engine's reading: the one weight triple serves every slot.
 int32_t CmIcReadDotTable(CmIcDotTable tables[kCmIcColumns], int32_t weights[3], int32_t inkKind,
                          const uint8_t* block, size_t length);
 int32_t CmIcApplyIdCorrection(CmIcEngine* engine, const uint8_t* curves, size_t length);

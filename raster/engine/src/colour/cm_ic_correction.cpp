@@ -20,12 +20,6 @@ int16_t I16(const HtBytes& bytes, size_t at) {
     return static_cast<int16_t>(bytes.U16(at));
 }
 
-// The dot-table slot of an ink id, or -1.
-int32_t SlotOfInk(int32_t ink) {
-    static constexpr int32_t kSlots[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, -1, -1, -1, -1};
-    return ink >= 0 && ink <= kMaxInkId ? kSlots[ink] : -1;
-}
-
 // The ink ids a form-4 dot table must hold for an ink kind; false for a kind it cannot serve.
 bool RequiredInks(int32_t inkKind, uint32_t* mask) {
     switch (inkKind) {
@@ -53,8 +47,28 @@ bool RequiredInks(int32_t inkKind, uint32_t* mask) {
     }
 }
 
-void FillAllSlots(CmIcDotTable tables[kCmIcColumns], const CmIcDotTable& one) {
-    for (int32_t s = 0; s < kCmIcColumns; ++s) tables[s] = one;
+// Method 2 puts every value on the scale of 4080 a full dot: with the flag set the full scale is
+// (256 << shift) - 1, else values are shifted left by 4 - shift.
+struct Rescale {
+    bool on = false;
+    bool flag = false;
+    int32_t shift = 4;
+    int32_t Apply(int32_t v) const {
+        if (!on) return v;
+        if (flag) {
+            const int64_t h = (int64_t{256} << shift) - 1;
+            return static_cast<int32_t>((int64_t{v} * 4080 + h / 2) / h);
+        }
+        return v << (4 - shift);
+    }
+};
+
+bool ReadRescale(const HtBytes& bytes, bool on, Rescale* rescale) {
+    rescale->on = on;
+    if (!on) return true;
+    rescale->shift = I16(bytes, 22);
+    rescale->flag = I16(bytes, 24) != 0;
+    return rescale->flag ? rescale->shift >= 0 && rescale->shift <= 23 : rescale->shift >= 0 && rescale->shift <= 4;
 }
 
 // Form 3 through the level-table reader: three values, 256 or 512 levels, 8 or 16 bits, flag 0 and
@@ -77,12 +91,15 @@ int32_t ReadForm3AsLevelTable(const HtBytes& bytes, CmIcDotTable* out) {
     return kHtOk;
 }
 
-int32_t ReadForm3(const HtBytes& bytes, CmIcDotTable tables[kCmIcColumns], int32_t weights[3]) {
+int32_t ReadForm3(const HtBytes& bytes, CmDotTableRules rules, CmDotTableSet* out) {
     if (!bytes.Has(16, 10)) return kHtBadData;
     const int32_t values = I16(bytes, 16);
     const int32_t count = I16(bytes, 18);
     const int32_t bits = I16(bytes, 20);
-    CmIcDotTable one{};
+    const bool method2 = rules == CmDotTableRules::kMethod2;
+    Rescale rescale;
+    if (!ReadRescale(bytes, method2, &rescale)) return kHtBadData;
+    CmIcDotTable& one = out->tables[0];
     if (count == kDotEntries && (bits == 0 || bits == 8 || bits == 16)) {
         const size_t size = bits == 16 ? 2 : 1;
         if (!bytes.Has(32, kDotEntries * 3 * size)) return kHtBadData;
@@ -90,34 +107,42 @@ int32_t ReadForm3(const HtBytes& bytes, CmIcDotTable tables[kCmIcColumns], int32
             int32_t v[3];
             for (int32_t k = 0; k < 3; ++k) {
                 const size_t at = 32 + (static_cast<size_t>(e) * 3 + k) * size;
-                v[k] = size == 2 ? I16(bytes, at) : bytes.U8(at);
+                v[k] = rescale.Apply(size == 2 ? I16(bytes, at) : bytes.U8(at));
             }
             one.entries[e] = {v[0], v[1], v[2]};
         }
+    } else if (method2) {
+        return kHtBadData;  // method 2 takes the direct form only
     } else if (const int32_t status = ReadForm3AsLevelTable(bytes, &one)) {
         return status;
     }
-    FillAllSlots(tables, one);
     if (count < 0 || bits < 0 || values < 0) return kHtBadData;
     const size_t at = 36 + static_cast<size_t>(count) * bits * values / 8;
     if (!bytes.Has(at, 6)) return kHtBadData;
-    for (int32_t k = 0; k < 3; ++k) weights[k] = I16(bytes, at + 2 * k);
+    for (int32_t s = 0; s < kCmIcColumns; ++s) {
+        out->tables[s] = one;
+        for (int32_t k = 0; k < 3; ++k) out->weights[s][k] = I16(bytes, at + 2 * k);
+    }
+    out->slotsFilled = kCmIcColumns;
     return kHtOk;
 }
 
-int32_t ReadForm4(const HtBytes& bytes, CmIcDotTable tables[kCmIcColumns], int32_t weights[3], int32_t inkKind) {
+int32_t ReadForm4(const HtBytes& bytes, CmDotTableRules rules, int32_t inkKind, CmDotTableSet* out) {
     if (!bytes.Has(0, 48) || !bytes.Has(208, 10)) return kHtBadData;
     const int32_t count = I16(bytes, 18);
     const int32_t bits = I16(bytes, 20);
     const int32_t channels = I16(bytes, 34);
+    const bool method2 = rules == CmDotTableRules::kMethod2;
     uint32_t required = 0;
+    Rescale rescale;
     if (count != kDotEntries || (bits != 0 && bits != 8 && bits != 16) || channels < 0 ||
-        !RequiredInks(inkKind, &required) || !bytes.Has(48, 8 * static_cast<size_t>(channels))) {
+        !RequiredInks(inkKind, &required) || !bytes.Has(48, 8 * static_cast<size_t>(channels)) ||
+        !ReadRescale(bytes, method2, &rescale)) {
         return kHtBadData;
     }
     const size_t size = bits == 16 ? 2 : 1;
-    for (CmIcDotTable* t = tables; t != tables + kCmIcColumns; ++t) *t = CmIcDotTable{};
     uint32_t present = 0;
+    bool blackWithoutSmall = false;
     for (int32_t c = 0; c < channels; ++c) {
         const size_t item = 48 + 8 * static_cast<size_t>(c);
         const int32_t ink = bytes.U8(item);
@@ -128,19 +153,36 @@ int32_t ReadForm4(const HtBytes& bytes, CmIcDotTable tables[kCmIcColumns], int32
         const bool has[3] = {bytes.U8(offset + 16) != 0, bytes.U8(offset + 17) != 0, bytes.U8(offset + 18) != 0};
         if (!has[1] || !has[2] || (!has[0] && ink != 0)) return kHtBadData;
         present |= 1u << ink;
-        const int32_t slot = SlotOfInk(ink);
+        const int32_t slot = CmDotSlotOfInk(ink);
         if (slot < 0) continue;
+        if (ink == 0 && !has[0]) blackWithoutSmall = true;
         for (int32_t e = 0; e < kDotEntries; ++e) {
             int32_t v[3];
             for (int32_t k = 0; k < 3; ++k) {
                 const size_t at = offset + 96 + (static_cast<size_t>(k) * kDotEntries + e) * size;
-                v[k] = !has[k] ? 0 : size == 2 ? I16(bytes, at) : bytes.U8(at);
+                v[k] = !has[k] ? 0 : rescale.Apply(size == 2 ? I16(bytes, at) : bytes.U8(at));
             }
-            tables[slot].entries[e] = {v[0], v[1], v[2]};
+            out->tables[slot].entries[e] = {v[0], v[1], v[2]};
+        }
+        for (int32_t k = 0; k < 3; ++k) {
+            const size_t at = method2 ? offset + 32 + 4 * static_cast<size_t>(k) : 208 + 4 * static_cast<size_t>(k);
+            out->weights[slot][k] = I16(bytes, at) / 10;
         }
     }
     if ((present & required) != required) return kHtBadData;
-    for (int32_t k = 0; k < 3; ++k) weights[k] = I16(bytes, 208 + 4 * static_cast<size_t>(k)) / 10;
+    out->slotsFilled = kCmIcColumns;
+    if (method2 && blackWithoutSmall) {
+        // The ninth slot carries black's medium and large dots as its small and medium ones.
+        out->blackWithoutSmall = 1;
+        for (int32_t e = 0; e < kDotEntries; ++e) {
+            const CmIcDotEntry& black = out->tables[0].entries[e];
+            out->tables[8].entries[e] = {black.medium, black.large, 0};
+        }
+        out->weights[8][0] = out->weights[0][1];
+        out->weights[8][1] = out->weights[0][2];
+        out->weights[8][2] = 0;
+        out->slotsFilled = kCmDotSlots;
+    }
     return kHtOk;
 }
 
@@ -192,18 +234,34 @@ struct Triple {
 
 }  // namespace
 
-int32_t CmIcReadDotTable(CmIcDotTable tables[kCmIcColumns], int32_t weights[3], int32_t inkKind, const uint8_t* block,
-                         size_t length) {
+int32_t CmDotSlotOfInk(int32_t ink) {
+    static constexpr int32_t kSlots[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, -1, -1, -1, -1};
+    return ink >= 0 && ink <= kMaxInkId ? kSlots[ink] : -1;
+}
+
+int32_t CmReadDotTableSet(CmDotTableRules rules, int32_t inkKind, const uint8_t* block, size_t length,
+                          CmDotTableSet* out) {
+    *out = CmDotTableSet{};
     const HtBytes bytes{block, length};
     if (!block || !bytes.Has(8, 4)) return kHtBadData;
     switch (bytes.U32(8)) {
         case 3:
-            return ReadForm3(bytes, tables, weights);
+            return ReadForm3(bytes, rules, out);
         case 4:
-            return ReadForm4(bytes, tables, weights, inkKind);
+            return ReadForm4(bytes, rules, inkKind, out);
         default:
             return kHtBadData;
     }
+}
+
+int32_t CmIcReadDotTable(CmIcDotTable tables[kCmIcColumns], int32_t weights[3], int32_t inkKind, const uint8_t* block,
+                         size_t length) {
+    auto set = std::make_unique<CmDotTableSet>();
+    const int32_t status = CmReadDotTableSet(CmDotTableRules::kTextEngine, inkKind, block, length, set.get());
+    if (status != kHtOk) return status;
+    std::copy(set->tables, set->tables + kCmIcColumns, tables);
+    std::copy(set->weights[0], set->weights[0] + 3, weights);
+    return kHtOk;
 }
 
 int32_t CmIcApplyIdCorrection(CmIcEngine* engine, const uint8_t* block, size_t length) {
