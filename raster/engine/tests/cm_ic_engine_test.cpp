@@ -382,28 +382,8 @@ TEST_F(CmIcCorrectionTest, Faults) {
     EXPECT_EQ(CmIcApplyIdCorrection(engine_, curves.data(), 5), kHtBadData);
 }
 
-// A form-4 dot table with the given channels {ink id, small present}.
 Bytes Form4(const std::vector<std::pair<int32_t, bool>>& channels) {
-    const size_t area = 96 + 3 * 512 * 2;
-    Bytes b = LevelBlock(4, 224 + area * channels.size());
-    Put16(b, 18, 512);
-    Put16(b, 20, 16);
-    Put16(b, 34, static_cast<uint32_t>(channels.size()));
-    Put16(b, 208, 105);
-    Put16(b, 212, 200);
-    Put16(b, 216, 309);
-    for (size_t c = 0; c < channels.size(); ++c) {
-        const size_t offset = 224 + area * c;
-        b[48 + 8 * c] = static_cast<uint8_t>(channels[c].first);
-        Put32(b, 48 + 8 * c + 4, static_cast<uint32_t>(offset));
-        Put32(b, offset + 8, 3);
-        b[offset + 16] = channels[c].second;
-        b[offset + 17] = b[offset + 18] = 1;
-        for (int32_t e = 0; e < 512; ++e) {
-            for (int32_t k = 0; k < 3; ++k) Put16(b, offset + 96 + 2 * (k * 512 + e), e + 100 * k + 1000 * channels[c].first);
-        }
-    }
-    return b;
+    return cm_ic_test::DotTableForm4(channels);
 }
 
 TEST_F(CmIcTest, DotTableForms) {

@@ -93,4 +93,109 @@ CmAdjustParam DefaultAdjust() {
     return {0, 0, 220, 0, 0, 0, 0, 0, 0};
 }
 
+Bytes DotTableForm4(const std::vector<std::pair<int32_t, bool>>& channels) {
+    const size_t area = 96 + 3 * 512 * 2;
+    Bytes b(224 + area * channels.size(), 0);
+    const uint8_t signature[4] = {0xFB, 0x69, 0xF7, 0xDC};
+    memcpy(&b[4], signature, 4);
+    Put32(b, 8, 4);
+    Put16(b, 18, 512);
+    Put16(b, 20, 16);
+    Put16(b, 22, 4);
+    Put16(b, 34, static_cast<uint32_t>(channels.size()));
+    Put16(b, 208, 105);
+    Put16(b, 212, 200);
+    Put16(b, 216, 309);
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const size_t offset = 224 + area * c;
+        b[48 + 8 * c] = static_cast<uint8_t>(channels[c].first);
+        Put32(b, 48 + 8 * c + 4, static_cast<uint32_t>(offset));
+        Put32(b, offset + 8, 3);
+        for (int k = 0; k < 3; ++k) Put16(b, offset + 32 + 4 * k, 100 * (k + 1));
+        b[offset + 16] = channels[c].second;
+        b[offset + 17] = b[offset + 18] = 1;
+        for (int32_t e = 0; e < 512; ++e) {
+            for (int32_t k = 0; k < 3; ++k) {
+                Put16(b, offset + 96 + 2 * (k * 512 + e), e + 100 * k + 1000 * channels[c].first);
+            }
+        }
+    }
+    return b;
+}
+
+Bytes DotTableForm4Kind9(bool blackSmall) {
+    return DotTableForm4({{0, blackSmall}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {7, true}, {11, true}});
+}
+
+Bytes DitherMatrix(int32_t width, int32_t height) {
+    const size_t offset = 136;
+    Bytes b(offset + 2 * static_cast<size_t>(width) * height, 0);
+    const uint8_t signature[4] = {0xCF, 0xF9, 0x2E, 0x47};
+    memcpy(&b[4], signature, 4);
+    b[8] = 3;
+    b[9] = 2;
+    Put16(b, 10, offset);
+    Put16(b, 12, width);
+    Put16(b, 14, height);
+    b[22] = 2;
+    b[24] = 5;
+    for (int k = 0; k < 8; ++k) {
+        Put16(b, 100 + 4 * k, k);
+        Put16(b, 102 + 4 * k, 2 * k);
+    }
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) Put16(b, offset + 2 * (r * width + c), r * width + c);
+    }
+    return b;
+}
+
+Bytes CalibrationHeader(int32_t d0, int32_t d1, int32_t d2, const std::vector<std::array<int32_t, 3>>& entries,
+                        const std::string& micro) {
+    Bytes b(12, 0);
+    memcpy(b.data(), "HL<c", 4);
+    Put16(b, 8, 1);
+    auto record = [&](Bytes r) {
+        Put16(r, 0, static_cast<uint32_t>(r.size()));
+        b.insert(b.end(), r.begin(), r.end());
+    };
+    record({0, 0, 0, 1, static_cast<uint8_t>(d0), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)});
+    record({0, 0, 1, 2, 0, 1});
+    record({0, 0, 2, 0, 1, 2});
+    Bytes inks = {0, 0, 3, 9, 'P', 'r', 'o', '8', 0, static_cast<uint8_t>(entries.size()), 2};
+    for (const auto& e : entries) {
+        for (int32_t v : e) inks.push_back(static_cast<uint8_t>(v));
+    }
+    record(inks);
+    Bytes names = {0, 0, 4, 2, 0};
+    for (const std::string& name : {std::string("Other"), micro}) {
+        names.insert(names.end(), name.begin(), name.end());
+        names.push_back(0);
+        names.push_back(name == "Other" ? 3 : 1);
+    }
+    record(names);
+    record({0, 0, 0xFF});
+    Put16(b, 10, 6);
+    return b;
+}
+
+Bytes CalibrationTables(const std::vector<int32_t>& ids, int32_t value) {
+    const size_t directory = 32;
+    const size_t lists = directory + 8 * ids.size();
+    Bytes b(lists + 512, 0);
+    const uint8_t signature[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+    memcpy(b.data(), signature, 8);
+    Put16(b, 8, 1);
+    Put16(b, 12, 255);
+    Put16(b, 14, 1);
+    Put16(b, 16, 2);
+    b[18] = static_cast<uint8_t>(ids.size());
+    b[19] = 3;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        Put16(b, directory + 8 * t, ids[t]);
+        for (int k = 0; k < 3; ++k) Put16(b, directory + 8 * t + 2 + 2 * k, static_cast<uint32_t>(lists));
+    }
+    for (int x = 0; x < 256; ++x) Put16(b, lists + 2 * x, value);
+    return b;
+}
+
 }  // namespace cm_ic_test
