@@ -47,8 +47,9 @@ int32_t DotTableStep(Ht2Object* object, const uint8_t* block, size_t length, int
             CmReadDotTableSet(CmDotTableRules::kMethod2, object->param.inkSetType, block, length, set.get())) {
         return status;
     }
+    // Every entry of a filled slot is written by its expansion; the others are cleared below.
     if (const int32_t status = HtAllocBuffer(&object->buffers[kHt2BufWide],
-                                             kHt2Slots * kHt2WideEntries * static_cast<int32_t>(sizeof(Ht2Triple)), 1)) {
+                                             kHt2Slots * kHt2WideEntries * static_cast<int32_t>(sizeof(Ht2Triple)), 0)) {
         return status;
     }
     object->slotsFilled = set->slotsFilled;
@@ -57,6 +58,9 @@ int32_t DotTableStep(Ht2Object* object, const uint8_t* block, size_t length, int
         std::copy(set->tables[s].entries, set->tables[s].entries + kHt2DotEntries, object->dotTables[s][1]);
         std::copy(set->weights[s], set->weights[s] + 3, object->weights[s]);
         RebuildWide(object, s, 1);
+    }
+    for (int32_t s = set->slotsFilled; s < kHt2Slots; ++s) {
+        HtMemSet(WideTable(object, s), 0, sizeof(Ht2Triple) * kHt2WideEntries);
     }
     for (int32_t s = 0; s < kHt2Slots; ++s) {
         for (int32_t t = 0; t < 3; ++t) object->wideTableSets[s][t] = WideTable(object, s);
