@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -177,12 +178,19 @@ TEST_F(Ht2Test, CalibrationHeaderFaults) {
     };
     Bytes badVersion = cm_ic_test::CalibrationHeader(2, 3, 1, {{1, 0, 1}});
     Put16(badVersion, 8, 2);
+    // The selector byte follows the Micro name; 6 is one row past the grid.
+    Bytes selector6 = cm_ic_test::CalibrationHeader(2, 3, 1, {{1, 0, 1}});
+    const std::string micro = "Micro1";
+    const auto name = std::search(selector6.begin(), selector6.end(), micro.begin(), micro.end());
+    ASSERT_NE(name, selector6.end());
+    *(name + static_cast<std::ptrdiff_t>(micro.size()) + 1) = 6;
     const Case cases[] = {
         {"no Micro name", cm_ic_test::CalibrationHeader(2, 3, 1, {{1, 0, 1}}, "Micro9"), 6},
         {"id count not the grid", cm_ic_test::CalibrationHeader(2, 3, 1, {{1, 0, 1}}), 5},
         {"grid beyond 6 rows", cm_ic_test::CalibrationHeader(2, 7, 1, {{1, 0, 1}}), 14},
         {"entry value 32", cm_ic_test::CalibrationHeader(2, 3, 1, {{1, 32, 1}}), 6},
         {"version 2", badVersion, 6},
+        {"selector 6", selector6, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
