@@ -15,7 +15,7 @@ using platform::test_support::FuzzEntry;
 
 constexpr int kMutationsPerTarget = 3000;
 
-void RunTarget(const std::string& target, FuzzEntry entry) {
+void RunTarget(const std::string& target, FuzzEntry entry, int mutations = kMutationsPerTarget) {
     SCOPED_TRACE(target);
     const platform::test_support::Mutator mutator(
         {.bytes = {0, 1, 0x7F, 0x80, 0xFF, ' ', '-', '@', '/', '\n', 20, 21},
@@ -24,7 +24,7 @@ void RunTarget(const std::string& target, FuzzEntry entry) {
     // The memory manager reports refused allocations on the standard error.
     platform::test_support::RunMutations(
         platform::test_support::LoadCorpus(std::string(ENGINE_FUZZ_CORPUS) + "/" + target),
-        kMutationsPerTarget, 20261216, mutator, entry);
+        mutations, 20261216, mutator, entry);
     MemInit();
 }
 
@@ -45,6 +45,22 @@ TEST(EngineFuzz, Profile) {
 }
 TEST(EngineFuzz, CalibrationFile) {
     RunTarget("calibration_file", FuzzCalibrationFile);
+}
+TEST(EngineFuzz, IcData) {
+    RunTarget("ic_data", FuzzIcData);
+}
+TEST(EngineFuzz, IcHeaderTable) {
+    RunTarget("ic_header_table", FuzzIcHeaderTable);
+}
+TEST(EngineFuzz, IcColourTable) {
+    RunTarget("ic_colour_table", FuzzIcColourTable);
+}
+TEST(EngineFuzz, Method2Resources) {
+    // Each run builds nine 65536-entry tables, so fewer mutations keep the test to a few seconds.
+    RunTarget("method2_resources", FuzzMethod2Resources, 150);
+}
+TEST(EngineFuzz, Method0Resources) {
+    RunTarget("method0_resources", FuzzMethod0Resources);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "colour_table_source.h"
 #include "commands.h"
 #include "dither_matrix_source.h"
+#include "engine/ht2_object.h"
 #include "engine/le_fields.h"
+#include "engine/mem.h"
 #include "ink_model.h"
 
 namespace {
@@ -169,6 +171,25 @@ TEST(DitherMatrixSourceTest, MatrixBlock) {
     }
     DitherMatrixSource odd;
     EXPECT_FALSE(ParseDitherMatrixSource("size 12 16\n", &odd, &error));  // not a power of two
+
+    // Method 2 reads the same block as its dither matrix, the eight-ink list as its plane shifts.
+    MemInit();
+    CmIcTable table{};
+    HalftoneParam param{};
+    param.mode = 1;
+    param.inputKind = 9;
+    param.inkSetType = 9;
+    param.hRes = param.vRes = 720;
+    param.outputBits = 2;
+    const CmIcTable* tables[2] = {&table, nullptr};
+    Ht2Object* object = nullptr;
+    int32_t first = 0;
+    ASSERT_EQ(Ht2New(&param, tables, &first, &object), kHtOk);
+    ASSERT_EQ(Ht2ReadDitherMatrix(object, block.data(), block.size()), kHtOk);
+    EXPECT_EQ(object->matrixHeader[0], 16);
+    EXPECT_EQ(object->matrixHeader[3 + 2], 5);
+    EXPECT_EQ(object->matrix[1], static_cast<int16_t>(HtReadLe16(block.data() + offset + 2 * 16)));
+    EXPECT_EQ(Ht2Delete(object), kHtOk);
 }
 
 // The shipped tiles, built from their sources: below each threshold the even and the odd rows hold

@@ -43,7 +43,19 @@ struct CmOptionList {
     int32_t count;
     const CmOption* entries;
 };
-struct CmAdjustParam;
+// The operator's tone adjustments for the text-configured engine; the front end's defaults are
+// 0, 0, 220 and six zeros.
+struct CmAdjustParam {
+    int32_t balanceA;     // a, b: a point within radius 75
+    int32_t balanceB;
+    int32_t gamma;        // x 100, above 0
+    int32_t midTone;      // strengths -25 to 25
+    int32_t contrast;
+    int32_t lowRange;
+    int32_t highRange;
+    int32_t density;      // -50 to 0
+    int32_t scaleFlag;    // 0 or 1
+};
 
 // The colour parameter record, one per colour table. Intent 7 selects the text-configured engine.
 struct CmParam {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ht1_method.h"
+#include "engine/ht2_object.h"
 #include "engine/le_fields.h"
 #include "engine/status.h"
 
@@ -171,6 +172,25 @@ void Ht1MakeRatioCurve(int32_t out[256], Ht1RatioMode ratio, int32_t bits) {
     }
     if (!points.levels) {
         std::fill(out, out + 256, 0);
+        return;
+    }
+    HtInterpolateBreakpoints(points.levels, points.values, points.count, 2, out);
+}
+
+// The same lists under the method-2 numbering; a code without a list leaves the output alone.
+void Ht2MakeRatioCurve(Ht2RatioCode ratio, int32_t bits, int32_t out[256]) {
+    CurvePoints points{};
+    if (ratio == kHt2RatioEqual) {
+        points = Points(kEqualLevels, kEqualValues);
+    } else if (ratio == kHt2RatioHDouble && bits == 1) {
+        points = Points(kHDouble1Levels, kHDouble1Values);
+    } else if (ratio == kHt2RatioHDouble && bits == 2) {
+        points = Points(kHDouble2Levels, kHDouble2Values);
+    } else if (ratio == kHt2RatioHQuad) {
+        points = Points(kHQuadLevels, kHQuadValues);
+    } else if (ratio == kHt2RatioVDouble) {
+        points = Points(kVDoubleLevels, kVDoubleValues);
+    } else {
         return;
     }
     HtInterpolateBreakpoints(points.levels, points.values, points.count, 2, out);

@@ -25,7 +25,7 @@ void CmTextReader::NextLine() {
 
 void CmTextReader::SkipToNextLine() {
     while (!AtLineBreak()) ++pos_;
-    if (pos_ - lineStart_ > kMaxLine) overlong_ = true;
+    if (pos_ - lineStart_ > maxLine_) overlong_ = true;
     while (pos_ < length_ && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
     lineStart_ = pos_;
 }

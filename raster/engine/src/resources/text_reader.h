@@ -12,7 +12,9 @@ public:
     static constexpr size_t kMaxLine = 511;
     static constexpr size_t kMaxToken = 255;
 
-    CmTextReader(const uint8_t* text, size_t length) : text_(text), length_(length) {}
+    // maxLine: the longest line the format allows.
+    CmTextReader(const uint8_t* text, size_t length, size_t maxLine = kMaxLine)
+        : text_(text), length_(length), maxLine_(maxLine) {}
 
     // The next token of the current line; empty at the line end, where the position stays. A comment
     // ends the line: later tokens of it are empty and NextLine does not skip a further line.
@@ -33,6 +35,7 @@ private:
 
     const uint8_t* text_;
     size_t length_;
+    size_t maxLine_;
     size_t pos_ = 0;
     size_t lineStart_ = 0;
     bool lineOver_ = false;
