@@ -3,6 +3,8 @@
 
 #include "rasterconv/line_ring.h"
 
+#include <climits>
+
 #include "rasterconv/alloc.h"
 
 namespace {
@@ -149,11 +151,19 @@ int32_t LineRing_CountEmpty(const QomaLineRing* ring, int32_t start, int32_t cou
     return count;
 }
 
+namespace {
+
+int32_t SizeOf(int64_t bytes) {
+    return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+}  // namespace
+
 int32_t LineRing_DataSize(const QomaLineRing* ring) {
-    return ring->page.planeCount * ring->stride * ring->height;
+    return SizeOf(static_cast<int64_t>(ring->page.planeCount) * ring->stride * ring->height);
 }
 
 int32_t LineRing_MemorySize(const QomaLineRing* ring) {
-    return static_cast<int32_t>(sizeof(QomaLineRing)) +
-           (ring->page.planeCount * (ring->stride + 8) + 2) * ring->height;
+    return SizeOf(static_cast<int64_t>(sizeof(QomaLineRing)) +
+                  (static_cast<int64_t>(ring->page.planeCount) * (ring->stride + 8) + 2) * ring->height);
 }

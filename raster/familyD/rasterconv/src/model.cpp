@@ -6,6 +6,7 @@
 
 #include "rasterconv/alloc.h"
 #include "sv_cursor.h"
+#include "weave_math.h"
 
 namespace {
 
@@ -243,10 +244,16 @@ int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaWea
     entry->sections = alloc.Array<QomaSection>(entry->sectionCount);
     if (entry->sections == nullptr) return kQomaEntrySectionsNotAllocated;
     bool runIn = false;
+    int32_t nozzles = 0;
     for (uint32_t s = 0; s < entry->sectionCount; ++s) {
-        QOMA_TRY(ReadSection(in, alloc, version, &entry->sections[s]));
-        if (entry->sections[s].kind == 6) runIn = true;
+        QomaSection& section = entry->sections[s];
+        QOMA_TRY(ReadSection(in, alloc, version, &section));
+        if (section.kind == 6) runIn = true;
+        for (int32_t i = 0; i < section.feedCount; ++i)
+            if (section.nozzleRanges[2 * i + 1] > nozzles) nozzles = section.nozzleRanges[2 * i + 1];
     }
+    // A pass needs at least one nozzle, and a head reaching 2^24 rows is no head.
+    if (nozzles == 0 || static_cast<int64_t>(entry->pitch) * nozzles > kWeaveReachLimit) return bad;
     const size_t total = entry->countA + 4u * entry->countB + 3u * entry->countC;
     if (!in.Has(2ull * total)) return bad;
     entry->cycleArrays = alloc.Array<uint16_t>(total);
@@ -410,6 +417,9 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     QOMA_TRY(ReadU8Array(in, alloc, weave->planeCount, &weave->planeList, bad, kQomaPlaneListNotAllocated));
     QOMA_TRY(
         ReadU16Array(in, alloc, weave->planeCount, &weave->rowOffsets, bad, kQomaRowOffsetsNotAllocated));
+    // Plane offsets are 16-bit, with room for the head-offset correction and their spread.
+    for (uint16_t i = 0; i < weave->planeCount; ++i)
+        if (weave->rowOffsets[i] > kWeaveMaxRowOffset) return bad;
     head->weavePlaneCount = weave->planeCount;
     head->weavePlaneList = alloc.Array<uint8_t>(weave->planeCount);
     if (head->weavePlaneList == nullptr) return kQomaPlaneListNotAllocated;

@@ -4,6 +4,7 @@
 #include "rasterconv/pass_plan.h"
 
 #include "rasterconv/alloc.h"
+#include "weave_math.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ int32_t TotalPasses(const QomaPagePlan& plan) {
 
 void MoveFirstPositions(QomaPagePlan& plan, int32_t shift) {
     for (uint32_t s = 0; s < plan.sectionCount; ++s)
-        if (plan.sections[s].first >= 0) plan.sections[s].first += shift;
+        if (plan.sections[s].first >= 0)
+            plan.sections[s].first = WeaveClampRow(static_cast<int64_t>(plan.sections[s].first) + shift);
 }
 
 }  // namespace
@@ -119,7 +121,8 @@ int32_t PassPlan_StartPage(QomaPassPlan* planner, int32_t lastPrintableRow, int3
     }
     planner->minPlane = minPlane;
     planner->maxPlane = maxPlane;
-    *firstHeadRow = weave->firstHeadRow + m - planner->planeOffsets[minPlane];
+    *firstHeadRow =
+        WeaveClampRow(static_cast<int64_t>(weave->firstHeadRow) + m - planner->planeOffsets[minPlane]);
     return kQomaOk;
 }
 
@@ -235,6 +238,7 @@ int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* leng
         }
         closingRow = c + largestFirst - smallestLast;
     }
+    closingRow = WeaveClampRow(closingRow);
     planner->closingRow = static_cast<int32_t>(closingRow);
 
     const QomaSection* last = nullptr;
@@ -251,14 +255,19 @@ int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* leng
     } else {
         const int64_t target = c - static_cast<int64_t>(pitch) * (weave->nozzlesPerPlane - 1);
         if (target < last->first) return kQomaTailWindowAboveSection;
-        int32_t passes = static_cast<int32_t>((target - last->first) / last->cycleFeed * last->feedCount);
-        while (Weave_SectionRow(last, passes) < target) ++passes;
-        d = Weave_SectionRow(last, passes);
-        const int32_t previous = Weave_SectionStep(last, passes - 1 + last->feedCount);
+        // A window below every pass of the plan is too short whatever the section's kind.
+        const int64_t limit = TotalPasses(plan) + last->feedCount;
+        int64_t passes = (target - last->first) / last->cycleFeed * last->feedCount;
+        if (passes > limit) return kQomaTailWindowTooShort;
+        while (Weave_SectionRow(last, static_cast<int32_t>(passes)) < target)
+            if (++passes > limit) return kQomaTailWindowTooShort;
+        d = Weave_SectionRow(last, static_cast<int32_t>(passes));
+        const int32_t previous = Weave_SectionStep(last, static_cast<int32_t>(passes) - 1);
         d += static_cast<int64_t>(last->nozzleRanges[2 * previous]) * pitch;
         if ((last->kind == 1 && passes >= plan.lengths[1]) || (last->kind == 6 && passes >= plan.lengths[2]))
             return kQomaTailWindowTooShort;
     }
+    d = WeaveClampRow(d);
     *start = static_cast<int32_t>(d + PassPlan_MinOffset(planner));
     *length = static_cast<int32_t>(closingRow - d);
     return kQomaOk;
@@ -277,7 +286,26 @@ int32_t PassPlan_HeadSpan(const QomaPassPlan* planner) {
         if (offset < low) low = offset;
         if (offset > high) high = offset;
     }
-    return FirstKeptEntry(planner)->pitch * (weave->nozzlesPerPlane - 1) + (high - low) + 1;
+    const int64_t reach = static_cast<int64_t>(FirstKeptEntry(planner)->pitch) * (weave->nozzlesPerPlane - 1);
+    return WeaveClampRow(reach + (high - low) + 1);
+}
+
+int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner) {
+    const QomaWeaveTable* weave = planner->weave;
+    int32_t needed = PassPlan_HeadSpan(planner);
+    const int32_t spread = static_cast<int32_t>(
+        needed - static_cast<int64_t>(FirstKeptEntry(planner)->pitch) * (weave->nozzlesPerPlane - 1));
+    for (uint32_t e = 0; e < weave->entryCount; ++e) {
+        const QomaWeaveEntry& entry = weave->entries[e];
+        int32_t nozzles = 0;
+        for (uint32_t s = 0; s < entry.sectionCount; ++s)
+            for (int32_t i = 0; i < entry.sections[s].feedCount; ++i)
+                if (entry.sections[s].nozzleRanges[2 * i + 1] > nozzles)
+                    nozzles = entry.sections[s].nozzleRanges[2 * i + 1];
+        const int32_t reach = entry.pitch * (nozzles - 1) + spread;
+        if (reach > needed) needed = reach;
+    }
+    return needed;
 }
 
 int32_t PassPlan_MemorySize(QomaPassPlan* planner, int32_t bottomRow) {

@@ -66,8 +66,9 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
         job->tailCheck = 0;
         job->ringHeight = span;
     }
-    // A ring lower than the head's span would hand a slot to a new row before a pass has printed the old one.
-    if (job->ringHeight < span) return kQomaBadWeave;
+    // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
+    // one.
+    if (job->ringHeight < PassPlan_RowsNeeded(job->planner)) return kQomaBadWeave;
     if (head->maskKind == 3) {
         int32_t cycle = 0;
         code = PassPlan_CycleLength(job->planner, &cycle);

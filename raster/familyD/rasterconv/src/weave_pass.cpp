@@ -174,8 +174,13 @@ private:
         int64_t rounds =
             (static_cast<int64_t>(pass_.headRow) - reach - section->first) / section->cycleFeed - 1;
         if (rounds < 0) rounds = 0;
-        if (rounds > INT32_MAX / 2 / section->feedCount) return;
-        for (int32_t i = static_cast<int32_t>(rounds * section->feedCount);; ++i) {
+        // The passes that can meet lie within two reaches of rows; every round of feeds advances at least
+        // one row, which also ends the walk where positions stop growing at the edge of the row range.
+        const int64_t span = (high - pass_.headRow + 2 * reach) / section->cycleFeed + 2;
+        const int64_t firstPass = rounds * section->feedCount;
+        const int64_t lastPass = firstPass + span * section->feedCount;
+        if (lastPass > INT32_MAX) return;
+        for (int32_t i = static_cast<int32_t>(firstPass); i < lastPass; ++i) {
             const int32_t head = Weave_SectionRow(section, i);
             if (head > section->last || head > high) break;
             const int32_t step = Weave_SectionStep(section, i);

@@ -124,8 +124,9 @@ int32_t Weave_SelectPattern(QomaPassPlan* planner, int32_t slot) {
     return kQomaOk;
 }
 
-int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t r0, int32_t b, bool buildTables) {
+int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t bottomRow, int32_t b, bool buildTables) {
     QomaPagePlan& plan = planner->plan;
+    const int32_t r0 = WeaveClampRow(bottomRow);
     const QomaWeaveEntry* entry = plan.entry;
     if (b > 0) b = 0;
     plan.planeShift = b;
@@ -222,26 +223,26 @@ int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t r0, int32_t b, bool build
         const int64_t q = section.first;
         if (q < 0) {
             if (kind == 2)
-                section.first = static_cast<int32_t>(q + A + D - diff + r0);
+                section.first = WeaveClampRow(q + A + D - diff + r0);
             else if (runInKind)
-                section.first = static_cast<int32_t>(q + T + h - e + r0);
+                section.first = WeaveClampRow(q + T + h - e + r0);
             else
-                section.first = static_cast<int32_t>(q - diff + r0);
+                section.first = WeaveClampRow(q - diff + r0);
         } else {
-            section.first = static_cast<int32_t>(q - p0);
+            section.first = WeaveClampRow(q - p0);
         }
         const int64_t z = section.last;
         if (z == 0)
             section.last = r0 - 1;
         else if (z < 0) {
             if (kind == 2)
-                section.last = static_cast<int32_t>(r0 + z + A + D - diff);
+                section.last = WeaveClampRow(r0 + z + A + D - diff);
             else if (runInPlan && (kind == 1 || kind == 3 || kind == 4))
-                section.last = static_cast<int32_t>(z + T - e + r0);
+                section.last = WeaveClampRow(z + T - e + r0);
             else
-                section.last = static_cast<int32_t>(z + D - diff + r0);
+                section.last = WeaveClampRow(z + D - diff + r0);
         } else {
-            section.last = static_cast<int32_t>(z - p0);
+            section.last = WeaveClampRow(z - p0);
         }
         section.feedStart = 0;
         section.phaseAStart = 0;
@@ -282,6 +283,9 @@ int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t r0, int32_t b, bool build
                 static_cast<int64_t>(mainSection->phaseBStart) + plan.lengths[1], mainSection->phaseBCount));
         }
     }
+    for (int32_t length : plan.lengths)
+        if (length > kWeaveMaxPartPasses) return kQomaNoRunInPasses;
+    if (plan.runInCount > kWeaveMaxPartPasses) return kQomaNoRunInPasses;
     if (!buildTables) return kQomaOk;
 
     if (plan.lengths[3] == 0) {
@@ -294,7 +298,7 @@ int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t r0, int32_t b, bool build
         const int16_t kindB = runInPlan ? 7 : 3;
         int32_t kept = 0;
         for (int32_t p = length; p >= 0 && kept == 0; --p) {
-            const int32_t head = Weave_SectionRow(last, p);
+            const int64_t head = Weave_SectionRow(last, p);
             for (uint32_t s = 0; s < plan.sectionCount; ++s) {
                 const QomaSection& other = plan.sections[s];
                 if (other.kind != kindA && other.kind != kindB) continue;

@@ -7,16 +7,6 @@
 #include "rasterconv/pass_plan.h"
 #include "weave_math.h"
 
-namespace {
-
-int32_t Saturate(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
 int32_t Weave_SectionStep(const QomaSection* section, int32_t i) {
     return WeaveMod(static_cast<int64_t>(i) + section->feedStart, section->feedCount);
 }
@@ -26,7 +16,7 @@ int32_t Weave_SectionRow(const QomaSection* section, int32_t i) {
     int64_t row = section->first + static_cast<int64_t>(i / f) * section->cycleFeed;
     for (int32_t j = 0; j < i % f; ++j)
         row += section->feeds[WeaveMod(static_cast<int64_t>(section->feedStart) + j, f)];
-    return Saturate(row);
+    return WeaveClampRow(row);
 }
 
 int32_t Weave_SectionPhaseA(const QomaSection* section, int32_t i) {

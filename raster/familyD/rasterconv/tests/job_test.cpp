@@ -96,6 +96,11 @@ TEST_F(JobTest, RingLowerThanTheHeadSpanIsRefused) {
     for (SvVariant& variant : printer_.weave.variants) variant.ringHeight = 179;
     printer_.Install(client_);
     EXPECT_EQ(Start(), kQomaBadWeave);
+    // A weave entry whose nozzles reach further than the head's span needs that many rows.
+    TestPrinter wide;
+    wide.weave.entries[0].sections = {MainSection({200}, {{0, 200}})};
+    wide.Install(client_);
+    EXPECT_EQ(Start(), kQomaBadWeave);
     // Unless the caller asks for a ring of the head's span instead of the tail check.
     printer_.weave.variants[2].tailCheck = 1;
     printer_.Install(client_);

@@ -94,6 +94,11 @@ TEST_F(ModelTest, WrongHeadersAndMissingResourcesGiveTheirCodes) {
          kQomaBadWeave},
         {"feeds that never advance", [](TestPrinter& p) { p.weave.entries[0].sections[0].feeds = {0}; },
          kQomaBadWeave},
+        {"passes without nozzles",
+         [](TestPrinter& p) {
+             p.weave.entries[0].sections[0].nozzleRanges = {{0, 0}};
+         },
+         kQomaBadWeave},
         {"nozzle pitch 0", [](TestPrinter& p) { p.weave.entries[0].pitch = 0; }, kQomaBadWeave},
         {"input divisor 0", [](TestPrinter& p) { p.weave.inputDivisor = 0; }, kQomaBadWeave},
     };

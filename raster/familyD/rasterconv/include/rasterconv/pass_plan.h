@@ -85,6 +85,9 @@ int32_t PassPlan_TailStart(QomaPassPlan* planner, int32_t* headRow, bool* flag);
 int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* length);
 void PassPlan_SetLimits(QomaPassPlan* planner, int32_t top, int32_t bottom);
 int32_t PassPlan_HeadSpan(const QomaPassPlan* planner);
+// The rows the line ring must hold: the head's span, or the reach of a weave entry's nozzles when that
+// is larger.
+int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner);
 int32_t PassPlan_MemorySize(QomaPassPlan* planner, int32_t bottomRow);
 int32_t PassPlan_PlaneOffset(const QomaPassPlan* planner, int32_t plane);
 int32_t PassPlan_PlaneGroup(const QomaPassPlan* planner, int32_t plane);
