@@ -358,6 +358,9 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
         command->vResolution == 0 || head->maskKind > 3 || head->passesPerFeedGroup == 0)
         return bad;
     head->inputBytesPerOutputByte = head->dotResolution / head->inputDivisor;
+    // The row converters exist for 1, 2, 4, 8 and 16 input bytes per output byte only.
+    const int32_t n = head->inputBytesPerOutputByte;
+    if (n != 1 && n != 2 && n != 4 && n != 8 && n != 16) return bad;
     command->bitsPerDot = head->bitsPerDot;
     weave->rowResolution = head->rowResolution;
     weave->passesPerFeedGroup = head->passesPerFeedGroup;

@@ -58,8 +58,10 @@ TEST_F(JobTest, StartJobChecksItsArguments) {
         {"correction 128", [](auto& a, auto&) { a.options.correction = 128; }, kQomaBadArgument},
         {"per-plane byte 17", [](auto& a, auto&) { a.perPlane[3] = 17; }, kQomaBadPlaneByte},
         {"per-plane byte -16", [](auto& a, auto&) { a.perPlane[3] = -16; }, kQomaOk},
-        {"no Log, WriteContext or ResourceContext",
-         [](auto&, auto& c) { c.Log = nullptr, c.WriteContext = nullptr, c.ResourceContext = nullptr; },
+        {"no Log or WriteContext", [](auto&, auto& c) { c.Log = nullptr, c.WriteContext = nullptr; },
+         kQomaOk},
+        // The client's LoadResource finds nothing without its context.
+        {"no ResourceContext", [](auto&, auto& c) { c.ResourceContext = nullptr; },
          kQomaModelDefinitionNotLoadable},
         {"mode not listed", [](auto& a, auto&) { a.mode.modeNumber = 0x102; }, kQomaModeNotListed},
     };
@@ -171,6 +173,10 @@ TEST_F(JobTest, LineBlockChecks) {
         const QomaLineBlock block{c.nullLines ? nullptr : lines_, args_.geometry.bytesPerRow, c.count,
                                   c.firstRow};
         EXPECT_EQ(QOMA_DrawData(job_, &block), c.code) << c.name;
+        // A refused block fails the page: nothing more is taken before it ends.
+        if (c.code != kQomaOk) {
+            EXPECT_EQ(Draw(1000), kQomaDrawDataState) << c.name;
+        }
         EXPECT_EQ(QOMA_EndPage(job_), kQomaOk) << c.name;
         QOMA_EndJob(job_);
         job_ = nullptr;

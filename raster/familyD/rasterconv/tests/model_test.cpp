@@ -101,6 +101,10 @@ TEST_F(ModelTest, WrongHeadersAndMissingResourcesGiveTheirCodes) {
          kQomaBadWeave},
         {"nozzle pitch 0", [](TestPrinter& p) { p.weave.entries[0].pitch = 0; }, kQomaBadWeave},
         {"input divisor 0", [](TestPrinter& p) { p.weave.inputDivisor = 0; }, kQomaBadWeave},
+        {"three input bytes per output byte", [](TestPrinter& p) { p.weave.inputDivisor = 240; },
+         kQomaBadWeave},
+        {"nozzle-row offset past 16383", [](TestPrinter& p) { p.weave.rowOffsets[2] = 16384; },
+         kQomaBadWeave},
     };
     for (const Case& c : cases) {
         TestClient client;
