@@ -5,6 +5,7 @@
 #include "rasterconv/model.h"
 
 #include "rasterconv/alloc.h"
+#include "rasterconv/sv_layout.h"
 #include "sv_cursor.h"
 #include "weave_math.h"
 
@@ -58,8 +59,8 @@ public:
         SvCursor cursor{block_, size_};
         const uint16_t format = cursor.U16();
         *version = cursor.U16();
-        cursor.Skip(12);
-        if (format != 2 || (*version != 1 && *version != 2)) cursor.ok = false;
+        cursor.Seek(kSvHeaderSize);
+        if (format != kSvFormat || (*version != 1 && *version != 2)) cursor.ok = false;
         return cursor;
     }
 
@@ -149,7 +150,7 @@ int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, uint8_t mod
     QOMA_TRY(ReadU8Array(in, alloc, head->rowShiftCount, &head->rowShifts, bad, noMemory));
     QOMA_TRY(ReadU8Array(in, alloc, head->maskRowBaseCount, &head->maskRowBases, bad, noMemory));
     const int32_t records = modeRecords < 0 ? 0 : modeRecords;
-    if (!in.ok || !in.Has(5ull * static_cast<uint32_t>(records))) return bad;
+    if (!in.ok || !in.Has(uint64_t{kSvModeRecordSize} * static_cast<uint32_t>(records))) return bad;
     for (int32_t i = 0; i < records; ++i) {
         const uint8_t number = in.U8();
         const uint32_t resourceNumber = in.U32();
@@ -236,7 +237,7 @@ int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaWea
     entry->flags = in.U16();
     entry->countB = in.U16();
     entry->countC = in.U16();
-    const uint32_t minimumSection = version == 2 ? 24 : 22;
+    const uint32_t minimumSection = SvSectionHeaderSize(version);
     // Rows between nozzles and the row cycles are divisors of the plan: none of them may be empty.
     if (!in.ok || entry->pitch == 0 || entry->sectionCount == 0 || entry->countB == 0 ||
         !in.Has(static_cast<uint64_t>(entry->sectionCount) * minimumSection))
@@ -296,18 +297,18 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     head->rowResolution = in.U16();
     head->bitsPerDot = in.U16();
     head->passesPerFeedGroup = in.U16();
-    in.Seek(24 + 4 * variant);
+    in.Seek(kSvWeaveFirstPrintableRows + 4 * variant);
     head->firstPrintableRow = in.U32();
-    in.Seek(44 + 4 * variant);
+    in.Seek(kSvWeaveBottomRows + 4 * variant);
     head->bottomRows = in.U32();
-    in.Seek(64 + 12 * variant);
+    in.Seek(kSvWeaveVariantRecords + kSvWeaveVariantRecordSize * variant);
     head->blankSkip = in.U8();
     in.Skip(1);
     head->tailCheck = in.U8();
     head->setupEndFirst = in.U8();
     head->ringHeight = in.U32();
     head->closingOverride = in.U32();
-    in.Seek(124);
+    in.Seek(kSvWeaveSkipWindow);
     head->skipWindowStart = in.U32();
     head->skipWindowEnd = in.U32();
     in.Skip(4);
@@ -346,16 +347,17 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     command->vResolution = in.U16();
     const uint8_t remapPresent = in.U8();
     weave->planeCount = in.U16();
-    in.Skip(8 * variant);
+    in.Skip(2 * kSvSlotsPerVariant * variant);
     for (int16_t& slot : weave->slots) slot = static_cast<int16_t>(in.U16());
-    in.Skip(8 * (kQomaVariantCount - 1 - variant));
+    in.Skip(2 * kSvSlotsPerVariant * (kQomaVariantCount - 1 - variant));
     const uint16_t entryCount = in.U16();
     in.Skip(4 * variant);
     weave->firstHeadRow = static_cast<int32_t>(in.U32());
     in.Skip(4 * (kQomaVariantCount - 1 - variant));
     if (!in.ok || head->inputDivisor == 0 || head->dotResolution / head->inputDivisor == 0 ||
-        command->modeTableLength > 255 || head->rowResolution == 0 || command->hResolution == 0 ||
-        command->vResolution == 0 || head->maskKind > 3 || head->passesPerFeedGroup == 0)
+        command->modeTableLength > kSvModeTableBytes || head->rowResolution == 0 ||
+        command->hResolution == 0 || command->vResolution == 0 || head->maskKind > 3 ||
+        head->passesPerFeedGroup == 0)
         return bad;
     head->inputBytesPerOutputByte = head->dotResolution / head->inputDivisor;
     // The row converters exist for 1, 2, 4, 8 and 16 input bytes per output byte only.

@@ -3,7 +3,10 @@
 
 #include "rasterconv/sv_writer.h"
 
+#include <cassert>
 #include <cstddef>
+
+#include "rasterconv/sv_layout.h"
 
 namespace {
 
@@ -27,12 +30,21 @@ public:
         for (T v : values) U16(static_cast<uint16_t>(v));
     }
     void Header(uint16_t version) {
-        U16(2);
+        U16(kSvFormat);
         U16(version);
-        for (int i = 0; i < 12; ++i) U8(0);
+        PadTo(kSvHeaderSize);
+    }
+    void PadTo(size_t size) {
+        while (out_.size() < size) U8(0);
+    }
+    // The writer keeps to the shared layout: a fixed field starts where the loader looks for it.
+    void At(uint32_t offset) const {
+        assert(out_.size() == offset);
+        (void)offset;
     }
     void Append(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
     std::vector<uint8_t> Take() { return std::move(out_); }
+    size_t Size() const { return out_.size(); }
 
 private:
     std::vector<uint8_t> out_;
@@ -49,7 +61,9 @@ std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
     out.U16(entry.flags);
     out.U16(static_cast<uint32_t>(entry.cycleB[0].size()));
     out.U16(static_cast<uint32_t>(entry.cycleC[0].size()));
+    out.At(kSvEntryHeaderSize);
     for (const SvSection& section : entry.sections) {
+        const size_t sectionStart = out.Size();
         out.U16(static_cast<uint16_t>(section.kind));
         out.U32(static_cast<uint32_t>(section.first));
         out.U32(static_cast<uint32_t>(section.last));
@@ -62,6 +76,7 @@ std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
         int32_t cycle = 0;
         for (int16_t feed : section.feeds) cycle += feed;
         out.U16(static_cast<uint32_t>(cycle));
+        out.At(static_cast<uint32_t>(sectionStart + SvSectionHeaderSize(version)));
         out.U16s(section.feeds);
         for (const auto& [first, end] : section.nozzleRanges) {
             out.U16(static_cast<uint16_t>(first));
@@ -99,6 +114,7 @@ std::vector<uint8_t> SvWriteModelDefinition(const SvModelDefinition& model) {
     out.U16(static_cast<uint32_t>(model.maskRowBases.size()));
     out.U16(static_cast<uint32_t>(model.modes.size()));
     out.U32(model.inkTable);
+    out.At(kSvModelFixedSize);
     out.U16s(model.planePositions);
     for (uint32_t word : model.maskPatterns) out.U32(word);
     for (uint32_t word : model.cyclePatterns1) out.U32(word);
@@ -131,8 +147,11 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
     out.U16(w.rowResolution);
     out.U16(w.bitsPerDot);
     out.U16(w.passesPerFeedGroup);
+    out.At(kSvWeaveFirstPrintableRows);
     for (uint32_t row : w.firstPrintableRow) out.U32(row);
+    out.At(kSvWeaveBottomRows);
     for (uint32_t rows : w.bottomRows) out.U32(rows);
+    out.At(kSvWeaveVariantRecords);
     for (const SvVariant& variant : w.variants) {
         out.U8(variant.blankSkip);
         out.U8(0);
@@ -141,9 +160,11 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
         out.U32(variant.ringHeight);
         out.U32(variant.closingOverride);
     }
+    out.At(kSvWeaveSkipWindow);
     out.U32(w.skipWindowStart);
     out.U32(w.skipWindowEnd);
     out.U32(0);
+    out.At(kSvWeavePlanFlags);
     if (w.version == 2) out.U32(w.planFlags);
     out.U8(w.correctionEnabled);
     out.U8(w.twoPlanesPerRow);
@@ -167,7 +188,7 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
     out.U8(w.method);
     out.U8(static_cast<uint8_t>(w.runLengthMin));
     out.U16(static_cast<uint32_t>(w.modeTable.size()));
-    for (size_t i = 0; i < 255; ++i) out.U8(i < w.modeTable.size() ? w.modeTable[i] : 0);
+    for (size_t i = 0; i < kSvModeTableBytes; ++i) out.U8(i < w.modeTable.size() ? w.modeTable[i] : 0);
     out.U16(w.baseUnit);
     out.U16(w.hResolution);
     out.U16(w.vResolution);
