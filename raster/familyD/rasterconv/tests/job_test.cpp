@@ -229,6 +229,43 @@ TEST_F(JobTest, GetValueReportsTheFirstSlot) {
     EXPECT_EQ(QOMA_GetValue(job_, 1, &value), kQomaOk);
 }
 
+// Kind 1 on a plan with start, main and closing parts (2, 198 and 1 passes over rows 0 to 999): the
+// head row where the tail begins and the feed into it.
+TEST_F(JobTest, GetValueReportsTheTail) {
+    auto section = [](int16_t kind, int32_t first, int32_t last, int16_t feed) {
+        SvSection s = MainSection({feed}, {{0, 5}});
+        s.kind = kind;
+        s.first = first;
+        s.last = last;
+        return s;
+    };
+    printer_.model.nozzlesPerPlane = 5;
+    SvWeaveEntry& entry = printer_.weave.entries[0];
+    entry.pitch = 2;
+    entry.sections = {section(0, 0, 1, 1), section(1, 5, -10, 5), section(5, 5, -1, 5),
+                      section(2, -9, -1, 1)};
+    struct Case {
+        uint8_t secondReportFlag;
+        int32_t first;
+        int32_t third;
+    };
+    // Without the second flag the tail begins at the last main pass (990); with it at the closing
+    // pass (991, raised to even), fed by the main feed of 5 plus the step of 1 between them.
+    for (const Case& c : {Case{0, 990, 0}, Case{1, 992, 6}}) {
+        entry.secondReportFlag = c.secondReportFlag;
+        printer_.Install(client_);
+        ASSERT_EQ(Start(), kQomaOk);
+        ASSERT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaOk);
+        QomaValue value{};
+        ASSERT_EQ(QOMA_GetValue(job_, 1, &value), kQomaOk);
+        EXPECT_EQ(value.first, c.first);
+        EXPECT_EQ(value.third, c.third);
+        EXPECT_EQ(QOMA_EndPage(job_), kQomaOk);
+        QOMA_EndJob(job_);
+        job_ = nullptr;
+    }
+}
+
 TEST_F(JobTest, MemorySizes) {
     args_.geometry.planeCount = 8;
     args_.geometry.bytesPerRow = 94;  // band bytes per row 100
