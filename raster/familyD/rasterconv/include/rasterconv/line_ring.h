@@ -1,0 +1,47 @@
+#pragma once
+// The line ring: the most recent raster rows of every stored plane, with the byte edges of their data
+// and one flag word per row that tells which stored planes carry data on it.
+
+#include <cstdint>
+
+#include "rasterconv/qoma.h"
+
+inline constexpr int kQomaMaxPlanes = 16;
+
+struct QomaPageShape {
+    int32_t bytesPerRow;
+    int32_t planeCount;
+};
+
+struct QomaLineRing {
+    const QomaCallbacks* callbacks;
+    QomaPageShape page;
+    uint8_t* rows[kQomaMaxPlanes];
+    int32_t* leftEdges[kQomaMaxPlanes];
+    int32_t* rightEdges[kQomaMaxPlanes];
+    int32_t height;
+    int32_t stride;
+    int32_t leftRoom;
+    int32_t rightRoom;
+    int16_t* flags;
+    int16_t colourMask;
+    uint8_t planeFilter;
+    int16_t planeSet;
+    int32_t gapLength;
+};
+
+int32_t LineRing_New(const QomaCallbacks* callbacks, QomaPageShape page, int32_t height, int32_t stride,
+                     QomaLineRing** ring);
+void LineRing_Delete(QomaLineRing* ring);
+void LineRing_StartPage(QomaLineRing* ring, int32_t leftRoom, uint8_t planeFilter, int16_t planeSet,
+                        int16_t colourMask, int32_t gapLength);
+int16_t LineRing_PutRow(QomaLineRing* ring, int32_t row, int32_t planeStride, const uint8_t* line);
+void LineRing_ClearRow(QomaLineRing* ring, int32_t row);
+uint8_t* LineRing_RowAddress(const QomaLineRing* ring, int32_t row, int32_t plane);
+bool LineRing_GetEdges(const QomaLineRing* ring, int32_t row, int32_t plane, int32_t* left, int32_t* right);
+int32_t LineRing_FindNonEmpty(const QomaLineRing* ring, int32_t start, int32_t count);
+int32_t LineRing_FindMasked(const QomaLineRing* ring, int32_t start, int32_t count);
+int32_t LineRing_FindGap(const QomaLineRing* ring, int32_t start, int32_t count);
+int32_t LineRing_CountEmpty(const QomaLineRing* ring, int32_t start, int32_t count, int32_t plane);
+int32_t LineRing_DataSize(const QomaLineRing* ring);
+int32_t LineRing_MemorySize(const QomaLineRing* ring);

@@ -1,0 +1,340 @@
+// The exported operations of the raster-conversion library and the job's state machine:
+// 1 job open, 2 page open, 3 page failed inside DrawData, 4 job failed.
+
+#include <climits>
+#include <cstdint>
+
+#include "job.h"
+#include "rasterconv/alloc.h"
+
+namespace {
+
+bool RequiredCallbacksPresent(const QomaCallbacks* c) {
+    return c->Alloc && c->Realloc && c->Free && c->MemCopy && c->MemMove && c->MemSet &&
+           c->CountLeadingZeros && c->CountTrailingZeros && c->Write && c->LoadResource && c->FreeResource;
+}
+
+int32_t CheckArguments(const QomaMode* mode, const QomaGeometry* geometry, const QomaOptions* options,
+                       const void* headSize) {
+    if (mode == nullptr || geometry == nullptr || options == nullptr || headSize == nullptr ||
+        options->perPlane == nullptr)
+        return kQomaNullArgument;
+    if (mode->variant < 0 || mode->variant >= kQomaVariantCount || geometry->bytesPerRow <= 0 ||
+        geometry->pageRows <= 0 || geometry->planeCount < 1 || geometry->planeCount > kQomaMaxPlanes ||
+        options->correction < -128 || options->correction > 127)
+        return kQomaBadArgument;
+    for (int32_t p = 0; p < geometry->planeCount; ++p)
+        if (options->perPlane[p] < -16 || options->perPlane[p] > 16) return kQomaBadPlaneByte;
+    return kQomaOk;
+}
+
+// The page rows the planner works in: counted from the head's first printable row, up to the rows the
+// head never prints at the bottom.
+int32_t LastPrintableRow(const QomaJob* job) {
+    const int64_t rows =
+        static_cast<int64_t>(job->page.pageRows) - job->head->firstPrintableRow - job->head->bottomRows;
+    return rows < 0 ? 0 : static_cast<int32_t>(rows);
+}
+
+// Builds every object of the job after the checks; on failure the caller ends the job.
+int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
+    const QomaCallbacks* callbacks = &job->callbacks;
+    const QomaMode mode{job->modeNumber, job->variant};
+    int32_t code = Model_New(&mode, callbacks, job->generation, &job->model);
+    if (code != kQomaOk) return code;
+    const QomaHeadTable* head = Model_GetHeadTable(job->model);
+    job->head = head;
+    QomaPageBlock& page = job->page;
+    page.inputBytesPerOutputByte = head->inputBytesPerOutputByte;
+    page.stepBytes = head->bitsPerDot * head->bitsPerDot * head->inputBytesPerOutputByte;
+    const int64_t unit = page.inputBytesPerOutputByte;
+    const int64_t stride =
+        (static_cast<int64_t>(geometry->bytesPerRow) + page.stepBytes + unit - 1) / unit * unit;
+    if (stride > INT32_MAX / 4) return kQomaBadArgument;
+    page.ringStride = static_cast<int32_t>(stride);
+    page.bandBytesPerRow = static_cast<int32_t>((stride / unit + 2) & ~int64_t{1});
+    page.bandBuffer = QomaAllocArray<uint8_t>(callbacks, static_cast<size_t>(page.bandBytesPerRow));
+    if (page.bandBuffer == nullptr) return kQomaBandBufferNotAllocated;
+
+    code = PassPlan_New(callbacks, &job->correction, job->model, &job->planner);
+    if (code != kQomaOk) return code;
+    job->blankSkip = head->blankSkip;
+    job->tailCheck = head->tailCheck;
+    job->ringHeight = static_cast<int32_t>(head->ringHeight > INT32_MAX ? INT32_MAX : head->ringHeight);
+    const int32_t span = PassPlan_HeadSpan(job->planner);
+    if ((job->flags & 2) && job->tailCheck) {
+        job->tailCheck = 0;
+        job->ringHeight = span;
+    }
+    // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
+    // one.
+    if (job->ringHeight < PassPlan_RowsNeeded(job->planner)) return kQomaBadWeave;
+    if (head->maskKind == 3) {
+        int32_t cycle = 0;
+        code = PassPlan_CycleLength(job->planner, &cycle);
+        if (code != kQomaOk) return code;
+    }
+
+    const QomaPageShape shape{geometry->bytesPerRow, geometry->planeCount};
+    code = LineRing_New(callbacks, shape, job->ringHeight, page.ringStride, &job->lineRing);
+    if (code != kQomaOk) return code;
+    code = CmdOut_New(callbacks, Model_GetCommandTable(job->model), page.bandBytesPerRow, &job->cmdOut);
+    if (code != kQomaOk) return code;
+    page.blankRow = QomaAllocArray<uint8_t>(
+        callbacks, static_cast<size_t>(page.inputBytesPerOutputByte) * page.bandBytesPerRow);
+    if (page.blankRow == nullptr) return kQomaBlankRowNotAllocated;
+    job->lastPrintableRow = LastPrintableRow(job);
+    return kQomaOk;
+}
+
+void FreeJob(QomaJob* job) {
+    const QomaCallbacks callbacks = job->callbacks;
+    CmdOut_Delete(job->cmdOut);
+    LineRing_Delete(job->lineRing);
+    PassPlan_Delete(job->planner);
+    Model_Delete(job->model);
+    QomaFree(&callbacks, job->page.bandBuffer);
+    QomaFree(&callbacks, job->page.blankRow);
+    callbacks.Free(job);
+}
+
+int32_t ThirdMemorySize(const QomaJob* job) {
+    const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
+    int64_t rowsPerPass = weave->nozzlesPerPlane;
+    if (job->head->twoPlanesPerRow) rowsPerPass /= 2;
+    const int64_t b = job->page.bandBytesPerRow;
+    const int64_t size = job->page.planeCount * (rowsPerPass * (b + (b + 127) / 128) + 19) + 65547;
+    const int64_t rounded = size / 65536 * 65536;
+    return rounded > INT32_MAX ? INT32_MAX / 65536 * 65536 : static_cast<int32_t>(rounded);
+}
+
+int32_t HeadRowOfPass(QomaJob* job, int32_t n, int32_t* row) {
+    QomaPassPlan* planner = job->planner;
+    if (!Weave_PassRows(planner, n, planner->planeOffsets[planner->minPlane])) return -1;
+    *row = planner->pass.headRow;
+    return 0;
+}
+
+int32_t ReportTail(QomaJob* job, QomaValue* value) {
+    const QomaPagePlan& plan = job->planner->plan;
+    const QomaWeaveEntry* entry = &Model_GetWeaveTable(job->model)->entries[0];
+    const int32_t l1 = plan.lengths[0], l2 = plan.lengths[1], l3 = plan.lengths[2], l4 = plan.lengths[3];
+    const bool entryFlag = (entry->flags & 1) != 0;
+    const bool fourth = PassPlan_HasFourthSlot(job->planner);
+    const bool second = PassPlan_EntryFlagB(job->planner);
+    int32_t first = 0;
+    if (l3 == 0) {
+        if (!(entryFlag || fourth || l4 == 0) &&
+            HeadRowOfPass(job, second ? l1 + l2 : l1 + l2 - 1, &first) != 0)
+            return kQomaNoKindOnePosition;
+    } else {
+        const int32_t f = plan.sectionCount > 1 ? plan.sections[1].feedCount : 1;
+        if (HeadRowOfPass(job, l1 + l2 - ((l2 - 1) % f) - 1, &first) != 0) return kQomaNoKindOnePosition;
+    }
+    if (first % 2 != 0) ++first;
+    value->first = first;
+    value->third = 0;
+    if (l3 == 0 && !entryFlag && second && !fourth) {
+        int32_t feed = 0;
+        for (uint32_t s = 0; s < plan.sectionCount; ++s) {
+            const QomaSection& section = plan.sections[s];
+            if (section.kind != 1) continue;
+            feed = section.feeds[(section.feedStart + l2) % section.feedCount];
+            break;
+        }
+        int32_t after = 0, before = 0;
+        if (HeadRowOfPass(job, l1 + l2, &after) != 0 || HeadRowOfPass(job, l1 + l2 - 1, &before) != 0)
+            return kQomaNoFeedPositions;
+        const int32_t third = feed + after - before;
+        if (third < 0) return kQomaNegativeFeed;
+        value->third = third;
+    }
+    return kQomaOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QOMA_StartJob(QomaJob** handle, const QomaMode* mode, const QomaGeometry* geometry,
+                      const QomaOptions* options, QomaHeadSize* headSize, const QomaCallbacks* callbacks) {
+    if (callbacks == nullptr) return kQomaNoCallbacks;
+    if (!RequiredCallbacksPresent(callbacks)) return kQomaMissingCallback;
+    if (handle == nullptr) return kQomaNullArgument;
+    int32_t code = CheckArguments(mode, geometry, options, headSize);
+    if (code != kQomaOk) return code;
+    QomaJob* job = QomaAllocArray<QomaJob>(callbacks, 1);
+    if (job == nullptr) return kQomaJobNotAllocated;
+    job->state = kQomaJobOpen;
+    job->callbacks = *callbacks;
+    job->modeNumber = mode->modeNumber;
+    job->variant = mode->variant;
+    job->generation = kQomaGenerationD;
+    job->correction = options->correction;
+    job->perPlane = options->perPlane;
+    job->flags = options->flags;
+    job->page.bytesPerRow = geometry->bytesPerRow;
+    job->page.pageRows = geometry->pageRows;
+    job->page.planeCount = geometry->planeCount;
+    code = BuildJob(job, geometry);
+    if (code != kQomaOk) {
+        FreeJob(job);
+        return code;
+    }
+    headSize->top = job->head->headTop;
+    headSize->bottom = job->head->headBottom;
+    *handle = job;
+    return kQomaOk;
+}
+
+int32_t QOMA_GetMemorySize(const QomaMode* mode, const QomaGeometry* geometry, const QomaOptions* options,
+                           int32_t* sizes, const QomaCallbacks* callbacks) {
+    if (sizes == nullptr) return kQomaNullSizes;
+    QomaJob* job = nullptr;
+    QomaHeadSize headSize{};
+    const int32_t code = QOMA_StartJob(&job, mode, geometry, options, &headSize, callbacks);
+    if (code != kQomaOk) return code;
+    const QomaPageBlock& page = job->page;
+    sizes[0] = LineRing_DataSize(job->lineRing);
+    const int64_t second = static_cast<int64_t>(sizeof(QomaJob)) + page.bandBytesPerRow +
+                           static_cast<int64_t>(page.inputBytesPerOutputByte) * page.bandBytesPerRow +
+                           LineRing_MemorySize(job->lineRing) + CmdOut_MemorySize(job->cmdOut) +
+                           Model_MemorySize(job->model) +
+                           PassPlan_MemorySize(job->planner, job->lastPrintableRow);
+    sizes[1] = second > INT32_MAX ? INT32_MAX : static_cast<int32_t>(second);
+    sizes[2] = ThirdMemorySize(job);
+    QOMA_EndJob(job);
+    return kQomaOk;
+}
+
+int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) {
+    if (job == nullptr) return kQomaStartPageNoJob;
+    if (job->state != kQomaJobOpen) return kQomaStartPageState;
+    job->state = kQomaPageOpen;
+    int32_t code = kQomaOk;
+    if (leftOffset < 0 || inkIds == nullptr) code = kQomaBadPageArgument;
+    const QomaHeadTable* head = job->head;
+    int16_t colourMask = 0;
+    for (int32_t p = 0; p < job->page.planeCount && code == kQomaOk; ++p) {
+        int32_t ink = -1;
+        for (int32_t i = 0; i < head->inkCount; ++i)
+            if (head->inkIds[i] == inkIds[p]) ink = i;
+        if (ink < 0) {
+            code = kQomaUnknownInk;
+            break;
+        }
+        const uint8_t colour = head->inkCodes[ink];
+        job->page.colourCodes[p] = colour;
+        bool black = false;
+        for (int32_t i = 0; i < head->blackCodeCount; ++i)
+            if (head->blackCodes[i] == colour) black = true;
+        if (!black) colourMask = static_cast<int16_t>(colourMask | 1 << p);
+    }
+    const int16_t planeSet = static_cast<int16_t>((1 << job->page.planeCount) - 1);
+    int32_t firstHeadRow = 0;
+    if (code == kQomaOk)
+        code = PassPlan_StartPage(job->planner, job->lastPrintableRow, job->page.planeCount,
+                                  job->page.colourCodes, planeSet, &firstHeadRow);
+    int32_t headRow = 0;
+    if (code == kQomaOk) code = PassPlan_SelectEntry(job->planner, 0, &headRow);
+    if (code != kQomaOk) {
+        job->state = kQomaJobFailed;
+        return code;
+    }
+    job->page.leftOffset = leftOffset;
+    job->page.currentHeadRow = headRow;
+    job->nextRow = 0;
+    job->rowsReceived = job->rowsStored = 0;
+    LineRing_StartPage(job->lineRing, 0, Model_GetWeaveTable(job->model)->planeFilter, planeSet, colourMask,
+                       static_cast<int32_t>(head->gapEnd - head->switchLookAhead));
+    CmdOut_StartPage(job->cmdOut, firstHeadRow);
+    return kQomaOk;
+}
+
+int32_t QOMA_DrawData(QomaJob* job, const QomaLineBlock* block) {
+    if (job == nullptr) return kQomaDrawDataNoJob;
+    if (job->state != kQomaPageOpen) return kQomaDrawDataState;
+    int32_t code = kQomaOk;
+    if (block == nullptr) {
+        code = kQomaNullLineBlock;
+    } else if (block->lines == nullptr || (block->lineCount != 1 && block->lineCount != 2) ||
+               block->firstRow < job->nextRow || (job->variant != 3 && job->nextRow >= job->page.pageRows) ||
+               block->planeStride < job->page.bytesPerRow) {
+        code = kQomaBadLineBlock;
+    } else {
+        for (int16_t i = 0; i < block->lineCount; ++i)
+            if (block->lines[i] == nullptr) code = kQomaBadLineBlock;
+    }
+    if (code != kQomaOk) {
+        job->state = kQomaPageFailed;
+        return code;
+    }
+    const int32_t first = static_cast<int32_t>(job->head->firstPrintableRow);
+    // Rows skipped since the last block carry no data; a ring height of them clears every slot.
+    const int32_t skipped = block->firstRow - job->nextRow;
+    for (int32_t i = 0; i < skipped && i < job->ringHeight; ++i) {
+        const int32_t row = job->nextRow + i;
+        if (row >= first) LineRing_ClearRow(job->lineRing, row - first);
+    }
+    for (int16_t i = 0; i < block->lineCount; ++i) {
+        const int32_t row = block->firstRow + i;
+        ++job->rowsReceived;
+        if (row < first) continue;
+        LineRing_PutRow(job->lineRing, row - first, block->planeStride, block->lines[i]);
+        ++job->rowsStored;
+    }
+    job->nextRow = block->firstRow + block->lineCount;
+    return kQomaOk;
+}
+
+int32_t QOMA_EndPage(QomaJob* job) {
+    if (job == nullptr) return kQomaEndPageNoJob;
+    if (job->state == kQomaPageOpen) {
+        job->state = kQomaJobOpen;
+        PassPlan_EndPage(job->planner);
+        return kQomaOk;
+    }
+    if (job->state == kQomaPageFailed) {
+        PassPlan_EndPage(job->planner);
+        job->state = kQomaJobFailed;
+        return kQomaOk;
+    }
+    return kQomaEndPageState;
+}
+
+void QOMA_EndJob(QomaJob* job) {
+    if (job == nullptr || job->state == kQomaPageOpen || job->state == kQomaPageFailed) return;
+    FreeJob(job);
+}
+
+void QOMA_AbortJob(QomaJob* job) {
+    if (job == nullptr || job->state == kQomaPageFailed || job->state == kQomaJobFailed) return;
+    if (job->state == kQomaPageOpen) {
+        PassPlan_EndPage(job->planner);
+        job->state = kQomaJobOpen;
+    }
+    QOMA_EndJob(job);
+}
+
+int32_t QOMA_GetValue(QomaJob* job, int32_t kind, QomaValue* value) {
+    if (job == nullptr || value == nullptr || (kind != 0 && kind != 1)) return kQomaBadValueRequest;
+    const bool allowed =
+        kind == 0 ? (job->state == kQomaJobOpen || job->state == kQomaPageOpen) : job->state == kQomaPageOpen;
+    if (!allowed) return kQomaGetValueState;
+    if (!PassPlan_EntryFlagA(job->planner)) return kQomaEntryDoesNotReport;
+    if (job->blankSkip) return kQomaHeadSkipsBlankRows;
+    QomaValue result{};
+    if (kind == 0) {
+        result.hasStartSection = PassPlan_HasKind0(job->planner);
+        result.hasFourthSlot = PassPlan_HasFourthSlot(job->planner);
+        result.hasClosingSection = PassPlan_HasKind2(job->planner) || result.hasFourthSlot;
+        result.second = job->variant == 2 ? static_cast<int32_t>(job->head->firstPrintableRow) : 0;
+    } else {
+        const int32_t code = ReportTail(job, &result);
+        if (code != kQomaOk) return code;
+    }
+    *value = result;
+    return kQomaOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+#include "sv_fixture.h"
+
+SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges) {
+    SvSection section;
+    section.kind = 1;
+    section.first = 0;
+    section.last = 0;  // the bottom row of the page
+    section.feeds = std::move(feeds);
+    section.nozzleRanges = std::move(ranges);
+    return section;
+}
+
+TestPrinter::TestPrinter() {
+    model.nozzlesPerPlane = 180;
+    model.planePositions = {1000, 1000, 1000, 1000};
+    model.topValue = 360;
+    model.bottomValue = 720;
+    model.modes = {{0x07, 0x2FF}, {static_cast<uint8_t>(kTestMode), kTestWeave}};
+    model.inkTable = kTestInkTable;
+
+    inks.ids = {1, 2, 3, 4};
+    inks.colourCodes = {0, 1, 2, 4};
+
+    weave.planeList = {0, 1, 2, 4};
+    weave.rowOffsets = {0, 0, 0, 0};
+    for (SvVariant& variant : weave.variants) variant.ringHeight = 180;
+    for (auto& slots : weave.slots) slots = {0, -1, -1, -1};
+    SvWeaveEntry entry;
+    entry.sections = {MainSection({180}, {{0, 180}})};
+    weave.entries = {entry};
+}
+
+void TestPrinter::Install(TestClient& client) const {
+    client.resources[256] = SvWriteModelDefinition(model);
+    client.resources[model.inkTable] = SvWriteInkTable(inks);
+    client.resources[kTestWeave] = SvWriteWeave(weave);
+}
