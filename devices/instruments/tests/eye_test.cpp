@@ -46,8 +46,8 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
 TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     VirtualOperator chart;
     ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}), 0);
-    ASSERT_EQ(chart.ValueCount(), 8);
-    ASSERT_EQ(chart.PatchCount(), 90);
+    ASSERT_EQ(chart.ValueCount(), 4);
+    ASSERT_EQ(chart.PatchCount(), 50);
     ASSERT_EQ(chart.RowLength(), 10);
 
     const printer_sim::Sheet sheet = IdealSheet(chart, 3.0);
@@ -58,7 +58,7 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     EXPECT_NEAR(chart.Patch(11).left, 19.0, 0.2);
     EXPECT_NEAR(chart.Row(1).bottom, 52.0, 0.2);
 
-    const InkModel model({1, 2, 3, 0, 4, 5, 7, 6}, 15, 0.0);
+    const InkModel model({1, 2, 3, 0}, 15, 0.0);
     const Eye eye(sheet, model);
     for (bool uvCut : {false, true}) {
         for (int p = 0; p < chart.PatchCount(); ++p) {

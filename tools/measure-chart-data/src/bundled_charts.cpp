@@ -35,17 +35,27 @@ const char* InkName(int32_t inkCode) {
 }
 
 // INK_TYPE of a channel count: the program derives the channel count from it.
-int InkType(size_t channels) { return channels == 6 ? 2 : 4; }
+int InkType(size_t channels) {
+    switch (channels) {
+        case 4:
+            return 1;
+        case 6:
+            return 2;
+        default:
+            return 4;
+    }
+}
 
 }  // namespace
 
 const std::vector<BundledModel>& BundledModels() {
-    // Channels in the order the chart image's samples print: cyan, magenta, yellow,
-    // black, then the light inks; the models' InkCode lists name the same order.
+    // The chart image reaches the rasterizer as a four-sample separated image, whose
+    // samples print cyan, magenta, yellow and black; the models' InkCode lists begin
+    // with the same four inks. The light inks are not on the charts.
     static const std::vector<BundledModel> models = {
-        {"Lumino6", {1, 2, 3, 0, 4, 5}, {{"001511", 15}, {"001521", 15}, {"001121", 11}}},
+        {"Lumino6", {1, 2, 3, 0}, {{"001511", 15}, {"001521", 15}, {"001121", 11}}},
         {"Lumino8",
-         {1, 2, 3, 0, 4, 5, 7, 6},
+         {1, 2, 3, 0},
          {{"001511", 15},
           {"001521", 15},
           {"001531", 15},

@@ -52,8 +52,8 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
         int channels;
     };
     for (const Printer& printer :
-         {Printer{"ORVEX Lumino 4000", "Lumino6", 6}, Printer{"ORVEX Lumino 7100", "Lumino8", 8},
-          Printer{"ORVEX Lumino 9500", "Lumino8", 8}}) {
+         {Printer{"ORVEX Lumino 4000", "Lumino6", 4}, Printer{"ORVEX Lumino 7100", "Lumino8", 4},
+          Printer{"ORVEX Lumino 9500", "Lumino8", 4}}) {
         SCOPED_TRACE(printer.name);
         std::vector<std::string> media;
         for (const auto& entry : fs::directory_iterator(resources / printer.model)) {
