@@ -159,6 +159,7 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
     fieldSelection_ = settings.ReadKey("PrinterModel.ini", "GradFormat");
     if (const int result = LoadGrad(param); result != 0) return result;
 
+    identification_.reset();
     if (param->blackInkFlag >= 0) {
         ChartIdSource source;
         MakeChartIDSource(param, &source);
