@@ -12,9 +12,9 @@
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
+#include "devices/ink_model/ink_model.h"
 #include "devices/instruments/eye.h"
 #include "devices/instruments/virtual_operator.h"
-#include "devices/ink_model/ink_model.h"
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/sheet.h"
@@ -233,7 +233,8 @@ protected:
     // without ink, the title in black ink; the eye reads the patches back.
     void CheckSheet(const char* printer, const Sheet& sheet) {
         devices::instruments::VirtualOperator chart;
-        const std::string serial = print_.chart.currentSerial.empty() ? "0000000000" : print_.chart.currentSerial;
+        const std::string serial =
+            print_.chart.currentSerial.empty() ? "0000000000" : print_.chart.currentSerial;
         ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer, "001521", 1, "001521", serial}), 0);
         chart.PlaceOnSheet(sheet);
         const int channels = chart.ValueCount();
@@ -245,8 +246,8 @@ protected:
             const auto rect = inner(chart.Patch(p));
             // The chart's channels, then the inks that are not on the chart.
             for (int c = 0; c < devices::printer_sim::kPlaneCount; ++c) {
-                const double coverage = sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c], rect.left,
-                                                           rect.top, rect.right, rect.bottom);
+                const double coverage = sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c],
+                                                           rect.left, rect.top, rect.right, rect.bottom);
                 if (c >= channels || chart.DeviceValues(p)[c] == 0) {
                     EXPECT_LT(coverage, 0.01) << "patch " << p << " ink " << c;
                 } else {
@@ -258,22 +259,26 @@ protected:
         const double left = sheet.geometry.startX * 25.4 / sheet.geometry.hRes;
         EXPECT_GT(sheet.MeanCoverage(0x00, left + 10, 32, left + 100, 38), 0.01);
         for (int c : {0, 1, 2, 4, 5, 6, 7}) {
-            EXPECT_LT(sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c], left + 10, 32, left + 100, 38),
-                      0.001)
+            EXPECT_LT(
+                sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c], left + 10, 32, left + 100, 38),
+                0.001)
                 << c;
         }
 
         // Printed without dot gain, every patch reads within 1 ΔE of its model colour.
         const devices::ink_model::InkModel chartInks({1, 2, 3, 0}, 15, 0.0);
-        const devices::instruments::Eye eye(sheet, devices::ink_model::InkModel({1, 2, 3, 0, 4, 5, 7, 6}, 15, 0.0));
+        const devices::instruments::Eye eye(sheet,
+                                            devices::ink_model::InkModel({1, 2, 3, 0, 4, 5, 7, 6}, 15, 0.0));
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto expected = chartInks.PatchColour(chart.DeviceValues(p), false, true);
             EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), expected), 1.0) << p;
         }
         // Paper-white patches read the paper white, with and without the ultraviolet cut.
         for (int p = 0; p < chart.PatchCount() - chart.RowLength(); p += chart.RowLength()) {
-            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), true), chartInks.Paper().uvCut), 0.01);
-            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), chartInks.Paper().noFilter), 0.01);
+            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), true), chartInks.Paper().uvCut),
+                      0.01);
+            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), chartInks.Paper().noFilter),
+                      0.01);
         }
     }
 };
@@ -291,7 +296,8 @@ TEST_F(BundledChartPrintTest, RampsLieUnderTheirOwnInkAndTheEyeReadsThem) {
         context_.model = models_->GetModelIndex(printer);
         for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
         label_.model = context_.model;
-        services_ = MakeChartRoadServices(context_, label_, UserTempFolder(), [](uint16_t, uint16_t, int) { return 60; });
+        services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
+                                          [](uint16_t, uint16_t, int) { return 60; });
         print_.chart = context_;
         print_.chart.chartRoad = &services_;
         print_.currentPrinter = queue;

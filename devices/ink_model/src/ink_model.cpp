@@ -107,7 +107,9 @@ Lab WithNoise(const Lab& colour, double sigma, uint64_t seed) {
     std::mt19937_64 random(seed);
     // Box-Muller from the generator's raw bits, the same on every library.
     const auto uniform = [&] { return (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0; };
-    const auto normal = [&] { return std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform()); };
+    const auto normal = [&] {
+        return std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform());
+    };
     return {colour.L + sigma * normal(), colour.a + sigma * normal(), colour.b + sigma * normal()};
 }
 

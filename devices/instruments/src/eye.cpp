@@ -17,9 +17,13 @@ double Eye::Coverage(int channel, double x, double y) const {
     if (plane == nullptr || sheet_.cellMicrons == 0) return 0.0;
     const double cell = sheet_.cellMicrons / 1000.0;
     const double radius = aperture_ / 2;
-    const auto first = [&](double from) { return static_cast<int64_t>(std::max(0.0, std::floor(from / cell))); };
-    const int64_t columnEnd = std::min<int64_t>(sheet_.columns, static_cast<int64_t>(std::ceil((x + radius) / cell)));
-    const int64_t rowEnd = std::min<int64_t>(sheet_.rows, static_cast<int64_t>(std::ceil((y + radius) / cell)));
+    const auto first = [&](double from) {
+        return static_cast<int64_t>(std::max(0.0, std::floor(from / cell)));
+    };
+    const int64_t columnEnd =
+        std::min<int64_t>(sheet_.columns, static_cast<int64_t>(std::ceil((x + radius) / cell)));
+    const int64_t rowEnd =
+        std::min<int64_t>(sheet_.rows, static_cast<int64_t>(std::ceil((y + radius) / cell)));
     double sum = 0.0;
     int64_t cells = 0;
     for (int64_t row = first(y - radius); row < rowEnd; ++row) {

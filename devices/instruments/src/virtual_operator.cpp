@@ -20,7 +20,8 @@ bool CanvasResolution(const char* path, double& dpiX, double& dpiY) {
     if (tiff == nullptr) return false;
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
-    const bool ok = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1 && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
+    const bool ok =
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1 && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1;
     TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     TIFFClose(tiff);
     const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
@@ -38,7 +39,8 @@ void Grid(const ChartPatchBlock& block, bool columns, int64_t count, double dpi,
     const int16_t gap = columns ? block.gapAfterPatch : block.gapAfterRun;
     const int64_t origin = ChartUnitsToPixels(block.startUnit, columns ? block.startX : block.startY, dpi);
     const auto edge = [&](int64_t k) {
-        return ChartUnitsToPixels(unit, (first + k) * size, dpi) - ChartUnitsToPixels(unit, first * size, dpi);
+        return ChartUnitsToPixels(unit, (first + k) * size, dpi) -
+               ChartUnitsToPixels(unit, first * size, dpi);
     };
     for (int64_t k = 0; k < count; ++k) {
         starts.push_back(origin + edge(k) + k * gap);
@@ -54,7 +56,8 @@ int VirtualOperator::Load(const OperatorChart& chart) {
     std::strncpy(param.printerModel, chart.printerModel.c_str(), sizeof param.printerModel - 1);
     std::strncpy(param.baseCalibIndex, chart.calibIndex.c_str(), sizeof param.baseCalibIndex - 1);
     std::strncpy(param.calibIndex, chart.entryIndex.c_str(), sizeof param.calibIndex - 1);
-    std::memcpy(param.printerSerial, chart.serial.data(), std::min(chart.serial.size(), sizeof param.printerSerial));
+    std::memcpy(param.printerSerial, chart.serial.data(),
+                std::min(chart.serial.size(), sizeof param.printerSerial));
     param.blackInkFlag = chart.chartIdFlag;
     CHART_TIFF_INFO info{};
     param.chartInfo = &info;

@@ -23,7 +23,8 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
     sheet.columns = 200 * 4;
     sheet.rows = 150 * 4;
     for (int c = 0; c < chart.ValueCount(); ++c) {
-        sheet.planes.push_back({printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
+        sheet.planes.push_back(
+            {printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
     }
     VirtualOperator placed = chart;
     placed.PlaceOnSheet(sheet);
@@ -80,7 +81,8 @@ TEST(Eye, DotGainOfThePrinterDarkensTheReading) {
     const InkModel gaining({1}, 15);
     const double c = Eye(sheet, calibrated).Coverage(0, 5.0, 5.0);
     EXPECT_NEAR(c, 0.5, 0.001);
-    EXPECT_LT(Eye(sheet, gaining).Read(5.0, 5.0, false).L, Eye(sheet, calibrated).Read(5.0, 5.0, false).L - 3.0);
+    EXPECT_LT(Eye(sheet, gaining).Read(5.0, 5.0, false).L,
+              Eye(sheet, calibrated).Read(5.0, 5.0, false).L - 3.0);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ int Guarded(F&& operation) {
 
 }  // namespace
 
-CIdentifyChartID::CIdentifyChartID(const ChartIdSource* source, const ChartIdLayout* layout, int defaultType) {
+CIdentifyChartID::CIdentifyChartID(const ChartIdSource* source, const ChartIdLayout* layout,
+                                   int defaultType) {
     const int type = layout != nullptr ? layout->header.numberOfGrad : defaultType;
     if (source == nullptr) return;
     for (const CodeType& codeType : kCodeTypes) {
@@ -72,7 +73,8 @@ int CIdentifyChartID::BasePatchCount(int total, int stripLength) const {
 }
 
 std::string CIdentifyChartID::BuildCode() const {
-    if ((source_.flag != 0 && source_.flag != 1) || (source_.checkChart != 0 && source_.checkChart != 1)) return {};
+    if ((source_.flag != 0 && source_.flag != 1) || (source_.checkChart != 0 && source_.checkChart != 1))
+        return {};
     const size_t entryLength = strnlen(source_.entryIndex, sizeof source_.entryIndex);
     if (entryLength < 6) return {};
     if (strnlen(source_.serial, sizeof source_.serial) < kSerialCharacters) return {};
@@ -250,7 +252,8 @@ int CIdentifyChartID::InsertIdTargets(int total, int stripLength, const double* 
                                       const int16_t* averageList) {
     return Guarded([&] {
         Geometry g;
-        if (targets == nullptr || expanded == nullptr || !GetGeometry(total, stripLength, g)) return kIdFailed;
+        if (targets == nullptr || expanded == nullptr || !GetGeometry(total, stripLength, g))
+            return kIdFailed;
         if (settings_.idInterpolation == 0 && averageList == nullptr) return kIdFailed;
         if (const int result = BuildDescriptors(); result != kIdOk) return result;
         for (int e = 0; e < g.base; ++e) {
@@ -293,8 +296,8 @@ int CIdentifyChartID::Verify(int total, int stripLength, const double* measured)
         for (int j = 0; i < count && j < g.slots; ++j) {
             if (settings_.idInterpolation == 2 && j % 2 == 0) continue;  // a separator
             double expected[3];
-            if (IdTargetLab(descriptors_[static_cast<size_t>(i)], g, stripLength, total, measured, expected) !=
-                kIdOk) {
+            if (IdTargetLab(descriptors_[static_cast<size_t>(i)], g, stripLength, total, measured,
+                            expected) != kIdOk) {
                 return kIdFailed;
             }
             const double* slot = measured + static_cast<size_t>(SlotIndex(g, stripLength, j)) * 3;
@@ -314,7 +317,8 @@ int CIdentifyChartID::RemoveIdPatches(int total, int stripLength, const double* 
         if (measured == nullptr || out == nullptr || !GetGeometry(total, stripLength, g)) return kIdFailed;
         for (int e = 0; e < g.base; ++e) {
             std::memcpy(out + static_cast<size_t>(e) * 3,
-                        measured + static_cast<size_t>(ChartIndex(g, stripLength, e)) * 3, 3 * sizeof(double));
+                        measured + static_cast<size_t>(ChartIndex(g, stripLength, e)) * 3,
+                        3 * sizeof(double));
         }
         return kIdOk;
     });

@@ -26,7 +26,8 @@ std::string IdKey(int id) {
 }  // namespace
 
 std::string CIniCtrl::PathOf(const std::string& file) const {
-    const bool languageFile = StrICmp(file.c_str(), "Font.ini") == 0 || StrICmp(file.c_str(), "Localize.ini") == 0 ||
+    const bool languageFile = StrICmp(file.c_str(), "Font.ini") == 0 ||
+                              StrICmp(file.c_str(), "Localize.ini") == 0 ||
                               StrICmp(file.c_str(), "Settings.ini") == 0;
     const std::string path = languageFile ? languageFolder_ + "/Settings/" + file : modelFolder_ + "/" + file;
     return IsFileExist(path.c_str()) ? path : file;
@@ -60,7 +61,9 @@ std::string CIniCtrl::GetSectionValue(const std::string& file, const std::string
     return WithLineFeeds(ReadSectionKey(file, section, key));
 }
 
-std::string CIniCtrl::GetText(const std::string& file, int textId) const { return GetKeyValue(file, IdKey(textId)); }
+std::string CIniCtrl::GetText(const std::string& file, int textId) const {
+    return GetKeyValue(file, IdKey(textId));
+}
 
 bool CIniCtrl::GetFontSpec(FontDescription& font, int fontId) const {
     const std::string entry = ReadKey("Font.ini", IdKey(fontId));
@@ -75,8 +78,8 @@ const FontDescription* CIniCtrl::GetFont(int fontId) {
     FontDescription font = baseFont_ ? *baseFont_ : FontDescription{};
     if (!GetFontSpec(font, fontId)) return baseFont_.get();
     char key[48];
-    std::snprintf(key, sizeof key, "%x%d%d%d", static_cast<unsigned>(font.height), font.weight, font.italic ? 1 : 0,
-                  font.underline ? 1 : 0);
+    std::snprintf(key, sizeof key, "%x%d%d%d", static_cast<unsigned>(font.height), font.weight,
+                  font.italic ? 1 : 0, font.underline ? 1 : 0);
     auto& cached = fonts_[key];
     if (!cached) cached = std::make_unique<FontDescription>(font);
     return cached.get();

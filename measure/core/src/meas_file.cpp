@@ -12,9 +12,13 @@ constexpr std::string_view kSelectionDelimiters = " ,=\t\n";
 constexpr std::string_view kLineDelimiters = " ,\t\n";
 constexpr std::string_view kMeasKeywordDelimiters = " ,=\t\n\"";
 
-bool Contains(const char* line, const char* marker) { return std::strstr(line, marker) != nullptr; }
+bool Contains(const char* line, const char* marker) {
+    return std::strstr(line, marker) != nullptr;
+}
 
-int32_t IntegerOf(std::string_view token) { return std::atoi(std::string(token).c_str()); }
+int32_t IntegerOf(std::string_view token) {
+    return std::atoi(std::string(token).c_str());
+}
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -50,7 +54,9 @@ bool SameText(std::string_view a, std::string_view b) {
 bool StartsWithText(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(text[i]) != lower(prefix[i])) return false;
     }
     return true;
@@ -227,7 +233,9 @@ int CGradFile::GetRows(std::vector<GradRow>& out) const {
 // ---------------------------------------------------------------------------
 // CTiffGradFile
 
-void CTiffGradFile::BeginBlock() { current_ = {}; }
+void CTiffGradFile::BeginBlock() {
+    current_ = {};
+}
 
 int CTiffGradFile::MapErrorFlags(int flags, int32_t* detail) const {
     if (flags <= 0) return flags;
@@ -267,7 +275,8 @@ int CTiffGradFile::ParseObjectLine(const char* line) {
 }
 
 int CTiffGradFile::FindObject(TiffGradObject* out, int32_t number) const {
-    if (objects_.empty() || numberOfObjects_ <= 0 || static_cast<size_t>(numberOfObjects_) != objects_.size()) {
+    if (objects_.empty() || numberOfObjects_ <= 0 ||
+        static_cast<size_t>(numberOfObjects_) != objects_.size()) {
         return kMeasFlagObjects;
     }
     if (out == nullptr || number < 0) return kMeasBadArgument;
@@ -363,7 +372,8 @@ int CMeasFile::ParseKeywordLine(const char* line) {
     if (tokens.empty()) return 0;
     const std::string_view keyword = tokens[0];
     if (SameText(keyword, "NUMBER_OF_SETS")) {
-        if (tokens.size() > 1 && IsIntegerToken(tokens[1])) header_.numberOfSets = rowCount_ = IntegerOf(tokens[1]);
+        if (tokens.size() > 1 && IsIntegerToken(tokens[1]))
+            header_.numberOfSets = rowCount_ = IntegerOf(tokens[1]);
     } else if (SameText(keyword, "LGOROWLENGTH")) {
         if (tokens.size() > 1 && IsIntegerToken(tokens[1])) header_.rowLength = IntegerOf(tokens[1]);
     } else if (SameText(keyword, "INSTRUMENTATION")) {

@@ -22,7 +22,9 @@ constexpr int32_t kDetailInkType = 0x200;
 constexpr int32_t kDetailRowLength = 0x400;
 constexpr int32_t kDetailNoSource = 0x800;
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
 
 std::string Trim(const std::string& text, const char* characters) {
     const size_t first = text.find_first_not_of(characters);
@@ -56,7 +58,9 @@ bool IsCalibIndex(const std::string& index) {
 
 }  // namespace
 
-CMeasureApp& TheMeasureApp() { return gApp; }
+CMeasureApp& TheMeasureApp() {
+    return gApp;
+}
 
 CEyeOne::CEyeOne(const PlugInTraits& traits, std::string moduleFolder)
     : traits_(traits), moduleFolder_(std::move(moduleFolder)) {}
@@ -71,9 +75,15 @@ std::string CEyeOne::GetModuleFolder() {
     return moduleFolder_;
 }
 
-std::string CEyeOne::GetPlugInFolder() { return GetModuleFolder() + "/" + traits_.plugInName; }
-std::string CEyeOne::GetPlugInResourceFolder() { return GetPlugInFolder() + "/Resources"; }
-std::string CEyeOne::GetModuleResourceFolder() { return GetModuleFolder() + "/Resources"; }
+std::string CEyeOne::GetPlugInFolder() {
+    return GetModuleFolder() + "/" + traits_.plugInName;
+}
+std::string CEyeOne::GetPlugInResourceFolder() {
+    return GetPlugInFolder() + "/Resources";
+}
+std::string CEyeOne::GetModuleResourceFolder() {
+    return GetModuleFolder() + "/Resources";
+}
 
 bool CEyeOne::SetUpLanguageFolder() {
     const std::string base = GetPlugInResourceFolder() + "/";
@@ -85,7 +95,8 @@ bool CEyeOne::SetUpLanguageFolder() {
 
 std::string CEyeOne::ModelFolderOf(const XCR_PARAM* param) {
     const std::string model = FieldText(param->printerModel, sizeof param->printerModel);
-    const std::string base = TheMeasureApp().Settings().ReadSectionKey("Settings.ini", model, "BaseModelName");
+    const std::string base =
+        TheMeasureApp().Settings().ReadSectionKey("Settings.ini", model, "BaseModelName");
     if (!IsPlainFolderName(base)) return {};
     return GetPlugInResourceFolder() + "/" + base;
 }
@@ -99,7 +110,8 @@ int CEyeOne::Open(XCR_PARAM* param) {
     const std::string modelFolder = ModelFolderOf(param);
     if (modelFolder.empty() || !IsDirectory(modelFolder.c_str())) return kXcrInvalidCall;
     if (param->hostMediaList != nullptr) {
-        if (const int result = CheckMediaFolders(param->hostMediaList, modelFolder); result != 0) return result;
+        if (const int result = CheckMediaFolders(param->hostMediaList, modelFolder); result != 0)
+            return result;
     }
     param->magic = kXcrMagic;
     std::memset(param->deviceName, 0, sizeof param->deviceName);
@@ -151,8 +163,8 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
 
     for (const std::string& path :
          {chartImagePath, chartDataFolder_ + "Grad.txt", chartDataFolder_ + "Target.txt",
-          chartDataFolder_ + "Target_UV.txt", modelFolder + "/TiffGrad.txt", modelFolder + "/TiffSettings.ini",
-          modelFolder + "/PrinterModel.ini"}) {
+          chartDataFolder_ + "Target_UV.txt", modelFolder + "/TiffGrad.txt",
+          modelFolder + "/TiffSettings.ini", modelFolder + "/PrinterModel.ini"}) {
         if (!IsFileExist(path.c_str())) return kXcrMissingFile;
     }
 
@@ -168,7 +180,8 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
         identification_ = std::make_unique<CIdentifyChartID>(&source, &layout, 4);
     }
 
-    param->backColor = static_cast<int16_t>(std::atoi(settings.ReadKey("PrinterModel.ini", "BackColor").c_str()));
+    param->backColor =
+        static_cast<int16_t>(std::atoi(settings.ReadKey("PrinterModel.ini", "BackColor").c_str()));
     param->topMargin = std::atoi(settings.ReadSectionKey("PrinterModel.ini", "Margin", "Top").c_str());
     param->leftMargin = std::atoi(settings.ReadSectionKey("PrinterModel.ini", "Margin", "Left").c_str());
 
@@ -191,11 +204,12 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
     if (const int result = AddIdentificationValues(total, stripLength, layout.values.data()); result != 0) {
         return result;
     }
-    layout.chartImageFile = moduleResources + (param->checkChartFlag == 1 ? "/Checkchart.tif" : "/Testchart.tif");
+    layout.chartImageFile =
+        moduleResources + (param->checkChartFlag == 1 ? "/Checkchart.tif" : "/Testchart.tif");
 
     CTiffParameter chart(settings);
-    return chart.Build(param, param->chartInfo, settings.LanguageFolder() + "/Settings/Localize.ini", modelFolder,
-                       layout, chartItems_);
+    return chart.Build(param, param->chartInfo, settings.LanguageFolder() + "/Settings/Localize.ini",
+                       modelFolder, layout, chartItems_);
 }
 
 // ---------------------------------------------------------------------------
@@ -233,7 +247,8 @@ int CEyeOne::LoadTargets(XCR_PARAM* param, int filterKind, int* rowLength) {
         if (header.illumination != 0) fail(kDetailNoSource | 0x1);
         if (header.observer != 0) fail(kDetailNoSource | 0x2);
         if (header.whiteBase != 0) fail(kDetailNoSource | 0x4);
-        if (header.filter != 0 && header.filter != 1 && header.filter != filterKind) fail(kDetailNoSource | 0x8);
+        if (header.filter != 0 && header.filter != 1 && header.filter != filterKind)
+            fail(kDetailNoSource | 0x8);
     }
     if (header.numberOfSets == patchCount_) {
         std::vector<LabValue> rows;
@@ -252,8 +267,8 @@ int CEyeOne::LoadGrad(XCR_PARAM* param) {
     param->errorDetail = 0;
     int32_t detail = 0;
     CGradFile file;
-    int result =
-        MapReadResult(file, file.Read((chartDataFolder_ + "Grad.txt").c_str(), fieldSelection_.c_str()), &detail);
+    int result = MapReadResult(
+        file, file.Read((chartDataFolder_ + "Grad.txt").c_str(), fieldSelection_.c_str()), &detail);
     if (result != 0 && result != kXcrFileFormat) {
         param->errorDetail = detail;
         return result;
@@ -264,7 +279,8 @@ int CEyeOne::LoadGrad(XCR_PARAM* param) {
     if (header.numberOfGrad < 1) detail |= kDetailGrad;
     // The program sizes its device-value array by the ink type's channel count, so a
     // selection of more columns than that would overrun it.
-    if (header.inkType < 0 || header.selectedCount > GetChannelCount(header.inkType)) detail |= kDetailInkType;
+    if (header.inkType < 0 || header.selectedCount > GetChannelCount(header.inkType))
+        detail |= kDetailInkType;
     if (detail != 0) {
         param->errorDetail = detail;
         return kXcrFileFormat;
@@ -325,15 +341,20 @@ int CEyeOne::LoadChartID(XCR_PARAM* param, const std::string& modelFolder, Chart
 // ---------------------------------------------------------------------------
 // Results and buffers
 
-int CEyeOne::Measure(XCR_PARAM*) { return kXcrInvalidCall; }
+int CEyeOne::Measure(XCR_PARAM*) {
+    return kXcrInvalidCall;
+}
 
 int CEyeOne::GetResults(XCR_PARAM* param) {
-    if (param == nullptr || measured_.empty() || targets_.empty() || deviceValues_.empty()) return kXcrInvalidCall;
-    if (param->deviceValues == nullptr || param->targetValues == nullptr || param->measuredValues == nullptr) {
+    if (param == nullptr || measured_.empty() || targets_.empty() || deviceValues_.empty())
+        return kXcrInvalidCall;
+    if (param->deviceValues == nullptr || param->targetValues == nullptr ||
+        param->measuredValues == nullptr) {
         return kXcrInvalidCall;
     }
     const size_t patches = static_cast<size_t>(patchCount_);
-    std::memcpy(param->measuredValues, measured_.data(), std::min(patches, measured_.size()) * sizeof(LabValue));
+    std::memcpy(param->measuredValues, measured_.data(),
+                std::min(patches, measured_.size()) * sizeof(LabValue));
     CopyTargets(param);
     CopyDeviceValues(param->deviceValues);
     return kXcrSuccess;
@@ -363,7 +384,8 @@ void CEyeOne::CopyDeviceValues(int32_t* destination) const {
     if (destination == nullptr) return;
     const size_t width = static_cast<size_t>(std::clamp(valueCount_, 0, kGradColumns));
     const size_t patches = std::min(static_cast<size_t>(std::max(patchCount_, 0)), deviceValues_.size());
-    for (size_t p = 0; p < patches; ++p) std::copy_n(deviceValues_[p].begin(), width, destination + p * width);
+    for (size_t p = 0; p < patches; ++p)
+        std::copy_n(deviceValues_[p].begin(), width, destination + p * width);
 }
 
 int CEyeOne::MakeChartIDSource(const XCR_PARAM* param, ChartIdSource* source) {
@@ -391,12 +413,13 @@ int CEyeOne::MapIdentifyResult(int result) {
 
 int CEyeOne::AddIdentificationValues(int totalCount, int rowLength, int32_t* values) {
     if (values == nullptr || !identification_) return kXcrInvalidCall;
-    return MapIdentifyResult(identification_->InsertIdDeviceValues(totalCount, rowLength, valueCount_, values));
+    return MapIdentifyResult(
+        identification_->InsertIdDeviceValues(totalCount, rowLength, valueCount_, values));
 }
 
 int CEyeOne::InsertIdentificationTargets(const ScanRequest& request) {
-    if (request.param == nullptr || request.sheetTargets == nullptr || request.param->targetValues == nullptr ||
-        request.identification == nullptr) {
+    if (request.param == nullptr || request.sheetTargets == nullptr ||
+        request.param->targetValues == nullptr || request.identification == nullptr) {
         return kXcrInvalidCall;
     }
     return MapIdentifyResult(request.identification->InsertIdTargets(
@@ -404,13 +427,13 @@ int CEyeOne::InsertIdentificationTargets(const ScanRequest& request) {
 }
 
 int CEyeOne::StripIdentificationPatches(const ScanRequest& request) {
-    if (request.param == nullptr || request.sheetMeasured == nullptr || request.param->measuredValues == nullptr ||
-        request.identification == nullptr) {
+    if (request.param == nullptr || request.sheetMeasured == nullptr ||
+        request.param->measuredValues == nullptr || request.identification == nullptr) {
         return kXcrInvalidCall;
     }
     measured_.assign(static_cast<size_t>(std::max(patchCount_, 0)), LabValue{});
-    const int result = request.identification->RemoveIdPatches(request.totalCount, request.rowLength,
-                                                               request.sheetMeasured, measured_.front().data());
+    const int result = request.identification->RemoveIdPatches(
+        request.totalCount, request.rowLength, request.sheetMeasured, measured_.front().data());
     std::memcpy(request.param->measuredValues, measured_.data(), measured_.size() * sizeof(LabValue));
     return MapIdentifyResult(result);
 }

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsBreak(unsigned char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool IsBreak(unsigned char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
 
 // Loads the next block; false when nothing more could be read.
 bool Refill(FILE* file, TextLineBlock& block) {

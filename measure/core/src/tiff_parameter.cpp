@@ -76,7 +76,8 @@ int ObjectColours(const CTiffGradFile& grad, int number, XCR_PARAM* param, std::
 }  // namespace
 
 int CTiffParameter::Build(XCR_PARAM* param, CHART_TIFF_INFO* info, const std::string& localizePath,
-                          const std::string& modelFolder, const ChartLayout& layout, std::vector<uint8_t>& items) {
+                          const std::string& modelFolder, const ChartLayout& layout,
+                          std::vector<uint8_t>& items) {
     if (param == nullptr || info == nullptr) return kXcrInvalidCall;
     if (layout.valueBytes != static_cast<int64_t>(layout.values.size()) * 4 || layout.valueCount < 0 ||
         layout.valueCount > kChartColourValues) {
@@ -142,7 +143,8 @@ int CTiffParameter::Build(XCR_PARAM* param, CHART_TIFF_INFO* info, const std::st
                         missing = true;
                         break;
                     }
-                    for (int v = 0; v < valueCount; ++v) block.values.push_back(rows[k][static_cast<size_t>(v)]);
+                    for (int v = 0; v < valueCount; ++v)
+                        block.values.push_back(rows[k][static_cast<size_t>(v)]);
                 }
                 if (missing) continue;
                 block.runLength = static_cast<uint16_t>(picks.size());
@@ -174,9 +176,11 @@ int CTiffParameter::Build(XCR_PARAM* param, CHART_TIFF_INFO* info, const std::st
                 const std::string id = comma != std::string::npos && param->checkChartFlag == 1
                                            ? ids.substr(comma + 1)
                                            : ids.substr(0, comma);
-                const std::string entryIndex(param->calibIndex, strnlen(param->calibIndex, sizeof param->calibIndex));
+                const std::string entryIndex(param->calibIndex,
+                                             strnlen(param->calibIndex, sizeof param->calibIndex));
                 text.text = settings_.GetText(localizePath, std::atoi(id.c_str())) + " " +
-                            settings_.GetKeyValue(settingsPath, "PMID") + settings_.GetKeyValue(settingsPath, "PRID") +
+                            settings_.GetKeyValue(settingsPath, "PMID") +
+                            settings_.GetKeyValue(settingsPath, "PRID") +
                             settings_.GetKeyValue(settingsPath, "LANG") + entryIndex +
                             settings_.GetKeyValue(settingsPath, "CTRV");
                 if (text.text.size() > kMaxTitle) text.text.resize(kMaxTitle);
@@ -240,7 +244,8 @@ int CTiffParameter::Build(XCR_PARAM* param, CHART_TIFF_INFO* info, const std::st
     info->items = items.empty() ? nullptr : items.data();
     info->itemBytes = static_cast<int32_t>(items.size());
     std::memset(info->basePath, 0, sizeof info->basePath);
-    std::memcpy(info->basePath, param->chartImagePath, strnlen(param->chartImagePath, sizeof param->chartImagePath));
+    std::memcpy(info->basePath, param->chartImagePath,
+                strnlen(param->chartImagePath, sizeof param->chartImagePath));
     info->scaleX = 1;
     info->scaleY = 1;
     info->growFlag = 0;

@@ -46,11 +46,9 @@ TEST(CIdentifyChartID, SerialCharacters) {
         const char* code;
     };
     const Case cases[] = {
-        {"xxxxxxAJKT", "000010100"},
-        {"xxxxxxZzak", "000066110"},
+        {"xxxxxxAJKT", "000010100"},  {"xxxxxxZzak", "000066110"},
         {"12345678901", "000078900"},  // eleven characters: the first ten count
-        {"xxxxxx56-8", ""},
-        {"short", ""},
+        {"xxxxxx56-8", ""},           {"short", ""},
     };
     for (const Case& c : cases) {
         const ChartIdSource source = Source(0, "000000", c.serial, 0);
@@ -119,7 +117,8 @@ TEST(CIdentifyChartID, InsertVerifyRemoveRoundTrip) {
     const ChartIdSource source = Source(1, "000123", "xxxxxx5678", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rowPos * 10 + c.colPos);
-        const ChartIdLayout layout = Layout(4, c.addRowLength, c.addRowNum, c.rowPos, c.colPos, c.interpolation);
+        const ChartIdLayout layout =
+            Layout(4, c.addRowLength, c.addRowNum, c.rowPos, c.colPos, c.interpolation);
         CIdentifyChartID id(&source, &layout, 4);
         int strip = 10;
         const int total = id.TotalCount(100, &strip);

@@ -17,8 +17,9 @@ struct SettingsFixture {
         std::filesystem::create_directories(folder.path() / "English/Settings");
         std::filesystem::create_directories(folder.path() / "Model/000001");
         folder.Write("English/Settings/Localize.ini", "00000005=first\\nsecond\n");
-        folder.Write("English/Settings/Font.ini",
-                     "FONT=NoSuchFace\n00000001=9,BI\n00000002=9, I B\n00000003=9\n00000004=0,B\n99999999=10,\n");
+        folder.Write(
+            "English/Settings/Font.ini",
+            "FONT=NoSuchFace\n00000001=9,BI\n00000002=9, I B\n00000003=9\n00000004=0,B\n99999999=10,\n");
         folder.Write("Model/PrinterModel.ini", "BackColor=1\n[Margin]\nTop=5\n");
         folder.Write("elsewhere.ini", "KEY=full path\n");
         settings.SetLanguageFolder((folder.path() / "English").string());

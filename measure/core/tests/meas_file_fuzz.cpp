@@ -50,7 +50,8 @@ int FuzzMeasFiles(const uint8_t* data, size_t size) {
         tiff.Read(path.c_str(), "C M Y K");
         for (int n = 0; n < 4; ++n) {
             TiffGradObject object;
-            if (tiff.FindObject(&object, n) == 0) tiff.GetObjectRows(rows, object.firstRow, object.colourCount);
+            if (tiff.FindObject(&object, n) == 0)
+                tiff.GetObjectRows(rows, object.firstRow, object.colourCount);
         }
     }
     {

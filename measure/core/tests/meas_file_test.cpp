@@ -13,13 +13,14 @@ using platform::test_support::TempFolder;
 constexpr const char* kLab = "LAB_L\tLAB_A\tLAB_B";
 
 std::string GradText(const std::string& format, const std::string& rows, int sets = 2) {
-    return "NUMBER_OF_SETS " + std::to_string(sets) + "\nNUMBER_OF_GRAD 4\nINK_TYPE 1\nBEGIN_DATA_FORMAT\n" + format +
-           "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
+    return "NUMBER_OF_SETS " + std::to_string(sets) + "\nNUMBER_OF_GRAD 4\nINK_TYPE 1\nBEGIN_DATA_FORMAT\n" +
+           format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
 }
 
 std::string TargetText(const std::string& source, const std::string& rows = "1 90.5 -1 2\n2 50 3.25 -4\n") {
     return "INSTRUMENTATION \"Eye-One\"\nNUMBER_OF_SETS 2\nLGOROWLENGTH 2\nMEASUREMENT_SOURCE " + source +
-           "\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
+           "\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows +
+           "END_DATA\n";
 }
 
 template <typename Reader>
@@ -33,7 +34,8 @@ TEST(MapErrorFlags, FlagsBecomeDetailBitsAndMinus15) {
         int flags;
         int32_t detail;
     };
-    const Case cases[] = {{1, 0x20}, {2, 0x40}, {4, 0x80}, {8, 0x100}, {0x10, 0x200}, {0x20, 0x400}, {3, 0x60}};
+    const Case cases[] = {{1, 0x20},     {2, 0x40},     {4, 0x80}, {8, 0x100},
+                          {0x10, 0x200}, {0x20, 0x400}, {3, 0x60}};
     CGradFile grad;
     for (const Case& c : cases) {
         int32_t detail = 0;
@@ -146,7 +148,8 @@ TEST(CChartIDFile, ReadsSettingsAndMissingOnesStayMinus99) {
 
 TEST(CMeasFile, ReadsLabColumnsAndMeasurementSource) {
     CMeasFile file;
-    ASSERT_EQ(ReadText(file, TargetText("\"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=No\""), kLab), 0);
+    ASSERT_EQ(
+        ReadText(file, TargetText("\"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=No\""), kLab), 0);
     MeasHeader header;
     file.GetHeader(&header);
     EXPECT_STREQ(header.instrument, "\"Eye-One\"");
@@ -168,8 +171,10 @@ TEST(CMeasFile, SourceValues) {
         int filter;
     };
     const Case cases[] = {
-        {"WhiteBase=Automatic Filter=UVcut", 0, 0}, {"WhiteBase=Relative Filter=Unknown", 1, 0},
-        {"WhiteBase=Absolute Filter", 0, -1},       {"Filter WhiteBase=Abs", 0, -1},
+        {"WhiteBase=Automatic Filter=UVcut", 0, 0},
+        {"WhiteBase=Relative Filter=Unknown", 1, 0},
+        {"WhiteBase=Absolute Filter", 0, -1},
+        {"Filter WhiteBase=Abs", 0, -1},
     };
     for (const Case& c : cases) {
         CMeasFile file;

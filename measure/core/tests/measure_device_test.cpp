@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "temp_folder.h"
@@ -16,16 +16,18 @@ using platform::test_support::TempFolder;
 constexpr PlugInTraits kTraits = {"OXTRi1", "Eye-One", "i1.tif", "eye-one", 1};
 
 std::string GradFile(int patches) {
-    std::string text = "NUMBER_OF_SETS " + std::to_string(patches) +
-                       "\nNUMBER_OF_GRAD 5\nINK_TYPE 1\nBEGIN_DATA_FORMAT\nC M Y K\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    std::string text =
+        "NUMBER_OF_SETS " + std::to_string(patches) +
+        "\nNUMBER_OF_GRAD 5\nINK_TYPE 1\nBEGIN_DATA_FORMAT\nC M Y K\nEND_DATA_FORMAT\nBEGIN_DATA\n";
     for (int p = 0; p < patches; ++p) text += std::to_string(p) + " 1 2 3\n";
     return text + "END_DATA\n";
 }
 
 std::string TargetFile(int patches, const char* instrument = "\"EYE-one\"") {
-    std::string text = std::string("INSTRUMENTATION ") + instrument + "\nNUMBER_OF_SETS " + std::to_string(patches) +
-                       "\nLGOROWLENGTH 10\nMEASUREMENT_SOURCE Illumination=D50 ObserverAngle=2 WhiteBase=Abs "
-                       "Filter=No\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    std::string text =
+        std::string("INSTRUMENTATION ") + instrument + "\nNUMBER_OF_SETS " + std::to_string(patches) +
+        "\nLGOROWLENGTH 10\nMEASUREMENT_SOURCE Illumination=D50 ObserverAngle=2 WhiteBase=Abs "
+        "Filter=No\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
     for (int p = 0; p < patches; ++p) text += std::to_string(p + 1) + " " + std::to_string(p) + " 0 0\n";
     return text + "END_DATA\n";
 }
@@ -56,8 +58,10 @@ struct PlugInFixture {
         Write("TiffSettings.ini", "NOIF=1\n[INFO1]\nIFNO=0\nCBID=0\nPATW=5\nPATH=5\nFILL=1\n");
         Write("TiffGrad.txt", "");
         Write("ChartID.txt",
-              "NUMBER_OF_GRAD 4\nADD_LGOROWLENGTH 0\nADD_ROW_NUM 1\nID_ROW_POS 1\nID_COL_POS 0\nID_THRESHOLD 3\n"
-              "ID_INTERPOLATION 1\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n"
+              "NUMBER_OF_GRAD 4\nADD_LGOROWLENGTH 0\nADD_ROW_NUM 1\nID_ROW_POS 1\nID_COL_POS 0\nID_THRESHOLD "
+              "3\n"
+              "ID_INTERPOLATION 1\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y "
+              "CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n"
               "1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\nEND_DATA\n");
         for (const char* media : {"", "000001/"}) {
             Write(std::string(media) + "Grad.txt", GradFile(20));
@@ -104,7 +108,9 @@ public:
     int GetResults(XCR_PARAM*) override { return 10; }
     int Close(XCR_PARAM* p) override { return p == nullptr ? kXcrInvalidCall : 0; }
 };
-std::unique_ptr<IXCRPlug> MakeCounted() { return std::make_unique<CountedDevice>(); }
+std::unique_ptr<IXCRPlug> MakeCounted() {
+    return std::make_unique<CountedDevice>();
+}
 
 TEST(RunXcrEntry, OperationsAndTheDeviceObject) {
     std::unique_ptr<IXCRPlug> device;

@@ -31,8 +31,8 @@ TEST(ReadTextLine, SkipsEmptyLinesAndKeepsOneLineFeed) {
 TEST(ReadTextLine, LinesSpanBlocksAndLongLinesComeInPieces) {
     const std::string longLine(600, 'x');
     EXPECT_EQ(Lines(longLine + "\nEND"),
-              (std::vector<std::string>{std::string(259, 'x'), std::string(259, 'x'), std::string(82, 'x') + "\n",
-                                        "END"}));
+              (std::vector<std::string>{std::string(259, 'x'), std::string(259, 'x'),
+                                        std::string(82, 'x') + "\n", "END"}));
     // A line break run that starts a block ends the line of the block before.
     const std::string first(259, 'a');
     EXPECT_EQ(Lines(first + "b\n\nc"), (std::vector<std::string>{first, "b\n", "c"}));

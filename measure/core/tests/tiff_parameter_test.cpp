@@ -49,8 +49,8 @@ struct ChartFixture {
     }
     int Build() {
         CTiffParameter chart(settings);
-        return chart.Build(&param, &info, (folder.path() / "Localize.ini").string(), folder.path().string(), layout,
-                           items);
+        return chart.Build(&param, &info, (folder.path() / "Localize.ini").string(), folder.path().string(),
+                           layout, items);
     }
 };
 
@@ -116,10 +116,11 @@ TEST(CTiffParameter, CheckChartTitleAndEmptyList) {
 TEST(CTiffParameter, FailuresOfObjectsAndFiles) {
     ChartFixture f;
     // Object 3 missing: the text is left out, its detail bit stays, the build succeeds.
-    f.folder.Write("TiffGrad.txt",
-                   "NUMBER_OF_OBJECTS 2\nOBJECT_INFO 2\nCOLOR_NUM 2\nBEGIN_DATA_FORMAT\nC M Y K\nEND_DATA_FORMAT\n"
-                   "BEGIN_DATA\n1 0 0 0\n2 0 0 0\nEND_DATA\nOBJECT_INFO 5\nCOLOR_NUM 2\nBEGIN_DATA\n5 0 0 0\n"
-                   "6 0 0 0\nEND_DATA\n");
+    f.folder.Write(
+        "TiffGrad.txt",
+        "NUMBER_OF_OBJECTS 2\nOBJECT_INFO 2\nCOLOR_NUM 2\nBEGIN_DATA_FORMAT\nC M Y K\nEND_DATA_FORMAT\n"
+        "BEGIN_DATA\n1 0 0 0\n2 0 0 0\nEND_DATA\nOBJECT_INFO 5\nCOLOR_NUM 2\nBEGIN_DATA\n5 0 0 0\n"
+        "6 0 0 0\nEND_DATA\n");
     ASSERT_EQ(f.Build(), 0);
     EXPECT_EQ(f.param.errorDetail, 0x10000);
     ChartItemWalker walker(f.info.items, f.info.itemBytes);

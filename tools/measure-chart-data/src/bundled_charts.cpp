@@ -95,12 +95,14 @@ std::string GradText(const BundledModel& model) {
     const int channels = static_cast<int>(model.inkCodes.size());
     const int patches = channels * kRowLength;
     std::string text = "ORVEX_GRAD\nNUMBER_OF_SETS " + std::to_string(patches) + "\nNUMBER_OF_GRAD " +
-                       std::to_string(kRampSteps) + "\nINK_TYPE " + std::to_string(InkType(model.inkCodes.size())) +
-                       "\nBEGIN_DATA_FORMAT\n" + GradFormat(model) + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+                       std::to_string(kRampSteps) + "\nINK_TYPE " +
+                       std::to_string(InkType(model.inkCodes.size())) + "\nBEGIN_DATA_FORMAT\n" +
+                       GradFormat(model) + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
     const std::vector<int32_t> values = ChartDeviceValues(channels);
     for (int p = 0; p < patches; ++p) {
         for (int c = 0; c < channels; ++c) {
-            text += std::to_string(values[static_cast<size_t>(p * channels + c)]) + (c + 1 < channels ? " " : "\n");
+            text += std::to_string(values[static_cast<size_t>(p * channels + c)]) +
+                    (c + 1 < channels ? " " : "\n");
         }
     }
     return text + "END_DATA\n";
@@ -110,8 +112,8 @@ std::string TargetText(const BundledModel& model, const BundledMedia& media, boo
     const int channels = static_cast<int>(model.inkCodes.size());
     const int patches = channels * kRowLength;
     const devices::ink_model::InkModel inks(model.inkCodes, media.mediaId);
-    std::string text = "ORVEX_TARGET\nINSTRUMENTATION \"Eye-One\"\nNUMBER_OF_SETS " + std::to_string(patches) +
-                       "\nLGOROWLENGTH " + std::to_string(kRowLength) +
+    std::string text = "ORVEX_TARGET\nINSTRUMENTATION \"Eye-One\"\nNUMBER_OF_SETS " +
+                       std::to_string(patches) + "\nLGOROWLENGTH " + std::to_string(kRowLength) +
                        "\nMEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=" +
                        (uvCut ? "UVcut" : "No") +
                        "\"\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";

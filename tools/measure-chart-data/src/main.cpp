@@ -65,7 +65,8 @@ bool WriteBlankTiff(const fs::path& path, uint32_t width, uint32_t length, uint1
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
         std::vector<uint8_t> line(static_cast<size_t>(width) * samples, 0);
         ok = true;
-        for (uint32_t row = 0; row < length && ok; ++row) ok = TIFFWriteScanline(tiff, line.data(), row, 0) == 1;
+        for (uint32_t row = 0; row < length && ok; ++row)
+            ok = TIFFWriteScanline(tiff, line.data(), row, 0) == 1;
         TIFFClose(tiff);
     }
     std::vector<uint8_t> bytes;
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
         const std::string grad = chart_data::GradText(model);
         for (const chart_data::BundledMedia& media : model.media) {
             ok = ok && WriteText(folder / media.folder / "Grad.txt", grad) &&
-                 WriteText(folder / media.folder / "Target.txt", chart_data::TargetText(model, media, false)) &&
-                 WriteText(folder / media.folder / "Target_UV.txt", chart_data::TargetText(model, media, true));
+                 WriteText(folder / media.folder / "Target.txt",
+                           chart_data::TargetText(model, media, false)) &&
+                 WriteText(folder / media.folder / "Target_UV.txt",
+                           chart_data::TargetText(model, media, true));
         }
     }
     ok = ok && WriteLabProfile(moduleResources / "oxtrLabProfile.icm");

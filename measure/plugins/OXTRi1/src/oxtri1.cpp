@@ -13,7 +13,9 @@ constexpr PlugInTraits kHandHeld = {"OXTRi1", "Eye-One", "i1.tif", "eye-one", 1}
 
 std::unique_ptr<IXCRPlug> gDevice;
 
-std::unique_ptr<IXCRPlug> CreateDevice() { return std::make_unique<CEyeOne>(kHandHeld); }
+std::unique_ptr<IXCRPlug> CreateDevice() {
+    return std::make_unique<CEyeOne>(kHandHeld);
+}
 
 }  // namespace
 

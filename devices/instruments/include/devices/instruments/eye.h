@@ -32,7 +32,9 @@ public:
 
     // The colour under a round aperture centred at (x, y).
     ink_model::Lab Read(double x, double y, bool uvCut) const;
-    ink_model::Lab Read(const SheetRect& patch, bool uvCut) const { return Read(patch.CentreX(), patch.CentreY(), uvCut); }
+    ink_model::Lab Read(const SheetRect& patch, bool uvCut) const {
+        return Read(patch.CentreX(), patch.CentreY(), uvCut);
+    }
     // The mean coverage (0..1) of a channel under the aperture.
     double Coverage(int channel, double x, double y) const;
 

@@ -35,7 +35,9 @@ public:
     int32_t Rows() const { return rowLength_ > 0 ? (patchCount_ + rowLength_ - 1) / rowLength_ : 0; }
     int32_t ValueCount() const { return valueCount_; }
     // Device values of printed patch i (ValueCount of them).
-    const int32_t* DeviceValues(int32_t patch) const { return &values_[static_cast<size_t>(patch * valueCount_)]; }
+    const int32_t* DeviceValues(int32_t patch) const {
+        return &values_[static_cast<size_t>(patch * valueCount_)];
+    }
     // Where printed patch i, or a whole row, lies on the sheet.
     SheetRect Patch(int32_t patch) const;
     SheetRect Row(int32_t row) const;

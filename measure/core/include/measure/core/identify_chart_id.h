@@ -65,10 +65,10 @@ public:
 
 private:
     struct Geometry {
-        int base = 0;          // chart patches
-        int baseStrip = 0;     // chart patches a strip
-        int strips = 0;        // strips of the printed chart
-        int slots = 0;         // identification slots
+        int base = 0;       // chart patches
+        int baseStrip = 0;  // chart patches a strip
+        int strips = 0;     // strips of the printed chart
+        int slots = 0;      // identification slots
     };
     bool GetGeometry(int total, int stripLength, Geometry& geometry) const;
     // Index in the expanded list of identification slot j, or of chart patch e.

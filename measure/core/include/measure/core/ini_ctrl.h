@@ -26,10 +26,12 @@ public:
     // The raw value; empty when the file or the key is missing. A file not found
     // where it belongs is read by the name as given (a full path).
     std::string ReadKey(const std::string& file, const std::string& key) const;
-    std::string ReadSectionKey(const std::string& file, const std::string& section, const std::string& key) const;
+    std::string ReadSectionKey(const std::string& file, const std::string& section,
+                               const std::string& key) const;
     // The value with every backslash-n turned into a line feed.
     std::string GetKeyValue(const std::string& file, const std::string& key) const;
-    std::string GetSectionValue(const std::string& file, const std::string& section, const std::string& key) const;
+    std::string GetSectionValue(const std::string& file, const std::string& section,
+                                const std::string& key) const;
     // The value of key "%08d" of the id.
     std::string GetText(const std::string& file, int textId) const;
     std::string GetLocalizedText(int textId) const { return GetText("Localize.ini", textId); }
@@ -42,7 +44,8 @@ public:
     const FontDescription* GetFont(int fontId);
     // Creates the base font once: the face of key "FONT" when that face is
     // installed, else the fallback; then the size and style of font id 99999999.
-    void InitBaseFont(const FontDescription& fallback, const std::function<bool(const std::string&)>& installed);
+    void InitBaseFont(const FontDescription& fallback,
+                      const std::function<bool(const std::string&)>& installed);
 
 private:
     std::string PathOf(const std::string& file) const;

@@ -15,10 +15,10 @@
 #include "measure/core/text_line.h"
 
 // Reader flags.
-inline constexpr int kMeasFlagFormat = 0x1;     // no acceptable format line
-inline constexpr int kMeasFlagData = 0x2;       // bad, missing or miscounted data
-inline constexpr int kMeasFlagStructure = 0x3;  // format markers incomplete
-inline constexpr int kMeasFlagRowCount = 0x4;   // row-count keyword missing or not positive
+inline constexpr int kMeasFlagFormat = 0x1;       // no acceptable format line
+inline constexpr int kMeasFlagData = 0x2;         // bad, missing or miscounted data
+inline constexpr int kMeasFlagStructure = 0x3;    // format markers incomplete
+inline constexpr int kMeasFlagRowCount = 0x4;     // row-count keyword missing or not positive
 inline constexpr int kMeasFlagObjects = 0x10000;  // object table missing or miscounted
 
 // Negative results.
@@ -35,7 +35,7 @@ using LabValue = std::array<double, 3>;
 std::vector<std::string_view> SplitTokens(std::string_view line, std::string_view delimiters);
 bool IsIntegerToken(std::string_view token);
 bool IsRealToken(std::string_view token);
-bool SameText(std::string_view a, std::string_view b);  // ignoring ASCII case
+bool SameText(std::string_view a, std::string_view b);                // ignoring ASCII case
 bool StartsWithText(std::string_view text, std::string_view prefix);  // ignoring ASCII case
 
 class IMeasFile {
@@ -164,7 +164,7 @@ struct MeasHeader {
     int32_t numberOfSets;
     int32_t rowLength;  // LGOROWLENGTH
     char instrument[64];
-    int32_t sourceSeen;  // a MEASUREMENT_SOURCE line was read
+    int32_t sourceSeen;    // a MEASUREMENT_SOURCE line was read
     int32_t illumination;  // 0 D50
     int32_t observer;      // 0 two degrees
     int32_t whiteBase;     // 0 absolute

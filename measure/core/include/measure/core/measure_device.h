@@ -18,11 +18,11 @@
 class IXCRPlug {
 public:
     virtual ~IXCRPlug() = default;
-    virtual int Open(XCR_PARAM* param) = 0;       // operation 1
-    virtual int MakeChart(XCR_PARAM* param) = 0;  // operation 2
-    virtual int Measure(XCR_PARAM* param) = 0;    // operation 3
-    virtual int GetResults(XCR_PARAM* param) = 0; // operation 4
-    virtual int Close(XCR_PARAM* param) = 0;      // operation 5
+    virtual int Open(XCR_PARAM* param) = 0;        // operation 1
+    virtual int MakeChart(XCR_PARAM* param) = 0;   // operation 2
+    virtual int Measure(XCR_PARAM* param) = 0;     // operation 3
+    virtual int GetResults(XCR_PARAM* param) = 0;  // operation 4
+    virtual int Close(XCR_PARAM* param) = 0;       // operation 5
 };
 
 // The plug-in's application object: one a loaded library, made when the library is
