@@ -1,6 +1,7 @@
 #include "common/chart_items.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/le_bytes.h"
@@ -257,4 +258,15 @@ void LinkChartItems(std::vector<uint8_t>& list, const std::vector<size_t>& start
         const size_t next = i + 1 < starts.size() ? starts[i + 1] : 0;
         LeWriter(list.data() + starts[i] + 2).I32(static_cast<int32_t>(next));
     }
+}
+
+int64_t ChartUnitsToPixels(uint16_t unit, double value, double dotsPerInch) {
+    constexpr double kLargestPixelValue = double{int64_t{1} << 40};
+    double pixels = value;
+    if (unit == kChartUnitMillimetres)
+        pixels = value * dotsPerInch / 25.4 + 0.5;
+    else if (unit == kChartUnitInches)
+        pixels = value * dotsPerInch + 0.5;
+    if (std::isnan(pixels)) return 0;
+    return static_cast<int64_t>(std::clamp(pixels, -kLargestPixelValue, kLargestPixelValue));
 }

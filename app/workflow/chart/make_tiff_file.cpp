@@ -14,7 +14,6 @@ namespace {
 
 // Positions and sizes beyond this many pixels are cut to it, so that forged
 // values cannot overflow the pixel arithmetic.
-constexpr double kLargestPixelValue = double{int64_t{1} << 40};
 
 }  // namespace
 
@@ -24,16 +23,6 @@ double TiffImageInfo::DotsPerInchX() const {
 
 double TiffImageInfo::DotsPerInchY() const {
     return resolutionUnit == 3 ? yResolution * 2.54 : yResolution;
-}
-
-int64_t ChartUnitsToPixels(uint16_t unit, double value, double dotsPerInch) {
-    double pixels = value;
-    if (unit == kChartUnitMillimetres)
-        pixels = value * dotsPerInch / 25.4 + 0.5;
-    else if (unit == kChartUnitInches)
-        pixels = value * dotsPerInch + 0.5;
-    if (std::isnan(pixels)) return 0;
-    return static_cast<int64_t>(std::clamp(pixels, -kLargestPixelValue, kLargestPixelValue));
 }
 
 int CMakeTiffFile::Load(const std::string& templatePath) {

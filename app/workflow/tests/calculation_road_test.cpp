@@ -72,7 +72,7 @@ TEST_F(CalculationRoadTest, OnTargetPrinterGivesIdentityTablesInANewFile) {
         for (int v = 0; v < 256; ++v) ASSERT_EQ(tables[c * 256 + v], 16 * v) << c << " " << v;
     const std::vector<uint8_t> bytes = test::ReadBytes(entry_.path);
     EXPECT_EQ(test::U32At(bytes, 0), 510u + 24 * 138 + 512 * 8);
-    EXPECT_EQ(test::U32At(bytes, 36 + 8 * 3), 3u);  // the model's ink code of channel 3
+    EXPECT_EQ(test::U32At(bytes, 36 + 8 * 3), 0u);  // the model's ink code of channel 3: black
     EXPECT_EQ(test::U16At(bytes, 160 + 48), kCalibStateCalibrated);
     EXPECT_EQ(busy_.load(), 0);
 }

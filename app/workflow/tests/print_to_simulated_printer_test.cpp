@@ -12,6 +12,9 @@
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
+#include "devices/ink_model/ink_model.h"
+#include "devices/instruments/eye.h"
+#include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/sheet.h"
@@ -208,6 +211,109 @@ TEST_F(PrintToSimulatedPrinterTest, ChartArrivesAsOneJobWhoseSheetShowsThePatchI
     for (const uint32_t other : {0x00u, 0x01u, 0x04u, 0x11u, 0x12u})
         EXPECT_LT(sheet.MeanCoverage(other, left + kPatchLeft, kPatchTop, left + right, bottom), 0.01)
             << other;
+}
+
+// The bundled hand-held plug-in's chart for the shipped model, printed through the
+// same road: every chart channel's ramp lies under its own ink only, the paper-white
+// patches carry no ink, the title is in black ink, and the instruments' eye reads
+// each patch back at the ink model's colour of its device values.
+class BundledChartPrintTest : public PrintToSimulatedPrinterTest {
+protected:
+    void SetUp() override {
+        PrintToSimulatedPrinterTest::SetUp();
+        const auto folder = program_.path() / "PlugIns" / "Spectrophotometer";
+        for (const char* name : {"OXTRi1.so", "OXTRi1", "Resources"}) {
+            std::filesystem::remove_all(folder / name);
+            std::filesystem::create_symlink(std::filesystem::path(MEASURE_PLUGIN_DIR) / name, folder / name);
+        }
+        print_.settings.deviceDllName = "OXTRi1.so";
+    }
+
+    // Each chart channel's ramp under its own ink only, the paper-white patches
+    // without ink, the title in black ink; the eye reads the patches back.
+    void CheckSheet(const char* printer, const Sheet& sheet) {
+        devices::instruments::VirtualOperator chart;
+        const std::string serial =
+            print_.chart.currentSerial.empty() ? "0000000000" : print_.chart.currentSerial;
+        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer, "001521", 1, "001521", serial}), 0);
+        chart.PlaceOnSheet(sheet);
+        const int channels = chart.ValueCount();
+        ASSERT_EQ(channels, 4);
+        const auto inner = [](devices::instruments::SheetRect r) {
+            return devices::instruments::SheetRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        };
+        for (int p = 0; p < chart.PatchCount(); ++p) {
+            const auto rect = inner(chart.Patch(p));
+            // The chart's channels, then the inks that are not on the chart.
+            for (int c = 0; c < devices::printer_sim::kPlaneCount; ++c) {
+                const double coverage = sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c],
+                                                           rect.left, rect.top, rect.right, rect.bottom);
+                if (c >= channels || chart.DeviceValues(p)[c] == 0) {
+                    EXPECT_LT(coverage, 0.01) << "patch " << p << " ink " << c;
+                } else {
+                    EXPECT_GT(coverage, 0.02) << "patch " << p << " ink " << c;
+                }
+            }
+        }
+        // The title, 32 mm down and 10 mm in from the canvas's left edge, in black ink only.
+        const double left = sheet.geometry.startX * 25.4 / sheet.geometry.hRes;
+        EXPECT_GT(sheet.MeanCoverage(0x00, left + 10, 32, left + 100, 38), 0.01);
+        for (int c : {0, 1, 2, 4, 5, 6, 7}) {
+            EXPECT_LT(
+                sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c], left + 10, 32, left + 100, 38),
+                0.001)
+                << c;
+        }
+
+        // Printed without dot gain, every patch reads within 1 ΔE of its model colour.
+        const devices::ink_model::InkModel chartInks({1, 2, 3, 0}, 15, 0.0);
+        const devices::instruments::Eye eye(sheet,
+                                            devices::ink_model::InkModel({1, 2, 3, 0, 4, 5, 7, 6}, 15, 0.0));
+        for (int p = 0; p < chart.PatchCount(); ++p) {
+            const auto expected = chartInks.PatchColour(chart.DeviceValues(p), false, true);
+            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), expected), 1.0) << p;
+        }
+        // Paper-white patches read the paper white, with and without the ultraviolet cut.
+        for (int p = 0; p < chart.PatchCount() - chart.RowLength(); p += chart.RowLength()) {
+            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), true), chartInks.Paper().uvCut),
+                      0.01);
+            EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), chartInks.Paper().noFilter),
+                      0.01);
+        }
+    }
+};
+
+TEST_F(BundledChartPrintTest, RampsLieUnderTheirOwnInkAndTheEyeReadsThem) {
+    uint32_t job = 0;
+    for (const char* printer : {"ORVEX Lumino 7100", "ORVEX Lumino 4000", "ORVEX Lumino 9500"}) {
+        SCOPED_TRACE(printer);
+        ++job;
+        // The printer's own queue, model and calibration entry.
+        const std::string queue = std::string("Sim ") + printer;
+        ASSERT_EQ(platform::spooler::AddPrinter(
+                      {queue, printer, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
+                  platform::spooler::kSuccess);
+        context_.model = models_->GetModelIndex(printer);
+        for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
+        label_.model = context_.model;
+        services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
+                                          [](uint16_t, uint16_t, int) { return 60; });
+        print_.chart = context_;
+        print_.chart.chartRoad = &services_;
+        print_.currentPrinter = queue;
+        print_.currentDriver = printer;
+        LIST_DATA entry = entry_;
+        StrCpyS(entry.info.driverName, sizeof entry.info.driverName, printer);
+        entries_.clear();
+        entries_.push_back(std::make_unique<LIST_DATA>(entry));
+        ui_.shown.clear();
+
+        ASSERT_EQ(PrintCharts(print_, 0), kTrue) << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
+        ASSERT_EQ(JobLogs(job).size(), job);
+        Sheet sheet;
+        ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
+        CheckSheet(printer, sheet);
+    }
 }
 
 }  // namespace

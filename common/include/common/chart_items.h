@@ -148,6 +148,11 @@ void AppendChartItem(std::vector<uint8_t>& list, const ChartPicture& item);
 // each append: writes every item's next offset (0 for the last).
 void LinkChartItems(std::vector<uint8_t>& list, const std::vector<size_t>& starts);
 
+// Pixels of a length in a unit at a resolution in pixels per inch: millimetres as
+// value x resolution / 25.4 + 0.5, inches as value x resolution + 0.5, pixels as
+// they are, all truncated (and kept within +-2^40).
+int64_t ChartUnitsToPixels(uint16_t unit, double value, double dotsPerInch);
+
 // Even length of an item with a fixed header and n variable bytes.
 inline size_t EvenItemBytes(size_t header, size_t n) {
     return (header + n + 1) & ~size_t{1};

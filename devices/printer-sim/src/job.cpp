@@ -45,7 +45,16 @@ int64_t CellOfDot(int64_t dot, int64_t res) {
     return dot * kMicronsPerInch / (kSheetCellMicrons * res);
 }
 
-// Dot counts by cell, one row of cells at a time, for the rows the raster reaches.
+// Ink of one dot in quarters of a large dot: a two-bit small dot carries a quarter
+// of a large dot's ink, a medium dot half; the one dot of one-bit data is large.
+uint32_t DotQuarters(uint8_t code, int bits) {
+    if (code == 0) return 0;
+    if (bits == 1) return 4;
+    return code == 1 ? 1 : code == 2 ? 2 : 4;
+}
+
+// Ink by cell (in quarters of a large dot), one row of cells at a time, for the rows
+// the raster reaches.
 class Painter {
 public:
     void Paint(const RasterBlock& b, int plane, int h_res, int v_res, JobLog& log) {
@@ -67,7 +76,7 @@ public:
                 }
                 if (counts == nullptr) counts = &rows_[row][plane];
                 if (counts->size() <= static_cast<size_t>(column)) counts->resize(column + 1, 0);
-                ++(*counts)[column];
+                (*counts)[column] += DotQuarters(px[p], b.bits);
                 ++log.dots;
                 used_[plane] = true;
                 columns_ = std::max(columns_, column + 1);
@@ -98,7 +107,7 @@ public:
                 const std::vector<uint32_t>& line = counts[plane];
                 for (int64_t column = 0; column < std::min<int64_t>(columns, line.size()); ++column) {
                     const int64_t dots = FirstDotOfCell(column + 1, h_res) - FirstDotOfCell(column, h_res);
-                    const double share = std::min(1.0, line[column] / static_cast<double>(lines * dots));
+                    const double share = std::min(1.0, line[column] / static_cast<double>(4 * lines * dots));
                     out.coverage[static_cast<size_t>(row * columns + column)] =
                         static_cast<uint16_t>(share * 65535 + 0.5);
                 }

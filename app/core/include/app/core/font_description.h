@@ -1,6 +1,5 @@
 #pragma once
-// Font descriptions as the program's font settings define them: a face, a pixel
-// height (negative: the height of the characters), a weight and two style flags.
+// Font descriptions (common/font_spec.h) turned into Qt fonts and back.
 
 #include <cstdint>
 #include <optional>
@@ -9,34 +8,7 @@
 
 #include <QFont>
 
-struct FontDescription {
-    std::string face{};
-    int32_t height = 0;
-    int32_t weight = 400;
-    bool italic = false;
-    bool underline = false;
-};
-
-// A font value of the settings: a point size, a comma, and any of the letters
-// B (bold), I (italic), U (underline); blanks are ignored.
-struct FontSpec {
-    int size = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
-// Nullopt when the value is empty or its size is not above 0.
-std::optional<FontSpec> ParseFontSpec(std::string_view value);
-
-// number * numerator / denominator, rounded half away from zero; -1 when the
-// denominator is 0 or the result does not fit.
-int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
-// The height of a font of size points on a display of dpi pixels per inch, as the
-// pixel height at 96 pixels per inch rounded up, negated.
-int32_t FontHeightForPoints(int size, int dpi);
-
-// Applies a parsed value to a description at the given display resolution.
-void ApplyFontSpecTo(FontDescription& font, const FontSpec& spec, int dpi);
+#include "common/font_spec.h"
 
 QFont MakeFont(const FontDescription& description);
 FontDescription DescriptionOf(const QFont& font);

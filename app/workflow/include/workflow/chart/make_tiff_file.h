@@ -75,11 +75,6 @@ struct TiffImageInfo {
     double DotsPerInchY() const;
 };
 
-// Pixels of a length in a unit at a resolution in pixels per inch: millimetres as
-// value x resolution / 25.4 + 0.5, inches as value x resolution + 0.5, pixels as
-// they are, all truncated.
-int64_t ChartUnitsToPixels(uint16_t unit, double value, double dotsPerInch);
-
 // A rectangle in pixels of the image.
 struct PixelRect {
     int64_t x = 0;

@@ -12,7 +12,8 @@
 //  60  u32     columns, 64 u32 rows, 68 u32 plane count (at most 8)
 //  72  three texts, each a u16 byte count and UTF-8 bytes: queue name, port, document name
 //  then per plane: u32 colour code of the ESC i header, then rows × columns u16 coverages, row by row;
-//  a coverage is the share of the cell's dot positions that hold a dot, 65535 meaning all.
+//  a coverage is the cell's ink as a share of large dots on all its dot positions (a small dot
+//  counts a quarter, a medium dot half), 65535 meaning a large dot everywhere.
 // The file ends right after the last plane.
 
 #include <cstddef>

@@ -1,0 +1,50 @@
+#pragma once
+// The simulated instruments' eye: reads a spot of the simulated printer's sheet as
+// CIELAB. The aperture averages the ink coverage of the sheet's cells whose centres
+// lie inside it; the ink model turns the coverages into a colour, with the printer's
+// dot gain, seen with or without the ultraviolet-cut filter.
+
+#include <filesystem>
+
+#include "devices/ink_model/ink_model.h"
+#include "devices/printer_sim/sheet.h"
+
+namespace devices::instruments {
+
+// The hand-held instrument's aperture in millimetres.
+inline constexpr double kHandHeldAperture = 4.5;
+
+// A rectangle in millimetres from the paper's left edge and the page top.
+struct SheetRect {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    double CentreX() const { return (left + right) / 2; }
+    double CentreY() const { return (top + bottom) / 2; }
+};
+
+class Eye {
+public:
+    // The sheet's planes are the printer's inks in plane order (printer_sim's colour
+    // codes); the model names the same inks in the same order.
+    Eye(const printer_sim::Sheet& sheet, ink_model::InkModel model, double apertureMm = kHandHeldAperture);
+
+    // The colour under a round aperture centred at (x, y).
+    ink_model::Lab Read(double x, double y, bool uvCut) const;
+    ink_model::Lab Read(const SheetRect& patch, bool uvCut) const {
+        return Read(patch.CentreX(), patch.CentreY(), uvCut);
+    }
+    // The mean coverage (0..1) of a channel under the aperture.
+    double Coverage(int channel, double x, double y) const;
+
+private:
+    const printer_sim::Sheet& sheet_;
+    ink_model::InkModel model_;
+    double aperture_;
+};
+
+// The sheet of the simulated printer's last job: false when there is none.
+bool ReadLastSheet(const std::filesystem::path& printerStateFolder, printer_sim::Sheet& sheet);
+
+}  // namespace devices::instruments

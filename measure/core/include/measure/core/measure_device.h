@@ -1,0 +1,128 @@
+#pragma once
+// The common part of every measuring plug-in: the entry point's device object, the
+// plug-in's application object, opening the device and making the chart.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/chart_tiff_info.h"
+#include "common/xcr_param.h"
+#include "measure/core/identify_chart_id.h"
+#include "measure/core/ini_ctrl.h"
+#include "measure/core/meas_file.h"
+#include "measure/core/tiff_parameter.h"
+
+// The device interface behind XCREntry, one operation an entry operation.
+class IXCRPlug {
+public:
+    virtual ~IXCRPlug() = default;
+    virtual int Open(XCR_PARAM* param) = 0;        // operation 1
+    virtual int MakeChart(XCR_PARAM* param) = 0;   // operation 2
+    virtual int Measure(XCR_PARAM* param) = 0;     // operation 3
+    virtual int GetResults(XCR_PARAM* param) = 0;  // operation 4
+    virtual int Close(XCR_PARAM* param) = 0;       // operation 5
+};
+
+// The plug-in's application object: one a loaded library, made when the library is
+// loaded and gone when it is unloaded, so its state lives for one call sequence.
+class CMeasureApp {
+public:
+    CIniCtrl& Settings() { return settings_; }
+    void SetSimulation(int16_t flag) { simulation_ = flag; }
+    // 0 in simulation mode, else 1.
+    int UseInstrument() const { return simulation_ == 1 ? 0 : 1; }
+    void* activeDialog = nullptr;
+
+private:
+    CIniCtrl settings_;
+    int16_t simulation_ = 0;
+};
+CMeasureApp& TheMeasureApp();
+
+// What tells one measuring plug-in from another in the common part.
+struct PlugInTraits {
+    const char* plugInName;       // folder beside the library: "OXTRi1"
+    const char* deviceName;       // written by Open: "Eye-One"
+    const char* chartImageName;   // canvas in the model folder: "i1.tif"
+    const char* instrumentation;  // INSTRUMENTATION of the targets, ignoring case
+    int16_t deviceKind;           // 1 instruments, 0 file import
+};
+
+// The measurement's view of one sheet: the block, the chart's patch count and row
+// length with identification patches, and the sheet's target and measured lists.
+struct ScanRequest {
+    XCR_PARAM* param = nullptr;
+    int totalCount = 0;
+    int rowLength = 0;
+    double* sheetTargets = nullptr;
+    double* sheetMeasured = nullptr;
+    CIdentifyChartID* identification = nullptr;
+};
+
+class CEyeOne : public IXCRPlug {
+public:
+    // moduleFolder: the folder of the plug-in library; empty finds it from the
+    // library that holds this code.
+    explicit CEyeOne(const PlugInTraits& traits, std::string moduleFolder = {});
+
+    int Open(XCR_PARAM* param) override;
+    int MakeChart(XCR_PARAM* param) override;
+    int Measure(XCR_PARAM* param) override;
+    int GetResults(XCR_PARAM* param) override;
+    int Close(XCR_PARAM* param) override;
+
+    // Chart files of the chart data folder and the model folder.
+    int LoadTargets(XCR_PARAM* param, int filterKind, int* rowLength);
+    int LoadGrad(XCR_PARAM* param);
+    int LoadChartID(XCR_PARAM* param, const std::string& modelFolder, ChartIdLayout& layout);
+
+    void FreeBuffers();
+    void CopyTargets(XCR_PARAM* param) const;
+    void CopyDeviceValues(int32_t* destination) const;
+    static int MakeChartIDSource(const XCR_PARAM* param, ChartIdSource* source);
+    static int MapIdentifyResult(int result);
+    int AddIdentificationValues(int totalCount, int rowLength, int32_t* values);
+    int InsertIdentificationTargets(const ScanRequest& request);
+    int StripIdentificationPatches(const ScanRequest& request);
+
+    std::string GetModuleFolder();
+    std::string GetPlugInFolder();
+    std::string GetPlugInResourceFolder();
+    std::string GetModuleResourceFolder();
+
+    int32_t ValueCount() const { return valueCount_; }
+    int32_t PatchCount() const { return patchCount_; }
+    CIdentifyChartID* Identification() const { return identification_.get(); }
+    const std::vector<uint8_t>& ChartItems() const { return chartItems_; }
+
+protected:
+    // The instrument generation written by Open (1 or 2); instruments that can be
+    // probed override it.
+    virtual int ProbeGeneration() { return 1; }
+    // Finds the language folder under the plug-in resource folder and hands it to
+    // the settings object; false when there is none.
+    bool SetUpLanguageFolder();
+    // The model folder of the block's printer model; empty when not supported.
+    std::string ModelFolderOf(const XCR_PARAM* param);
+
+    const PlugInTraits& traits_;
+    int32_t inkType_ = 0;
+    int32_t valueCount_ = 0;
+    int32_t patchCount_ = 0;
+    std::string chartDataFolder_;
+    std::string moduleFolder_;
+    std::vector<LabValue> targets_;
+    std::vector<LabValue> measured_;
+    std::vector<GradRow> deviceValues_;
+    std::string fieldSelection_;
+    std::unique_ptr<CIdentifyChartID> identification_;
+    std::vector<int16_t> identificationValues_;
+    std::vector<uint8_t> chartItems_;
+};
+
+// The body of every plug-in's XCREntry: one device object in device, made by
+// create on operation 1 and destroyed after operation 5. No exception leaves it.
+void RunXcrEntry(uint32_t operation, XCR_PARAM* param, int32_t* result, std::unique_ptr<IXCRPlug>& device,
+                 std::unique_ptr<IXCRPlug> (*create)());

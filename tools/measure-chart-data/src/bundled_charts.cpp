@@ -1,0 +1,128 @@
+#include "bundled_charts.h"
+
+#include <cstdio>
+
+namespace chart_data {
+namespace {
+
+std::string Format(const char* format, double a, double b, double c) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, a, b, c);
+    return line;
+}
+
+const char* InkName(int32_t inkCode) {
+    switch (inkCode) {
+        case 0:
+            return "INK_K";
+        case 1:
+            return "INK_C";
+        case 2:
+            return "INK_M";
+        case 3:
+            return "INK_Y";
+        case 4:
+            return "INK_LC";
+        case 5:
+            return "INK_LM";
+        case 6:
+            return "INK_MK";
+        case 7:
+            return "INK_LK";
+        default:
+            return "INK";
+    }
+}
+
+// INK_TYPE of a channel count: the program derives the channel count from it.
+int InkType(size_t channels) {
+    switch (channels) {
+        case 4:
+            return 1;
+        case 6:
+            return 2;
+        default:
+            return 4;
+    }
+}
+
+}  // namespace
+
+const std::vector<BundledModel>& BundledModels() {
+    // The chart image reaches the rasterizer as a four-sample separated image, whose
+    // samples print cyan, magenta, yellow and black; the models' InkCode lists begin
+    // with the same four inks. The light inks are not on the charts.
+    static const std::vector<BundledModel> models = {
+        {"Lumino6", {1, 2, 3, 0}, {{"001511", 15}, {"001521", 15}, {"001121", 11}}},
+        {"Lumino8",
+         {1, 2, 3, 0},
+         {{"001511", 15},
+          {"001521", 15},
+          {"001531", 15},
+          {"001120", 11},
+          {"001130", 11},
+          {"001320", 13},
+          {"001321", 13},
+          {"001330", 13},
+          {"001331", 13},
+          {"001620", 16},
+          {"001621", 16},
+          {"001630", 16},
+          {"001631", 16},
+          {"003830", 38}}},
+    };
+    return models;
+}
+
+std::vector<int32_t> ChartDeviceValues(int channels) {
+    std::vector<int32_t> values(static_cast<size_t>(channels * kRowLength * channels), 0);
+    for (int row = 0; row < channels; ++row) {
+        for (int k = 1; k <= kRampSteps; ++k) {
+            const size_t patch = static_cast<size_t>(row * kRowLength + k);
+            values[patch * static_cast<size_t>(channels) + static_cast<size_t>(row)] = 255 * k / kRampSteps;
+        }
+    }
+    return values;
+}
+
+std::string GradFormat(const BundledModel& model) {
+    std::string names;
+    for (int32_t ink : model.inkCodes) names += (names.empty() ? "" : " ") + std::string(InkName(ink));
+    return names;
+}
+
+std::string GradText(const BundledModel& model) {
+    const int channels = static_cast<int>(model.inkCodes.size());
+    const int patches = channels * kRowLength;
+    std::string text = "ORVEX_GRAD\nNUMBER_OF_SETS " + std::to_string(patches) + "\nNUMBER_OF_GRAD " +
+                       std::to_string(kRampSteps) + "\nINK_TYPE " +
+                       std::to_string(InkType(model.inkCodes.size())) + "\nBEGIN_DATA_FORMAT\n" +
+                       GradFormat(model) + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    const std::vector<int32_t> values = ChartDeviceValues(channels);
+    for (int p = 0; p < patches; ++p) {
+        for (int c = 0; c < channels; ++c) {
+            text += std::to_string(values[static_cast<size_t>(p * channels + c)]) +
+                    (c + 1 < channels ? " " : "\n");
+        }
+    }
+    return text + "END_DATA\n";
+}
+
+std::string TargetText(const BundledModel& model, const BundledMedia& media, bool uvCut) {
+    const int channels = static_cast<int>(model.inkCodes.size());
+    const int patches = channels * kRowLength;
+    const devices::ink_model::InkModel inks(model.inkCodes, media.mediaId);
+    std::string text = "ORVEX_TARGET\nINSTRUMENTATION \"Eye-One\"\nNUMBER_OF_SETS " +
+                       std::to_string(patches) + "\nLGOROWLENGTH " + std::to_string(kRowLength) +
+                       "\nMEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=" +
+                       (uvCut ? "UVcut" : "No") +
+                       "\"\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    const std::vector<int32_t> values = ChartDeviceValues(channels);
+    for (int p = 0; p < patches; ++p) {
+        const auto lab = inks.PatchColour(&values[static_cast<size_t>(p * channels)], uvCut, true);
+        text += std::to_string(p + 1) + Format(" %.2f %.2f %.2f\n", lab.L, lab.a, lab.b);
+    }
+    return text + "END_DATA\n";
+}
+
+}  // namespace chart_data

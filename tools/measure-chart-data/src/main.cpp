@@ -1,0 +1,122 @@
+// Writes the generated part of the bundled measuring data:
+//   <plug-in resources>/<model>/<media>/Grad.txt, Target.txt, Target_UV.txt
+//   <plug-in resources>/<model>/i1.tif, i1iO.tif, i1iSis.tif, Spectrolino.tif (the blank canvases)
+//   <module resources>/oxtrLabProfile.icm, Testchart.tif, Checkchart.tif
+// The targets are the ink model's colours of each patch printed without dot gain,
+// which is what a calibrated printer prints; the simulated instruments read the
+// printed sheets through the same model, so targets and readings agree in kind.
+//
+// Usage: measure-chart-data <plug-in resources folder> <module resources folder>
+
+#include <lcms2.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bundled_charts.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Canvas: 190 x 120 mm at 180 pixels per inch.
+constexpr uint32_t kCanvasWidth = 1346;
+constexpr uint32_t kCanvasLength = 850;
+constexpr float kCanvasResolution = 180.0f;
+
+bool WriteText(const fs::path& path, const std::string& text) {
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    const int error = platform::WriteFileAtomically(path, text.data(), text.size());
+    if (error != 0) std::fprintf(stderr, "measure-chart-data: cannot write %s\n", path.c_str());
+    return error == 0;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    return WriteText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A blank separated image of the given samples, deflate-compressed, built in a
+// scratch file and published whole.
+bool WriteBlankTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t samples) {
+    std::string scratch = (fs::temp_directory_path() / "measure_chart_XXXXXX").string();
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0) return false;
+    close(fd);
+    bool ok = false;
+    if (TIFF* tiff = TIFFOpen(scratch.c_str(), "w")) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tiff, TIFFTAG_INKSET, samples == 4 ? INKSET_CMYK : INKSET_MULTIINK);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, kCanvasResolution);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, kCanvasResolution);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+        std::vector<uint8_t> line(static_cast<size_t>(width) * samples, 0);
+        ok = true;
+        for (uint32_t row = 0; row < length && ok; ++row)
+            ok = TIFFWriteScanline(tiff, line.data(), row, 0) == 1;
+        TIFFClose(tiff);
+    }
+    std::vector<uint8_t> bytes;
+    ok = ok && platform::ReadWholeFile(scratch, bytes) == 0 && WriteBytes(path, bytes);
+    std::remove(scratch.c_str());
+    return ok;
+}
+
+bool WriteLabProfile(const fs::path& path) {
+    cmsHPROFILE profile = cmsCreateLab4Profile(cmsD50_xyY());
+    if (profile == nullptr) return false;
+    cmsUInt32Number size = 0;
+    std::vector<uint8_t> bytes;
+    bool ok = cmsSaveProfileToMem(profile, nullptr, &size) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = cmsSaveProfileToMem(profile, bytes.data(), &size) != 0;
+    }
+    cmsCloseProfile(profile);
+    return ok && WriteBytes(path, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: measure-chart-data <plug-in resources> <module resources>\n");
+        return 2;
+    }
+    const fs::path plugInResources = argv[1];
+    const fs::path moduleResources = argv[2];
+    bool ok = true;
+    for (const chart_data::BundledModel& model : chart_data::BundledModels()) {
+        const fs::path folder = plugInResources / model.name;
+        const auto channels = static_cast<uint16_t>(model.inkCodes.size());
+        for (const char* canvas : {"i1.tif", "i1iO.tif", "i1iSis.tif", "Spectrolino.tif"}) {
+            ok = ok && WriteBlankTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels);
+        }
+        const std::string grad = chart_data::GradText(model);
+        for (const chart_data::BundledMedia& media : model.media) {
+            ok = ok && WriteText(folder / media.folder / "Grad.txt", grad) &&
+                 WriteText(folder / media.folder / "Target.txt",
+                           chart_data::TargetText(model, media, false)) &&
+                 WriteText(folder / media.folder / "Target_UV.txt",
+                           chart_data::TargetText(model, media, true));
+        }
+    }
+    ok = ok && WriteLabProfile(moduleResources / "oxtrLabProfile.icm");
+    for (const char* picture : {"Testchart.tif", "Checkchart.tif"}) {
+        ok = ok && WriteBlankTiff(moduleResources / picture, 360, 72, 4);
+    }
+    return ok ? 0 : 1;
+}
