@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 
@@ -90,6 +92,28 @@ int CheckDiskSpace(const char* path, uint64_t bytes, int queryFailed) {
     const std::optional<uint64_t> freeBytes = FreeBytesOf(folder);
     if (!freeBytes) return queryFailed;
     return *freeBytes < bytes ? kRasterDiskFull : kRasterOk;
+}
+
+bool OpensForReading(const char* path) {
+    if (path == nullptr) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool EndsWithNoCase(const char* text, const char* suffix) {
+    if (text == nullptr || suffix == nullptr) return false;
+    const size_t length = std::strlen(text);
+    const size_t suffixLength = std::strlen(suffix);
+    if (length < suffixLength) return false;
+    for (size_t i = 1; i <= suffixLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[length - i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[suffixLength - i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int DeleteOutputFile(const char* path) {

@@ -65,6 +65,18 @@ int CheckDiskSpace(const char* path, uint64_t bytes, int queryFailed);
 // function restores the real one.
 void SetFreeSpaceQueryForTesting(std::function<std::optional<uint64_t>(const std::string& folder)> query);
 
+// Whether a file opens for reading (it is closed again at once).
+bool OpensForReading(const char* path);
+// Whether the text ends with the suffix in any letter case; false for a null text or suffix.
+bool EndsWithNoCase(const char* text, const char* suffix);
+// Whether a text field of a record ends inside its size.
+template <size_t N>
+bool FieldTerminated(const char (&field)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (field[i] == '\0') return true;
+    return false;
+}
+
 // Removes a failed print file: kRasterInvalid for a null or empty path, else 0. Only a regular file
 // that opens for reading is removed, so a print path naming a device or a folder stays.
 int DeleteOutputFile(const char* path);

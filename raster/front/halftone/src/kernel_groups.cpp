@@ -1,0 +1,11 @@
+#include "kernel_groups.h"
+
+#include "engine/dispatch.h"
+#include "engine/ht_support.h"
+#include "kernels1/ht1_groups.h"
+
+void InstallHalftoneKernels() {
+    Ht1SetBandGroup(2, kRatioEqual, 8, kernels1::Ht1Band2Bit1x1Ink8);
+    Ht1SetBandGroup(1, kRatioHDouble, 8, kernels1::Ht1Band1Bit2x1Ink8);
+    Ht1SetBandGroup(2, kRatioHDouble, 8, kernels1::Ht1Band2Bit2x1Ink8);
+}
