@@ -33,6 +33,27 @@ constexpr MediaCodes kMediaCodes[] = {
     {15, 15, 2}, {25, 25, 5}, {39, 39, 5}, {16, 16, 3},
 };
 
+// The remote-mode set-up of the header; its variable bytes are the media's MI code, the ink, the
+// media's PH code and the two bytes of the paper path.
+enum SetupValue : uint8_t { kMi = 1, kInk, kPh, kPaper0, kPaper1 };
+constexpr printfile::RecordSpec kRemoteSetup[] = {
+    {"MI", 4, {0, 1, 0, 0}, {0, 0, 0, kMi}},
+    {"IR", 2, {0, 3}, {}},
+    {"SN", 3, {0, 0x01, 0}, {}},
+    {"SN", 3, {0, 0x08, 0}, {}},
+    {"SN", 3, {0, 0x02, 0}, {}},
+    {"SN", 3, {0, 0x03, 0}, {}},
+    {"SN", 3, {0, 0x04, 0}, {}},
+    {"SN", 3, {0, 0x82, 0x47}, {}},
+    {"US", 3, {0, 0, 2}, {}},
+    {"FP", 3, {0, 0, 0}, {}},
+    {"DR", 4, {0, 0x40, 0, 0}, {}},
+    {"DR", 4, {0, 0x01, 0, 0}, {}},
+    {"IK", 2, {0}, {0, kInk}},
+    {"PH", 2, {0}, {0, kPh}},
+    {"PP", 3, {0}, {0, kPaper0, kPaper1}},
+};
+
 // The records of this plug-in's job end.
 constexpr printfile::RecordSpec kJobEnd[] = {
     {"IR", 2, {0, 2}, {}},
@@ -117,20 +138,11 @@ int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
 
 void WriteRemoteSetup(const CCreatePrnFile& job, const PRNFILE_INFO* info, FILE* stream) {
     if (info == nullptr || stream == nullptr) throw int(kRasterInternal);
+    const uint8_t values[] = {job.miCode_, job.inkCode_, job.phCode_, job.paperPath_[0], job.paperPath_[1]};
     Bytes out;
     Append(out, {ESC, '@', ESC, '@'});
     EnterRemote(out);
-    Append(out, {'M', 'I', 4, 0, 0, 1, 0, job.miCode_});
-    Append(out, {'I', 'R', 2, 0, 0, 3});
-    for (uint8_t value : {0x01, 0x08, 0x02, 0x03, 0x04}) Append(out, {'S', 'N', 3, 0, 0, value, 0});
-    Append(out, {'S', 'N', 3, 0, 0, 0x82, 0x47});
-    Append(out, {'U', 'S', 3, 0, 0, 0, 2});
-    Append(out, {'F', 'P', 3, 0, 0, 0, 0});
-    Append(out, {'D', 'R', 4, 0, 0, 0x40, 0, 0});
-    Append(out, {'D', 'R', 4, 0, 0, 0x01, 0, 0});
-    Append(out, {'I', 'K', 2, 0, 0, job.inkCode_});
-    Append(out, {'P', 'H', 2, 0, 0, job.phCode_});
-    Append(out, {'P', 'P', 3, 0, 0, job.paperPath_[0], job.paperPath_[1]});
+    printfile::AppendRecordTable(out, kRemoteSetup, values);
     LeaveRemote(out);
     Write(out, stream);
 }
@@ -164,8 +176,8 @@ int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
     if (named != kRasterOk) return named;
 
     return WithStream(info->prnFilePath, "wb", [&](FILE* stream) {
-        Bytes out(16384, 0x11);
-        Append(out, {0, 0, 0});
+        Bytes out;
+        printfile::AppendSyncRun(out);
         KjlPreamble(out);
         Append(out, {ESC, '@', ESC, '@'});
         EnterRemote(out);

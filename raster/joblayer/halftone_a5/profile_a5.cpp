@@ -32,7 +32,7 @@ constexpr ColumnToWord kHalftoneWords[] = {
 
 }  // namespace
 
-const JobProfile kHalftoneA5Profile{
+constexpr JobProfile kHalftoneA5Profile{
     .acceptsVersion = &Only220,
     .halftoneResources = {"HT", "VesK", 3, ".bin"},
     .settingsFile = "PrintSettings.ini",

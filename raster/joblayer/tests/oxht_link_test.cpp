@@ -40,6 +40,25 @@ TEST(LinkResourceTest, ResourceNamesAndMissingFirstResource) {
     EXPECT_EQ(COXHTLink::ReadFile("", &data), kRasterInvalid);
 }
 
+TEST(LinkResourceTest, ChainReadsExactlyTheNumbersItIsAskedFor) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path() / "HT");
+    for (const char* name : {"VesK101.bin", "VesK102.bin", "VesK103.bin"})
+        joblayer_test::WriteText(folder.path() / "HT" / name, name);
+    COXHTLink link(nullptr, folder.path(), kVesK, kVesKLink);
+    std::vector<std::string> seen;
+    ASSERT_EQ(link.LoadChain(101,
+                             [&](const std::vector<uint8_t>& data, int32_t* next) {
+                                 seen.emplace_back(data.begin(), data.end());
+                                 *next = seen.size() == 1 ? 102 : -1;
+                                 return 0;
+                             }),
+              kRasterOk);
+    EXPECT_EQ(seen, (std::vector<std::string>{"VesK101.bin", "VesK102.bin"}));
+    EXPECT_EQ(link.resourcesRead().size(), 2u);
+    EXPECT_EQ(link.LoadChain(101, [](const std::vector<uint8_t>&, int32_t*) { return 768; }), kRasterMissing);
+}
+
 // Records what the link hands to the writer.
 class RecordingWriter : public CCreatePrn {
 public:

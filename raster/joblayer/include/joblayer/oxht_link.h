@@ -53,14 +53,15 @@ public:
     static int ReadFile(const char* path, std::vector<uint8_t>* buffer);
     int ReadResource(int32_t number, std::vector<uint8_t>* buffer) const;
 
+    // Reads resource files from `next` on, handing each to `set`, which answers the next number (-1
+    // ends the chain); 0, a read failure, or the mapped status of `set`.
+    int LoadChain(int32_t next, const std::function<int32_t(const std::vector<uint8_t>&, int32_t*)>& set);
+
     // The resource files read so far (tests), and the width the engine is handed per line.
     const std::vector<std::filesystem::path>& resourcesRead() const { return resourcesRead_; }
     int enginePixels() const { return enginePixels_; }
 
 private:
-    // Loads resources while the next number is not -1.
-    int LoadChain(int32_t next, const std::function<int32_t(const std::vector<uint8_t>&, int32_t*)>& set);
-
     std::filesystem::path resourceFolder_;
     plugin::ResourceName resources_;
     LinkProfile profile_;
