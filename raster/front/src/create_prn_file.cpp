@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 

@@ -24,15 +24,14 @@ bool AcceptsVersion(uint16_t version) {
 }  // namespace
 
 HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
-    return plugin::RunPluginEntry(
-        info, reinterpret_cast<const void*>(&MakePrnFileEx), &AcceptsVersion,
-        [](const PRNFILE_INFO& record, const plugin::PluginModule& self) {
-            // The halftone library and its memory manager take their place in the rasterizer once
-            // per process, before the first job.
-            static const bool stagesInstalled = (InstallHalftoneStages(), true);
-            (void)stagesInstalled;
-            return MakePrnFileIn(&record, self.folder.string(), self.fileName);
-        });
+    return plugin::RunPluginEntry(info, reinterpret_cast<const void*>(&MakePrnFileEx), &AcceptsVersion,
+                                  [](const PRNFILE_INFO& record, const plugin::PluginModule& self) {
+                                      // The halftone library and its memory manager take their place in the
+                                      // rasterizer once per process, before the first job.
+                                      static const bool stagesInstalled = (InstallHalftoneStages(), true);
+                                      (void)stagesInstalled;
+                                      return MakePrnFileIn(&record, self.folder.string(), self.fileName);
+                                  });
 }
 
 HTSV_EXPORT int32_t MakePrnFile(const PRNFILE_INFO_V100* record) {

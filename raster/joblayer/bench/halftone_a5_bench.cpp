@@ -22,7 +22,9 @@ void BM_MakePrnFileEx(benchmark::State& state) {
     platform::test_support::TempFolder folder;
     const auto chart = folder.path() / "a4.tif";
     joblayer_test::InkChart a4{.width = 5953, .height = 8419};  // 210 x 297 mm at 720 ppi
-    a4.pixel = [](uint32_t x, uint32_t y, int c) { return joblayer_test::InkByte(c, uint8_t((x / 64 + y / 64) * 37)); };
+    a4.pixel = [](uint32_t x, uint32_t y, int c) {
+        return joblayer_test::InkByte(c, uint8_t((x / 64 + y / 64) * 37));
+    };
     joblayer_test::WriteInkChart(chart, a4);
     const auto* mode = kModes[state.range(0)];
     const PRNFILE_INFO info = joblayer_test::A5Job(chart, folder.path() / "a4.prn", mode[0], mode[1]);

@@ -14,5 +14,6 @@ HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
     // process, before the first job.
     static const bool kernelsInstalled = (joblayer::InstallHalftoneA5Kernels(), true);
     (void)kernelsInstalled;
-    return joblayer::MakePrnFileEx(info, reinterpret_cast<const void*>(&MakePrnFileEx), joblayer::kHalftoneA5Profile);
+    return joblayer::MakePrnFileEx(info, reinterpret_cast<const void*>(&MakePrnFileEx),
+                                   joblayer::kHalftoneA5Profile);
 }

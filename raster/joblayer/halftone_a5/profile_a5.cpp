@@ -14,7 +14,8 @@ bool Only220(uint16_t version) {
     return version == 0x220;
 }
 
-std::unique_ptr<CCreatePrn> MakeVesKWriter(const PRNFILE_INFO* info, const std::filesystem::path& nozzlePattern) {
+std::unique_ptr<CCreatePrn> MakeVesKWriter(const PRNFILE_INFO* info,
+                                           const std::filesystem::path& nozzlePattern) {
     return std::make_unique<CCreatePrnVesK>(info, nozzlePattern, 1);
 }
 

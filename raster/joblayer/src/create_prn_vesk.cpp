@@ -141,7 +141,8 @@ void CCreatePrnVesK::WritePageEnd() {
     AppendNozzlePattern();
     Bytes out;
     if ((info_->flags & kPrnFlagNoFormFeed) == 0) {
-        if ((info_->flags & kPrnFlagNozzlePattern) != 0) printfile::Append(out, {printfile::CR, printfile::LF});
+        if ((info_->flags & kPrnFlagNozzlePattern) != 0)
+            printfile::Append(out, {printfile::CR, printfile::LF});
         printfile::Append(out, {printfile::FF});
     }
     printfile::Append(out, {printfile::ESC, '@'});
@@ -206,7 +207,8 @@ int CCreatePrnVesK::WriteLine(const uint8_t* data, size_t count) {
     const size_t copied = sourcePlane < planeBytes_ ? sourcePlane : planeBytes_;
     for (size_t c = 0; c < 8; ++c) {
         std::memcpy(lineBuffer_ + c * planeBytes_, data + c * sourcePlane, copied);
-        if (copied < planeBytes_) std::memset(lineBuffer_ + c * planeBytes_ + copied, 0, planeBytes_ - copied);
+        if (copied < planeBytes_)
+            std::memset(lineBuffer_ + c * planeBytes_ + copied, 0, planeBytes_ - copied);
     }
     lineBuffer_ = svout_put_line(lineBuffer_, lineWidth_);
     if (lineBuffer_ != nullptr) return kRasterOk;

@@ -11,8 +11,8 @@ namespace joblayer {
 // Output channel k takes input channel source[k]; the dark and light inks of a pair sit side by side
 // in the chart and apart in the engine's order, and the light inks and light black are complemented.
 const ChannelMove kVesKChannelMoves[8] = {
-    {0, 0, false}, {4, 1, true}, {1, 2, false}, {5, 3, true},
-    {2, 4, false}, {3, 5, false}, {6, 6, true}, {7, 7, true},
+    {0, 0, false}, {4, 1, true},  {1, 2, false}, {5, 3, true},
+    {2, 4, false}, {3, 5, false}, {6, 6, true},  {7, 7, true},
 };
 
 CDataModify::CDataModify(int width, int inBytesPerPixel, int outBytesPerPixel, int expand)
@@ -45,7 +45,8 @@ int CDataModifyExp::Apply(uint8_t* line) {
     return kRasterOk;
 }
 
-CDataModifyNtoM::CDataModifyNtoM(int width, int inChannels, int outChannels, std::span<const ChannelMove> moves)
+CDataModifyNtoM::CDataModifyNtoM(int width, int inChannels, int outChannels,
+                                 std::span<const ChannelMove> moves)
     : CDataModify(width, inChannels, outChannels, 1), moves_(moves.begin(), moves.end()) {}
 
 int CDataModifyNtoM::Apply(uint8_t* line) {
@@ -77,7 +78,8 @@ std::vector<ChannelMove> IdentityMoves(int channels) {
 }  // namespace
 
 CDataModifyNto8::CDataModifyNto8(int width, int inChannels, std::span<const ChannelMove> moves)
-    : CDataModifyNtoM(width, inChannels, 8, moves.empty() ? std::span<const ChannelMove>(IdentityMoves(inChannels)) : moves) {}
+    : CDataModifyNtoM(width, inChannels, 8,
+                      moves.empty() ? std::span<const ChannelMove>(IdentityMoves(inChannels)) : moves) {}
 
 CDataInput::CDataInput(int width, int height, int samplesPerPixel, int outChannels, int expandX, int expandY,
                        bool trackExtent)
@@ -92,7 +94,8 @@ CDataInput::CDataInput(int width, int height, int samplesPerPixel, int outChanne
 
 int CDataInput::Open() {
     if (!source_.empty() || !line_.empty()) return kRasterInternal;
-    if (width_ <= 0 || samples_ <= 0 || outChannels_ <= 0 || expandX_ <= 0 || expandY_ <= 0) return kRasterInternal;
+    if (width_ <= 0 || samples_ <= 0 || outChannels_ <= 0 || expandX_ <= 0 || expandY_ <= 0)
+        return kRasterInternal;
     // The line must also hold the source line before the modifiers turn it into the output line.
     const size_t lineSize = GetLineSize() > GetSourceLineSize() ? GetLineSize() : GetSourceLineSize();
     try {
@@ -156,7 +159,8 @@ int CDataInput::AddModifier(std::unique_ptr<CDataModify> modifier) {
     return modifiers_.back()->Prepare(line_.size() > GetLineSize() ? line_.size() : GetLineSize());
 }
 
-int CDataInput::FindExtent(const uint8_t* line, int pixels, int bytesPerPixel, uint8_t fill, int* first, int* count) {
+int CDataInput::FindExtent(const uint8_t* line, int pixels, int bytesPerPixel, uint8_t fill, int* first,
+                           int* count) {
     if (line == nullptr || first == nullptr || count == nullptr) return kRasterInvalid;
     int firstInked = -1, lastInked = -1;
     for (int i = 0; i < pixels; ++i) {
@@ -192,15 +196,18 @@ int CDataInputTiff::Open() {
         uint32_t width = 0, height = 0;
         uint16_t samples = 0;
         int result = kRasterOk;
-        if (TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) != 1 ||
-            TIFFGetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) != 1 || width > 0x7FFFFFF || height > 0x7FFFFFF) {
+        if (TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+            TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) != 1 ||
+            TIFFGetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) != 1 || width > 0x7FFFFFF ||
+            height > 0x7FFFFFF) {
             result = kRasterReadError;
         } else {
             width_ = static_cast<int>(width);
             height_ = static_cast<int>(height);
             samples_ = samples;
             fill_ = 0;
-            if (TIFFScanlineSize64(tiff_) != static_cast<uint64_t>(GetSourceLineSize())) result = kRasterReadError;
+            if (TIFFScanlineSize64(tiff_) != static_cast<uint64_t>(GetSourceLineSize()))
+                result = kRasterReadError;
         }
         if (result == kRasterOk) result = CDataInput::Open();
         if (result != kRasterOk) Release();
@@ -222,10 +229,12 @@ int CDataInputTiff::CheckTiff(TiffInfo* info) const {
 }
 
 int CDataInputTiff::ReadSourceLine() {
-    if (tiff_ == nullptr || SourceBuffer() == nullptr || GetLineIndex() % GetExpandY() != 0) return kRasterInvalid;
+    if (tiff_ == nullptr || SourceBuffer() == nullptr || GetLineIndex() % GetExpandY() != 0)
+        return kRasterInvalid;
     const int row = GetLineIndex() / GetExpandY();
     if (row >= height_) return 1;
-    return TIFFReadScanline(tiff_, SourceBuffer(), static_cast<uint32_t>(row), 0) == 1 ? kRasterOk : kRasterReadError;
+    return TIFFReadScanline(tiff_, SourceBuffer(), static_cast<uint32_t>(row), 0) == 1 ? kRasterOk
+                                                                                       : kRasterReadError;
 }
 
 int CDataInputTiff::UpdateExtent() {

@@ -136,11 +136,12 @@ int CHTSV::Prepare() {
 
         Check(FindPrintMode());
         Check(FindPrintHeader());
-        link_ = std::make_unique<COXHTLink>(info_, resourceFolder_, profile_.halftoneResources, profile_.link);
+        link_ =
+            std::make_unique<COXHTLink>(info_, resourceFolder_, profile_.halftoneResources, profile_.link);
 
         uint64_t size = 0;
-        Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution), static_cast<float>(info.vResolution),
-                                    profile_.sizeRows, &size));
+        Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution),
+                                    static_cast<float>(info.vResolution), profile_.sizeRows, &size));
         Check(CheckDiskSpace(info.prnFilePath, size));
         writer_ = profile_.makeWriter(info_, nozzlePattern_);
         if (!writer_) return kRasterNoMemory;
@@ -151,15 +152,17 @@ int CHTSV::Prepare() {
         // An even expansion is left half to the engine, which doubles every dot across.
         const bool doubling = profile_.input.halveEvenExpansion && expandX_ % 2 == 0;
         inputExpandX_ = doubling ? expandX_ / 2 : expandX_;
-        auto input = std::make_unique<CDataInputTiff>(info.inputPath, profile_.input.outChannels, inputExpandX_,
-                                                      expandY_, false, profile_.input.samplesPerPixel);
+        auto input =
+            std::make_unique<CDataInputTiff>(info.inputPath, profile_.input.outChannels, inputExpandX_,
+                                             expandY_, false, profile_.input.samplesPerPixel);
         Check(input->Open());
-        Check(input->AddModifier(std::make_unique<CDataModifyNtoM>(
-            input->GetWidth(), input->GetSamplesPerPixel(), profile_.input.outChannels, profile_.input.channelMoves)));
+        Check(input->AddModifier(
+            std::make_unique<CDataModifyNtoM>(input->GetWidth(), input->GetSamplesPerPixel(),
+                                              profile_.input.outChannels, profile_.input.channelMoves)));
         expansionModifier_ = inputExpandX_ > 1;
         if (expansionModifier_) {
-            Check(input->AddModifier(std::make_unique<CDataModifyExp>(input->GetWidth(), profile_.input.outChannels,
-                                                                      profile_.input.outChannels, inputExpandX_)));
+            Check(input->AddModifier(std::make_unique<CDataModifyExp>(
+                input->GetWidth(), profile_.input.outChannels, profile_.input.outChannels, inputExpandX_)));
         }
         input_ = std::move(input);
 
@@ -245,7 +248,8 @@ int CHTSV::Cleanup() {
     return result;
 }
 
-int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder, const JobProfile& profile) {
+int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,
+                  const JobProfile& profile) {
     CHTSV job(&info, resourceFolder, profile);
     int result = job.Prepare();
     if (result != kRasterOk) return result;

@@ -25,8 +25,8 @@ int EngineLinePixels(int inputPixels, int doubling, const LinkProfile& profile) 
     return (inputPixels + multiple - 1) / multiple * multiple * doubling;
 }
 
-COXHTLink::COXHTLink(const PRNFILE_INFO*, std::filesystem::path resourceFolder, plugin::ResourceName resources,
-                     LinkProfile profile, uint16_t)
+COXHTLink::COXHTLink(const PRNFILE_INFO*, std::filesystem::path resourceFolder,
+                     plugin::ResourceName resources, LinkProfile profile, uint16_t)
     : resourceFolder_(std::move(resourceFolder)), resources_(resources), profile_(profile) {}
 
 COXHTLink::~COXHTLink() {
@@ -71,7 +71,8 @@ int COXHTLink::LoadChain(int32_t next,
 }
 
 int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput* input, CCreatePrn* writer) {
-    if (cmParam == nullptr || htParam == nullptr || input == nullptr || writer == nullptr) return kRasterInvalid;
+    if (cmParam == nullptr || htParam == nullptr || input == nullptr || writer == nullptr)
+        return kRasterInvalid;
     if (colour_ != nullptr || halftone_ != nullptr) return kRasterInternal;
     cmParam_ = cmParam;
     htParam_ = htParam;
@@ -134,12 +135,13 @@ int COXHTLink::Run() {
 }
 
 int COXHTLink::ProcessBand(int* linesDone) {
-    if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || halftone_ == nullptr) return kRasterInvalid;
+    if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || halftone_ == nullptr)
+        return kRasterInvalid;
     int lines = htParam_->secondOutput != 0 ? 1 : 2;
     int outputs = 2;
     int engineLines = 2;
-    const int64_t expected = static_cast<int64_t>(input_->GetHeight()) * input_->GetExpandY() *
-                             (htParam_->secondOutput + 1);
+    const int64_t expected =
+        static_cast<int64_t>(input_->GetHeight()) * input_->GetExpandY() * (htParam_->secondOutput + 1);
     for (auto& output : outputBuffers_) std::fill(output.begin(), output.end(), 0);
 
     const size_t lineSize = input_->GetLineSize();
@@ -165,8 +167,8 @@ int COXHTLink::ProcessBand(int* linesDone) {
         in[i] = inputBuffers_[i].data();
         out[i] = outputBuffers_[i].data();
     }
-    const int32_t status = Halftone(halftone_, in, out, static_cast<int32_t>(planeBytes_), 0, enginePixels_, 0,
-                                    engineLines, *linesDone, 0, 0);
+    const int32_t status = Halftone(halftone_, in, out, static_cast<int32_t>(planeBytes_), 0, enginePixels_,
+                                    0, engineLines, *linesDone, 0, 0);
     if (status != 0) return EngineErrorToResult(status);
     for (int i = 0; i < outputs; ++i) {
         const int written = writer_->WriteLine(outputBuffers_[i].data(), outputBuffers_[i].size());

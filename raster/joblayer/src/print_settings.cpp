@@ -24,7 +24,8 @@ int LoadSection(const std::string& file, const char* section, int minIntegers,
     if (count == 0) return kRasterInvalid;
     rows->reserve(count);
     for (int i = 1; i <= count; ++i) {
-        if (ini.GetValue(file, section, "Table" + std::to_string(i), &value) != kRasterOk) return kRasterInvalid;
+        if (ini.GetValue(file, section, "Table" + std::to_string(i), &value) != kRasterOk)
+            return kRasterInvalid;
         std::vector<int> numbers;
         if (CIniCtrl::SplitIntegers(value, &numbers) != 0) return kRasterInvalid;
         if (static_cast<int>(numbers.size()) < minIntegers) return kRasterInvalid;
@@ -77,8 +78,9 @@ int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, 
     const uint8_t selector = (info.flags & kPrnFlagModeRow1) != 0 ? 1 : 0;
     auto same = [](uint16_t column, int32_t field) { return static_cast<int64_t>(column) == field; };
     for (const PrintModeRow& row : rows) {
-        if (same(row.mediaId, info.mediaId) && same(row.blackInk, info.blackInk) && same(row.hRes, info.hResolution) &&
-            same(row.vRes, info.vResolution) && (row.selector == 255 || row.selector == selector)) {
+        if (same(row.mediaId, info.mediaId) && same(row.blackInk, info.blackInk) &&
+            same(row.hRes, info.hResolution) && same(row.vRes, info.vResolution) &&
+            (row.selector == 255 || row.selector == selector)) {
             *chosen = row;
             return kRasterOk;
         }

@@ -23,8 +23,8 @@ int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPer
     if (!AcceptedResolution(info.xResolution) || !AcceptedResolution(info.yResolution)) {
         // libtiff keeps one flag for both resolutions and reports a missing one as 0: the
         // directory itself tells a missing tag from a wrong value.
-        const bool missing =
-            !TiffDirectoryHasTag(path, TIFFTAG_XRESOLUTION) || !TiffDirectoryHasTag(path, TIFFTAG_YRESOLUTION);
+        const bool missing = !TiffDirectoryHasTag(path, TIFFTAG_XRESOLUTION) ||
+                             !TiffDirectoryHasTag(path, TIFFTAG_YRESOLUTION);
         return missing ? kRasterReadError : kRasterInvalid;
     }
     if (info.xResolution / info.yResolution > 2.0f) return kRasterInvalid;
@@ -47,7 +47,8 @@ int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPer
     if (photometric != PHOTOMETRIC_SEPARATED) return kRasterInvalid;
     if (TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &planar) != 1) return kRasterReadError;
     if (planar != PLANARCONFIG_CONTIG) return kRasterInvalid;
-    if (TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1 || offsets == nullptr) return kRasterReadError;
+    if (TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1 || offsets == nullptr)
+        return kRasterReadError;
     if (out != nullptr) *out = info;
     return kRasterOk;
 }

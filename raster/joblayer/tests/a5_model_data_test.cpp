@@ -45,14 +45,16 @@ TEST(HalftoneA5ModelTest, PrintSettingsAcceptEveryChoiceOfTheModel) {
                 info.blackInk = black;
                 PrintModeRow row{};
                 EXPECT_EQ(FindPrintMode(modes, info, &row), kRasterOk)
-                    << info.mediaId << " " << info.hResolution << "x" << info.vResolution << " black " << black;
+                    << info.mediaId << " " << info.hResolution << "x" << info.vResolution << " black "
+                    << black;
                 EXPECT_EQ(row.colourEngine, 0);  // the lookup-table engine
             }
         }
         for (int code : paperCodes) {
             info.paperCode = code;
             PrintHeaderRow header{};
-            EXPECT_EQ(FindPrintHeader(headers, info, &header), kRasterOk) << info.mediaId << " paper " << code;
+            EXPECT_EQ(FindPrintHeader(headers, info, &header), kRasterOk)
+                << info.mediaId << " paper " << code;
         }
     }
 }

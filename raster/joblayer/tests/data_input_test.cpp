@@ -45,7 +45,8 @@ TEST(DataModifyTest, EightToEightReordersAndComplements) {
     ASSERT_EQ(modify.Prepare(8), kRasterOk);
     uint8_t pixel[8] = {10, 20, 30, 40, 50, 60, 70, 80};
     ASSERT_EQ(modify.Apply(pixel), kRasterOk);
-    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 8), (std::vector<uint8_t>{10, 205, 20, 195, 30, 40, 185, 175}));
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 8),
+              (std::vector<uint8_t>{10, 205, 20, 195, 30, 40, 185, 175}));
 }
 
 TEST(DataModifyTest, ExpansionRepeatsEachPixel) {

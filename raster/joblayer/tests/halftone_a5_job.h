@@ -25,7 +25,8 @@ inline const PrintMode kA5Modes[] = {{720, 720, 2}, {1440, 720, 2}, {2880, 1440,
 
 // The raster commands with every carriage return made the absolute position of the line start (the
 // start of 0 our jobs use), which the decoder follows.
-inline std::vector<uint8_t> CarriageReturnsAsPositions(const std::vector<uint8_t>& raster, int hRes, int vRes) {
+inline std::vector<uint8_t> CarriageReturnsAsPositions(const std::vector<uint8_t>& raster, int hRes,
+                                                       int vRes) {
     devices::RasterCommandReader reader(hRes, vRes);
     std::vector<uint8_t> out;
     size_t at = 0;
@@ -44,7 +45,8 @@ inline std::vector<uint8_t> CarriageReturnsAsPositions(const std::vector<uint8_t
             out.insert(out.end(), raster.begin() + static_cast<long>(at), raster.end());
             break;
         }
-        out.insert(out.end(), raster.begin() + static_cast<long>(at), raster.begin() + static_cast<long>(at + used));
+        out.insert(out.end(), raster.begin() + static_cast<long>(at),
+                   raster.begin() + static_cast<long>(at + used));
         at += used;
     }
     return out;

@@ -55,7 +55,8 @@ protected:
     std::vector<uint8_t> RasterOf(const PRNFILE_INFO& info) {
         const std::string file = ReadText(info.prnFilePath);
         std::vector<joblayer::PrintHeaderRow> headers;
-        const auto settings = std::filesystem::path(HALFTONE_A5_PATH).parent_path() / "HalftoneA5/Resources/PrintSettings.ini";
+        const auto settings =
+            std::filesystem::path(HALFTONE_A5_PATH).parent_path() / "HalftoneA5/Resources/PrintSettings.ini";
         EXPECT_EQ(joblayer::LoadPrintHeaders(settings.string(), &headers), kRasterOk);
         joblayer::PrintHeaderRow header{};
         EXPECT_EQ(joblayer::FindPrintHeader(headers, info, &header), kRasterOk);
@@ -79,7 +80,8 @@ TEST_P(HalftoneA5PrintTest, RampsPrintMoreInkAsTheirLevelRises) {
     ASSERT_EQ(job.Print(info), kRasterOk);
     const int expandX = mode.hRes / 720, expandY = mode.vRes / 720;
     const int width = int(kChartWidth) * expandX;
-    const devices::DecodedRaster decoded = devices::decode_raster(RasterOf(info), 8, mode.hRes, mode.vRes, width);
+    const devices::DecodedRaster decoded =
+        devices::decode_raster(RasterOf(info), 8, mode.hRes, mode.vRes, width);
     ASSERT_TRUE(decoded.ok);
     // Dots per strip and patch, over every plane.
     double dots[kInks][kPatches] = {};
@@ -94,7 +96,8 @@ TEST_P(HalftoneA5PrintTest, RampsPrintMoreInkAsTheirLevelRises) {
     for (int ink = 0; ink < kInks; ++ink) {
         SCOPED_TRACE(ink);
         EXPECT_EQ(dots[ink][0], 0);
-        for (int patch = 1; patch < kPatches; ++patch) EXPECT_GT(dots[ink][patch], dots[ink][patch - 1]) << patch;
+        for (int patch = 1; patch < kPatches; ++patch)
+            EXPECT_GT(dots[ink][patch], dots[ink][patch - 1]) << patch;
     }
 }
 
@@ -113,7 +116,9 @@ TEST(HalftoneA5ChartTest, DISABLED_BothRowsOfATwoRowChartPrintAt1440x720) {
     const auto chart = job.folder() / "rows.tif";
     // Row 0 inks the left half, row 1 the right half, in the first channel.
     InkChart rows{.width = 16, .height = 2};
-    rows.pixel = [](uint32_t x, uint32_t y, int c) { return InkByte(c, c == 0 && (x < 8) == (y == 0) ? 255 : 0); };
+    rows.pixel = [](uint32_t x, uint32_t y, int c) {
+        return InkByte(c, c == 0 && (x < 8) == (y == 0) ? 255 : 0);
+    };
     WriteInkChart(chart, rows);
     const PRNFILE_INFO info = job.Job(chart, {1440, 720, 2});
     ASSERT_EQ(job.Print(info), kRasterOk);

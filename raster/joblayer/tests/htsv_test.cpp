@@ -25,7 +25,9 @@ protected:
         chart = folder.path() / "chart.tif";
         prn = folder.path() / "chart.prn";
         InkChart ink;
-        ink.pixel = [](uint32_t x, uint32_t, int c) { return joblayer_test::InkByte(c, c == 5 ? uint8_t(30 * x) : 0); };
+        ink.pixel = [](uint32_t x, uint32_t, int c) {
+            return joblayer_test::InkByte(c, c == 5 ? uint8_t(30 * x) : 0);
+        };
         joblayer_test::WriteInkChart(chart, ink);
     }
     void TearDown() override { plugin::SetFreeSpaceQueryForTesting({}); }
@@ -55,15 +57,17 @@ TEST_F(DriverTest, JobChecksAsOneTable) {
     } cases[] = {
         {"valid", [](PRNFILE_INFO&) {}, kRasterOk},
         {"upper-case .TIF", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, upper); }, kRasterOk},
-        {".tifx", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, folder.path() / "chart.tifx"); }, kRasterInvalid},
-        {"flags 0x18", [&](PRNFILE_INFO& i) { i.flags = 0x18, CopyPath(i.calibPath, chart); }, kRasterInvalid},
+        {".tifx", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, folder.path() / "chart.tifx"); },
+         kRasterInvalid},
+        {"flags 0x18", [&](PRNFILE_INFO& i) { i.flags = 0x18, CopyPath(i.calibPath, chart); },
+         kRasterInvalid},
         {"calibration that does not open",
          [&](PRNFILE_INFO& i) { i.flags = 0x08, CopyPath(i.calibPath, folder.path() / "absent.clb"); },
          kRasterInvalid},
         {"black ink 2", [](PRNFILE_INFO& i) { i.blackInk = 2; }, kRasterInvalid},
         {"auto cut 2", [](PRNFILE_INFO& i) { i.autoCut = 2; }, kRasterInvalid},
-        {"360 ppi at h_res 1000", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, ppi360), i.hResolution = 1000; },
-         kRasterInvalid},
+        {"360 ppi at h_res 1000",
+         [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, ppi360), i.hResolution = 1000; }, kRasterInvalid},
         {"4 samples", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, samples4); }, kRasterInvalid},
         {"300 ppi", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, ppi300); }, kRasterInvalid},
         {"720 x 180 ppi", [&](PRNFILE_INFO& i) { CopyPath(i.inputPath, ppi180); }, kRasterInvalid},
@@ -146,11 +150,14 @@ private:
 
 TEST_F(DriverTest, FailedRasterSectionLeavesNoFile) {
     JobProfile profile = kHalftoneA5Profile;
-    profile.makeWriter = [](const PRNFILE_INFO* info, const std::filesystem::path& pattern) -> std::unique_ptr<CCreatePrn> {
+    profile.makeWriter = [](const PRNFILE_INFO* info,
+                            const std::filesystem::path& pattern) -> std::unique_ptr<CCreatePrn> {
         return std::make_unique<FailingWriter>(info, pattern);
     };
     InkChart ink{.width = 64, .height = 64};
-    ink.pixel = [](uint32_t x, uint32_t y, int c) { return joblayer_test::InkByte(c, c < 4 ? uint8_t(x * 7 + y * 3) : 0); };
+    ink.pixel = [](uint32_t x, uint32_t y, int c) {
+        return joblayer_test::InkByte(c, c < 4 ? uint8_t(x * 7 + y * 3) : 0);
+    };
     joblayer_test::WriteInkChart(chart, ink);
     const PRNFILE_INFO info = A5Job(chart, prn, 1440, 720);
 

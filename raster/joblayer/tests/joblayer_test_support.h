@@ -72,8 +72,8 @@ void CopyPath(char (&field)[N], const std::filesystem::path& path) {
     std::strncpy(field, path.c_str(), N - 1);
 }
 
-inline PRNFILE_INFO A5Job(const std::filesystem::path& chart, const std::filesystem::path& prnFile, int hRes = 720,
-                          int vRes = 720) {
+inline PRNFILE_INFO A5Job(const std::filesystem::path& chart, const std::filesystem::path& prnFile,
+                          int hRes = 720, int vRes = 720) {
     PRNFILE_INFO info{};
     CopyPath(info.inputPath, chart);
     CopyPath(info.prnFilePath, prnFile);

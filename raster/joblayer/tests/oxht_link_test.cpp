@@ -21,8 +21,8 @@ constexpr plugin::ResourceName kVesK{"HT", "VesK", 3, ".bin"};
 
 TEST(EngineErrorToResultTest, MapsEveryRange) {
     const std::pair<int32_t, int> cases[] = {
-        {0, 0},     {-6, -6},    {257, -9},   {258, -9},   {259, -10},  {260, -10}, {512, -11},
-        {767, -11}, {768, -12},  {1023, -12}, {1024, -10}, {1, -10},    {256, -10},
+        {0, 0},     {-6, -6},   {257, -9},   {258, -9},   {259, -10}, {260, -10}, {512, -11},
+        {767, -11}, {768, -12}, {1023, -12}, {1024, -10}, {1, -10},   {256, -10},
     };
     for (auto [status, result] : cases) EXPECT_EQ(EngineErrorToResult(status), result) << status;
 }
@@ -78,7 +78,8 @@ protected:
         MemInit();
     }
     // A chart of `height` rows through the A5 engine at 720 x 720.
-    int Run(uint32_t width, uint32_t height, RecordingWriter& writer, COXHTLink& link, int32_t inputKind = 9) {
+    int Run(uint32_t width, uint32_t height, RecordingWriter& writer, COXHTLink& link,
+            int32_t inputKind = 9) {
         joblayer_test::InkChart chart{.width = width, .height = height};
         chart.pixel = [](uint32_t, uint32_t, int c) { return joblayer_test::InkByte(c, c == 0 ? 200 : 0); };
         joblayer_test::WriteInkChart(folder.path() / "chart.tif", chart);

@@ -26,14 +26,15 @@ TEST(PrintSettingsTest, LoadsAsTheFileSays) {
         int modes, headers;
     } cases[] = {
         {"missing file", "", kRasterMissing, kRasterMissing},
-        {"valid", "[PrintMode]\nNum=1\nTable1=" + kRow13 + "\n[PrintHeader]\nNum=1\nTable1=" + kHeader18 + "\n",
+        {"valid",
+         "[PrintMode]\nNum=1\nTable1=" + kRow13 + "\n[PrintHeader]\nNum=1\nTable1=" + kHeader18 + "\n",
          kRasterOk, kRasterOk},
         {"CR LF lines", "[PrintMode]\r\nNum=1\r\nTable1=" + kRow13 + "\r\n", kRasterOk, kRasterInvalid},
         {"Num 0", "[PrintMode]\nNum=0\nTable1=" + kRow13 + "\n", kRasterInvalid, kRasterInvalid},
         {"Num absent", "[PrintMode]\nTable1=" + kRow13 + "\n", kRasterInvalid, kRasterInvalid},
         {"row missing", "[PrintMode]\nNum=2\nTable1=" + kRow13 + "\n", kRasterInvalid, kRasterInvalid},
-        {"header row of 17", "[PrintHeader]\nNum=1\nTable1=15 0 15 2 1 0 0 1 0 0 0 71 0 0 0 0 2\n", kRasterInvalid,
-         kRasterInvalid},
+        {"header row of 17", "[PrintHeader]\nNum=1\nTable1=15 0 15 2 1 0 0 1 0 0 0 71 0 0 0 0 2\n",
+         kRasterInvalid, kRasterInvalid},
         {"semicolons", "[PrintMode]\nNum=1\nTable1=15;0;144;720;720;0;0;1;0;2;17;255;0\n", kRasterInvalid,
          kRasterInvalid},
         {"token 1a skipped", "[PrintMode]\nNum=1\nTable1=1a, " + kRow13 + "\n", kRasterOk, kRasterInvalid},
@@ -45,10 +46,12 @@ TEST(PrintSettingsTest, LoadsAsTheFileSays) {
          kRasterInvalid},
         {"other section ends it", "[PrintMode]\n[Other]\nNum=1\nTable1=" + kRow13 + "\n", kRasterInvalid,
          kRasterInvalid},
-        {"value of 260 characters", "[PrintMode]\nNum=1\nTable1=" + kRow13 + std::string(260 - kRow13.size(), ' ') + "\n",
+        {"value of 260 characters",
+         "[PrintMode]\nNum=1\nTable1=" + kRow13 + std::string(260 - kRow13.size(), ' ') + "\n",
          kRasterInvalid, kRasterInvalid},
-        {"value of 259 characters", "[PrintMode]\nNum=1\nTable1=" + kRow13 + std::string(259 - kRow13.size(), ' ') + "\n",
-         kRasterOk, kRasterInvalid},
+        {"value of 259 characters",
+         "[PrintMode]\nNum=1\nTable1=" + kRow13 + std::string(259 - kRow13.size(), ' ') + "\n", kRasterOk,
+         kRasterInvalid},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -67,8 +70,10 @@ TEST(PrintSettingsTest, LoadsAsTheFileSays) {
 TEST(PrintSettingsTest, RowColumnsKeepTheirWidths) {
     TempFolder folder;
     const auto file = folder.path() / "PrintSettings.ini";
-    WriteText(file, "[PrintMode]\nNum=1\nTable1=70000,1,2,3,4,5,6,7,8,9,18,511,258,99\n[PrintHeader]\nNum=1\nTable1=" +
-                        std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 65536 19") + "\n");
+    WriteText(
+        file,
+        "[PrintMode]\nNum=1\nTable1=70000,1,2,3,4,5,6,7,8,9,18,511,258,99\n[PrintHeader]\nNum=1\nTable1=" +
+            std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 65536 19") + "\n");
     std::vector<PrintModeRow> modes;
     ASSERT_EQ(LoadPrintModes(file.string(), kPrintModeLayout13, &modes), kRasterOk);
     EXPECT_EQ(modes[0].mediaId, 70000 & 0xFFFF);
@@ -82,7 +87,8 @@ TEST(PrintSettingsTest, RowColumnsKeepTheirWidths) {
 }
 
 TEST(PrintSettingsTest, FirstMatchingRowWins) {
-    const auto row = [](uint16_t media, uint16_t ink, uint16_t h, uint16_t v, uint8_t selector, uint16_t tag) {
+    const auto row = [](uint16_t media, uint16_t ink, uint16_t h, uint16_t v, uint8_t selector,
+                        uint16_t tag) {
         PrintModeRow r{};
         r.mediaId = media;
         r.blackInk = ink;
@@ -92,7 +98,8 @@ TEST(PrintSettingsTest, FirstMatchingRowWins) {
         r.colourValue = tag;
         return r;
     };
-    const PrintModeRow rows[] = {row(15, 0, 720, 720, 0, 1), row(15, 0, 720, 720, 255, 2), row(15, 0, 720, 720, 1, 3)};
+    const PrintModeRow rows[] = {row(15, 0, 720, 720, 0, 1), row(15, 0, 720, 720, 255, 2),
+                                 row(15, 0, 720, 720, 1, 3)};
     PRNFILE_INFO info{};
     info.mediaId = 15;
     info.hResolution = 720;

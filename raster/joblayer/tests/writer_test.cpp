@@ -23,7 +23,8 @@ std::string Text(const printfile::Bytes& bytes) {
 
 class WriterTest : public ::testing::Test {
 protected:
-    WriterTest() : info(joblayer_test::A5Job(folder.path() / "chart.tif", folder.path() / "out.prn", 1440, 720)) {
+    WriterTest()
+        : info(joblayer_test::A5Job(folder.path() / "chart.tif", folder.path() / "out.prn", 1440, 720)) {
         header.column[2] = 15;
         header.column[3] = 2;
         header.column[4] = 1;
@@ -60,11 +61,13 @@ TEST_F(WriterTest, PaperCodesAndBlackInkOfTheRecords) {
     for (int code = 0; code < 4; ++code) {
         info.paperCode = code;
         CCreatePrnVesK writer(&info, pattern, 1);
-        EXPECT_NE(Text(writer.BuildJobSetup(header)).find("PP\x03\0\0"s + pp[code]), std::string::npos) << code;
+        EXPECT_NE(Text(writer.BuildJobSetup(header)).find("PP\x03\0\0"s + pp[code]), std::string::npos)
+            << code;
     }
     info.paperCode = 0;
     info.blackInk = 1;
-    EXPECT_NE(Text(CCreatePrnVesK(&info, pattern, 1).BuildJobSetup(header)).find("IK\x02\0\0Q"s), std::string::npos);
+    EXPECT_NE(Text(CCreatePrnVesK(&info, pattern, 1).BuildJobSetup(header)).find("IK\x02\0\0Q"s),
+              std::string::npos);
     for (auto [paper, ink] : {std::pair{4, 0}, std::pair{-1, 0}, std::pair{0, 2}}) {
         info.paperCode = paper;
         info.blackInk = ink;

@@ -69,7 +69,7 @@ bool decode_overlap(Engine& e, int mode) {
         int single, low, high, base, phases;
     };
     static constexpr Family kFamilies[] = {
-        {0, 0, 0, 0, 1}, {1, 16, 31, 1, 1}, {2, 32, 47, 2, 2},
+        {0, 0, 0, 0, 1},   {1, 16, 31, 1, 1}, {2, 32, 47, 2, 2},
         {3, 48, 63, 3, 4}, {5, 80, 95, 5, 4}, {6, 96, 111, 6, 8},
     };
     for (const Family& f : kFamilies) {
@@ -387,9 +387,9 @@ int svout_set_mode(int width, int h_res, int v_res, int channels, int odd_shift,
 namespace {
 
 constexpr SvStartCommand kVesKCommands[] = {
-    SvStartCommand::graphics,    SvStartCommand::unit,        SvStartCommand::direction,
-    SvStartCommand::k,           SvStartCommand::weave,       SvStartCommand::dot_size,
-    SvStartCommand::page_length, SvStartCommand::page_format, SvStartCommand::paper_size,
+    SvStartCommand::graphics,    SvStartCommand::unit,         SvStartCommand::direction,
+    SvStartCommand::k,           SvStartCommand::weave,        SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format,  SvStartCommand::paper_size,
     SvStartCommand::raster_res,  SvStartCommand::initial_feed,
 };
 
@@ -428,8 +428,9 @@ const SvStartProfile kSvStartVesK{kVesKCommands, true};
 
 int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
     Engine& e = engine();
-    if (!svout_detail::record_mode(r.width, r.h_res, r.v_res, r.channels, r.odd_shift, r.check_only, r.sv_code,
-                                   r.write, r.dot_size, r.start, r.overlap_mode, r.repeat >= 2 ? r.repeat : 1)) {
+    if (!svout_detail::record_mode(r.width, r.h_res, r.v_res, r.channels, r.odd_shift, r.check_only,
+                                   r.sv_code, r.write, r.dot_size, r.start, r.overlap_mode,
+                                   r.repeat >= 2 ? r.repeat : 1)) {
         return 0;
     }
     e.line_return_by_cr = profile.line_return_by_cr;

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/disk_space.h"
@@ -26,7 +26,8 @@ PluginModule PluginModuleOf(const void* address) {
 int RunPluginEntry(const PRNFILE_INFO* info, const void* moduleAddress, VersionRule acceptsVersion,
                    const PluginJob& job) {
     try {
-        if (info == nullptr || info->inputPath[0] == '\0' || info->prnFilePath[0] == '\0') return kRasterInvalid;
+        if (info == nullptr || info->inputPath[0] == '\0' || info->prnFilePath[0] == '\0')
+            return kRasterInvalid;
         if (acceptsVersion != nullptr && !acceptsVersion(info->version)) return kRasterInvalid;
         const PluginModule module = PluginModuleOf(moduleAddress);
         if (module.fileName.empty()) return kRasterInternal;

@@ -42,7 +42,8 @@ TEST(PluginEntryTest, RecordChecksComeBeforeTheJob) {
     noOutput.prnFilePath[0] = '\0';
     const PRNFILE_INFO older = Record(0x210);
     const PRNFILE_INFO newer = Record(0x230);
-    for (const PRNFILE_INFO* info : std::initializer_list<const PRNFILE_INFO*>{nullptr, &noInput, &noOutput, &older, &newer})
+    for (const PRNFILE_INFO* info :
+         std::initializer_list<const PRNFILE_INFO*>{nullptr, &noInput, &noOutput, &older, &newer})
         EXPECT_EQ(Entry(info, job), kRasterInvalid);
     EXPECT_EQ(calls, 0);
 
@@ -55,9 +56,11 @@ TEST(PluginEntryTest, RecordChecksComeBeforeTheJob) {
 
 TEST(PluginEntryTest, AnyExceptionIsAnInternalError) {
     const PRNFILE_INFO good = Record();
-    EXPECT_EQ(Entry(&good, [](const PRNFILE_INFO&, const PluginModule&) -> int { throw std::runtime_error("x"); }),
+    EXPECT_EQ(
+        Entry(&good, [](const PRNFILE_INFO&, const PluginModule&) -> int { throw std::runtime_error("x"); }),
+        kRasterInternal);
+    EXPECT_EQ(Entry(&good, [](const PRNFILE_INFO&, const PluginModule&) -> int { throw 7; }),
               kRasterInternal);
-    EXPECT_EQ(Entry(&good, [](const PRNFILE_INFO&, const PluginModule&) -> int { throw 7; }), kRasterInternal);
 }
 
 TEST(ResourceFileTest, OnlyTheFileNameCarriesTheNumber) {
@@ -69,7 +72,8 @@ TEST(ResourceFileTest, OnlyTheFileNameCarriesTheNumber) {
 }
 
 TEST(SizeEstimateTest, FirstRowOfThePairAndSixtyFourBitBytes) {
-    constexpr SizeEstimateRow rows[] = {{720, 720, 70}, {1440, 720, 0}, {2880, 1440, 40}, {0, 0, 0}, {90, 90, 5}};
+    constexpr SizeEstimateRow rows[] = {
+        {720, 720, 70}, {1440, 720, 0}, {2880, 1440, 40}, {0, 0, 0}, {90, 90, 5}};
     EXPECT_EQ(EstimatePercent(rows, 720, 720), 70);
     EXPECT_EQ(EstimatePercent(rows, 1440, 720), std::nullopt);  // a percent of 0 estimates nothing
     EXPECT_EQ(EstimatePercent(rows, 2880, 720), std::nullopt);

@@ -26,7 +26,8 @@ public:
     virtual int StartRaster(const HalftoneParam* param, const PrintModeRow* mode, float widthInches,
                             float lengthInches);
     virtual int EndRaster();
-    // kRasterInternal when open, kRasterInvalid without a print path, kRasterQueryFailed when it does not open.
+    // kRasterInternal when open, kRasterInvalid without a print path, kRasterQueryFailed when it does not
+    // open.
     virtual int Open(const char* mode);
     virtual int Close();
     virtual int Flush();

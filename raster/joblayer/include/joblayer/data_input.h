@@ -119,7 +119,8 @@ public:
     int GetExtentCount() const { return extentCount_; }
 
     // First and count of the pixels with any byte other than fill; count 0 for none.
-    static int FindExtent(const uint8_t* line, int pixels, int bytesPerPixel, uint8_t fill, int* first, int* count);
+    static int FindExtent(const uint8_t* line, int pixels, int bytesPerPixel, uint8_t fill, int* first,
+                          int* count);
 
 protected:
     virtual int ReadSourceLine() = 0;

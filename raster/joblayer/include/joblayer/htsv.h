@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/prnfile_info.h"
-#include "engine/halftone_library.h"
 #include "engine/cm_table.h"
+#include "engine/halftone_library.h"
 #include "joblayer/create_prn.h"
 #include "joblayer/data_input.h"
 #include "joblayer/oxht_link.h"
@@ -79,6 +79,7 @@ private:
 // The work of an exported MakePrnFileEx on a profile: the shell's record checks, then the driver.
 int MakePrnFileEx(const PRNFILE_INFO* info, const void* moduleAddress, const JobProfile& profile);
 // The same with the resource folder given (tests run the driver without a plug-in file).
-int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder, const JobProfile& profile);
+int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,
+                  const JobProfile& profile);
 
 }  // namespace joblayer

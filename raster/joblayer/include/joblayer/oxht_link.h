@@ -23,9 +23,9 @@ int EngineErrorToResult(int32_t status);
 
 // How a plug-in drives its engine through the link.
 struct LinkProfile {
-    int planes;               // bit planes per output line
-    int32_t shortBandPair;    // HalftoneParam word 2 value with which a short last band is halftoned as a pair
-    int padMultiple;          // the engine's input line is padded with no-ink pixels to a multiple of this
+    int planes;             // bit planes per output line
+    int32_t shortBandPair;  // HalftoneParam word 2 value with which a short last band is halftoned as a pair
+    int padMultiple;        // the engine's input line is padded with no-ink pixels to a multiple of this
 };
 inline constexpr LinkProfile kVesKLink{8, 9, 2};
 

@@ -14,19 +14,19 @@
 namespace joblayer {
 
 struct PrintModeRow {
-    uint16_t mediaId;           // 0
-    uint16_t blackInk;          // 1
-    uint16_t colourTable;       // 2: CmParam word 8
-    uint16_t hRes;              // 3
-    uint16_t vRes;              // 4
-    uint16_t colourValue;       // 5: CmParam word 7
-    uint16_t colourEngine;      // 6: CmParam word 10 (7 = text-configured engine)
-    uint16_t halftoneMode;      // 7: HalftoneParam word 0
-    uint16_t halftoneValue;     // 8: HalftoneParam word 1
-    uint16_t bitsPerDot;        // 9: HalftoneParam word 6
-    uint16_t dotSize;           // 10: the column plus 100
-    uint8_t selector;           // 11: 255 any job, else job flag 0x20 as 0 or 1
-    uint8_t interleaveOption;   // 12: sent by family B's start, not read here
+    uint16_t mediaId;          // 0
+    uint16_t blackInk;         // 1
+    uint16_t colourTable;      // 2: CmParam word 8
+    uint16_t hRes;             // 3
+    uint16_t vRes;             // 4
+    uint16_t colourValue;      // 5: CmParam word 7
+    uint16_t colourEngine;     // 6: CmParam word 10 (7 = text-configured engine)
+    uint16_t halftoneMode;     // 7: HalftoneParam word 0
+    uint16_t halftoneValue;    // 8: HalftoneParam word 1
+    uint16_t bitsPerDot;       // 9: HalftoneParam word 6
+    uint16_t dotSize;          // 10: the column plus 100
+    uint8_t selector;          // 11: 255 any job, else job flag 0x20 as 0 or 1
+    uint8_t interleaveOption;  // 12: sent by family B's start, not read here
 };
 static_assert(sizeof(PrintModeRow) == 24);
 

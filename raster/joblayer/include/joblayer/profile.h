@@ -23,7 +23,12 @@ enum class RowSource : uint8_t { settingsFile, compiled, none };
 // A print-mode column that fills a word of one of the engine's parameter records.
 struct ColumnToWord {
     enum Column : uint8_t {
-        colourTable, colourValue, colourEngine, halftoneMode, halftoneValue, bitsPerDot,
+        colourTable,
+        colourValue,
+        colourEngine,
+        halftoneMode,
+        halftoneValue,
+        bitsPerDot,
     } column;
     uint8_t word;
 };

@@ -42,7 +42,7 @@ struct SvStartRequest {
     int width = 0, h_res = 0, v_res = 0, channels = 0, odd_shift = 0, check_only = 0, sv_code = 0;
     SvWriteFn write;
     int dot_size = 0;
-    int start = 0;        // horizontal start in dots of h_res
+    int start = 0;  // horizontal start in dots of h_res
     int32_t paper_width = 0;
     int overlap_mode = 0;
     int32_t top_offset = 0;  // dots of v_res

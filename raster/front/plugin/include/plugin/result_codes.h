@@ -7,7 +7,7 @@ enum RasterResult : int {
     kRasterOk = 0,
     kRasterNoVerticalResolution = -1,  // the chart TIFF has no tag 283
     kRasterDiskFull = -2,
-    kRasterCannotOpen = -3,  // the print file cannot be created or appended to
+    kRasterCannotOpen = -3,   // the print file cannot be created or appended to
     kRasterQueryFailed = -4,  // a disk or file query failed, or a file does not open
     kRasterReadError = -5,
     kRasterWriteError = -6,
