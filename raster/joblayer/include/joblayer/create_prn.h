@@ -40,10 +40,9 @@ public:
     int WriteHeader(const PrintHeaderRow* header);
     int WriteTrailer();
 
-    // The margin accessors of the raster-conversion writers (rows of the top and left margins);
-    // 0 rows here.
-    virtual int TopMarginRows() const { return 0; }
-    virtual int LeftMarginDots() const { return 0; }
+    // The margin rows the raster-conversion writers print above and below the image; 0 here.
+    virtual int GetTopMargin() const { return 0; }
+    virtual int GetBottomMargin() const { return 0; }
 
     // Writes exactly count bytes to the open file; throws kRasterInvalid (no data, no file, count 0)
     // or kRasterWriteError / kRasterDiskFull on a short write.
