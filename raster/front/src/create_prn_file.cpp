@@ -5,18 +5,21 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 
+#include "printfile/framing.h"
 #include "result_codes.h"
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t FF = 0x0C;
-constexpr uint8_t CR = 0x0D;
+using printfile::Append;
+using printfile::AppendU32;
+using printfile::Bytes;
+using printfile::ESC;
+using printfile::FF;
 
-constexpr char kProductName[] = "ORVEX Tresselon";
 constexpr char kNozzlePatternFile[] = "NozzlePattern.prn";
 
 struct MediaCodes {
@@ -30,31 +33,42 @@ constexpr MediaCodes kMediaCodes[] = {
     {15, 15, 2}, {25, 25, 5}, {39, 39, 5}, {16, 16, 3},
 };
 
-using Bytes = std::vector<uint8_t>;
+// The remote-mode set-up of the header; its variable bytes are the media's MI code, the ink, the
+// media's PH code and the two bytes of the paper path.
+enum SetupValue : uint8_t { kMi = 1, kInk, kPh, kPaper0, kPaper1 };
+constexpr printfile::RecordSpec kRemoteSetup[] = {
+    {"MI", 4, {0, 1, 0, 0}, {0, 0, 0, kMi}},
+    {"IR", 2, {0, 3}, {}},
+    {"SN", 3, {0, 0x01, 0}, {}},
+    {"SN", 3, {0, 0x08, 0}, {}},
+    {"SN", 3, {0, 0x02, 0}, {}},
+    {"SN", 3, {0, 0x03, 0}, {}},
+    {"SN", 3, {0, 0x04, 0}, {}},
+    {"SN", 3, {0, 0x82, 0x47}, {}},
+    {"US", 3, {0, 0, 2}, {}},
+    {"FP", 3, {0, 0, 0}, {}},
+    {"DR", 4, {0, 0x40, 0, 0}, {}},
+    {"DR", 4, {0, 0x01, 0, 0}, {}},
+    {"IK", 2, {0}, {0, kInk}},
+    {"PH", 2, {0}, {0, kPh}},
+    {"PP", 3, {0}, {0, kPaper0, kPaper1}},
+};
 
-void Append(Bytes& out, std::initializer_list<uint8_t> bytes) {
-    out.insert(out.end(), bytes);
-}
-void Append(Bytes& out, const char* text) {
-    out.insert(out.end(), text, text + std::strlen(text));
-}
-void AppendU16(Bytes& out, uint32_t value) {
-    Append(out, {uint8_t(value), uint8_t(value >> 8)});
-}
-void AppendU32(Bytes& out, uint32_t value) {
-    Append(out, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
-}
+// The records of this plug-in's job end.
+constexpr printfile::RecordSpec kJobEnd[] = {
+    {"IR", 2, {0, 2}, {}},
+    {"LD", 0, {}, {}},
+    {"JE", 1, {0}, {}},
+};
 
 void EnterRemote(Bytes& out) {
-    Append(out, {ESC, '(', 'R', 0x08, 0x00, 0x00});
-    Append(out, "REMOTE1");
+    printfile::AppendRemoteEnter(out);
 }
 void LeaveRemote(Bytes& out) {
-    Append(out, {ESC, 0x00, 0x00, 0x00});
+    printfile::AppendRemoteExit(out);
 }
 void KjlPreamble(Bytes& out) {
-    Append(out, {ESC, 0x01});
-    Append(out, "@KJL 1284.4\n@KJL     \n");
+    printfile::AppendJobLanguageStart(out);
 }
 
 void Write(const Bytes& bytes, FILE* stream) {
@@ -93,25 +107,9 @@ void CCreatePrnFile::SetPageSize(float widthInches, float heightInches) {
 
 int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
     if (info == nullptr) return kRasterInternal;
-    const std::string name = std::to_string(info->hResolution) + "x" + std::to_string(info->vResolution);
-    const auto n = static_cast<uint32_t>(name.size());
-
-    jobStart_.clear();
-    Append(jobStart_, "JS");
-    AppendU16(jobStart_, 0x14 + n);
-    Append(jobStart_, {0, 0, 0});
-    Append(jobStart_, kProductName);
-    Append(jobStart_, " ");
-    Append(jobStart_, name.c_str());
-    Append(jobStart_, {0});
-
-    jobHeader_.clear();
-    Append(jobHeader_, "JH");
-    AppendU16(jobHeader_, 0x16 + n);
-    Append(jobHeader_, {0, 2, 0, 0, 0, 0});
-    Append(jobHeader_, kProductName);
-    Append(jobHeader_, " ");
-    Append(jobHeader_, name.c_str());
+    const std::string name = printfile::JobName(info->hResolution, info->vResolution);
+    jobStart_ = printfile::JobStartRecord(name);
+    jobHeader_ = printfile::JobHeaderRecord(name);
 
     const MediaCodes* media = nullptr;
     for (const MediaCodes& row : kMediaCodes) {
@@ -140,20 +138,11 @@ int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
 
 void WriteRemoteSetup(const CCreatePrnFile& job, const PRNFILE_INFO* info, FILE* stream) {
     if (info == nullptr || stream == nullptr) throw int(kRasterInternal);
+    const uint8_t values[] = {job.miCode_, job.inkCode_, job.phCode_, job.paperPath_[0], job.paperPath_[1]};
     Bytes out;
     Append(out, {ESC, '@', ESC, '@'});
     EnterRemote(out);
-    Append(out, {'M', 'I', 4, 0, 0, 1, 0, job.miCode_});
-    Append(out, {'I', 'R', 2, 0, 0, 3});
-    for (uint8_t value : {0x01, 0x08, 0x02, 0x03, 0x04}) Append(out, {'S', 'N', 3, 0, 0, value, 0});
-    Append(out, {'S', 'N', 3, 0, 0, 0x82, 0x47});
-    Append(out, {'U', 'S', 3, 0, 0, 0, 2});
-    Append(out, {'F', 'P', 3, 0, 0, 0, 0});
-    Append(out, {'D', 'R', 4, 0, 0, 0x40, 0, 0});
-    Append(out, {'D', 'R', 4, 0, 0, 0x01, 0, 0});
-    Append(out, {'I', 'K', 2, 0, 0, job.inkCode_});
-    Append(out, {'P', 'H', 2, 0, 0, job.phCode_});
-    Append(out, {'P', 'P', 3, 0, 0, job.paperPath_[0], job.paperPath_[1]});
+    printfile::AppendRecordTable(out, kRemoteSetup, values);
     LeaveRemote(out);
     Write(out, stream);
 }
@@ -187,15 +176,15 @@ int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
     if (named != kRasterOk) return named;
 
     return WithStream(info->prnFilePath, "wb", [&](FILE* stream) {
-        Bytes out(16384, 0x11);
-        Append(out, {0, 0, 0});
+        Bytes out;
+        printfile::AppendSyncRun(out);
         KjlPreamble(out);
         Append(out, {ESC, '@', ESC, '@'});
         EnterRemote(out);
         out.insert(out.end(), jobStart_.begin(), jobStart_.end());
         out.insert(out.end(), jobHeader_.begin(), jobHeader_.end());
-        Append(out, {'J', 'U', 0x12, 0, 0, 0, 0});
-        Append(out, kProductName);
+        const Bytes user = printfile::JobUserRecord();
+        out.insert(out.end(), user.begin(), user.end());
         Write(out, stream);
 
         // The printer tolerates a lost remote-mode exit here, so its result is not checked.
@@ -218,48 +207,16 @@ int CCreatePrnFile::WriteTrailer(const PRNFILE_INFO* info, const char* resourceF
         if ((info->flags & kPrnFlagNozzlePattern) != 0) AppendNozzlePattern(info, stream, resourceFolder);
         Bytes out;
         if ((info->flags & kPrnFlagNoFormFeed) == 0) Append(out, {FF});
-        Append(out, {ESC, '@'});
-        EnterRemote(out);
-        Append(out, {'I', 'R', 2, 0, 0, 2});
-        Append(out, {'L', 'D', 0, 0});
-        Append(out, {'J', 'E', 1, 0, 0});
-        LeaveRemote(out);
+        printfile::AppendJobEnd(out, kJobEnd);
         Write(out, stream);
     });
 }
 
 int CCreatePrnFile::LoadNozzlePattern(std::vector<uint8_t>* data, const char* resourceFolder) {
     if (data == nullptr || resourceFolder == nullptr) return kRasterInvalid;
-    std::string path = resourceFolder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kNozzlePatternFile;
-
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return kRasterMissing;
-    data->clear();
-    try {
-        data->assign(static_cast<size_t>(status.st_size), 0);
-    } catch (const std::bad_alloc&) {
-        return kRasterNoMemory;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        data->clear();
-        return kRasterMissing;
-    }
-    if (std::fread(data->data(), 1, data->size(), file.get()) != data->size()) {
-        data->clear();
-        return kRasterReadError;
-    }
-    // The pattern ends its page itself with CR FF; keep the CR and drop the FF and
-    // what follows, since the trailer ends the page.
-    for (size_t i = data->size() >= 2 ? data->size() - 1 : 0; i-- > 0;) {
-        if ((*data)[i] == CR && (*data)[i + 1] == FF) {
-            data->resize(i + 1);
-            break;
-        }
-    }
-    return kRasterOk;
+    // The pattern ends its page itself with CR FF; the cut keeps the CR and drops the FF and what
+    // follows, since the trailer ends the page.
+    return printfile::LoadNozzlePattern(std::filesystem::path(resourceFolder) / kNozzlePatternFile, data);
 }
 
 void CCreatePrnFile::AppendNozzlePattern(const PRNFILE_INFO* info, FILE* stream, const char* resourceFolder) {

@@ -8,23 +8,12 @@
 
 #include "command.h"
 #include "create_prn_file.h"
+#include "plugin/plugin_shell.h"
 #include "prn_size.h"
 #include "qhr_main.h"
 #include "result_codes.h"
 
 namespace {
-
-bool OpensForReading(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
-template <size_t N>
-bool Terminated(const char (&field)[N]) {
-    return std::memchr(field, '\0', N) != nullptr;
-}
 
 bool AsksForCalibration(const PRNFILE_INFO& info) {
     return info.version >= kPrnVersionCalibFlags &&
@@ -38,28 +27,18 @@ void Check(int result) {
 }  // namespace
 
 bool CHTSV::EndsWithNoCase(const char* text, const char* suffix) {
-    if (text == nullptr || suffix == nullptr) return false;
-    const size_t length = std::strlen(text);
-    const size_t suffixLength = std::strlen(suffix);
-    if (length < suffixLength) return false;
-    for (size_t i = 1; i <= suffixLength; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[length - i])) !=
-            std::tolower(static_cast<unsigned char>(suffix[suffixLength - i]))) {
-            return false;
-        }
-    }
-    return true;
+    return plugin::EndsWithNoCase(text, suffix);
 }
 
 bool RecordTextTerminated(const PRNFILE_INFO& info) {
-    if (!Terminated(info.inputPath) || !Terminated(info.prnFilePath)) return false;
-    return !AsksForCalibration(info) || Terminated(info.calibPath);
+    if (!plugin::FieldTerminated(info.inputPath) || !plugin::FieldTerminated(info.prnFilePath)) return false;
+    return !AsksForCalibration(info) || plugin::FieldTerminated(info.calibPath);
 }
 
 bool CHTSV::CheckParam(const PRNFILE_INFO* info) {
     if (info == nullptr || !RecordTextTerminated(*info)) return false;
     if (!EndsWithNoCase(info->inputPath, ".tif") && !EndsWithNoCase(info->inputPath, ".tiff")) return false;
-    if (!OpensForReading(info->inputPath)) return false;
+    if (!plugin::OpensForReading(info->inputPath)) return false;
     if (info->expand < 1) return false;
     const int conversion = info->hConversion;
     if (conversion != 0 && conversion != 1 && conversion != 3 && conversion != 7) return false;
@@ -68,7 +47,7 @@ bool CHTSV::CheckParam(const PRNFILE_INFO* info) {
         const bool calib = (info->flags & kPrnFlagCalibFile) != 0;
         const bool data = (info->flags & kPrnFlagPrinterData) != 0;
         if (calib && data) return false;
-        if ((calib || data) && !OpensForReading(info->calibPath)) return false;
+        if ((calib || data) && !plugin::OpensForReading(info->calibPath)) return false;
     }
     if (info->autoCut != 0 && info->autoCut != 1) return false;
     if (info->biDirectional != 0 && info->biDirectional != 1) return false;

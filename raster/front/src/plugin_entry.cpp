@@ -7,25 +7,31 @@
 #include "halftone_stages.h"
 #include "htsv.h"
 #include "legacy_records.h"
-#include "platform/folders.h"
+#include "plugin/plugin_shell.h"
 #include "result_codes.h"
 
 #define HTSV_EXPORT extern "C" __attribute__((visibility("default")))
 
 HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info);
 
+namespace {
+
+// This plug-in reads every record up to the current version; older ones lack only later fields.
+bool AcceptsVersion(uint16_t version) {
+    return version <= kPrnVersionCurrent;
+}
+
+}  // namespace
+
 HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
-    try {
-        // The halftone library and its memory manager take their place in the
-        // rasterizer once per process, before the first job.
-        static const bool stagesInstalled = (InstallHalftoneStages(), true);
-        (void)stagesInstalled;
-        const platform::ModuleLocation self =
-            platform::ModuleOf(reinterpret_cast<const void*>(&MakePrnFileEx));
-        return MakePrnFileIn(info, self.folder.string(), self.fileName);
-    } catch (...) {
-        return kRasterInternal;
-    }
+    return plugin::RunPluginEntry(info, reinterpret_cast<const void*>(&MakePrnFileEx), &AcceptsVersion,
+                                  [](const PRNFILE_INFO& record, const plugin::PluginModule& self) {
+                                      // The halftone library and its memory manager take their place in the
+                                      // rasterizer once per process, before the first job.
+                                      static const bool stagesInstalled = (InstallHalftoneStages(), true);
+                                      (void)stagesInstalled;
+                                      return MakePrnFileIn(&record, self.folder.string(), self.fileName);
+                                  });
 }
 
 HTSV_EXPORT int32_t MakePrnFile(const PRNFILE_INFO_V100* record) {

@@ -12,31 +12,19 @@
 #include <optional>
 #include <string>
 
-#include "platform/disk_space.h"
+#include "plugin/plugin_shell.h"
 #include "result_codes.h"
+#include "tiff/tiff_handle.h"
 
 namespace {
 
-struct FillRow {
-    int hDpi;
-    int vDpi;
-    int percent;  // share of the dots expected to carry data
-};
-
-constexpr FillRow kFillTable[] = {
+// The share of a resolution pair's dots expected to carry data.
+constexpr plugin::SizeEstimateRow kFillTable[] = {
     {720, 720, 70},
     {1440, 720, 70},
     {1440, 1440, 60},
     {2880, 1440, 40},
 };
-
-int FillPercent(uint32_t hDpi, uint32_t vDpi) {
-    for (const FillRow& row : kFillTable) {
-        if (static_cast<uint32_t>(row.hDpi) == hDpi && static_cast<uint32_t>(row.vDpi) == vDpi)
-            return row.percent;
-    }
-    return 0;
-}
 
 struct ChartTags {
     uint32_t width = 0;
@@ -45,36 +33,6 @@ struct ChartTags {
     float yResolution = 0;
     uint16_t unit = 0;
 };
-
-// Whether the first directory of a TIFF holds an entry with the tag. libtiff
-// keeps one flag for both resolutions, so it cannot tell a missing one apart.
-bool DirectoryHasTag(const char* path, uint16_t wanted) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file) return false;
-    uint8_t header[16];
-    if (std::fread(header, 1, sizeof header, file.get()) < 8) return false;
-    const bool little = header[0] == 'I';
-    auto number = [little](const uint8_t* bytes, int size) {
-        uint64_t value = 0;
-        for (int i = 0; i < size; ++i) value |= uint64_t(bytes[little ? i : size - 1 - i]) << (8 * i);
-        return value;
-    };
-    const bool big = number(header + 2, 2) == 43;  // BigTIFF
-    const int countSize = big ? 8 : 2;
-    const int entrySize = big ? 20 : 12;
-    const uint64_t directory = big ? number(header + 8, 8) : number(header + 4, 4);
-    uint8_t bytes[20];
-    if (std::fseek(file.get(), static_cast<long>(directory), SEEK_SET) != 0 ||
-        std::fread(bytes, 1, countSize, file.get()) != static_cast<size_t>(countSize)) {
-        return false;
-    }
-    const uint64_t count = number(bytes, countSize);
-    for (uint64_t i = 0; i < count; ++i) {
-        if (std::fread(bytes, 1, entrySize, file.get()) != static_cast<size_t>(entrySize)) return false;
-        if (number(bytes, 2) == wanted) return true;
-    }
-    return false;
-}
 
 int ReadChartTags(const char* path, ChartTags* tags) {
     TIFFSetWarningHandler(nullptr);
@@ -92,8 +50,8 @@ int ReadChartTags(const char* path, ChartTags* tags) {
         result = kRasterReadError;
     }
     TIFFClose(tiff);
-    if (result == kRasterOk && !DirectoryHasTag(path, TIFFTAG_XRESOLUTION)) result = kRasterReadError;
-    if (result == kRasterOk && !DirectoryHasTag(path, TIFFTAG_YRESOLUTION))
+    if (result == kRasterOk && !TiffDirectoryHasTag(path, TIFFTAG_XRESOLUTION)) result = kRasterReadError;
+    if (result == kRasterOk && !TiffDirectoryHasTag(path, TIFFTAG_YRESOLUTION))
         result = kRasterNoVerticalResolution;
     return result;
 }
@@ -120,22 +78,10 @@ double RasterLines(const ChartTags& tags, const PRNFILE_INFO& info) {
     return static_cast<double>(tags.length) * info.expand;
 }
 
-std::function<std::optional<uint64_t>(const std::string&)>& FreeSpaceOverride() {
-    static std::function<std::optional<uint64_t>(const std::string&)> query;
-    return query;
-}
-
-// All free bytes of the volume holding the folder, not only those this user
-// may take; none when the query fails.
-std::optional<uint64_t> FreeBytesOf(const std::string& folder) {
-    if (FreeSpaceOverride()) return FreeSpaceOverride()(folder);
-    return platform::FreeDiskBytes(folder);
-}
-
 }  // namespace
 
 void SetFreeSpaceQueryForTesting(std::function<std::optional<uint64_t>(const std::string& folder)> query) {
-    FreeSpaceOverride() = std::move(query);
+    plugin::SetFreeSpaceQueryForTesting(std::move(query));
 }
 
 int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInches, float* widthInches) {
@@ -164,8 +110,8 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
 
     const auto hDpi = static_cast<uint32_t>(info->hResolution);
     const auto vDpi = static_cast<uint32_t>(info->vResolution);
-    const int percent = FillPercent(hDpi, vDpi);
-    if (percent <= 0) return kRasterInvalid;
+    const std::optional<int> percent = plugin::EstimatePercent(kFillTable, hDpi, vDpi);
+    if (!percent) return kRasterInvalid;
 
     // The page at the job's resolution, and the raster the expansion and
     // conversion factors make of the chart's pixels: a record whose factors do
@@ -173,33 +119,15 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
     // the two is what the volume must hold.
     const double pageDots = WholeDots(hDpi, *widthInches) * WholeDots(vDpi, *heightInches);
     const double rasterDots = RasterDots(tags, *info) * RasterLines(tags, *info);
-    const double estimate = std::trunc(std::max(pageDots, rasterDots) * 2 * percent / 100);
-    constexpr double kLimit = static_cast<double>(std::numeric_limits<uint64_t>::max());
-    *bytes = estimate >= kLimit ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(estimate);
+    *bytes = plugin::EstimateBytes(std::max(pageDots, rasterDots), *percent);
     return kRasterOk;
 }
 
 int CheckDiskSpace(const char* path, uint64_t bytes) {
-    if (path == nullptr) return kRasterInvalid;
-    if (bytes == 0) return kRasterOk;
-    // The folder is the path up to its last separator; a bare name lies in the
-    // current directory.
-    const std::string text(path);
-    const size_t slash = text.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
-    const std::optional<uint64_t> freeBytes = FreeBytesOf(folder);
-    if (!freeBytes) return kRasterInvalid;
-    return *freeBytes < bytes ? kRasterDiskFull : kRasterOk;
+    // A volume that cannot be asked is an invalid job here.
+    return plugin::CheckDiskSpace(path, bytes, kRasterInvalid);
 }
 
 void DeletePrnFile(const char* path) {
-    if (path == nullptr) return;
-    // Only a print file is removed: a print path naming a device (/dev/null, a
-    // printer port) or a folder leaves it in place.
-    struct stat status {};
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return;
-    std::fclose(file);
-    std::remove(path);
+    plugin::DeleteOutputFile(path);
 }

@@ -1,28 +1,3 @@
 #pragma once
-// Result codes of the rasterizer plug-in's entry points: 0 or one of these.
-
-#include <cerrno>
-
-enum RasterResult : int {
-    kRasterOk = 0,
-    kRasterNoVerticalResolution = -1,  // the chart TIFF has no tag 283
-    kRasterDiskFull = -2,
-    kRasterCannotOpen = -3,  // the print file cannot be created or appended to
-    kRasterReadError = -5,
-    kRasterWriteError = -6,
-    kRasterNoMemory = -9,
-    kRasterInternal = -10,
-    kRasterInvalid = -11,  // invalid job or unsupported combination
-    kRasterMissing = -12,  // a required file is missing
-};
-
-// Whether a failed write's error number means that the volume (or the file size
-// the process may write) is full.
-inline bool IsDiskFullError(int error) {
-    return error == ENOSPC || error == EFBIG || error == EDQUOT;
-}
-
-// The result of a write to the print file that came short, from its error number.
-inline int WriteFailureResult(int error) {
-    return IsDiskFullError(error) ? kRasterDiskFull : kRasterWriteError;
-}
+// The front end reads the shared result codes by their old name.
+#include "plugin/result_codes.h"

@@ -5,10 +5,9 @@
 
 #include <memory>
 
+#include "kernel_groups.h"
 #include "qhr_stages.h"
 
 std::unique_ptr<QhrHalftone> MakeOxhtHalftone();
 QhrEngineMemory& EngineMemory();
-// The eight-ink kernel groups of the plug-in's print modes, installed in the engine's dispatch.
-void InstallHalftoneKernels();
 void InstallHalftoneStages();

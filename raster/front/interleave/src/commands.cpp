@@ -23,6 +23,15 @@ void send_long(uint8_t letter, int32_t value) {
           static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
 }
 
+// ESC ( <letter> with two 4-byte little-endian signed parameters.
+void send_pair(uint8_t letter, int32_t first, int32_t second) {
+    const auto a = static_cast<uint32_t>(first);
+    const auto b = static_cast<uint32_t>(second);
+    send({ESC, '(', letter, 8, 0, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+          static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(b),
+          static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 24)});
+}
+
 uint8_t units(int resolution) {
     return static_cast<uint8_t>(resolution > 0 ? kUnitBase / resolution : 0);
 }
@@ -57,11 +66,7 @@ void svout_cmd_unit() {
 }
 
 void svout_cmd_page_format(int32_t top, int32_t bottom) {
-    const auto t = static_cast<uint32_t>(top);
-    const auto b = static_cast<uint32_t>(bottom);
-    send({ESC, '(', 'c', 8, 0, static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8),
-          static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 24), static_cast<uint8_t>(b),
-          static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 24)});
+    send_pair('c', top, bottom);
 }
 
 void svout_cmd_stravel() {
@@ -99,7 +104,31 @@ void svout_cmd_feed(int32_t lines) {
 }
 
 void svout_cmd_hpos() {
+    if (engine().hpos_only_positive) {
+        svout_cmd_hpos2();
+        return;
+    }
     send_long('$', engine().start);
+}
+
+void svout_cmd_hpos2() {
+    if (engine().start > 0) send_long('$', engine().start);
+}
+
+void svout_cmd_cr() {
+    send({0x0D});
+}
+
+void svout_cmd_k(int n) {
+    send({ESC, '(', 'K', 2, 0, 0, static_cast<uint8_t>(n)});
+}
+
+void svout_cmd_page_length(int32_t length) {
+    send_long('C', length);
+}
+
+void svout_cmd_paper_size(int32_t width, int32_t length) {
+    send_pair('S', width, length);
 }
 
 void svout_cmd_odd_shift(int pass) {

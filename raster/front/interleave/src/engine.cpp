@@ -9,6 +9,7 @@
 #include "override_file.h"
 #include "pass_emit.h"
 #include "svout/commands.h"
+#include "svout/start.h"
 #include "svout/svout.h"
 #include "svout/weave_tables.h"
 #include "weave.h"
@@ -68,7 +69,7 @@ bool decode_overlap(Engine& e, int mode) {
         int single, low, high, base, phases;
     };
     static constexpr Family kFamilies[] = {
-        {0, 0, 0, 0, 1}, {1, 16, 31, 1, 1}, {2, 32, 47, 2, 2},
+        {0, 0, 0, 0, 1},   {1, 16, 31, 1, 1}, {2, 32, 47, 2, 2},
         {3, 48, 63, 3, 4}, {5, 80, 95, 5, 4}, {6, 96, 111, 6, 8},
     };
     for (const Family& f : kFamilies) {
@@ -190,10 +191,8 @@ void send_setup() {
 int start_page(int width, int h_res, int v_res, int channels, int odd_shift, int reserved, int sv_code,
                SvWriteFn write, int dot_size, int start, int overlap_mode, int groups) {
     Engine& e = engine();
-    if (e.phase != PagePhase::idle) return 0;  // the open page must be ended first
-    if (!set_mode(width, h_res, v_res, channels, odd_shift, reserved, sv_code, std::move(write), dot_size,
-                  start, overlap_mode, groups)) {
-        release_buffers(e);
+    if (!record_mode(width, h_res, v_res, channels, odd_shift, reserved, sv_code, std::move(write), dot_size,
+                     start, overlap_mode, groups)) {
         return 0;
     }
     try {
@@ -272,6 +271,22 @@ uint8_t* put_line(uint8_t* line, int pixels) {
 }
 
 }  // namespace
+
+bool record_mode(int width, int h_res, int v_res, int channels, int odd_shift, int check_only, int sv_code,
+                 SvWriteFn write, int dot_size, int start, int overlap_mode, int groups) {
+    Engine& e = engine();
+    if (e.phase != PagePhase::idle) return false;  // the open page must be ended first
+    if (!set_mode(width, h_res, v_res, channels, odd_shift, check_only, sv_code, std::move(write), dot_size,
+                  start, overlap_mode, groups)) {
+        release_buffers(e);
+        return false;
+    }
+    return true;
+}
+
+void release_page() {
+    release_buffers(engine());
+}
 
 }  // namespace svout_detail
 
@@ -359,4 +374,96 @@ int svout_end() {
     }
     release_buffers(e);
     return ok ? 1 : 0;
+}
+
+int svout_set_mode(int width, int h_res, int v_res, int channels, int odd_shift, int check_only, int sv_code,
+                   SvWriteFn write, int dot_size, int start, int overlap_mode) {
+    return svout_detail::record_mode(width, h_res, v_res, channels, odd_shift, check_only, sv_code,
+                                     std::move(write), dot_size, start, overlap_mode, 1)
+               ? 1
+               : 0;
+}
+
+namespace {
+
+constexpr SvStartCommand kVesKCommands[] = {
+    SvStartCommand::graphics,    SvStartCommand::unit,         SvStartCommand::direction,
+    SvStartCommand::k,           SvStartCommand::weave,        SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format,  SvStartCommand::paper_size,
+    SvStartCommand::raster_res,  SvStartCommand::initial_feed,
+};
+
+void send_start_command(SvStartCommand command, const SvStartRequest& r) {
+    const Engine& e = engine();
+    switch (command) {
+        case SvStartCommand::graphics:
+            return svout_cmd_graphics();
+        case SvStartCommand::unit:
+            return svout_cmd_unit();
+        case SvStartCommand::direction:
+            return svout_cmd_direction(r.bi_d);
+        case SvStartCommand::k:
+            return svout_cmd_k(2);
+        case SvStartCommand::weave:
+            return svout_cmd_stravel();
+        case SvStartCommand::dot_size:
+            return svout_cmd_dot_size(e.dot_size);
+        case SvStartCommand::page_length:
+            return svout_cmd_page_length(r.page_length);
+        case SvStartCommand::page_format:
+            return svout_cmd_page_format(-7, r.page_length + 7);
+        case SvStartCommand::paper_size:
+            return svout_cmd_paper_size(r.paper_width, r.page_length);
+        case SvStartCommand::raster_res:
+            return svout_cmd_raster_res(e.h_unit, e.v_raster);
+        case SvStartCommand::initial_feed:
+            if (r.top_offset != 0) svout_cmd_feed(r.top_offset);
+            return;
+    }
+}
+
+}  // namespace
+
+const SvStartProfile kSvStartVesK{kVesKCommands, true};
+
+int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
+    Engine& e = engine();
+    if (!svout_detail::record_mode(r.width, r.h_res, r.v_res, r.channels, r.odd_shift, r.check_only,
+                                   r.sv_code, r.write, r.dot_size, r.start, r.overlap_mode,
+                                   r.repeat >= 2 ? r.repeat : 1)) {
+        return 0;
+    }
+    e.line_return_by_cr = profile.line_return_by_cr;
+    e.hpos_only_positive = profile.line_return_by_cr;
+    if (r.sv_code == 20 || r.sv_code == 21 || r.sv_code == 30) return 1;
+    try {
+        for (SvStartCommand command : profile.commands) send_start_command(command, r);
+    } catch (...) {
+        svout_detail::release_page();
+        return 0;
+    }
+    return 1;
+}
+
+int svout_start(int width, int h_res, int v_res, int channels, int odd_shift, int check_only, int sv_code,
+                SvWriteFn write, int dot_size, int start, int32_t paper_width, int overlap_mode,
+                int32_t top_offset, int32_t page_length, int bi_d, int repeat) {
+    SvStartRequest request;
+    request.width = width;
+    request.h_res = h_res;
+    request.v_res = v_res;
+    request.channels = channels;
+    request.odd_shift = odd_shift;
+    request.check_only = check_only;
+    request.sv_code = sv_code;
+    request.write = std::move(write);
+    request.dot_size = dot_size;
+    request.start = start;
+    request.paper_width = paper_width;
+    request.overlap_mode = overlap_mode;
+    request.top_offset = top_offset;
+    request.page_length = page_length;
+    request.bi_d = bi_d;
+    request.repeat = repeat;
+    return svout_start(kSvStartVesK, request);
 }

@@ -52,6 +52,10 @@ struct Engine {
     int last_emit = 0;  // line of the last pass emission (cycle modes)
     int next_line = 0;  // V, first line of the next steady pass (cycle modes)
     int groups = 1;
+    // The forms of the newer start (svout_start): the pass-through branch returns to the line start
+    // with a carriage return, and no absolute position is sent for a start at or left of 0.
+    bool line_return_by_cr = false;
+    bool hpos_only_positive = false;
 
     std::vector<uint8_t> blank, work, block, packed, copy;
     std::vector<uint8_t*> group_buffers;
@@ -59,6 +63,13 @@ struct Engine {
 };
 
 Engine& engine();
+
+// Records a page's mode and allocates its buffers without sending anything; false (and nothing kept)
+// when the mode cannot be woven or a page is open.
+bool record_mode(int width, int h_res, int v_res, int channels, int odd_shift, int check_only, int sv_code,
+                 SvWriteFn write, int dot_size, int start, int overlap_mode, int groups);
+// Closes the page and frees its buffers without sending anything.
+void release_page();
 
 // Writes through the callback of the open page.
 void emit(const uint8_t* data, size_t length);

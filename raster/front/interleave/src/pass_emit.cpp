@@ -76,14 +76,15 @@ void put_row(const uint8_t* data, int bytes) {
     }
 }
 
-void end_block(int row_bytes) {
+bool end_block(int row_bytes, bool move_back) {
     Engine& e = engine();
     if (e.buffering) {
         const size_t size = svout_rle_pack(e.block.data(), e.block.size(), e.packed);
-        if (size == 0) return;  // an empty block is not sent, and there is nothing to move back over
+        if (size == 0) return false;  // an empty block is not sent, and there is nothing to move back over
         emit(e.packed.data(), size);
     }
-    if (e.table_state == kCommands) svout_cmd_move_left(row_bytes * (e.two_bit ? 4 : 8));
+    if (move_back && e.table_state == kCommands) svout_cmd_move_left(row_bytes * (e.two_bit ? 4 : 8));
+    return true;
 }
 
 void emit_pass_blocks(int column_phase) {

@@ -32,6 +32,8 @@ void emit_pass_tail(int feed);
 // Writes one raster row of `bytes` bytes: straight through, or into the block being buffered.
 void put_row(const uint8_t* data, int bytes);
 // Ends a channel's block: packs and sends it when buffering, then moves back over the row's pixels.
-void end_block(int row_bytes);
+// Sends the block of a channel (packed when buffering) and, with move_back, returns the head over it.
+// False when the block was empty and nothing was sent.
+bool end_block(int row_bytes, bool move_back = true);
 
 }  // namespace svout_detail

@@ -75,7 +75,13 @@ void svout_put_direct(const uint8_t* line) {
         svout_cmd_raster(svout_channel_color(c), e.bpl, two_rows ? 2 : 1);
         put_row(line + static_cast<size_t>(c) * e.bpl, e.bpl);
         if (two_rows) put_row(e.blank.data(), e.bpl);
-        end_block(e.bpl);
+        // The newer start returns to the line start with a carriage return and the absolute position
+        // in place of a relative move back over the block.
+        const bool return_by_cr = e.line_return_by_cr && !two_rows;
+        if (end_block(e.bpl, !return_by_cr) && return_by_cr && e.table_state == kCommands) {
+            svout_cmd_cr();
+            svout_cmd_hpos2();
+        }
     }
     svout_cmd_feed(1);
     svout_cmd_hpos();

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,4 +31,32 @@ TIFF* OpenTiffQuietly(const char* path, const char* mode, TiffMessages* messages
     TIFF* tiff = TIFFOpenExt(path, mode, options);
     TIFFOpenOptionsFree(options);
     return tiff;
+}
+
+bool TiffDirectoryHasTag(const char* path, uint16_t wanted) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file) return false;
+    uint8_t header[16];
+    if (std::fread(header, 1, sizeof header, file.get()) < 8) return false;
+    const bool little = header[0] == 'I';
+    auto number = [little](const uint8_t* bytes, int size) {
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i) value |= uint64_t(bytes[little ? i : size - 1 - i]) << (8 * i);
+        return value;
+    };
+    const bool big = number(header + 2, 2) == 43;  // BigTIFF
+    const int countSize = big ? 8 : 2;
+    const int entrySize = big ? 20 : 12;
+    const uint64_t directory = big ? number(header + 8, 8) : number(header + 4, 4);
+    uint8_t bytes[20];
+    if (std::fseek(file.get(), static_cast<long>(directory), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, countSize, file.get()) != static_cast<size_t>(countSize)) {
+        return false;
+    }
+    const uint64_t count = number(bytes, countSize);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (std::fread(bytes, 1, entrySize, file.get()) != static_cast<size_t>(entrySize)) return false;
+        if (number(bytes, 2) == wanted) return true;
+    }
+    return false;
 }

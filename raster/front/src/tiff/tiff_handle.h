@@ -17,3 +17,7 @@ struct TiffMessages {
 
 // Opens with libtiff mode "r" or "w"; null on failure. `messages` must outlive the handle.
 TIFF* OpenTiffQuietly(const char* path, const char* mode, TiffMessages* messages);
+
+// Whether the first directory of a TIFF holds an entry with the tag. libtiff keeps one flag for both
+// resolutions, so it cannot tell a missing one apart.
+bool TiffDirectoryHasTag(const char* path, uint16_t wanted);

@@ -15,6 +15,12 @@ void svout_cmd_move_right(int pixels);
 void svout_cmd_move_left(int pixels);
 void svout_cmd_feed(int32_t lines);
 void svout_cmd_hpos();
+// The absolute position of the horizontal start, not sent for a start at or left of 0.
+void svout_cmd_hpos2();
+void svout_cmd_cr();
+void svout_cmd_k(int n);
+void svout_cmd_page_length(int32_t length);
+void svout_cmd_paper_size(int32_t width, int32_t length);
 void svout_cmd_odd_shift(int pass);
 void svout_cmd_pass_offset(int phase);
 void svout_cmd_raster_res(int h, int v);

@@ -1,0 +1,14 @@
+#include "kernel_groups.h"
+
+#include "engine/dispatch.h"
+#include "engine/ht_support.h"
+#include "kernels1/ht1_groups.h"
+
+void InstallHalftoneKernels() {
+    Ht1SetBandGroup(1, kRatioEqual, 4, kernels1::Ht1Band1Bit1x1Ink4);
+    Ht1SetBandGroup(2, kRatioEqual, 4, kernels1::Ht1Band2Bit1x1Ink4);
+    Ht1SetBandGroup(1, kRatioEqual, 8, kernels1::Ht1Band1Bit1x1Ink8);
+    Ht1SetBandGroup(2, kRatioEqual, 8, kernels1::Ht1Band2Bit1x1Ink8);
+    Ht1SetBandGroup(1, kRatioHDouble, 8, kernels1::Ht1Band1Bit2x1Ink8);
+    Ht1SetBandGroup(2, kRatioHDouble, 8, kernels1::Ht1Band2Bit2x1Ink8);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The halftone link of every newer plug-in: makes the colour and halftone objects of the halftone
+// library from the plug-in's numbered resource files, pulls output lines from the line input two at a
+// time, halftones each band into bit planes and hands each finished line to the writer.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/prnfile_info.h"
+#include "engine/halftone_library.h"
+#include "plugin/plugin_shell.h"
+
+namespace joblayer {
+
+class CCreatePrn;
+class CDataInput;
+
+// Maps a halftone-library status to a result code.
+int EngineErrorToResult(int32_t status);
+
+// How a plug-in drives its engine through the link.
+struct LinkProfile {
+    int planes;             // bit planes per output line
+    int32_t shortBandPair;  // HalftoneParam word 2 value with which a short last band is halftoned as a pair
+    int padMultiple;        // the engine's input line is padded with no-ink pixels to a multiple of this
+};
+inline constexpr LinkProfile kVesKLink{8, 9, 2};
+
+// Output pixels of one engine line: the input pixels padded to the profile's multiple, times the
+// engine's doubling across (1 or 2).
+int EngineLinePixels(int inputPixels, int doubling, const LinkProfile& profile);
+
+class COXHTLink {
+public:
+    COXHTLink(const PRNFILE_INFO* info, std::filesystem::path resourceFolder, plugin::ResourceName resources,
+              LinkProfile profile, uint16_t flag = 0);
+    virtual ~COXHTLink();
+    COXHTLink(const COXHTLink&) = delete;
+    COXHTLink& operator=(const COXHTLink&) = delete;
+
+    int SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput* input, CCreatePrn* writer);
+    int Run();
+    // 0 while lines remain, 1 when the image is finished, else a result code.
+    virtual int ProcessBand(int* linesDone);
+    int Release();
+    void FreeBuffers();
+
+    // Reads a whole file: 0, kRasterInvalid (no buffer or path), kRasterMissing (open, size or short
+    // read), kRasterNoMemory.
+    static int ReadFile(const char* path, std::vector<uint8_t>* buffer);
+    int ReadResource(int32_t number, std::vector<uint8_t>* buffer) const;
+
+    // Reads resource files from `next` on, handing each to `set`, which answers the next number (-1
+    // ends the chain); 0, a read failure, or the mapped status of `set`.
+    int LoadChain(int32_t next, const std::function<int32_t(const std::vector<uint8_t>&, int32_t*)>& set);
+
+    // The resource files read so far (tests), and the width the engine is handed per line.
+    const std::vector<std::filesystem::path>& resourcesRead() const { return resourcesRead_; }
+    int enginePixels() const { return enginePixels_; }
+
+private:
+    std::filesystem::path resourceFolder_;
+    plugin::ResourceName resources_;
+    LinkProfile profile_;
+    CmParam* cmParam_ = nullptr;
+    HalftoneParam* htParam_ = nullptr;
+    CDataInput* input_ = nullptr;
+    CCreatePrn* writer_ = nullptr;
+    std::vector<uint8_t> inputBuffers_[4];
+    std::vector<uint8_t> outputBuffers_[2];
+    size_t planeBytes_ = 0;
+    int enginePixels_ = 0;  // output pixels per line, padded for the engine
+    CmObject* colour_ = nullptr;
+    HalftoneObject* halftone_ = nullptr;
+    std::vector<std::filesystem::path> resourcesRead_;
+};
+
+}  // namespace joblayer

@@ -1,0 +1,70 @@
+#pragma once
+// A plug-in profile: everything in which the newer plug-ins differ, so that one job driver serves
+// them all. Each deliverable holds one constexpr profile; later plug-ins add profiles and writers.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "common/prnfile_info.h"
+#include "joblayer/data_input.h"
+#include "joblayer/oxht_link.h"
+#include "joblayer/print_settings.h"
+#include "plugin/plugin_shell.h"
+
+namespace joblayer {
+
+class CCreatePrn;
+
+// Where the print-mode and print-header rows come from.
+enum class RowSource : uint8_t { settingsFile, compiled, none };
+
+// A print-mode column that fills a word of one of the engine's parameter records.
+struct ColumnToWord {
+    enum Column : uint8_t {
+        colourTable,
+        colourValue,
+        colourEngine,
+        halftoneMode,
+        halftoneValue,
+        bitsPerDot,
+    } column;
+    uint8_t word;
+};
+
+// How the line input is made: samples per chart pixel, output channels and the channel moves of the
+// first modifier, and whether an even x expansion is halved and left to the engine's doubling.
+struct InputRecipe {
+    uint16_t samplesPerPixel;
+    int outChannels;
+    std::span<const ChannelMove> channelMoves;
+    bool halveEvenExpansion;
+};
+
+using WriterFactory = std::unique_ptr<CCreatePrn> (*)(const PRNFILE_INFO* info,
+                                                      const std::filesystem::path& nozzlePattern);
+
+struct JobProfile {
+    plugin::VersionRule acceptsVersion;
+    plugin::ResourceName halftoneResources;  // the numbered engine resources
+    const char* settingsFile;                // in the resource folder
+    const char* nozzlePatternFile;           // in the resource folder
+    RowSource modeSource;
+    std::span<const PrintModeRow> compiledModes;
+    PrintModeLayout modeLayout;
+    RowSource headerSource;
+    bool extraJobChecks;  // expansion not 0 and h_conversion 0, 1, 3 or 7
+    std::span<const plugin::SizeEstimateRow> sizeRows;
+    InputRecipe input;
+    std::span<const ColumnToWord> cmWords;        // CmParam words from print-mode columns
+    std::span<const ColumnToWord> halftoneWords;  // HalftoneParam words from print-mode columns
+    int32_t channelOrderCode;                     // HalftoneParam words 2 and 3
+    int32_t calibrationOption;                    // option code of a calibration file (flag 0x08)
+    int32_t printerDataOption;                    // option code of a printer data block (flag 0x10)
+    int diskQueryFailed;                          // result when the free space cannot be asked
+    LinkProfile link;
+    WriterFactory makeWriter;
+};
+
+}  // namespace joblayer

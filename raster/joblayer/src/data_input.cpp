@@ -1,0 +1,249 @@
+#include "joblayer/data_input.h"
+
+#include <cstring>
+#include <new>
+
+#include "plugin/result_codes.h"
+#include "tiff/tiff_handle.h"
+
+namespace joblayer {
+
+// Output channel k takes input channel source[k]; the dark and light inks of a pair sit side by side
+// in the chart and apart in the engine's order, and the light inks and light black are complemented.
+const ChannelMove kVesKChannelMoves[8] = {
+    {0, 0, false}, {4, 1, true},  {1, 2, false}, {5, 3, true},
+    {2, 4, false}, {3, 5, false}, {6, 6, true},  {7, 7, true},
+};
+
+CDataModify::CDataModify(int width, int inBytesPerPixel, int outBytesPerPixel, int expand)
+    : width_(width), inBytes_(inBytesPerPixel), outBytes_(outBytesPerPixel), expand_(expand) {}
+
+int CDataModify::Prepare(size_t size) {
+    Release();
+    try {
+        work_.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        return kRasterNoMemory;
+    }
+    return kRasterOk;
+}
+
+int CDataModify::Release() {
+    std::vector<uint8_t>().swap(work_);
+    return kRasterOk;
+}
+
+int CDataModifyExp::Apply(uint8_t* line) {
+    uint8_t* work = GetWorkBuffer();
+    const int bytes = GetInBytesPerPixel();
+    if (line == nullptr || work == nullptr || bytes != GetOutBytesPerPixel()) return kRasterInvalid;
+    std::memcpy(work, line, GetInLineSize());
+    const int expand = GetExpand();
+    for (int j = GetWidth() * expand; j-- > 0;) {
+        std::memcpy(line + size_t(j) * bytes, work + size_t(j / expand) * bytes, size_t(bytes));
+    }
+    return kRasterOk;
+}
+
+CDataModifyNtoM::CDataModifyNtoM(int width, int inChannels, int outChannels,
+                                 std::span<const ChannelMove> moves)
+    : CDataModify(width, inChannels, outChannels, 1), moves_(moves.begin(), moves.end()) {}
+
+int CDataModifyNtoM::Apply(uint8_t* line) {
+    uint8_t* work = GetWorkBuffer();
+    if (line == nullptr || work == nullptr) return kRasterInvalid;
+    const int in = GetInBytesPerPixel();
+    const int out = GetOutBytesPerPixel();
+    std::memcpy(work, line, GetOutLineSize() > GetInLineSize() ? GetOutLineSize() : GetInLineSize());
+    for (int i = 0; i < GetWidth(); ++i) {
+        uint8_t* pixel = line + size_t(i) * out;
+        const uint8_t* source = work + size_t(i) * in;
+        std::memset(pixel, 0, size_t(out));
+        for (const ChannelMove& move : moves_) {
+            if (move.source >= in || move.target >= out) continue;
+            pixel[move.target] = move.complement ? uint8_t(~source[move.source]) : source[move.source];
+        }
+    }
+    return kRasterOk;
+}
+
+namespace {
+
+std::vector<ChannelMove> IdentityMoves(int channels) {
+    std::vector<ChannelMove> moves;
+    for (int k = 0; k < channels && k < 8; ++k) moves.push_back({uint8_t(k), uint8_t(k), false});
+    return moves;
+}
+
+}  // namespace
+
+CDataModifyNto8::CDataModifyNto8(int width, int inChannels, std::span<const ChannelMove> moves)
+    : CDataModifyNtoM(width, inChannels, 8,
+                      moves.empty() ? std::span<const ChannelMove>(IdentityMoves(inChannels)) : moves) {}
+
+CDataInput::CDataInput(int width, int height, int samplesPerPixel, int outChannels, int expandX, int expandY,
+                       bool trackExtent)
+    : width_(width),
+      height_(height),
+      samples_(samplesPerPixel),
+      extentCount_(width * expandX),
+      outChannels_(outChannels),
+      expandX_(expandX),
+      expandY_(expandY),
+      trackExtent_(trackExtent) {}
+
+int CDataInput::Open() {
+    if (!source_.empty() || !line_.empty()) return kRasterInternal;
+    if (width_ <= 0 || samples_ <= 0 || outChannels_ <= 0 || expandX_ <= 0 || expandY_ <= 0)
+        return kRasterInternal;
+    // The line must also hold the source line before the modifiers turn it into the output line.
+    const size_t lineSize = GetLineSize() > GetSourceLineSize() ? GetLineSize() : GetSourceLineSize();
+    try {
+        source_.assign(GetSourceLineSize(), 0);
+        line_.assign(lineSize, 0);
+    } catch (const std::bad_alloc&) {
+        Release();
+        return kRasterNoMemory;
+    }
+    extentStart_ = 0;
+    extentCount_ = expandX_ * width_;
+    lineIndex_ = -1;
+    ended_ = false;
+    return kRasterOk;
+}
+
+int CDataInput::ReadLine(uint8_t** line) {
+    if (source_.empty() || line_.empty()) return kRasterInternal;
+    // Past the end of the image every call reports the end, never a repetition of the last line.
+    if (ended_) return 1;
+    ++lineIndex_;
+    int result = kRasterOk;
+    if (lineIndex_ % expandY_ == 0) {
+        result = ReadSourceLine();
+        if (result == 1) ended_ = true;
+        if (result != kRasterOk) return result;
+        std::memset(line_.data(), 0, line_.size());
+        std::memcpy(line_.data(), source_.data(), GetSourceLineSize());
+        if (trackExtent_) {
+            result = UpdateExtent();
+            if (result != kRasterOk) return result;
+        }
+        for (const auto& modifier : modifiers_) {
+            result = modifier->Apply(line_.data());
+            if (result != kRasterOk) break;
+        }
+    }
+    if (line != nullptr) *line = line_.data();
+    return result;
+}
+
+int CDataInput::Close() {
+    Release();
+    return kRasterOk;
+}
+
+void CDataInput::Release() {
+    std::vector<uint8_t>().swap(source_);
+    std::vector<uint8_t>().swap(line_);
+    modifiers_.clear();
+}
+
+int CDataInput::AddModifier(std::unique_ptr<CDataModify> modifier) {
+    if (!modifier) return kRasterInvalid;
+    try {
+        modifiers_.push_back(std::move(modifier));
+    } catch (const std::bad_alloc&) {
+        return kRasterNoMemory;
+    }
+    // The work buffer holds the whole line, whichever of the modifier's sizes is the larger.
+    return modifiers_.back()->Prepare(line_.size() > GetLineSize() ? line_.size() : GetLineSize());
+}
+
+int CDataInput::FindExtent(const uint8_t* line, int pixels, int bytesPerPixel, uint8_t fill, int* first,
+                           int* count) {
+    if (line == nullptr || first == nullptr || count == nullptr) return kRasterInvalid;
+    int firstInked = -1, lastInked = -1;
+    for (int i = 0; i < pixels; ++i) {
+        for (int b = 0; b < bytesPerPixel; ++b) {
+            if (line[size_t(i) * bytesPerPixel + b] != fill) {
+                if (firstInked < 0) firstInked = i;
+                lastInked = i;
+                break;
+            }
+        }
+    }
+    *first = firstInked < 0 ? 0 : firstInked;
+    *count = firstInked < 0 ? 0 : lastInked - firstInked + 1;
+    return kRasterOk;
+}
+
+CDataInputTiff::CDataInputTiff(std::string path, int outChannels, int expandX, int expandY, bool trackExtent,
+                               uint16_t samplesPerPixel)
+    : CDataInput(0, 0, 0, outChannels, expandX, expandY, trackExtent),
+      path_(std::move(path)),
+      wantedSamples_(samplesPerPixel) {}
+
+CDataInputTiff::~CDataInputTiff() {
+    Release();
+}
+
+int CDataInputTiff::Open() {
+    if (tiff_ != nullptr) return kRasterInvalid;
+    try {
+        messages_ = std::make_unique<TiffMessages>();
+        tiff_ = OpenTiffQuietly(path_.c_str(), "r", messages_.get());
+        if (tiff_ == nullptr) return kRasterQueryFailed;
+        uint32_t width = 0, height = 0;
+        uint16_t samples = 0;
+        int result = kRasterOk;
+        if (TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+            TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) != 1 ||
+            TIFFGetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) != 1 || width > 0x7FFFFFF ||
+            height > 0x7FFFFFF) {
+            result = kRasterReadError;
+        } else {
+            width_ = static_cast<int>(width);
+            height_ = static_cast<int>(height);
+            samples_ = samples;
+            fill_ = 0;
+            if (TIFFScanlineSize64(tiff_) != static_cast<uint64_t>(GetSourceLineSize()))
+                result = kRasterReadError;
+        }
+        if (result == kRasterOk) result = CDataInput::Open();
+        if (result != kRasterOk) Release();
+        return result;
+    } catch (...) {
+        Release();
+        return kRasterInternal;
+    }
+}
+
+void CDataInputTiff::Release() {
+    CDataInput::Release();
+    if (tiff_ != nullptr) TIFFClose(tiff_);
+    tiff_ = nullptr;
+}
+
+int CDataInputTiff::CheckTiff(TiffInfo* info) const {
+    return ReadTiffInfo(path_.c_str(), info, wantedSamples_);
+}
+
+int CDataInputTiff::ReadSourceLine() {
+    if (tiff_ == nullptr || SourceBuffer() == nullptr || GetLineIndex() % GetExpandY() != 0)
+        return kRasterInvalid;
+    const int row = GetLineIndex() / GetExpandY();
+    if (row >= height_) return 1;
+    return TIFFReadScanline(tiff_, SourceBuffer(), static_cast<uint32_t>(row), 0) == 1 ? kRasterOk
+                                                                                       : kRasterReadError;
+}
+
+int CDataInputTiff::UpdateExtent() {
+    int first = 0, count = 0;
+    const int found = FindExtent(SourceBuffer(), width_, samples_, fill_, &first, &count);
+    if (found != kRasterOk) return found;
+    extentStart_ = first * GetExpandX();
+    extentCount_ = count * GetExpandX();
+    return kRasterOk;
+}
+
+}  // namespace joblayer

@@ -1,0 +1,195 @@
+#include "joblayer/oxht_link.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "joblayer/create_prn.h"
+#include "joblayer/data_input.h"
+#include "plugin/result_codes.h"
+
+namespace joblayer {
+
+int EngineErrorToResult(int32_t status) {
+    if (status <= 0) return status;
+    if (status == 257 || status == 258) return kRasterNoMemory;
+    if (status == 259 || status == 260) return kRasterInternal;
+    if (status >= 512 && status <= 767) return kRasterInvalid;
+    if (status >= 768 && status <= 1023) return kRasterMissing;
+    return kRasterInternal;
+}
+
+int EngineLinePixels(int inputPixels, int doubling, const LinkProfile& profile) {
+    const int multiple = profile.padMultiple > 0 ? profile.padMultiple : 1;
+    return (inputPixels + multiple - 1) / multiple * multiple * doubling;
+}
+
+COXHTLink::COXHTLink(const PRNFILE_INFO*, std::filesystem::path resourceFolder,
+                     plugin::ResourceName resources, LinkProfile profile, uint16_t)
+    : resourceFolder_(std::move(resourceFolder)), resources_(resources), profile_(profile) {}
+
+COXHTLink::~COXHTLink() {
+    Release();
+}
+
+int COXHTLink::ReadFile(const char* path, std::vector<uint8_t>* buffer) {
+    if (buffer == nullptr || path == nullptr || path[0] == '\0') return kRasterInvalid;
+    buffer->clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return kRasterMissing;
+    const long size = std::ftell(file.get());
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return kRasterMissing;
+    try {
+        buffer->resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return kRasterNoMemory;
+    }
+    if (std::fread(buffer->data(), 1, buffer->size(), file.get()) != buffer->size()) {
+        buffer->clear();
+        return kRasterMissing;
+    }
+    return kRasterOk;
+}
+
+int COXHTLink::ReadResource(int32_t number, std::vector<uint8_t>* buffer) const {
+    if (number < 0) return kRasterInvalid;
+    return ReadFile(plugin::ResourceFile(resourceFolder_, resources_, number).c_str(), buffer);
+}
+
+int COXHTLink::LoadChain(int32_t next,
+                         const std::function<int32_t(const std::vector<uint8_t>&, int32_t*)>& set) {
+    while (next != kNoResource) {
+        std::vector<uint8_t> data;
+        const int read = ReadResource(next, &data);
+        if (read != kRasterOk) return read;
+        resourcesRead_.push_back(plugin::ResourceFile(resourceFolder_, resources_, next));
+        const int32_t status = set(data, &next);
+        if (status != 0) return EngineErrorToResult(status);
+    }
+    return kRasterOk;
+}
+
+int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput* input, CCreatePrn* writer) {
+    if (cmParam == nullptr || htParam == nullptr || input == nullptr || writer == nullptr)
+        return kRasterInvalid;
+    if (colour_ != nullptr || halftone_ != nullptr) return kRasterInternal;
+    cmParam_ = cmParam;
+    htParam_ = htParam;
+    input_ = input;
+    writer_ = writer;
+    int result = kRasterOk;
+    try {
+        int32_t next = kNoResource;
+        const int32_t created = CmNew(cmParam, htParam, 0, &next, &colour_);
+        if (created != 0) {
+            colour_ = nullptr;
+            result = EngineErrorToResult(created);
+        }
+        if (result == kRasterOk) {
+            result = LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
+                return CmSetResource(colour_, data.data(), data.size(), nextOut);
+            });
+        }
+        CmOutput* output = result == kRasterOk ? CmGetOutput(colour_) : nullptr;
+        if (result == kRasterOk && output == nullptr) result = kRasterInternal;
+        if (result == kRasterOk) {
+            CmOutput* const outputs[2] = {output, nullptr};
+            const int32_t made = HalftoneNew(htParam, outputs, 0, &next, &halftone_);
+            if (made != 0) {
+                halftone_ = nullptr;
+                result = EngineErrorToResult(made);
+            }
+        }
+        if (result == kRasterOk) {
+            result = LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
+                return HalftoneSetResource(halftone_, data.data(), data.size(), nextOut);
+            });
+        }
+        if (result == kRasterOk) {
+            // The engine reads whole pixel pairs (or more): its line is padded with no-ink pixels, and
+            // the writer prints only the real width.
+            const int doubling = htParam->replicationMode + 1;
+            enginePixels_ = EngineLinePixels(input->GetWidth() * input->GetExpandX(), doubling, profile_);
+            const int paddedInput = enginePixels_ / doubling;
+            planeBytes_ = (static_cast<size_t>(htParam->outputBits) * enginePixels_ + 7) / 8;
+            const size_t lineBytes = static_cast<size_t>(paddedInput) * input->GetOutChannels();
+            const int inputs = htParam->secondOutput != 0 ? 1 : 2;
+            for (int i = 0; i < inputs; ++i) inputBuffers_[i].assign(lineBytes, 0);
+            for (auto& output : outputBuffers_) output.assign(profile_.planes * planeBytes_, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        result = kRasterNoMemory;
+    }
+    if (result != kRasterOk) Release();
+    return result;
+}
+
+int COXHTLink::Run() {
+    if (input_ == nullptr || writer_ == nullptr) return kRasterInvalid;
+    int done = 0;
+    int result = kRasterOk;
+    while ((result = ProcessBand(&done)) == kRasterOk) {
+    }
+    return result == 1 ? kRasterOk : result;
+}
+
+int COXHTLink::ProcessBand(int* linesDone) {
+    if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || halftone_ == nullptr)
+        return kRasterInvalid;
+    int lines = htParam_->secondOutput != 0 ? 1 : 2;
+    int outputs = 2;
+    int engineLines = 2;
+    const int64_t expected =
+        static_cast<int64_t>(input_->GetHeight()) * input_->GetExpandY() * (htParam_->secondOutput + 1);
+    for (auto& output : outputBuffers_) std::fill(output.begin(), output.end(), 0);
+
+    const size_t lineSize = input_->GetLineSize();
+    for (int i = 0; i < lines; ++i) {
+        uint8_t* line = nullptr;
+        const int read = input_->ReadLine(&line);
+        if (read == 1 && i == 0) return *linesDone == expected ? 1 : kRasterInternal;
+        if (read == 1) {
+            lines = outputs = i;
+            if (htParam_->inputKind != profile_.shortBandPair) engineLines = i;
+            break;
+        }
+        if (read != kRasterOk) return read;
+        // The input runs with extent tracking off: the span is the whole line.
+        std::memcpy(inputBuffers_[i].data(), line, lineSize);
+    }
+    // A short band halftoned as a pair repeats its last line.
+    for (int i = lines; i < engineLines; ++i) inputBuffers_[i] = inputBuffers_[lines - 1];
+
+    const uint8_t* in[4] = {};
+    uint8_t* out[2] = {};
+    for (int i = 0; i < engineLines; ++i) {
+        in[i] = inputBuffers_[i].data();
+        out[i] = outputBuffers_[i].data();
+    }
+    const int32_t status = Halftone(halftone_, in, out, static_cast<int32_t>(planeBytes_), 0, enginePixels_,
+                                    0, engineLines, *linesDone, 0, 0);
+    if (status != 0) return EngineErrorToResult(status);
+    for (int i = 0; i < outputs; ++i) {
+        const int written = writer_->WriteLine(outputBuffers_[i].data(), outputBuffers_[i].size());
+        if (written != kRasterOk) return written;
+    }
+    *linesDone += outputs;
+    return kRasterOk;
+}
+
+int COXHTLink::Release() {
+    if (halftone_ != nullptr) HalftoneDelete(halftone_);
+    halftone_ = nullptr;
+    if (colour_ != nullptr) CmDelete(colour_);
+    colour_ = nullptr;
+    FreeBuffers();
+    return kRasterOk;
+}
+
+void COXHTLink::FreeBuffers() {
+    for (auto& buffer : inputBuffers_) std::vector<uint8_t>().swap(buffer);
+    for (auto& buffer : outputBuffers_) std::vector<uint8_t>().swap(buffer);
+}
+
+}  // namespace joblayer
