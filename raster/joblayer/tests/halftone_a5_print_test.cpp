@@ -109,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(EachModeAndBlackInk, HalftoneA5PrintTest,
                                     std::to_string(std::get<1>(p.param));
                          });
 
-// Disabled until the engine's method-1 input preparation takes row B's byte for the lower half of a
-// doubled cell: it repeats row A there, so the second row prints the first one's dots.
+// A doubled cell takes its lower half from row B: the chart's second row prints its own dots.
 TEST(HalftoneA5ChartTest, BothRowsOfATwoRowChartPrintAt1440x720) {
     HalftoneA5Job job;
     const auto chart = job.folder() / "rows.tif";
