@@ -109,3 +109,33 @@ TEST_F(WizardSteps, AScoredPrecisionEntryShowsItsScoreAgainAndStays) {
 
 }  // namespace
 }  // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST_F(WizardSteps, ANewCalibrationWalksToThePrintStep) {
+    window->ShowWizardView(0, 0);
+    EXPECT_EQ(window->listPanel->GetSelectedEntry(), -1);
+    int16_t state = 0;
+    int32_t applied = 0;
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 1);
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 2);
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 3);
+    // The printer is ready, has its serial and takes the preparation.
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 4) << (BoxTexts().empty() ? "" : BoxTexts()[0].toStdString());
+    EXPECT_EQ(state, -1);
+    // Without the model's rasterizer no chart is printed: the step stays and no
+    // entry is made.
+    machine.boxes.Clear();
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 4);
+    EXPECT_FALSE(BoxTexts().empty());
+    EXPECT_TRUE(window->entries.empty());
+    // Back to the first step from the wizard view's button.
+    window->OnPanelMessage(WM_WIZARD_RESTART, 0, 0);
+    EXPECT_EQ(window->step, 0);
+    window->OnPanelMessage(WM_WIZARD_GOTO_STEP, 3, 0);
+    EXPECT_EQ(window->step, 3);
+}
+
+}  // namespace
+}  // namespace window_test
