@@ -22,6 +22,7 @@
 #include "app/panels/setting_dlg.h"
 #include "app/panels/wait_cursor.h"
 #include "app/panels/wizard_view_dlg.h"
+#include "app/window/session_end.h"
 #include "platform/clock.h"
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/message_box.h"
@@ -78,6 +79,7 @@ int CCalibAppDlg::RunModal() {
         OnDestroy();
         return 0;
     }
+    InstallSessionEndHandlers(*this);
     const int result = exec();
     OnDestroy();
     return result;

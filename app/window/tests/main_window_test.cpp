@@ -1,10 +1,13 @@
 // The main window: initialisation and its failures, the client area and the
-// panels' rectangles, view titles, the focus cycle, the manual and closing.
+// panels' rectangles, view titles, the focus cycle, the manual, the drying
+// countdown, closing and the end of a session.
 
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
 #include <QTest>
+#include <csignal>
+#include <thread>
 
 #include "app/panels/calib_list_ctrl.h"
 #include "app/panels/custom_dialog.h"
@@ -13,8 +16,11 @@
 #include "app/panels/menu_dlg.h"
 #include "app/panels/setting_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
+#include "app/window/session_end.h"
+#include "platform/atomic_file.h"
 #include "platform/ui/control_id.h"
 #include "window_fixture.h"
+#include "workflow/state/data_folders.h"
 
 namespace window_test {
 namespace {
@@ -177,6 +183,61 @@ TEST_F(WindowTest, TheDryingCountdownRunsOnTheClock) {
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->entries[0]->info.state, 1);
     EXPECT_EQ(list->CellImage(0, 3), 1);
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+workflow::ENV_SET StoredEnvironment(const CCalibApp& app) {
+    std::string common;
+    app.GetCommonDataDir(common);
+    std::vector<uint8_t> bytes;
+    platform::ReadWholeFile(workflow::EnvSetPath(workflow::DataRootOf(common)), bytes);
+    EXPECT_EQ(bytes.size(), workflow::kEnvSetSize);
+    if (bytes.size() != workflow::kEnvSetSize) return {};
+    return workflow::DecodeEnvSet(bytes.data());
+}
+
+TEST_F(WindowTest, EndingTheWindowRemembersTheWizardsSelections) {
+    ASSERT_TRUE(Open());
+    window->ShowWizardView(0, 0);
+    window->ShowMenuView();
+    window.reset();
+    const workflow::ENV_SET stored = StoredEnvironment(machine.app);
+    EXPECT_STREQ(stored.calibrationWizard.selection.printerName, kPrinter);
+    EXPECT_STREQ(stored.calibrationWizard.selection.deviceName, "Meter");
+    EXPECT_GT(stored.calibrationWizard.selection.calibIndexId, 0);
+}
+
+TEST_F(WindowTest, EndOfSessionWaitsWhileAFileIsWrittenThenSaves) {
+    ASSERT_TRUE(Open());
+    window->fileWriting = 1;
+    const uint32_t before = clock.TickCount();
+    std::thread writer([this, before] {
+        // The writer finishes once the window has waited at least once.
+        while (clock.TickCount() == before) std::this_thread::yield();
+        window->fileWriting = 0;
+    });
+    window->OnEndSession();
+    writer.join();
+    const uint32_t waited = clock.TickCount() - before;
+    EXPECT_GE(waited, 2000u);
+    EXPECT_EQ(waited % 2000u, 0u);
+    StoredEnvironment(machine.app);
+}
+
+TEST_F(WindowTest, TerminationSignalSavesAndClosesWithoutAsking) {
+    ASSERT_TRUE(Open());
+    InstallSessionEndHandlers(*window);
+    window->show();
+    ::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(machine.app.initOk, 0);
+    StoredEnvironment(machine.app);
 }
 
 }  // namespace
