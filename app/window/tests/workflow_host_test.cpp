@@ -1,0 +1,78 @@
+// The main window's boxes and file dialogs as the workflow asks for them.
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QTimer>
+
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+class WorkflowHost : public WindowTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(Open()); }
+    // Answers the file dialog that comes up: chooses name in its folder, or cancels.
+    void AnswerFileDialog(const QString& name) {
+        QTimer::singleShot(0, [name] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+};
+
+TEST_F(WorkflowHost, FileDialogsGiveTheChosenPathOrNothing) {
+    const std::filesystem::path folder = machine.folder.path() / "files";
+    testing_support::ProgramFolder::Write(folder / "dat00001.clb", "x");
+    workflow::FileDialogRequest request;
+    request.filter = "T82 (*.clb)|*.clb||";
+    request.defaultExtension = "clb";
+    request.startFolder = folder.string();
+
+    AnswerFileDialog("dat00001.clb");
+    EXPECT_EQ(window->OpenFileDialog(request), (folder / "dat00001.clb").string());
+    AnswerFileDialog({});
+    EXPECT_EQ(window->OpenFileDialog(request), std::nullopt);
+
+    request.fileName = "proposal.clb";
+    AnswerFileDialog("copy");
+    EXPECT_EQ(window->SaveFileDialog(request), (folder / "copy.clb").string());
+}
+
+TEST_F(WorkflowHost, QuestionsUseTheirButtonsAndIcons) {
+    using namespace platform::ui;
+    EXPECT_FALSE(window->Ask(workflow::kAskKeepPoorMatch));  // the default button is No
+    machine.boxes.Answer(IDYES);
+    EXPECT_TRUE(window->Ask(workflow::kAskKeepPoorMatch));
+    machine.boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(window->Ask(workflow::kAskReplaceFile));
+    const auto shown = machine.boxes.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "T808");
+    EXPECT_EQ(shown[0].flags, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    EXPECT_EQ(shown[2].flags, MB_OKCANCEL | MB_ICONWARNING);
+    EXPECT_EQ(shown[2].caption, "Title");
+}
+
+TEST_F(WorkflowHost, AWorkerThreadsBoxIsShownOnTheGuiThread) {
+    // The GUI thread keeps serving events while the worker waits for its box.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        window->ShowError(709);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents();
+    worker.join();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T709"});
+}
+
+}  // namespace
+}  // namespace window_test
