@@ -27,6 +27,7 @@
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/message_box.h"
 #include "workflow/manage/calib_list.h"
+#include "workflow/manage/manage_commands.h"
 #include "workflow/state/data_folders.h"
 #include "workflow/state/drying_timer.h"
 
@@ -315,6 +316,13 @@ intptr_t CCalibAppDlg::OnPanelMessage(unsigned message, uintptr_t wParam, intptr
             return reinterpret_cast<intptr_t>(OnManualPrint());
         case WM_MANUAL_MEASURE:
             return reinterpret_cast<intptr_t>(OnManualMeasure());
+        case WM_APPLY_ENTRY:
+        case WM_TOGGLE_APPLY:
+        case WM_DELETE_ENTRY:
+        case WM_IMPORT_FILE:
+        case WM_EXPORT_FILE:
+        case WM_EDIT_COMMENT:
+            return OnEntryCommand(message);
         case WM_RELOAD_ENTRIES:
             ReloadEntries();
             return 0;
@@ -332,6 +340,40 @@ intptr_t CCalibAppDlg::OnPanelMessage(unsigned message, uintptr_t wParam, intptr
             // with their panels.
             return 0;
     }
+}
+
+intptr_t CCalibAppDlg::OnEntryCommand(unsigned message) {
+    const workflow::ManageContext context = MakeManageContext();
+    workflow::SelectionMarks selection{selState, selApplied};
+    const int32_t selected = SelectedEntryId();
+    intptr_t result = 0;
+    switch (message) {
+        case WM_APPLY_ENTRY:
+            result = workflow::OnApplyEntry(context, entries, selection) != kFalse
+                         ? reinterpret_cast<intptr_t>(GetEntry(SelectedEntryId()))
+                         : 0;
+            break;
+        case WM_TOGGLE_APPLY:
+            result = workflow::OnToggleApply(context, entries, selection);
+            break;
+        case WM_DELETE_ENTRY:
+            result = workflow::OnDeleteEntry(context, entries, selected, selection);
+            break;
+        case WM_IMPORT_FILE:
+            result = workflow::OnImportFile(context, entries, selection);
+            break;
+        case WM_EXPORT_FILE:
+            workflow::OnExportFile(context, entries, selected, selection);
+            break;
+        case WM_EDIT_COMMENT:
+            workflow::OnEditComment(context, entries, selected);
+            break;
+        default:
+            break;
+    }
+    selState = selection.state;
+    selApplied = selection.applied;
+    return result;
 }
 
 // ---- views ----

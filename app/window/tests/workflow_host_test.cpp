@@ -76,3 +76,32 @@ TEST_F(WorkflowHost, AWorkerThreadsBoxIsShownOnTheGuiThread) {
 
 }  // namespace
 }  // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST_F(WorkflowHost, DeletingTheSelectedEntryRemovesItsFileAndRow) {
+    window->ShowWizardView(0, 1);
+    const std::filesystem::path folder = machine.folder.path() / "calibrations";
+    for (int i = 0; i < 2; ++i) {
+        auto entry = std::make_unique<LIST_DATA>();
+        entry->info.state = 2;
+        entry->info.calibIndexId = 102;
+        const std::filesystem::path file = folder / ("dat0000" + std::to_string(i) + ".clb");
+        testing_support::ProgramFolder::Write(file, "x");
+        std::snprintf(entry->path, sizeof entry->path, "%s", file.c_str());
+        window->InsertEntry(*entry, i);
+        window->entries.push_back(std::move(entry));
+    }
+    window->SelectEntry(0);
+    machine.boxes.Answer(platform::ui::IDOK);
+    EXPECT_EQ(window->OnPanelMessage(WM_DELETE_ENTRY, 0, 0), 2);  // the remaining entry's state
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T902"});
+    EXPECT_FALSE(std::filesystem::exists(folder / "dat00000.clb"));
+    ASSERT_EQ(window->entries.size(), 1u);
+    EXPECT_EQ(window->GetSelectedEntry(), 0);
+    EXPECT_STREQ(window->entries[0]->path, (folder / "dat00001.clb").c_str());
+}
+
+}  // namespace
+}  // namespace window_test

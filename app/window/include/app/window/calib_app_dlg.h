@@ -112,6 +112,9 @@ public:
     void OnEnableBack(Bool16 enable);
     void OpenManual(int a, int b);
     int32_t ReloadEntries();
+    // The commands on the selected entry (apply, release, delete, import, export,
+    // comment); the answer each message gives.
+    intptr_t OnEntryCommand(unsigned message);
 
     // Menu commands and shutdown.
     void OnCommand(int command);
