@@ -594,10 +594,9 @@ void CCalibAppDlg::closeEvent(QCloseEvent* event) {
     QDialog::done(0);
 }
 
-void CCalibAppDlg::done(int result) {
-    // Enter and Esc never end the main window; closing goes through closeEvent.
-    if (sender() == nullptr && result != 0) return;
-    QDialog::done(result);
+void CCalibAppDlg::reject() {
+    // Esc closes as the window's close button does: with the question.
+    close();
 }
 
 void CCalibAppDlg::SaveEverything() {

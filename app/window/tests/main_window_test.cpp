@@ -70,6 +70,13 @@ TEST_F(WindowTest, ClosingAsks900AndCancelKeepsTheWindow) {
     EXPECT_FALSE(window->close());
     ASSERT_EQ(BoxTexts(), std::vector<QString>{"T900"});
     EXPECT_EQ(machine.boxes.Shown().front().flags, platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION);
+    // Esc asks the same; Enter does nothing.
+    machine.boxes.Answer(platform::ui::IDCANCEL);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+    machine.boxes.Clear();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->step, -1);
 

@@ -199,9 +199,12 @@ public:
     // Tests make panels fail to be created.
     std::function<bool(int focusNumber)> failPanelForTesting;
 
+    // Enter does not end the window; Esc asks as closing does.
+    void accept() override {}
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
 
 private:
     bool CreatePanels();
