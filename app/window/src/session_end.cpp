@@ -42,6 +42,11 @@ void InstallSessionEndHandlers(CCalibAppDlg& window) {
         char byte = 0;
         if (::read(signalPipe[0], &byte, 1) == 1) EndSession(window);
     });
+    // Once the window is gone the signals end the program again.
+    QObject::connect(notifier, &QObject::destroyed, [] {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

@@ -245,6 +245,11 @@ TEST_F(WindowTest, TerminationSignalSavesAndClosesWithoutAsking) {
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(machine.app.initOk, 0);
     StoredEnvironment(machine.app);
+    // Without the window the signal ends the program again.
+    window.reset();
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

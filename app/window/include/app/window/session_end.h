@@ -5,6 +5,6 @@
 
 class CCalibAppDlg;
 
-// Installs the handlers for the window's lifetime; the signals are handled on
-// the GUI thread through a pipe.
+// Installs the handlers for the window's lifetime (afterwards the signals end the
+// program as before); the signals are handled on the GUI thread through a pipe.
 void InstallSessionEndHandlers(CCalibAppDlg& window);
