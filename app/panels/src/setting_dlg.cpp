@@ -504,8 +504,15 @@ void CSettingDlg::OnPaperSourceChanged() {
         paperSourceList->setCurrentIndex(FindEnabledPaperSource(paperSourceList->lastKey));
         paperSourceList->lastKey = 0;
     }
-    if (paperSourceList->IsEntryEnabled(paperSourceList->currentIndex()) == 0)
-        paperSourceList->setCurrentIndex(paperSourceList->savedSelection);
+    if (paperSourceList->IsEntryEnabled(paperSourceList->currentIndex()) == 0) {
+        // Back to the last valid choice; without one (the list lost the focus in
+        // between), to the first entry that may be chosen.
+        int valid = paperSourceList->savedSelection;
+        for (int i = 0; valid < 0 && i < paperSourceList->count(); ++i) {
+            if (paperSourceList->IsEntryEnabled(i) != 0) valid = i;
+        }
+        paperSourceList->setCurrentIndex(valid);
+    }
     paperSourceList->savedSelection = static_cast<int16_t>(paperSourceList->currentIndex());
     UpdateControls();
 }

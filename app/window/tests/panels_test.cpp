@@ -172,6 +172,11 @@ TEST_F(SettingPanel, PaperSourceKeysSkipEntriesThatMayNotBeChosen) {
     panel->OnPaperSourceChanged();
     EXPECT_EQ(list.currentIndex(), 4);
     EXPECT_EQ(list.lastKey, 0);
+    // Without a remembered choice the first entry that may be chosen is taken.
+    list.savedSelection = -1;
+    list.setCurrentIndex(1);
+    panel->OnPaperSourceChanged();
+    EXPECT_EQ(list.currentIndex(), 4);
 }
 
 TEST_F(SettingPanel, ManualViewListsEveryModeFirstAndFillsEntriesWithEachIndex) {
