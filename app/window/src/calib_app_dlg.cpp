@@ -551,14 +551,9 @@ LIST_DATA* CCalibAppDlg::GetEntry(int32_t index) const {
 
 void CCalibAppDlg::OnCommand(int command) {
     switch (command) {
-        case kCommandEnvironment: {
-            int32_t unit = envSet.temperatureUnit;
-            std::string minutes = std::to_string(envSet.dryingMinutes);
-            RunEnvironmentDialog(unit, minutes);
-            envSet.temperatureUnit = unit;
-            envSet.dryingMinutes = std::atoi(minutes.c_str());
+        case kCommandEnvironment:
+            workflow::OnEnvironment(envSet, *this);
             break;
-        }
         case kCommandExit:
             close();
             break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -45,6 +46,19 @@ public:
     std::vector<Message> messages;
     std::map<unsigned, intptr_t> answers;
 };
+
+// Runs answer on the modal dialog of type T once it is up (looked for whenever the
+// event loop is idle, at most a few hundred times).
+template <typename T>
+void AnswerModal(std::function<void(T&)> answer, int tries = 500) {
+    QTimer::singleShot(10, [answer, tries] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            answer(*dialog);
+        } else if (tries > 0) {
+            AnswerModal<T>(answer, tries - 1);
+        }
+    });
+}
 
 // The model INI of the fixture; tests may change it before the window opens.
 inline std::string FixtureModelIni(int bkInkChange = 0) {

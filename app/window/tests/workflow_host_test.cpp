@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
+#include "app/panels/environment_dlg.h"
+#include "platform/ui/control_id.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -101,6 +106,28 @@ TEST_F(WorkflowHost, DeletingTheSelectedEntryRemovesItsFileAndRow) {
     ASSERT_EQ(window->entries.size(), 1u);
     EXPECT_EQ(window->GetSelectedEntry(), 0);
     EXPECT_STREQ(window->entries[0]->path, (folder / "dat00001.clb").c_str());
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST_F(WorkflowHost, EnvironmentCommandStoresTheDialogsValuesInTheBlock) {
+    AnswerModal<CEnvironmentDlg>([](CEnvironmentDlg& dialog) {
+        qobject_cast<QAbstractButton*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kFahrenheitId))->click();
+        qobject_cast<QLineEdit*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kDryingEditId))->setText("45");
+        // OK counts only from the button itself, which takes the focus when pressed.
+        QApplication::setActiveWindow(&dialog);
+        QTest::mouseClick(platform::ui::FindControl(&dialog, CEnvironmentDlg::kOkId), Qt::LeftButton);
+    });
+    window->OnCommand(kCommandEnvironment);
+    EXPECT_EQ(window->envSet.temperatureUnit, 1);
+    EXPECT_EQ(window->envSet.dryingMinutes, 45);
+    // The running program keeps its unit and drying time until the next start.
+    EXPECT_EQ(machine.app.temperatureUnit, 0u);
+    EXPECT_EQ(machine.app.dryingMinutes, "30");
 }
 
 }  // namespace
