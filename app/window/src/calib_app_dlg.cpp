@@ -158,6 +158,8 @@ bool CCalibAppDlg::OnInitDialog() {
 }
 
 void CCalibAppDlg::PlacePanel(QWidget* panel, int left, int top, int right, int bottom) {
+    // Scripts find a panel by its class name and its controls by their ids.
+    panel->setObjectName(QString::fromLatin1(panel->metaObject()->className()));
     panel->setGeometry(left, top, right - left, bottom - top);
     panel->hide();
 }

@@ -38,6 +38,7 @@ TEST_F(WindowTest, OpensOnTheStartMenuWithThePanelsAtTheirRectangles) {
     EXPECT_EQ(window->settingPanel->geometry(), QRect(548, 0, 352, 374));
     EXPECT_EQ(window->wizardPanel->geometry(), QRect(0, 374, 900, 275));
     EXPECT_EQ(window->footerPanel->geometry(), QRect(0, 649, 900, 39));
+    EXPECT_EQ(window->findChild<QWidget*>("CSettingDlg"), window->settingPanel);
     EXPECT_EQ(window->step, -1);
     EXPECT_TRUE(window->menuPanel->isVisibleTo(window.get()));
     EXPECT_TRUE(window->footerPanel->isVisibleTo(window.get()));
