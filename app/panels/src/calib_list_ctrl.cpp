@@ -117,7 +117,8 @@ void CCalibListCtrl::DeleteRow(int row) {
 }
 
 void CCalibListCtrl::SetRowData(int row, intptr_t data) {
-    if (QStandardItem* item = model_->item(row, 0)) item->setData(QVariant::fromValue<qlonglong>(data), kDataRole);
+    if (QStandardItem* item = model_->item(row, 0))
+        item->setData(QVariant::fromValue<qlonglong>(data), kDataRole);
 }
 
 int CCalibListCtrl::GetItemCount() const {

@@ -78,8 +78,8 @@ void CListDlg::InsertEntry(const LIST_DATA& entry, int32_t entryId) {
     std::string media;
     std::string mode;
     app_.GetMediaName(media, app_.currentModel, index.mediaId);
-    app_.GetModeName(mode, app_.currentModel, index.mediaId, index.horizontalResolution, index.verticalResolution,
-                      index.modeValue3);
+    app_.GetModeName(mode, app_.currentModel, index.mediaId, index.horizontalResolution,
+                     index.verticalResolution, index.modeValue3);
     const int16_t applied = entry.info.applied != 0 ? static_cast<int16_t>(entry.info.applied) : -1;
     list->InsertRow(entryId, QString::fromStdString(media), QString::fromStdString(mode), applied,
                     entry.info.state, QString::fromUtf8(entry.info.comment), entryId);
@@ -89,8 +89,7 @@ void CListDlg::InsertEntry(const LIST_DATA& entry, int32_t entryId) {
 void CListDlg::AddNewRow() {
     const int count = list->GetItemCount();
     if (count > 0 && list->RowData(count - 1) < 0) return;
-    list->InsertRow(count, popup::Text(app_, kPlaceholderText), QString(), -1, -1, QString(),
-                    -1);
+    list->InsertRow(count, popup::Text(app_, kPlaceholderText), QString(), -1, -1, QString(), -1);
     list->viewport()->update();
 }
 
@@ -126,7 +125,8 @@ void CListDlg::GetSelectedMarks(int16_t* state, int32_t* applied) const {
 }
 
 void CListDlg::SetAppliedMark(int32_t entryId, int32_t applied) {
-    if (const int row = RowOf(entryId); row >= 0) list->SetItemImage(row, 2, applied == 1 ? kAppliedImage : -1);
+    if (const int row = RowOf(entryId); row >= 0)
+        list->SetItemImage(row, 2, applied == 1 ? kAppliedImage : -1);
     Sort();
 }
 

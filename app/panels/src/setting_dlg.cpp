@@ -1,10 +1,11 @@
 #include "app/panels/setting_dlg.h"
 
+#include <strings.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "app/core/calib_app.h"
 #include "app/core/printer_discovery.h"
@@ -77,8 +77,8 @@ const Layout kSeparators[] = {{1150, popup::Rect(10, 62, 338, 64)},
                               {1155, popup::Rect(10, 104, 338, 106)},
                               {1152, popup::Rect(10, 231, 338, 233)},
                               {1153, popup::Rect(10, 371, 338, 373)}};
-const QRect kGroups[] = {popup::Rect(6, 4, 342, 58), popup::Rect(6, 67, 342, 100), popup::Rect(6, 109, 342, 227),
-                         popup::Rect(6, 236, 342, 367)};
+const QRect kGroups[] = {popup::Rect(6, 4, 342, 58), popup::Rect(6, 67, 342, 100),
+                         popup::Rect(6, 109, 342, 227), popup::Rect(6, 236, 342, 367)};
 // The labels each group's highlight draws white.
 const std::vector<int> kGroupLabels[] = {{1043}, {1092}, {1076, 1085, 1077}, {1079, 1081, 1083, 1084}};
 
@@ -144,7 +144,8 @@ CSettingDlg::CSettingDlg(CCalibApp& app, workflow::ENV_SET& environment, QWidget
     modeList = popup::MakeControl<QComboBox>(this, kModeListId, ListRect(154, 201, 336));
     paperSourceList = popup::MakeControl<CCustomComboBox>(this, kPaperSourceListId, ListRect(154, 245, 336));
     autoCutList = popup::MakeControl<QComboBox>(this, kAutoCutListId, ListRect(154, 275, 336));
-    temperatureEdit = popup::MakeControl<QLineEdit>(this, kTemperatureEditId, popup::Rect(237, 305, 289, 326));
+    temperatureEdit =
+        popup::MakeControl<QLineEdit>(this, kTemperatureEditId, popup::Rect(237, 305, 289, 326));
     QWidget* temperatureSpin = MakeSpin(this, kTemperatureSpinId, popup::Rect(289, 305, 305, 326),
                                         [this](int delta) { StepTemperature(delta); });
     humidityEdit = popup::MakeControl<QLineEdit>(this, kHumidityEditId, popup::Rect(237, 338, 289, 359));
@@ -159,9 +160,9 @@ CSettingDlg::CSettingDlg(CCalibApp& app, workflow::ENV_SET& environment, QWidget
     }
     // Reading order of the twenty switched controls.
     for (int id : kLabelIds) switched_.push_back(Control(id));
-    for (QWidget* w : std::initializer_list<QWidget*>{printerList, deviceList, mediaList, blackInkList, modeList,
-                                                      temperatureEdit, temperatureSpin, humidityEdit, humiditySpin,
-                                                      paperSourceList, autoCutList})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             printerList, deviceList, mediaList, blackInkList, modeList, temperatureEdit, temperatureSpin,
+             humidityEdit, humiditySpin, paperSourceList, autoCutList})
         switched_.push_back(w);
 
     popup::ApplyBaseFont(app, this);
@@ -297,8 +298,8 @@ bool CSettingDlg::FillMedia() {
     std::vector<std::string> media;
     std::string device;
     GetDeviceName(device);
-    if (app_.GetMediaList(app_.currentDriver.c_str(), device.c_str(), static_cast<int16_t>(app_.currentBlackInk),
-                          media) == kFalse)
+    if (app_.GetMediaList(app_.currentDriver.c_str(), device.c_str(),
+                          static_cast<int16_t>(app_.currentBlackInk), media) == kFalse)
         return false;
     for (const std::string& entry : media) {
         const size_t comma = entry.find(',');
@@ -349,7 +350,8 @@ void CSettingDlg::FillPaperSources() {
     paperSources_.clear();
     std::vector<std::string> list;
     app_.GetPaperSourceList(app_.currentModel, list);
-    const uint16_t mask = app_.GetMediaPaperSources(app_.currentModel, static_cast<uint16_t>(SelectedMediaId()));
+    const uint16_t mask =
+        app_.GetMediaPaperSources(app_.currentModel, static_cast<uint16_t>(SelectedMediaId()));
     int first = -1;
     for (const std::string& entry : list) {
         const std::vector<std::string> parts = SplitCommas(entry);
@@ -564,8 +566,9 @@ void CSettingDlg::RestoreSelections() {
     if (printerList->count() == 0) return;
     printerList->setCurrentIndex(0);
     const workflow::SETTING_SELECTION& set = view == 9 ? environment_.manualSelection
-                                             : environmentFixed == 1 ? environment_.precisionWizard.selection
-                                                                     : environment_.calibrationWizard.selection;
+                                             : environmentFixed == 1
+                                                 ? environment_.precisionWizard.selection
+                                                 : environment_.calibrationWizard.selection;
     const std::string setPrinter(set.printerName, strnlen(set.printerName, sizeof(set.printerName)));
     for (int i = 0; i < printerList->count(); ++i) {
         if (SameText(printerList->itemText(i).toStdString(), setPrinter)) {
@@ -633,7 +636,8 @@ void CSettingDlg::FillEntry(LIST_DATA* entry, std::vector<int32_t>* ids) {
     std::memset(entry->info.driverName, 0, sizeof(entry->info.driverName));
     StrCpyS(entry->info.driverName, sizeof(entry->info.driverName), app_.currentDriver.c_str());
     std::memset(entry->info.deviceName, 0, sizeof(entry->info.deviceName));
-    StrCpyS(entry->info.deviceName, sizeof(entry->info.deviceName), deviceList->currentText().toStdString().c_str());
+    StrCpyS(entry->info.deviceName, sizeof(entry->info.deviceName),
+            deviceList->currentText().toStdString().c_str());
     entry->blackInk = SelectedBlackInk();
     entry->info.calibIndexId = std::max(FindIndexOf(SelectedMode()), 0);
     if (ids != nullptr) {
@@ -646,10 +650,11 @@ void CSettingDlg::FillEntry(LIST_DATA* entry, std::vector<int32_t>* ids) {
     }
     if (!temperatureEdit->text().isEmpty()) {
         const int value = temperatureEdit->text().toInt();
-        entry->info.temperature =
-            static_cast<int16_t>(app_.temperatureUnit != 0 ? FahrenheitToCelsius(static_cast<int16_t>(value)) : value);
+        entry->info.temperature = static_cast<int16_t>(
+            app_.temperatureUnit != 0 ? FahrenheitToCelsius(static_cast<int16_t>(value)) : value);
     }
-    if (!humidityEdit->text().isEmpty()) entry->info.humidity = static_cast<int16_t>(humidityEdit->text().toInt());
+    if (!humidityEdit->text().isEmpty())
+        entry->info.humidity = static_cast<int16_t>(humidityEdit->text().toInt());
 }
 
 void CSettingDlg::ShowEntry(const LIST_DATA* entry, int16_t state) {
@@ -660,8 +665,8 @@ void CSettingDlg::ShowEntry(const LIST_DATA* entry, int16_t state) {
         return;
     }
     if (state == -1) {
-        SetNumber(temperatureEdit, app_.temperatureUnit != 0 ? app_.CelsiusToFahrenheit(kDefaultCelsius)
-                                                             : kDefaultCelsius);
+        SetNumber(temperatureEdit,
+                  app_.temperatureUnit != 0 ? app_.CelsiusToFahrenheit(kDefaultCelsius) : kDefaultCelsius);
         SetNumber(humidityEdit, kDefaultHumidity);
         UpdateControls();
         return;
@@ -792,12 +797,13 @@ void CSettingDlg::UpdateControls() {
             temperatureIconKind = fahrenheit ? 3 : 2;
             humidityIconKind = 1;
         } else if (entryState == 0 || entryState == 1) {
-            enable({1092, 1076, 1085, 1077, kDeviceListId, kMediaListId, kBlackInkListId, kModeListId}, false);
+            enable({1092, 1076, 1085, 1077, kDeviceListId, kMediaListId, kBlackInkListId, kModeListId},
+                   false);
         } else if (entryState >= 2 && entryState <= 5) {
             for (QWidget* w : switched_) {
                 const int id = platform::ui::ControlId(w);
-                const bool keep = id == 1043 || id == kPrinterListId || id == 1083 || id == kPaperSourceListId ||
-                                  id == 1084 || id == kAutoCutListId;
+                const bool keep = id == 1043 || id == kPrinterListId || id == 1083 ||
+                                  id == kPaperSourceListId || id == 1084 || id == kAutoCutListId;
                 if (!keep) w->setEnabled(false);
             }
             temperatureIconKind = fahrenheit ? 3 : 2;
@@ -966,7 +972,8 @@ void CSettingDlg::ValidateEnvironment() {
         bool humidityOk = false;
         const int humidityValue = humidity.toInt(&humidityOk);
         valid = temperature == QString::number(value) && value >= app_.temperatureLow &&
-                value <= app_.temperatureHigh && humidityOk && humidityValue >= 0 && humidityValue <= kMaxHumidity;
+                value <= app_.temperatureHigh && humidityOk && humidityValue >= 0 &&
+                humidityValue <= kMaxHumidity;
     }
     Send(WM_ENABLE_NEXT, valid ? 1 : 0);
     if (valid) Send(WM_ENABLE_BACK, 1);

@@ -1,8 +1,8 @@
 #include "app/panels/wizard_view_dlg.h"
 
+#include <strings.h>
 #include <QFrame>
 #include <QLabel>
-#include <strings.h>
 
 #include "app/core/calib_app.h"
 #include "app/panels/menu_dlg.h"
@@ -18,7 +18,8 @@ bool SameName(const std::string& a, const char* b) {
 }
 
 // A text id used as a format, filled with up to two strings.
-QString Filled(const CCalibApp& app, int textId, const std::string& first = {}, const std::string& second = {}) {
+QString Filled(const CCalibApp& app, int textId, const std::string& first = {},
+               const std::string& second = {}) {
     std::string format = app.GetText(textId);
     std::string out;
     const std::string* args[] = {&first, &second};
@@ -228,8 +229,9 @@ void CWizardViewDlg::OnNext() {
         SendPanelMessage(this, WM_CLOSE, 0, 0);
         return;
     }
-    step = static_cast<int16_t>(SendPanelMessage(this, WM_WIZARD_NEXT, reinterpret_cast<uintptr_t>(&entryState),
-                                                 reinterpret_cast<intptr_t>(&appliedMark)));
+    step =
+        static_cast<int16_t>(SendPanelMessage(this, WM_WIZARD_NEXT, reinterpret_cast<uintptr_t>(&entryState),
+                                              reinterpret_cast<intptr_t>(&appliedMark)));
     UpdateTexts();
     UpdateButtons();
 }

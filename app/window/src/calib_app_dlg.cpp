@@ -169,7 +169,8 @@ bool CCalibAppDlg::CreatePanels() {
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(kClientWidth, kClientHeight);
     QPalette background = client->palette();
-    background.setColor(QPalette::Window, app_.backgroundColour.isValid() ? app_.backgroundColour : Qt::white);
+    background.setColor(QPalette::Window,
+                        app_.backgroundColour.isValid() ? app_.backgroundColour : Qt::white);
     client->setPalette(background);
     client->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
@@ -192,7 +193,8 @@ bool CCalibAppDlg::CreatePanels() {
                              listPanel != nullptr ? listPanel->GetSortOrder() : int16_t{0}};
     };
     app_.listEntryPath = [this](intptr_t id) {
-        return id >= 0 && static_cast<size_t>(id) < entries.size() ? std::string(entries[id]->path) : std::string();
+        return id >= 0 && static_cast<size_t>(id) < entries.size() ? std::string(entries[id]->path)
+                                                                   : std::string();
     };
     if (failed(kFocusSetting)) return false;
     settingPanel = new CSettingDlg(app_, envSet, client);
@@ -261,7 +263,8 @@ void CCalibAppDlg::ShowPanels(std::initializer_list<QWidget*> visible) {
 void CCalibAppDlg::SetViewTitle(int textId) {
     QString title = QString::fromStdString(app_.title);
     if (textId != 0) title += " - " + QString::fromStdString(app_.GetText(textId));
-    if (!app_.operationModeLabel.empty()) title += " (" + QString::fromStdString(app_.operationModeLabel) + ")";
+    if (!app_.operationModeLabel.empty())
+        title += " (" + QString::fromStdString(app_.operationModeLabel) + ")";
     setWindowTitle(title);
 }
 
@@ -423,8 +426,8 @@ int16_t CCalibAppDlg::ShowWizardView(int16_t newMode, int16_t newExisting) {
     if (existing == 1) {
         const workflow::SETTING_SET& set = mode == 1 ? envSet.precisionWizard : envSet.calibrationWizard;
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (set.calibFilePath[0] != '\0' && std::strncmp(entries[i]->path, set.calibFilePath,
-                                                             sizeof set.calibFilePath) == 0)
+            if (set.calibFilePath[0] != '\0' &&
+                std::strncmp(entries[i]->path, set.calibFilePath, sizeof set.calibFilePath) == 0)
                 preselect = static_cast<int32_t>(i);
         }
     }
@@ -538,7 +541,8 @@ int32_t CCalibAppDlg::ReloadEntries() {
     request.placeholderOnly = step >= 0 && step <= kViewLastWizardStep && mode == 0 && existing == 0;
     request.placeholderFirst = step == kViewManual;
     if (step >= 0 && step <= kViewLastWizardStep && mode == 1)
-        request.filter = existing == 1 ? workflow::ListFilter::kPrecisionExisting : workflow::ListFilter::kPrecisionNew;
+        request.filter =
+            existing == 1 ? workflow::ListFilter::kPrecisionExisting : workflow::ListFilter::kPrecisionNew;
     request.dryingMinutes = app_.dryingMinutes;
     request.entryDried = [this](int32_t id, int16_t state) { OnEntryDried(id, state); };
     return workflow::ReloadEntries(MakeManageContext(), entries, request);
@@ -580,10 +584,9 @@ void CCalibAppDlg::OnTimer(int timerId) {
 
 void CCalibAppDlg::closeEvent(QCloseEvent* event) {
     if (app_.initOk != 0 &&
-        platform::ui::MessageBox(this, QString::fromStdString(app_.GetText(kTextConfirmClose)),
-                                 QString::fromStdString(app_.title),
-                                 platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION) !=
-            platform::ui::IDOK) {
+        platform::ui::MessageBox(
+            this, QString::fromStdString(app_.GetText(kTextConfirmClose)), QString::fromStdString(app_.title),
+            platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION) != platform::ui::IDOK) {
         event->ignore();
         return;
     }

@@ -19,7 +19,8 @@ int signalPipe[2] = {-1, -1};
 // Only writes a byte: the GUI thread does the work.
 void OnSignal(int number) {
     const char byte = static_cast<char>(number);
-    if (signalPipe[1] >= 0) [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (signalPipe[1] >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 void EndSession(CCalibAppDlg& window) {

@@ -157,7 +157,8 @@ Bool16 CCalibAppDlg::CheckMeasuringDevice(std::string* sizeText, std::string* in
     settingPanel->GetDeviceDllName(dllName);
     XCR_PARAM block{};
     CHART_TIFF_INFO chart{};
-    if (workflow::MakeChartRecord(MakeMeasureContext(), entry, dllName, block, chart) == kFalse) return kFalse;
+    if (workflow::MakeChartRecord(MakeMeasureContext(), entry, dllName, block, chart) == kFalse)
+        return kFalse;
     std::free(chart.items);
     const auto text = [this](int id) {
         return id == 0 ? std::string() : QString::fromStdString(app_.GetText(id)).trimmed().toStdString();
@@ -347,7 +348,8 @@ int16_t CCalibAppDlg::OnWizardNext(int16_t* stateOut, int32_t* appliedOut) {
                 step = 8;
                 selApplied = 1;
                 listPanel->SetAppliedMark(SelectedEntryId(), 1);
-                if (const LIST_DATA* entry = GetEntry(SelectedEntryId())) RunApplyDialog(entry->info.calibIndexId, 0);
+                if (const LIST_DATA* entry = GetEntry(SelectedEntryId()))
+                    RunApplyDialog(entry->info.calibIndexId, 0);
             }
             break;
         default:
@@ -415,5 +417,6 @@ void CCalibAppDlg::ShowPrinterInfo() {}
 
 void CCalibAppDlg::ClosePrinterGone() {
     app_.initOk = 0;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }

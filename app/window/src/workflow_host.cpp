@@ -30,7 +30,8 @@ QString QtFilter(const std::string& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-std::optional<std::string> RunFileDialog(QWidget* owner, const workflow::FileDialogRequest& request, bool save) {
+std::optional<std::string> RunFileDialog(QWidget* owner, const workflow::FileDialogRequest& request,
+                                         bool save) {
     QFileDialog dialog(owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
@@ -91,7 +92,8 @@ bool CCalibAppDlg::Ask(const workflow::Question& question) {
     bool yes = false;
     RunOnGuiThread(this, [&] {
         unsigned flags = ui::MB_OKCANCEL | ui::MB_ICONINFORMATION;
-        if (question.style == workflow::QuestionStyle::kOkCancelWarning) flags = ui::MB_OKCANCEL | ui::MB_ICONWARNING;
+        if (question.style == workflow::QuestionStyle::kOkCancelWarning)
+            flags = ui::MB_OKCANCEL | ui::MB_ICONWARNING;
         if (question.style == workflow::QuestionStyle::kYesNoWarningDefaultNo)
             flags = ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2;
         const int answer = ui::MessageBox(this, QString::fromStdString(app_.GetText(question.textId)),

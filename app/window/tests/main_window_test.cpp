@@ -70,7 +70,8 @@ TEST_F(WindowTest, ClosingAsks900AndCancelKeepsTheWindow) {
     machine.boxes.Answer(platform::ui::IDCANCEL);
     EXPECT_FALSE(window->close());
     ASSERT_EQ(BoxTexts(), std::vector<QString>{"T900"});
-    EXPECT_EQ(machine.boxes.Shown().front().flags, platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION);
+    EXPECT_EQ(machine.boxes.Shown().front().flags,
+              platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION);
     // Esc asks the same; Enter does nothing.
     machine.boxes.Answer(platform::ui::IDCANCEL);
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -132,14 +133,31 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
         int expected;  // -1: the focus stays where it was
     };
     const Case cases[] = {
-        {-1, 0, true, 4},  {-1, 4, true, 0},  {-1, 4, false, 0}, {-1, 1, true, -1},
-        {0, 1, true, 2},   {0, 2, true, 3},   {0, 3, true, 4},   {0, 4, true, 1},   {0, 1, false, 4},
-        {0, 4, false, 3},  {5, 2, true, 3},
-        {9, 2, true, 4},   {9, 4, true, 1},   {9, 1, false, 4},
-        {10, 1, true, 4},  {10, 4, true, 1},  {10, 2, true, -1},
-        {11, 8, true, 4},  {11, 4, true, -1}, {11, 1, true, -1},
+        {-1, 0, true, 4},
+        {-1, 4, true, 0},
+        {-1, 4, false, 0},
+        {-1, 1, true, -1},
+        {0, 1, true, 2},
+        {0, 2, true, 3},
+        {0, 3, true, 4},
+        {0, 4, true, 1},
+        {0, 1, false, 4},
+        {0, 4, false, 3},
+        {5, 2, true, 3},
+        {9, 2, true, 4},
+        {9, 4, true, 1},
+        {9, 1, false, 4},
+        {10, 1, true, 4},
+        {10, 4, true, 1},
+        {10, 2, true, -1},
+        {11, 8, true, 4},
+        {11, 4, true, -1},
+        {11, 1, true, -1},
         // The information panel hands on to the footer, or back to the management panel.
-        {-1, 7, true, 4},  {0, 7, true, 4},   {10, 7, true, 4},  {10, 7, false, -1},
+        {-1, 7, true, 4},
+        {0, 7, true, 4},
+        {10, 7, true, 4},
+        {10, 7, false, -1},
     };
     for (const Case& c : cases) {
         if (c.view == -1) {
@@ -157,8 +175,10 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
 
 TEST_F(WindowTest, ManualAndHelpOpenTheManualPage) {
     using testing_support::ProgramFolder;
-    ProgramFolder::Write(machine.folder.Resources() / "Manual.ini", "MANUAL_0200=calibration.pdf\nMANUAL_0000=index.pdf\n");
-    for (const char* name : {"calibration.pdf", "index.pdf"}) ProgramFolder::Write(machine.folder.Language() / "Manual" / name, "pdf");
+    ProgramFolder::Write(machine.folder.Resources() / "Manual.ini",
+                         "MANUAL_0200=calibration.pdf\nMANUAL_0000=index.pdf\n");
+    for (const char* name : {"calibration.pdf", "index.pdf"})
+        ProgramFolder::Write(machine.folder.Language() / "Manual" / name, "pdf");
     std::vector<std::string> opened;
     SetDocumentOpenerForTesting([&](const std::string& path) { opened.push_back(path); });
     ASSERT_TRUE(Open());

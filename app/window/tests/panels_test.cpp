@@ -230,7 +230,9 @@ protected:
         machine.app.listPanelSort = [this] {
             return CalibListSort{panel->GetListCtrl(), panel->GetSortColumn(), panel->GetSortOrder()};
         };
-        machine.app.listEntryPath = [](intptr_t id) { return "/data/dat" + std::to_string(10000 + id) + ".clb"; };
+        machine.app.listEntryPath = [](intptr_t id) {
+            return "/data/dat" + std::to_string(10000 + id) + ".clb";
+        };
     }
     // Entries with comments "c0", "c1", ... and the given states.
     void Fill(std::initializer_list<int16_t> states) {
@@ -356,7 +358,9 @@ protected:
         return out;
     }
     std::string Instruction() const {
-        return static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kInstructionId))->text().toStdString();
+        return static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kInstructionId))
+            ->text()
+            .toStdString();
     }
     std::unique_ptr<CWizardViewDlg> panel;
 };
@@ -371,10 +375,22 @@ TEST_F(WizardView, ButtonsFollowTheStep) {
         const char* buttons;
     };
     const Case cases[] = {
-        {0, 0, 1, 2, 0, "001"}, {0, 0, 1, 2, 1, "000"}, {0, 1, 1, 2, 1, "001"}, {0, 0, 1, -2, 0, "000"},
-        {1, 0, 0, -1, 0, "-11"}, {2, 0, 1, 2, 0, "111"}, {3, 1, 0, 2, 0, "-11"}, {3, 0, 1, 2, 0, "101"},
-        {3, 0, 0, -1, 0, "-11"}, {4, 0, 1, 1, 0, "111"}, {5, 0, 1, 0, 0, "110"}, {5, 1, 1, 4, 0, "111"},
-        {6, 1, 1, 4, 0, "111"}, {7, 0, 1, 2, 0, "101"}, {7, 1, 1, 5, 0, "111"}, {8, 0, 1, 2, 1, "100"},
+        {0, 0, 1, 2, 0, "001"},
+        {0, 0, 1, 2, 1, "000"},
+        {0, 1, 1, 2, 1, "001"},
+        {0, 0, 1, -2, 0, "000"},
+        {1, 0, 0, -1, 0, "-11"},
+        {2, 0, 1, 2, 0, "111"},
+        {3, 1, 0, 2, 0, "-11"},
+        {3, 0, 1, 2, 0, "101"},
+        {3, 0, 0, -1, 0, "-11"},
+        {4, 0, 1, 1, 0, "111"},
+        {5, 0, 1, 0, 0, "110"},
+        {5, 1, 1, 4, 0, "111"},
+        {6, 1, 1, 4, 0, "111"},
+        {7, 0, 1, 2, 0, "101"},
+        {7, 1, 1, 5, 0, "111"},
+        {8, 0, 1, 2, 1, "100"},
         // In a new calibration the first-step button never shows.
         {7, 0, 0, 2, 0, "-01"},
     };
@@ -383,8 +399,8 @@ TEST_F(WizardView, ButtonsFollowTheStep) {
         panel->step = c.step;
         panel->EnableNextButton(kTrue);
         panel->UpdateButtons();
-        EXPECT_EQ(Buttons(), c.buttons) << "step " << c.step << " mode " << c.mode << " existing " << c.existing
-                                        << " state " << c.state;
+        EXPECT_EQ(Buttons(), c.buttons)
+            << "step " << c.step << " mode " << c.mode << " existing " << c.existing << " state " << c.state;
     }
 }
 
@@ -396,7 +412,7 @@ TEST_F(WizardView, BackGoesToTheStepBeforeTheWork) {
         int16_t state;
         int16_t back;
     };
-    const Case cases[] = {{6, 0, 1, 1, 3}, {5, 0, 1, 0, 3}, {3, 1, 0, 2, 0}, {3, 1, 1, 2, 2},
+    const Case cases[] = {{6, 0, 1, 1, 3},  {5, 0, 1, 0, 3},  {3, 1, 0, 2, 0}, {3, 1, 1, 2, 2},
                           {3, 0, 0, -1, 2}, {2, 0, 0, -1, 1}, {8, 0, 1, 2, 7}};
     for (const Case& c : cases) {
         panel->SetWizardView(c.mode, c.existing, c.state, 0);
@@ -415,10 +431,12 @@ TEST_F(WizardView, BackGoesToTheStepBeforeTheWork) {
 TEST_F(WizardView, TitleAndInstructionsFollowTheRunAndTheDevice) {
     panel->SetWizardView(1, 0, 2, 0);
     panel->UpdateTexts();
-    EXPECT_EQ(static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kTitleId))->text(), "T46 [ T91 - T81 ]");
+    EXPECT_EQ(static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kTitleId))->text(),
+              "T46 [ T91 - T81 ]");
     panel->SetWizardView(0, 1, 2, 0);
     panel->UpdateTexts();
-    EXPECT_EQ(static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kTitleId))->text(), "T46 [ T90 - T83 ]");
+    EXPECT_EQ(static_cast<QLabel*>(FindControl(panel.get(), CWizardViewDlg::kTitleId))->text(),
+              "T46 [ T90 - T83 ]");
 
     panel->step = 6;
     panel->instrumentText1 = "A4";
@@ -429,8 +447,12 @@ TEST_F(WizardView, TitleAndInstructionsFollowTheRunAndTheDevice) {
         std::string instruction;
     };
     const Case cases[] = {
-        {"DTP20(Pulse)", 1, "T7000 A4"}, {"eye-one", 0, "T7001 A4"},       {"DTP70", 1, "T7007"},
-        {"DTP70", 0, "T7003"},        {"SpectroScan", 1, "T7006 8 inks"}, {"SpectroScan", 0, "T7002 8 inks"},
+        {"DTP20(Pulse)", 1, "T7000 A4"},
+        {"eye-one", 0, "T7001 A4"},
+        {"DTP70", 1, "T7007"},
+        {"DTP70", 0, "T7003"},
+        {"SpectroScan", 1, "T7006 8 inks"},
+        {"SpectroScan", 0, "T7002 8 inks"},
         {"Meter", 1, "T7008"},
     };
     for (const Case& c : cases) {
@@ -486,8 +508,8 @@ TEST_F(Footer, ButtonsAndManualTopicByView) {
         int topic;
     };
     const Case cases[] = {
-        {-1, 0, "1----1", 1}, {0, 0, "11---1", 2},  {0, 1, "11---1", 10}, {3, 1, "11---1", 11},
-        {7, 0, "11---1", 9},  {8, 1, "11---1", 15}, {9, 0, "110111", 16}, {10, 1, "111011", 17},
+        {-1, 0, "1----1", 1},  {0, 0, "11---1", 2},  {0, 1, "11---1", 10}, {3, 1, "11---1", 11},
+        {7, 0, "11---1", 9},   {8, 1, "11---1", 15}, {9, 0, "110111", 16}, {10, 1, "111011", 17},
         {11, 0, "111101", 18}, {12, 0, "11---1", 0},
     };
     for (const Case& c : cases) {

@@ -54,11 +54,24 @@ TEST_F(WizardSteps, NextFromStepZeroFollowsTheModeAndTheEntry) {
     };
     const Case cases[] = {
         // Precision confirmation.
-        {1, 2, 0, 3}, {1, 3, 0, 5}, {1, 4, 0, 6}, {1, 5, 0, 7}, {1, 5, 1, 7}, {1, 0, 0, 0}, {1, 1, 0, 0},
+        {1, 2, 0, 3},
+        {1, 3, 0, 5},
+        {1, 4, 0, 6},
+        {1, 5, 0, 7},
+        {1, 5, 1, 7},
+        {1, 0, 0, 0},
+        {1, 1, 0, 0},
         // Calibration.
-        {0, -1, 0, 1}, {0, 0, 0, 5}, {0, 1, 0, 6}, {0, 2, 0, 7}, {0, 3, 0, 7}, {0, 4, 0, 7}, {0, 5, 0, 7},
+        {0, -1, 0, 1},
+        {0, 0, 0, 5},
+        {0, 1, 0, 6},
+        {0, 2, 0, 7},
+        {0, 3, 0, 7},
+        {0, 4, 0, 7},
+        {0, 5, 0, 7},
         // An applied calibration stays.
-        {0, 2, 1, 0}, {0, 5, 1, 0},
+        {0, 2, 1, 0},
+        {0, 5, 1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NextFromStepZero(c.mode, c.state, c.applied), c.next)
@@ -122,7 +135,8 @@ TEST_F(WizardSteps, ANewCalibrationWalksToThePrintStep) {
     EXPECT_EQ(window->OnWizardNext(&state, &applied), 2);
     EXPECT_EQ(window->OnWizardNext(&state, &applied), 3);
     // The printer is ready, has its serial and takes the preparation.
-    EXPECT_EQ(window->OnWizardNext(&state, &applied), 4) << (BoxTexts().empty() ? "" : BoxTexts()[0].toStdString());
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 4)
+        << (BoxTexts().empty() ? "" : BoxTexts()[0].toStdString());
     EXPECT_EQ(state, -1);
     // Without the model's rasterizer no chart is printed: the step stays and no
     // entry is made.

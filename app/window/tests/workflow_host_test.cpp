@@ -116,8 +116,10 @@ namespace {
 
 TEST_F(WorkflowHost, EnvironmentCommandStoresTheDialogsValuesInTheBlock) {
     AnswerModal<CEnvironmentDlg>([](CEnvironmentDlg& dialog) {
-        qobject_cast<QAbstractButton*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kFahrenheitId))->click();
-        qobject_cast<QLineEdit*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kDryingEditId))->setText("45");
+        qobject_cast<QAbstractButton*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kFahrenheitId))
+            ->click();
+        qobject_cast<QLineEdit*>(platform::ui::FindControl(&dialog, CEnvironmentDlg::kDryingEditId))
+            ->setText("45");
         // OK counts only from the button itself, which takes the focus when pressed.
         QApplication::setActiveWindow(&dialog);
         QTest::mouseClick(platform::ui::FindControl(&dialog, CEnvironmentDlg::kOkId), Qt::LeftButton);
