@@ -110,9 +110,8 @@ public:
 std::unique_ptr<SpoolerPort> MakePlatformSpooler();
 
 // The chart image of an entry (workflow::MakeChartImage in the program).
-using ChartImageMaker =
-    std::function<Bool16(const MeasureContext&, const LIST_DATA&, const std::string& dllName,
-                         CalibDateTime* advance, int32_t* top, int32_t* left)>;
+using ChartImageMaker = std::function<Bool16(const MeasureContext&, const LIST_DATA&, const std::string& dllName,
+                                             CalibDateTime* advance, int32_t* top, int32_t* left)>;
 // Runs the rasterizer library's MakePrnFileEx on the record: its result, or none
 // when the library does not load or lacks the export.
 using RasterizerRunner = std::function<std::optional<int32_t>(const std::filesystem::path&, PRNFILE_INFO&)>;
