@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "app/core/bare_main_window.h"
 #include "app/core/calib_app.h"
 #include "app/panels/about_dlg.h"
+#include "app/window/calib_app_dlg.h"
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     environment.makeSplash = [](CCalibApp& app) -> std::unique_ptr<QWidget> {
         return std::make_unique<CAboutDlg>(app);
     };
-    environment.makeMainWindow = MakeBareMainWindow;
+    environment.makeMainWindow = MakeCalibAppDlg;
     CCalibApp app(std::move(environment));
     app.InitInstance();
     return app.ExitInstance();

@@ -112,6 +112,15 @@ void CCalibListCtrl::DeleteAllItems() {
     model_->removeRows(0, model_->rowCount());
 }
 
+void CCalibListCtrl::DeleteRow(int row) {
+    model_->removeRow(row);
+}
+
+void CCalibListCtrl::SetRowData(int row, intptr_t data) {
+    if (QStandardItem* item = model_->item(row, 0))
+        item->setData(QVariant::fromValue<qlonglong>(data), kDataRole);
+}
+
 int CCalibListCtrl::GetItemCount() const {
     return model_->rowCount();
 }

@@ -39,6 +39,8 @@ public:
                   const QString& text4, intptr_t data);
     int InsertRow(int index, const QString& text0, const QString& text1, intptr_t data);
     void DeleteAllItems();
+    void DeleteRow(int row);
+    void SetRowData(int row, intptr_t data);
     int GetItemCount() const;
     int GetColumnCount() const;
     void SetItemText(int row, int column, const QString& text);

@@ -18,7 +18,6 @@ namespace workflow {
 class WorkflowUi;
 
 inline constexpr double kMatchErrorLimit = 1.15;  // above it the operator is warned
-inline constexpr uint16_t kOperationModeC = 1;    // also writes the measurement file beside the calibration
 
 // What the calculation reads of the application and the main window.
 struct CalculationContext {

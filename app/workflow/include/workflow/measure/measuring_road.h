@@ -22,6 +22,9 @@ namespace workflow {
 class WorkflowUi;
 struct ChartRoadServices;
 
+// Operation mode C: the print road saves the printer's data, the calculation the
+// measurement file beside the calibration.
+inline constexpr uint16_t kOperationModeC = 1;
 // Operation modes in which the measuring road writes the measurement text file.
 inline constexpr uint16_t kOperationModeD = 2;
 inline constexpr uint16_t kOperationModeM = 6;

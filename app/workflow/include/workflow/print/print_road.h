@@ -34,7 +34,6 @@ inline constexpr int32_t kTextPrintFileNotSent = 718;
 inline constexpr int32_t kTextPrinterGone = 732;
 
 // Operation modes that print nothing (mode 4 still makes the print file).
-inline constexpr uint16_t kOperationModeC = 1;
 inline constexpr uint16_t kOperationModeU2 = 4;
 inline constexpr uint32_t kServicePauseMs = 5000;
 
