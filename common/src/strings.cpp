@@ -79,3 +79,17 @@ int StrNICmp(const char* a, const char* b, size_t count) {
     }
     return 0;
 }
+
+std::string ExpandLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

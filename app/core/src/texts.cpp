@@ -11,11 +11,8 @@
 
 namespace {
 
-// The two characters backslash and n stand for a line break.
 void ReplaceLineFeeds(std::string& text) {
-    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
-        text.replace(at, 2, "\n");
-    }
+    text = ExpandLineFeeds(text);
 }
 
 // A manual page named by the installation data must stay inside its folder.

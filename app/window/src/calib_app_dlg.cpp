@@ -23,6 +23,7 @@
 #include "app/panels/wait_cursor.h"
 #include "app/panels/wizard_view_dlg.h"
 #include "app/window/session_end.h"
+#include "common/strings.h"
 #include "platform/clock.h"
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/message_box.h"
@@ -391,9 +392,9 @@ void CCalibAppDlg::RememberSelection() {
         if (LIST_DATA* entry = GetEntry(id); entry != nullptr && (mode != 1 || entry->info.state >= 3)) {
             workflow::SETTING_SET& set = mode == 1 ? envSet.precisionWizard : envSet.calibrationWizard;
             std::memset(set.serial, 0, sizeof set.serial);
-            std::strncpy(set.serial, entry->info.serial, sizeof set.serial - 1);
+            StrCpyS(set.serial, sizeof set.serial, entry->info.serial);
             std::memset(set.calibFilePath, 0, sizeof set.calibFilePath);
-            std::strncpy(set.calibFilePath, entry->path, sizeof set.calibFilePath - 1);
+            StrCpyS(set.calibFilePath, sizeof set.calibFilePath, entry->path);
         }
     }
     settingPanel->SaveSelections(step, mode);

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 char* StrCpyS(char* dest, size_t destSize, const char* src);
 // Copies at most count characters of src and terminates dest.
@@ -17,3 +19,6 @@ int SPrintfS(char* dest, size_t destSize, const char* format, ...) __attribute__
 // Comparison without regard to ASCII letter case: negative, 0 or positive.
 int StrICmp(const char* a, const char* b);
 int StrNICmp(const char* a, const char* b, size_t count);
+
+// Installation texts write a line break as the two characters backslash and n.
+std::string ExpandLineFeeds(std::string_view text);

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string WithLineFeeds(std::string value) {
-    for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1)) {
-        value.replace(at, 2, "\n");
-    }
-    return value;
-}
-
 std::string IdKey(int id) {
     char key[16];
     std::snprintf(key, sizeof key, "%08d", id);
@@ -53,12 +46,12 @@ std::string CIniCtrl::ReadSectionKey(const std::string& file, const std::string&
 }
 
 std::string CIniCtrl::GetKeyValue(const std::string& file, const std::string& key) const {
-    return WithLineFeeds(ReadKey(file, key));
+    return ExpandLineFeeds(ReadKey(file, key));
 }
 
 std::string CIniCtrl::GetSectionValue(const std::string& file, const std::string& section,
                                       const std::string& key) const {
-    return WithLineFeeds(ReadSectionKey(file, section, key));
+    return ExpandLineFeeds(ReadSectionKey(file, section, key));
 }
 
 std::string CIniCtrl::GetText(const std::string& file, int textId) const {
