@@ -3,6 +3,7 @@
 #include "colour_table_source.h"
 #include "dither_matrix_source.h"
 #include "engine/header_table.h"
+#include "engine_resource_source.h"
 #include "engine/rc_pack.h"
 #include "level_table_source.h"
 #include "platform/atomic_file.h"
@@ -29,7 +30,8 @@ int Usage(std::ostream& messages) {
                 "       rescomp colour-table SOURCE OUTPUT\n"
                 "       rescomp dither-matrix SOURCE OUTPUT\n"
                 "       rescomp ht-id SOURCE OUTPUT\n"
-                "       rescomp sv-resource SOURCE OUTPUT\n";
+                "       rescomp sv-resource SOURCE OUTPUT\n"
+                "       rescomp engine-resource SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -86,6 +88,7 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "dither-matrix") return DitherMatrix;
     if (command == "ht-id") return WriteHtIdBlock;
     if (command == "sv-resource") return WriteSvResourceBlock;
+    if (command == "engine-resource") return WriteEngineResourceBlock;
     return nullptr;
 }
 

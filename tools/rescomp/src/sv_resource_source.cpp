@@ -1,107 +1,10 @@
 #include "sv_resource_source.h"
 
-#include <charconv>
-#include <functional>
-#include <limits>
-#include <map>
-
 #include "rasterconv/sv_writer.h"
+#include "source_fields.h"
 #include "source_lines.h"
 
 namespace {
-
-using Values = std::vector<int64_t>;
-using Handler = std::function<bool(const Values& values, std::string* error)>;
-
-bool ParseInteger(const std::string& word, int64_t* value) {
-    const bool negative = !word.empty() && word[0] == '-';
-    std::string digits = negative ? word.substr(1) : word;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits = digits.substr(2);
-    }
-    uint32_t magnitude = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, result] = std::from_chars(digits.data(), end, magnitude, base);
-    if (digits.empty() || result != std::errc() || stop != end) return false;
-    *value = negative ? -static_cast<int64_t>(magnitude) : magnitude;
-    return true;
-}
-
-template <typename T>
-bool Fits(int64_t value, std::string* error) {
-    if (value >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-        value <= static_cast<int64_t>(std::numeric_limits<T>::max()))
-        return true;
-    *error = "value " + std::to_string(value) + " out of range";
-    return false;
-}
-
-bool Count(const Values& values, size_t count, std::string* error) {
-    if (values.size() == count) return true;
-    *error = "expected " + std::to_string(count) + " value(s)";
-    return false;
-}
-
-// The statements of one scope (a resource, a weave entry or a section), by field name.
-class Fields {
-public:
-    template <typename T>
-    void Scalar(const std::string& name, T* field) {
-        handlers_[name] = [field](const Values& values, std::string* error) {
-            if (!Count(values, 1, error) || !Fits<T>(values[0], error)) return false;
-            *field = static_cast<T>(values[0]);
-            return true;
-        };
-    }
-    template <typename T>
-    void List(const std::string& name, std::vector<T>* field) {
-        handlers_[name] = [field](const Values& values, std::string* error) {
-            field->clear();
-            for (int64_t value : values) {
-                if (!Fits<T>(value, error)) return false;
-                field->push_back(static_cast<T>(value));
-            }
-            return true;
-        };
-    }
-    // A five-entry array, one entry per variant: one value for all of them, or five.
-    template <typename Record, typename T>
-    void PerVariant(const std::string& name, std::array<Record, 5>* records, T Record::*member) {
-        handlers_[name] = [records, member](const Values& values, std::string* error) {
-            if (values.size() != 1 && !Count(values, 5, error)) return false;
-            for (size_t v = 0; v < 5; ++v) {
-                const int64_t value = values[values.size() == 1 ? 0 : v];
-                if (!Fits<T>(value, error)) return false;
-                (*records)[v].*member = static_cast<T>(value);
-            }
-            return true;
-        };
-    }
-    template <typename T>
-    void PerVariant(const std::string& name, std::array<T, 5>* field) {
-        handlers_[name] = [field](const Values& values, std::string* error) {
-            if (values.size() != 1 && !Count(values, 5, error)) return false;
-            for (size_t v = 0; v < 5; ++v) {
-                const int64_t value = values[values.size() == 1 ? 0 : v];
-                if (!Fits<T>(value, error)) return false;
-                (*field)[v] = static_cast<T>(value);
-            }
-            return true;
-        };
-    }
-    void Custom(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
-
-    // Null when the scope has no such field.
-    const Handler* Find(const std::string& name) const {
-        const auto found = handlers_.find(name);
-        return found == handlers_.end() ? nullptr : &found->second;
-    }
-
-private:
-    std::map<std::string, Handler> handlers_;
-};
 
 Fields ModelFields(SvModelDefinition* m) {
     Fields f;
@@ -381,14 +284,7 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
             if (!handler) handler = entry.Find(name);
         }
         if (!handler) return Fail(line, "unknown field '" + name + "' here", error);
-        Values values;
-        for (size_t w = 1; w < line.words.size(); ++w) {
-            int64_t value = 0;
-            if (!ParseInteger(line.words[w], &value)) return Fail(line, "'" + line.words[w] + "' is not a number", error);
-            values.push_back(value);
-        }
-        std::string what;
-        if (!(*handler)(values, &what)) return Fail(line, name + ": " + what, error);
+        if (!ApplyStatement(*handler, line, error)) return false;
     }
 
     if (kind == "model") {
