@@ -29,7 +29,9 @@ Bytes Checked(bool (*write)(const Source&, Bytes*, std::string*), const Source& 
 
 std::string HeaderTable(const std::vector<std::string>& rows, int32_t version) {
     std::string text = "@ colour engine header\n// " + std::to_string(version) + "\ntitle line\n";
-    text += "No CMM-ID INK-ID KVD-ID yosk_dither Halftone media H-RES V-RES DocType subType OUT_BIT ink_set Micro\n";
+    text +=
+        "No CMM-ID INK-ID KVD-ID yosk_dither Halftone media H-RES V-RES DocType subType OUT_BIT ink_set "
+        "Micro\n";
     int n = 1;
     for (const std::string& row : rows) {
         text += std::to_string(n++) + " " + row + " Diffusion Plain 720 720 Photo 0 2 Pro8 Micro1\n";
@@ -53,7 +55,8 @@ Bytes ColourTable(const TableSpec& spec) {
     if (spec.balance) {
         // Balance points -40, -10, 10, 40; curve values rise with the offset (C2 of the third is 0).
         source.balanceType = 1;
-        for (int c = 0; c < 8; ++c) source.balances.push_back({spec.codes[c], {-40, 40, -10, 10}, {30, -30, 0, 20, -10, 5}});
+        for (int c = 0; c < 8; ++c)
+            source.balances.push_back({spec.codes[c], {-40, 40, -10, 10}, {30, -30, 0, 20, -10, 5}});
     }
     return Checked(WriteIcColourTable, source);
 }
@@ -96,7 +99,8 @@ Bytes DotTableForm4(const std::vector<std::pair<int32_t, bool>>& channels) {
 }
 
 Bytes DotTableForm4Kind9(bool blackSmall) {
-    return DotTableForm4({{0, blackSmall}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {7, true}, {11, true}});
+    return DotTableForm4(
+        {{0, blackSmall}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {7, true}, {11, true}});
 }
 
 Bytes DitherMatrix(int32_t width, int32_t height) {
@@ -109,15 +113,16 @@ Bytes DitherMatrix(int32_t width, int32_t height) {
     return WriteThresholdMatrixLayout(layout);
 }
 
-Bytes CalibrationHeader(int32_t d0, int32_t d1, int32_t d2, const std::vector<std::array<int32_t, 3>>& entries,
-                        const std::string& micro) {
+Bytes CalibrationHeader(int32_t d0, int32_t d1, int32_t d2,
+                        const std::vector<std::array<int32_t, 3>>& entries, const std::string& micro) {
     CalibrationHeaderSource source;
     source.grid = {static_cast<uint8_t>(d0), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)};
     CalibrationHeaderSource::InkRecord inks;
     inks.inkKind = 9;
     inks.inkSet = "Pro8";
     for (const auto& e : entries)
-        inks.entries.push_back({static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1]), static_cast<uint8_t>(e[2])});
+        inks.entries.push_back(
+            {static_cast<uint8_t>(e[0]), static_cast<uint8_t>(e[1]), static_cast<uint8_t>(e[2])});
     source.inks = {inks};
     source.micro = {{"Other", 3}, {micro, 1}};
     return Checked(WriteCalibrationHeader, source);

@@ -56,7 +56,8 @@ Bytes Ht0OldMatrix(int32_t columns, int32_t rows) {
 
 Bytes Ht0NewMatrix(int32_t columns, int32_t rows, uint32_t range) {
     Ht0MatrixSource matrix{1, columns, rows, range, {}};
-    for (int32_t i = 0; i < columns * rows; ++i) matrix.thresholds.push_back(static_cast<uint16_t>((i * 7919) % range));
+    for (int32_t i = 0; i < columns * rows; ++i)
+        matrix.thresholds.push_back(static_cast<uint16_t>((i * 7919) % range));
     return Ht0MatrixBlock(matrix);
 }
 
@@ -70,7 +71,8 @@ Bytes LevelTableBlock(const LevelTableSource& source) {
     return block;
 }
 
-LevelTableSource::Table EveryLevel(int32_t amounts, int32_t bits, const std::function<int32_t(int32_t, int32_t)>& value) {
+LevelTableSource::Table EveryLevel(int32_t amounts, int32_t bits,
+                                   const std::function<int32_t(int32_t, int32_t)>& value) {
     LevelTableSource::Table table;
     table.amounts = amounts;
     table.bits = bits;
@@ -87,7 +89,9 @@ LevelTableSource::Table EveryLevel(int32_t amounts, int32_t bits, const std::fun
 Bytes Ht0RawLevels(uint8_t (*medium)(int32_t), uint8_t (*large)(int32_t)) {
     LevelTableSource source;
     source.form = "headerless";
-    source.tables = {EveryLevel(3, 8, [&](int32_t j, int32_t k) { return k == 0 ? j : k == 1 ? medium(j) : large(j); })};
+    source.tables = {EveryLevel(3, 8, [&](int32_t j, int32_t k) {
+        return k == 0 ? j : k == 1 ? medium(j) : large(j);
+    })};
     return LevelTableBlock(source);
 }
 

@@ -21,7 +21,8 @@ bool Fail(std::string* error, const std::string& what) {
 
 bool ParseWord(const std::string& word, int64_t low, int64_t high, int64_t* value, std::string* error) {
     if (ParseInteger(word, value) && *value >= low && *value <= high) return true;
-    return Fail(error, "'" + word + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+    return Fail(error,
+                "'" + word + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
 }
 
 // One record of the header: its length, its type and the bytes after them.
@@ -40,7 +41,8 @@ void PutName(std::vector<uint8_t>* body, const std::string& name) {
 
 }  // namespace
 
-bool WriteCalibrationHeader(const CalibrationHeaderSource& s, std::vector<uint8_t>* block, std::string* error) {
+bool WriteCalibrationHeader(const CalibrationHeaderSource& s, std::vector<uint8_t>* block,
+                            std::string* error) {
     if (s.micro.size() > kMaxMicroNames) return Fail(error, "at most six Micro names");
     block->assign(12, 0);
     memcpy(block->data(), "HL<c", 4);
@@ -51,7 +53,8 @@ bool WriteCalibrationHeader(const CalibrationHeaderSource& s, std::vector<uint8_
     int16_t records = 3;
     for (const auto& inks : s.inks) {
         if (inks.inkSet.size() > kMaxNameLength) return Fail(error, "an ink-set name over 15 characters");
-        if (inks.valuesPerEntry != 1 && inks.valuesPerEntry != 2) return Fail(error, "one or two values an entry");
+        if (inks.valuesPerEntry != 1 && inks.valuesPerEntry != 2)
+            return Fail(error, "one or two values an entry");
         std::vector<uint8_t> body = {inks.inkKind};
         PutName(&body, inks.inkSet);
         body.push_back(static_cast<uint8_t>(inks.entries.size()));
@@ -75,13 +78,15 @@ bool WriteCalibrationHeader(const CalibrationHeaderSource& s, std::vector<uint8_
     return true;
 }
 
-bool WriteCalibrationTables(const CalibrationTablesSource& s, std::vector<uint8_t>* block, std::string* error) {
+bool WriteCalibrationTables(const CalibrationTablesSource& s, std::vector<uint8_t>* block,
+                            std::string* error) {
     if (s.form != 0 && s.form != 1) return Fail(error, "form 0 or 1");
     if (s.tables.empty() || s.tables.size() > kMaxTables) return Fail(error, "1 to 32 tables");
     const size_t values = s.form == 0 ? 256 : 4;
     for (const auto& table : s.tables) {
         for (const auto& component : table.components) {
-            if (component.size() != values) return Fail(error, "table " + std::to_string(table.id) + " lacks a component");
+            if (component.size() != values)
+                return Fail(error, "table " + std::to_string(table.id) + " lacks a component");
         }
     }
     block->assign(kTablesDirectory + 8 * s.tables.size(), 0);
@@ -100,7 +105,8 @@ bool WriteCalibrationTables(const CalibrationTablesSource& s, std::vector<uint8_
             const size_t at = block->size();
             HtWriteLe16(block->data() + kTablesDirectory + 8 * t + 2 + 2 * k, static_cast<uint16_t>(at));
             block->resize(at + 2 * values);
-            for (size_t v = 0; v < values; ++v) HtWriteLe16(block->data() + at + 2 * v, s.tables[t].components[k][v]);
+            for (size_t v = 0; v < values; ++v)
+                HtWriteLe16(block->data() + at + 2 * v, s.tables[t].components[k][v]);
         }
     }
     if (block->size() > 0xFFFF) return Fail(error, "the tables reach beyond 16-bit offsets");
@@ -126,7 +132,8 @@ Fields CalibrationHeaderFields(CalibrationHeaderSource* s) {
     f.Words("inks", [s](const std::vector<std::string>& words, std::string* error) {
         if (words.size() != 2 && words.size() != 3) return Fail(error, "inks KIND VALUES [NAME]");
         int64_t kind = 0, values = 0;
-        if (!ParseWord(words[0], 0, 255, &kind, error) || !ParseWord(words[1], 1, 2, &values, error)) return false;
+        if (!ParseWord(words[0], 0, 255, &kind, error) || !ParseWord(words[1], 1, 2, &values, error))
+            return false;
         CalibrationHeaderSource::InkRecord record;
         record.inkKind = static_cast<uint8_t>(kind);
         record.valuesPerEntry = static_cast<uint8_t>(values);
@@ -137,7 +144,8 @@ Fields CalibrationHeaderFields(CalibrationHeaderSource* s) {
     f.Custom("entry", [s](const Values& values, std::string* error) {
         if (s->inks.empty()) return Fail(error, "an entry before its inks record");
         auto& record = s->inks.back();
-        if (!Count(values, 1u + record.valuesPerEntry, error) || !Fits<uint8_t>(values[0], error)) return false;
+        if (!Count(values, 1u + record.valuesPerEntry, error) || !Fits<uint8_t>(values[0], error))
+            return false;
         std::array<uint8_t, 3> entry{static_cast<uint8_t>(values[0]), 0, 0};
         for (size_t k = 1; k < values.size(); ++k) {
             if (values[k] < 0 || values[k] > kMaxEntryValue) return Fail(error, "a grid column is 0 to 31");
@@ -188,7 +196,8 @@ Fields CalibrationTablesFields(CalibrationTablesSource* s) {
             if (x1 <= x0 || !Fits<uint16_t>(y0, error) || !Fits<uint16_t>(y1, error))
                 return Fail(error, "the X of the points must rise and Y fit 16 bits");
             for (int64_t x = x0; x <= x1; ++x) {
-                const double y = static_cast<double>(y0) + static_cast<double>((y1 - y0) * (x - x0)) / (x1 - x0);
+                const double y =
+                    static_cast<double>(y0) + static_cast<double>((y1 - y0) * (x - x0)) / (x1 - x0);
                 (*outputs)[static_cast<size_t>(x)] = static_cast<uint16_t>(std::lround(y));
             }
         }

@@ -18,5 +18,6 @@ struct CorrectionCurveSource {
     std::vector<std::vector<uint16_t>> columns;
 };
 
-bool WriteCorrectionCurves(const CorrectionCurveSource& source, std::vector<uint8_t>* block, std::string* error);
+bool WriteCorrectionCurves(const CorrectionCurveSource& source, std::vector<uint8_t>* block,
+                           std::string* error);
 Fields CorrectionCurveFields(CorrectionCurveSource* source);

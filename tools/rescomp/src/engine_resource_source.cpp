@@ -9,8 +9,8 @@ namespace {
 
 // Parses the statements after the kind into a description, then writes it.
 template <typename Source, typename MakeFields, typename Write>
-bool Build(const std::vector<SourceLine>& lines, MakeFields makeFields, Write write, std::vector<uint8_t>* block,
-           std::string* error) {
+bool Build(const std::vector<SourceLine>& lines, MakeFields makeFields, Write write,
+           std::vector<uint8_t>* block, std::string* error) {
     Source source;
     if (!ApplySourceLines(makeFields(&source), lines, 1, error)) return false;
     return write(source, block, error);
@@ -27,7 +27,8 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
     const std::string& kind = lines[0].words[1];
     if (kind == "resource-list")
         return Build<Ht0ResourceListSource>(lines, Ht0ResourceListFields, WriteHt0ResourceList, block, error);
-    if (kind == "threshold-matrix") return Build<Ht0MatrixSource>(lines, Ht0MatrixFields, WriteHt0Matrix, block, error);
+    if (kind == "threshold-matrix")
+        return Build<Ht0MatrixSource>(lines, Ht0MatrixFields, WriteHt0Matrix, block, error);
     if (kind == "tone-record") {
         const auto write = [](const Ht0ToneRecordSource& s, std::vector<uint8_t>* out, std::string*) {
             *out = WriteHt0ToneRecord(s);
@@ -38,11 +39,14 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
     if (kind == "ic-colour-table")
         return Build<IcColourTableSource>(lines, IcColourTableFields, WriteIcColourTable, block, error);
     if (kind == "correction-curves")
-        return Build<CorrectionCurveSource>(lines, CorrectionCurveFields, WriteCorrectionCurves, block, error);
+        return Build<CorrectionCurveSource>(lines, CorrectionCurveFields, WriteCorrectionCurves, block,
+                                            error);
     if (kind == "calibration-header")
-        return Build<CalibrationHeaderSource>(lines, CalibrationHeaderFields, WriteCalibrationHeader, block, error);
+        return Build<CalibrationHeaderSource>(lines, CalibrationHeaderFields, WriteCalibrationHeader, block,
+                                              error);
     if (kind == "calibration-tables")
-        return Build<CalibrationTablesSource>(lines, CalibrationTablesFields, WriteCalibrationTables, block, error);
+        return Build<CalibrationTablesSource>(lines, CalibrationTablesFields, WriteCalibrationTables, block,
+                                              error);
     *error = "unknown kind '" + kind + "'";
     return false;
 }

@@ -24,8 +24,10 @@ bool IsPowerOfTwo(int64_t value) {
 
 }  // namespace
 
-bool WriteHt0ResourceList(const Ht0ResourceListSource& source, std::vector<uint8_t>* block, std::string* error) {
-    if (source.numbers.size() > kMaxListNumbers) return Fail(error, "a resource list holds at most 15 numbers");
+bool WriteHt0ResourceList(const Ht0ResourceListSource& source, std::vector<uint8_t>* block,
+                          std::string* error) {
+    if (source.numbers.size() > kMaxListNumbers)
+        return Fail(error, "a resource list holds at most 15 numbers");
     for (int16_t number : source.numbers) {
         if (number == -1) return Fail(error, "-1 ends the list and is not a resource number");
     }
@@ -66,7 +68,8 @@ std::vector<uint8_t> Ht0MatrixBlock(const Ht0MatrixSource& source) {
         b[0] = static_cast<uint8_t>(source.columns == 256 ? 255 : source.columns);
         b[1] = static_cast<uint8_t>(source.rows == 256 ? 255 : source.rows);
     }
-    for (size_t i = 0; i < cells && i < source.thresholds.size(); ++i) HtWriteLe16(b + head + 2 * i, source.thresholds[i]);
+    for (size_t i = 0; i < cells && i < source.thresholds.size(); ++i)
+        HtWriteLe16(b + head + 2 * i, source.thresholds[i]);
     return block;
 }
 
@@ -98,7 +101,8 @@ Fields Ht0MatrixFields(Ht0MatrixSource* source) {
         return true;
     });
     f.Custom("size", [source](const Values& values, std::string* error) {
-        if (!Count(values, 2, error) || !Fits<uint16_t>(values[0], error) || !Fits<uint16_t>(values[1], error))
+        if (!Count(values, 2, error) || !Fits<uint16_t>(values[0], error) ||
+            !Fits<uint16_t>(values[1], error))
             return false;
         source->columns = static_cast<int32_t>(values[0]);
         source->rows = static_cast<int32_t>(values[1]);

@@ -30,7 +30,8 @@ struct Ht0ToneRecordSource {
     int16_t next = -1;
 };
 
-bool WriteHt0ResourceList(const Ht0ResourceListSource& source, std::vector<uint8_t>* block, std::string* error);
+bool WriteHt0ResourceList(const Ht0ResourceListSource& source, std::vector<uint8_t>* block,
+                          std::string* error);
 // Checks the matrix (power-of-two columns, at least one row, every threshold given) and writes it.
 bool WriteHt0Matrix(const Ht0MatrixSource& source, std::vector<uint8_t>* block, std::string* error);
 // The block as the description gives it, unchecked (missing thresholds are 0).

@@ -33,10 +33,10 @@ struct IcColourTableSource {
     std::vector<uint8_t> codes;
     int16_t baseGamma = 220;
     uint8_t maxIndex = 3;
-    std::vector<uint8_t> inputLevels;          // one a row
-    std::vector<std::vector<uint16_t>> rows;   // N levels a row
-    int32_t balanceType = -1;                  // -1: no balance record
-    std::vector<Balance> balances;             // by code, in the order of `codes`
+    std::vector<uint8_t> inputLevels;         // one a row
+    std::vector<std::vector<uint16_t>> rows;  // N levels a row
+    int32_t balanceType = -1;                 // -1: no balance record
+    std::vector<Balance> balances;            // by code, in the order of `codes`
 };
 
 // Index of the total-ink limit in `inkd`.

@@ -176,7 +176,8 @@ Fields SectionFields(SvSection* s) {
         s->nozzleRanges.clear();
         for (size_t i = 0; i < values.size(); i += 2) {
             if (!Fits<int16_t>(values[i], error) || !Fits<int16_t>(values[i + 1], error)) return false;
-            s->nozzleRanges.emplace_back(static_cast<int16_t>(values[i]), static_cast<int16_t>(values[i + 1]));
+            s->nozzleRanges.emplace_back(static_cast<int16_t>(values[i]),
+                                         static_cast<int16_t>(values[i + 1]));
         }
         return true;
     });
@@ -198,7 +199,8 @@ bool CheckWeave(const SvWeave& w, std::string* error) {
     if (w.version == 1 && (w.planFlags != 0 || w.feedScaling))
         return fail("plan flags and the feed-scaling table need version 2");
     if (w.maskKind > 15 || w.rowShifting > 15) return fail("mask kind and row shifting are 0 to 15");
-    if (!w.mask1Rows.empty() && w.maskKind != 1 && w.maskKind != 2) return fail("mask-1-rows need mask kind 1 or 2");
+    if (!w.mask1Rows.empty() && w.maskKind != 1 && w.maskKind != 2)
+        return fail("mask-1-rows need mask kind 1 or 2");
     if (!w.mask2Rows.empty() && !w.mask2Present) return fail("mask-2-rows need mask-2-present 1");
     if (!w.staggered && (!w.staggerLengths.empty() || !w.staggerPositions.empty()))
         return fail("stagger lists need staggered 1");
@@ -213,7 +215,8 @@ bool CheckWeave(const SvWeave& w, std::string* error) {
     if (w.remapCodes.size() != w.remapReplacements.size())
         return fail("remap-codes and remap-replacements differ in length");
     if (w.modeTable.size() > 255) return fail("the mode table holds at most 255 bytes");
-    if (w.rowOffsets.size() != w.planeList.size()) return fail("row-offsets must hold one value a weave plane");
+    if (w.rowOffsets.size() != w.planeList.size())
+        return fail("row-offsets must hold one value a weave plane");
     for (const SvWeaveEntry& entry : w.entries) {
         for (const auto& list : entry.cycleB)
             if (list.size() != entry.cycleB[0].size()) return fail("the cycle-b lists differ in length");
