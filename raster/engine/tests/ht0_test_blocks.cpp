@@ -1,6 +1,12 @@
 #include "ht0_test_blocks.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ht0_resource_source.h"
+#include "level_table_source.h"
 
 GreyColourTable::GreyColourTable() {
     table.tableType = 1;
@@ -36,60 +42,66 @@ HalftoneParam Ht0TestParam(int32_t bits, int32_t hRes, int32_t vRes) {
 }
 
 Bytes Ht0ResourceList(const std::vector<int16_t>& numbers) {
-    Bytes block(2 * numbers.size() + 2, 0);
-    for (size_t i = 0; i < numbers.size(); ++i) Put16(block, 2 * i, static_cast<uint16_t>(numbers[i]));
-    Put16(block, 2 * numbers.size(), 0xFFFF);
+    Bytes block;
+    std::string error;
+    EXPECT_TRUE(WriteHt0ResourceList({numbers}, &block, &error)) << error;
     return block;
 }
 
 Bytes Ht0OldMatrix(int32_t columns, int32_t rows) {
-    Bytes block(4 + 2 * static_cast<size_t>(columns) * rows, 0);
-    block[0] = static_cast<uint8_t>(columns == 256 ? 255 : columns);
-    block[1] = static_cast<uint8_t>(rows == 256 ? 255 : rows);
-    for (int32_t i = 0; i < columns * rows; ++i) Put16(block, 4 + 2 * i, (i * 7) & 0xFFFF);
-    return block;
+    Ht0MatrixSource matrix{0, columns, rows, 0, {}};
+    for (int32_t i = 0; i < columns * rows; ++i) matrix.thresholds.push_back(static_cast<uint16_t>(i * 7));
+    return Ht0MatrixBlock(matrix);
 }
 
 Bytes Ht0NewMatrix(int32_t columns, int32_t rows, uint32_t range) {
-    Bytes block(32 + 2 * static_cast<size_t>(columns) * rows, 0);
-    const uint8_t signature[4] = {0xCF, 0xF9, 0x2E, 0x47};
-    memcpy(block.data() + 4, signature, 4);
-    Put32(block, 16, range);
-    Put32(block, 20, columns);
-    Put32(block, 24, rows);
-    for (int32_t i = 0; i < columns * rows; ++i) Put16(block, 32 + 2 * i, (i * 7919) % range);
+    Ht0MatrixSource matrix{1, columns, rows, range, {}};
+    for (int32_t i = 0; i < columns * rows; ++i)
+        matrix.thresholds.push_back(static_cast<uint16_t>((i * 7919) % range));
+    return Ht0MatrixBlock(matrix);
+}
+
+namespace {
+
+// A level table with a point at every level, so that its values stand as given.
+Bytes LevelTableBlock(const LevelTableSource& source) {
+    Bytes block;
+    std::string error;
+    EXPECT_TRUE(WriteLevelTableBlock(source, &block, &error)) << error;
     return block;
 }
 
-Bytes Ht0RawLevels(uint8_t (*medium)(int32_t), uint8_t (*large)(int32_t)) {
-    Bytes block(768, 0);
+LevelTableSource::Table EveryLevel(int32_t amounts, int32_t bits,
+                                   const std::function<int32_t(int32_t, int32_t)>& value) {
+    LevelTableSource::Table table;
+    table.amounts = amounts;
+    table.bits = bits;
     for (int32_t j = 0; j < 256; ++j) {
-        block[3 * j] = static_cast<uint8_t>(j);
-        block[3 * j + 1] = medium(j);
-        block[3 * j + 2] = large(j);
+        std::vector<int32_t> point = {j};
+        for (int32_t k = 0; k < amounts; ++k) point.push_back(value(j, k));
+        table.points.push_back(point);
     }
-    return block;
+    return table;
+}
+
+}  // namespace
+
+Bytes Ht0RawLevels(uint8_t (*medium)(int32_t), uint8_t (*large)(int32_t)) {
+    LevelTableSource source;
+    source.form = "headerless";
+    source.tables = {EveryLevel(3, 8, [&](int32_t j, int32_t k) {
+        return k == 0 ? j : k == 1 ? medium(j) : large(j);
+    })};
+    return LevelTableBlock(source);
 }
 
 Bytes Ht0Version2Levels(int32_t secondType, int32_t firstSampleBytes) {
-    const int32_t places = secondType;
-    const size_t first = 256 * 3 * static_cast<size_t>(firstSampleBytes);
-    Bytes block = LevelBlock(2, 32 + first + 256 * 2 * static_cast<size_t>(places));
-    block[16] = 3;
-    block[17] = static_cast<uint8_t>(secondType);
-    Put16(block, 18, 256);
-    block[20] = static_cast<uint8_t>(firstSampleBytes);
-    block[21] = 2;
-    for (int32_t j = 0; j < 256; ++j) {
-        if (firstSampleBytes == 1)
-            block[32 + 3 * j] = static_cast<uint8_t>(j);
-        else
-            Put16(block, 32 + 6 * j, j * 257);
-        for (int32_t k = 0; k < places; ++k) {
-            // Small dots get a quarter of the level, the larger ones a half.
-            const int32_t value = k == 0 ? j * 257 / 4 : j * 257 / 2;
-            Put16(block, 32 + first + 2 * (static_cast<size_t>(j) * places + k), value);
-        }
-    }
-    return block;
+    LevelTableSource source;
+    source.form = "2";
+    // Table 0 is the second table; small dots get a quarter of the level, the larger ones a half.
+    source.tables = {
+        EveryLevel(secondType, 16, [](int32_t j, int32_t k) { return k == 0 ? j * 257 / 4 : j * 257 / 2; }),
+        EveryLevel(3, 8 * firstSampleBytes,
+                   [&](int32_t j, int32_t k) { return k == 0 ? (firstSampleBytes == 1 ? j : j * 257) : 0; })};
+    return LevelTableBlock(source);
 }

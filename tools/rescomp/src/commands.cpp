@@ -1,36 +1,26 @@
 #include "commands.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
 #include "colour_table_source.h"
 #include "dither_matrix_source.h"
 #include "engine/header_table.h"
 #include "engine/rc_pack.h"
+#include "engine_resource_source.h"
 #include "level_table_source.h"
+#include "platform/atomic_file.h"
 #include "source_lines.h"
+#include "sv_resource_source.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 bool ReadFile(const std::string& path, Bytes* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return platform::ReadWholeFile(path, *bytes) == 0;
 }
 
-// Writes through a temporary file so that a failed run leaves no half-written resource.
+// A failed run leaves the old resource, or none, never a half-written one.
 bool WriteFile(const std::string& path, const Bytes& bytes) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return platform::WriteFileAtomically(path, bytes.data(), bytes.size()) == 0;
 }
 
 int Usage(std::ostream& messages) {
@@ -39,7 +29,9 @@ int Usage(std::ostream& messages) {
                 "       rescomp header-table SOURCE OUTPUT\n"
                 "       rescomp colour-table SOURCE OUTPUT\n"
                 "       rescomp dither-matrix SOURCE OUTPUT\n"
-                "       rescomp ht-id SOURCE OUTPUT\n";
+                "       rescomp ht-id SOURCE OUTPUT\n"
+                "       rescomp sv-resource SOURCE OUTPUT\n"
+                "       rescomp engine-resource SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -95,6 +87,8 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "colour-table") return ColourTable;
     if (command == "dither-matrix") return DitherMatrix;
     if (command == "ht-id") return WriteHtIdBlock;
+    if (command == "sv-resource") return WriteSvResourceBlock;
+    if (command == "engine-resource") return WriteEngineResourceBlock;
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 //   rescomp colour-table SOURCE OUTPUT     writes a colour table computed from a separation model
 //   rescomp dither-matrix SOURCE OUTPUT    writes a blue-noise threshold matrix
 //   rescomp ht-id SOURCE OUTPUT            writes the first halftone resource of a method
+//   rescomp sv-resource SOURCE OUTPUT      writes an SV resource (model definition, ink table, weave)
+//   rescomp engine-resource SOURCE OUTPUT  writes a method-0, method-2 or text-configured engine resource
 // Messages go to the given stream; the result is the program's exit code.
 
 #include <ostream>

@@ -176,6 +176,32 @@ std::vector<int32_t> MakeBlueNoiseRanks(const DitherMatrixSource& source) {
     return ranks;
 }
 
+std::vector<uint8_t> WriteThresholdMatrixLayout(const ThresholdMatrixLayout& layout) {
+    const size_t cells = static_cast<size_t>(layout.columns) * layout.rows;
+    std::vector<uint8_t> block(kSampleOffset + 2 * cells, 0);
+    uint8_t* b = block.data();
+    b[0] = 'O';
+    b[1] = 'X';
+    std::copy(kSignature, kSignature + 4, b + 4);
+    b[8] = 3;
+    b[9] = 2;  // header type 2: rows stored straight (the loader pairs them), start lists for 4 to 8 inks
+    HtWriteLe16(b + 10, kSampleOffset);
+    HtWriteLe16(b + 12, static_cast<uint16_t>(layout.columns));
+    HtWriteLe16(b + 14, static_cast<uint16_t>(layout.rows));
+    b[22] = 2;  // sample width
+    b[24] = layout.screenByte;
+    for (const auto& list : kStartLists) {
+        for (size_t ink = 0; ink < list[1] && !layout.starts.empty(); ++ink) {
+            const auto& start = layout.starts[ink % layout.starts.size()];
+            HtWriteLe16(b + list[0] + 4 * ink, static_cast<uint16_t>(start.first));
+            HtWriteLe16(b + list[0] + 4 * ink + 2, static_cast<uint16_t>(start.second));
+        }
+    }
+    for (size_t cell = 0; cell < cells && cell < layout.samples.size(); ++cell)
+        HtWriteLe16(b + kSampleOffset + 2 * cell, layout.samples[cell]);
+    return block;
+}
+
 bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_t>* block,
                             std::string* error) {
     if (source.starts.empty()) {
@@ -183,31 +209,15 @@ bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_
         return false;
     }
     const std::vector<int32_t> ranks = MakeBlueNoiseRanks(source);
-    const int32_t w = source.columns;
-    const int32_t h = source.rows;
-    const int64_t cells = static_cast<int64_t>(w) * h;
-    block->assign(kSampleOffset + 2 * static_cast<size_t>(cells), 0);
-    uint8_t* b = block->data();
-    b[0] = 'O';
-    b[1] = 'X';
-    std::copy(kSignature, kSignature + 4, b + 4);
-    b[8] = 3;
-    b[9] = 2;  // header type 2: rows stored straight (the loader pairs them), start lists for 4 to 8 inks
-    HtWriteLe16(b + 10, kSampleOffset);
-    HtWriteLe16(b + 12, static_cast<uint16_t>(w));
-    HtWriteLe16(b + 14, static_cast<uint16_t>(h));
-    b[22] = 2;  // sample width
-    for (const auto& list : kStartLists) {
-        for (size_t ink = 0; ink < list[1]; ++ink) {
-            const auto& start = source.starts[ink % source.starts.size()];
-            HtWriteLe16(b + list[0] + 4 * ink, static_cast<uint16_t>(start.first));
-            HtWriteLe16(b + list[0] + 4 * ink + 2, static_cast<uint16_t>(start.second));
-        }
-    }
-    // Row by row; the engine interleaves each pair of rows when it loads the block.
+    ThresholdMatrixLayout layout;
+    layout.columns = source.columns;
+    layout.rows = source.rows;
+    layout.starts = source.starts;
+    const int64_t cells = static_cast<int64_t>(source.columns) * source.rows;
     for (int64_t cell = 0; cell < cells; ++cell) {
         const int64_t threshold = (2 * static_cast<int64_t>(ranks[cell]) + 1) * kFullDot / (2 * cells);
-        HtWriteLe16(b + kSampleOffset + 2 * cell, static_cast<uint16_t>(threshold));
+        layout.samples.push_back(static_cast<uint16_t>(threshold));
     }
+    *block = WriteThresholdMatrixLayout(layout);
     return true;
 }

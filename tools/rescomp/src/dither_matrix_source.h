@@ -36,6 +36,18 @@ struct DitherMatrixSource {
 bool ParseDitherMatrixSource(const std::string& text, DitherMatrixSource* source, std::string* error);
 // Ranks 0 .. W x H - 1 of every cell, row by row, balanced between even and odd rows.
 std::vector<int32_t> MakeBlueNoiseRanks(const DitherMatrixSource& source);
-// The matrix block: header type 2 (signature CF F9 2E 47), 16-bit thresholds in row-pair order.
+// The layout of a threshold-matrix block (signature CF F9 2E 47, header type 2): the samples row by
+// row (the engine pairs the rows when it loads them) and the start offsets of the inks, taken in turn
+// for each of the start lists of 4, 6, 7 and 8 inks.
+struct ThresholdMatrixLayout {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    std::vector<uint16_t> samples;
+    std::vector<std::pair<int32_t, int32_t>> starts;
+    uint8_t screenByte = 0;  // byte 24, kept for the method-2 kernels
+};
+std::vector<uint8_t> WriteThresholdMatrixLayout(const ThresholdMatrixLayout& layout);
+
+// The matrix block of the blue-noise ranks.
 bool WriteDitherMatrixBlock(const DitherMatrixSource& source, std::vector<uint8_t>* block,
                             std::string* error);

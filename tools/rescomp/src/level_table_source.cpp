@@ -129,12 +129,18 @@ bool ParseLevelTableSource(const std::string& text, LevelTableSource* source, st
         } else if (keyword == "entry") {
             if (!want(2)) return false;
             source->entries.emplace_back(numbers[0], numbers[1]);
+        } else if (keyword == "weights") {
+            if (!want(3)) return false;
+            source->weights = numbers;
         } else if (!table) {
             return Fail(error, where + keyword + " before the first table");
         } else if (keyword == "amounts") {
             if (!want(1)) return false;
             if (numbers[0] < 1 || numbers[0] > 7) return Fail(error, where + "amounts must be 1 to 7");
             table->amounts = numbers[0];
+        } else if (keyword == "columns") {
+            if (!want(3)) return false;
+            table->columns = numbers;
         } else if (keyword == "totals") {
             if (!want(static_cast<size_t>(table->amounts))) return false;
             table->totals = numbers;
@@ -222,6 +228,9 @@ bool WriteTablesByInk(const LevelTableSource& source, const std::vector<Levels>&
     const size_t width = source.bits / 8;
     std::vector<size_t> areas;
     size_t at = 48 + 8 * entries.size();
+    // A dot table keeps its weights at fixed places behind the entries.
+    constexpr size_t kWeights = 208;
+    if (!source.weights.empty()) at = kWeights + 16;
     for (const auto& table : source.tables) {
         areas.push_back(at);
         at += 96 + static_cast<size_t>(source.levels) * table.amounts * width;
@@ -233,6 +242,8 @@ bool WriteTablesByInk(const LevelTableSource& source, const std::vector<Levels>&
     HtWriteLe16(block->data() + 24, static_cast<uint16_t>(source.maximumForm));
     HtWriteLe16(block->data() + 32, static_cast<uint16_t>(source.tables.size()));
     HtWriteLe16(block->data() + 34, static_cast<uint16_t>(entries.size()));
+    for (size_t k = 0; k < source.weights.size(); ++k)
+        HtWriteLe16(block->data() + kWeights + 4 * k, static_cast<uint16_t>(source.weights[k]));
     for (size_t i = 0; i < entries.size(); ++i) {
         (*block)[48 + 8 * i] = static_cast<uint8_t>(entries[i].first);
         HtWriteLe32(block->data() + 48 + 8 * i + 4, static_cast<uint32_t>(areas[entries[i].second]));
@@ -240,6 +251,8 @@ bool WriteTablesByInk(const LevelTableSource& source, const std::vector<Levels>&
     for (size_t t = 0; t < source.tables.size(); ++t) {
         const auto& table = source.tables[t];
         HtWriteLe16(block->data() + areas[t] + 8, static_cast<uint16_t>(table.amounts));
+        for (size_t k = 0; k < table.columns.size(); ++k)
+            (*block)[areas[t] + 16 + k] = static_cast<uint8_t>(table.columns[k]);
         PutTotals(block, areas[t] + 32, table.totals, 4);
         for (int32_t k = 0; k < table.amounts; ++k) {
             for (int32_t j = 0; j < source.levels; ++j) {
@@ -258,6 +271,7 @@ bool WriteLevelTableBlock(const LevelTableSource& source, std::vector<uint8_t>* 
     if (form != "headerless" && form != "0" && form != "2" && form != "3" && form != "4") {
         return Fail(error, "unknown form '" + form + "'");
     }
+    if (!source.weights.empty() && form != "4") return Fail(error, "only form 4 holds dot-size weights");
     LevelTableSource checked = source;
     if (form == "headerless") checked.levels = 256;
     if (checked.levels != 256 && checked.levels != 512) return Fail(error, "levels must be 256 or 512");

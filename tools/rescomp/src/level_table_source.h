@@ -11,6 +11,8 @@
 //   totals T1 ... TN             totals of the current table
 //   at L A1 ... AN               the amounts at level L; levels between two "at" lines are interpolated
 //   entry INK TABLE              form 4: an ink code and the table it uses
+//   weights W1 W2 W3             form 4 as a dot table: the dot-size weights x 10 (tables follow them)
+//   columns S M L                form 4: which of the current table's three amounts are present (1)
 // The "at" levels of a table must start at 0 and end at the last level.
 
 #include <cstdint>
@@ -23,6 +25,7 @@ struct LevelTableSource {
         int32_t bits = 8;
         std::vector<int32_t> totals;
         std::vector<std::vector<int32_t>> points;  // {level, amount 1, ..., amount n}
+        std::vector<int32_t> columns;              // form 4: presence flag of each amount
     };
     std::string form;
     int32_t levels = 256;
@@ -31,6 +34,7 @@ struct LevelTableSource {
     int32_t maximumForm = 0;
     std::vector<Table> tables;
     std::vector<std::pair<int32_t, int32_t>> entries;  // {ink code, table}
+    std::vector<int32_t> weights;                      // form 4: the dot-size weights, when given
 };
 
 // false with a message naming the line when the source is malformed.

@@ -70,6 +70,7 @@ TEST_F(RescompTest, BadCommandLinesAndInputs) {
     std::ofstream(Path("plain.bin")) << "not a channel table";
     EXPECT_EQ(Run({"pack", "--planar", Path("plain.bin"), Path("out.bin")}), 1);
     EXPECT_FALSE(fs::exists(Path("out.bin")));
+    EXPECT_EQ(Run({"level-table", Example("levels_kind0.txt"), Path("missing/out.bin")}), 1);
 }
 
 }  // namespace

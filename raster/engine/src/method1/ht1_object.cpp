@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ht1_method.h"
+#include "engine/ht_buffer_set.h"
 #include "engine/ht_workers.h"
 #include "engine/mem.h"
 #include "engine/status.h"
@@ -16,20 +17,6 @@ int32_t CheckNewParam(const HalftoneParam& param) {
     const bool inkKindOk = param.inkSetType != 0 && param.inkSetType != 5;
     const bool bitsOk = param.outputBits == 1 || param.outputBits == 2;
     return param.inputKind != 0 && inkKindOk && bitsOk ? kHtOk : kHtBadArgument;
-}
-
-// Unlocks every record that holds an address; a record whose unlock fails forgets its handle.
-int32_t UnlockBuffers(Ht1Object* object) {
-    int32_t first = kHtOk;
-    for (HtBuffer& buffer : object->buffers) {
-        if (!buffer.address) continue;
-        buffer.address = nullptr;
-        if (MemUnLock(buffer.handle) != kHtOk) {
-            buffer.handle = MemHandle{};
-            if (first == kHtOk) first = kHtUnlockFailed;
-        }
-    }
-    return first;
 }
 
 }  // namespace
@@ -109,41 +96,19 @@ int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32
 int32_t Ht1Delete(Ht1Object* object) {
     if (!object) return kHtOk;
     Ht1StopWorkers(object);
-    int32_t buffers = UnlockBuffers(object);
-    for (HtBuffer& buffer : object->buffers) {
-        if (buffer.handle == MemHandle{}) continue;
-        if (MemFree(buffer.handle) != kHtOk && buffers == kHtOk) buffers = kHtFreeFailed;
-        buffer.handle = MemHandle{};
-    }
-    const MemHandle self = object->handle;
-    const int32_t unlocked = MemUnLock(self);
-    if (buffers != kHtOk) {
-        if (unlocked == kHtOk) MemFree(self);
-        return buffers;
-    }
-    if (unlocked != kHtOk) return kHtUnlockFailed;
-    return MemFree(self) != kHtOk ? kHtFreeFailed : kHtOk;
+    return HtFreeBuffersAndSelf(object->buffers, object->handle);
 }
 
 int32_t Ht1Unlock(Ht1Object* object) {
-    return UnlockBuffers(object);
+    return HtUnlockBuffers(object->buffers);
 }
 
 int32_t Ht1Lock(Ht1Object* object) {
-    for (HtBuffer& buffer : object->buffers) {
-        if (buffer.handle == MemHandle{} || buffer.address) continue;
-        buffer.address = MemLock(buffer.handle);
-        if (!buffer.address) return kHtLockFailed;
-    }
-    return kHtOk;
+    return HtLockBuffers(object->buffers);
 }
 
 int32_t Ht1GetMemorySize(const Ht1Object* object) {
-    int32_t total = 0;
-    for (const HtBuffer& buffer : object->buffers) {
-        if (buffer.handle != MemHandle{}) total += buffer.size;
-    }
-    return total;
+    return HtBufferBytes(object->buffers);
 }
 
 int32_t Ht1SeedRandom(Ht1Object* object) {

@@ -1,26 +1,40 @@
+// The SV resources the family-D plug-ins ship, as rescomp built them into the installation folder.
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
-#include "rasterconv/family_d_weaves.h"
 #include "rasterconv/pass_plan.h"
 #include "sv_fixture.h"
 
 namespace {
 
-// Every shipped weave plans a page on which each row below the bottom row is printed by exactly one
+// The print modes of the family-D plug-ins: 1440 x 720 (115 and 118), 1440 x 1440 and 2880 x 1440.
+constexpr int32_t kShippedModes[] = {115, 118, 128, 160};
+
+void InstallShippedResources(TestClient& client) {
+    for (uint32_t number : {0x100u, 0x101u, 0x201u, 0x202u, 0x203u}) {
+        char name[16];
+        snprintf(name, sizeof name, "/%x.bin", number);
+        std::ifstream in(std::string(FAMILY_D_SV_RESOURCES) + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        client.resources[number].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+}
+
+// Every shipped weave plans a page on which each row above the bottom row is printed by exactly one
 // nozzle of one pass.
 TEST(FamilyDWeaves, EveryRowIsPrintedOnce) {
-    for (FamilyDWeave kind : {FamilyDWeave::k1440x720, FamilyDWeave::k1440x1440, FamilyDWeave::k2880x1440}) {
+    for (int32_t modeNumber : kShippedModes) {
         for (int32_t bottom : {1000, 4321}) {
             TestClient client;
-            TestPrinter printer;
-            printer.weave = FamilyDWeaveResource(kind);
-            printer.inks.colourCodes = {0, 1, 2, 4};
-            printer.Install(client);
-            const QomaMode mode{kTestMode, 2};
+            InstallShippedResources(client);
+            const QomaMode mode{modeNumber, 2};
             QomaModel* model = nullptr;
-            ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationD, &model), kQomaOk);
+            ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationD, &model), kQomaOk) << modeNumber;
             QomaPassPlan* planner = nullptr;
             int16_t correction = 0;
             ASSERT_EQ(PassPlan_New(&client.callbacks, &correction, model, &planner), kQomaOk);
@@ -44,34 +58,32 @@ TEST(FamilyDWeaves, EveryRowIsPrintedOnce) {
                 ASSERT_EQ(PassPlan_NextPass(planner, &row, &end), kQomaOk);
             }
             for (int32_t r = 0; r < bottom; ++r)
-                ASSERT_EQ(printed[static_cast<size_t>(r)], 1) << static_cast<int>(kind) << " row " << r;
+                ASSERT_EQ(printed[static_cast<size_t>(r)], 1) << "mode " << modeNumber << " row " << r;
             PassPlan_Delete(planner);
             Model_Delete(model);
         }
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A job starts on each shipped weave: its ring is as high as the head's span.
-TEST(FamilyDWeaves, JobsStartWithTheShippedRingHeight) {
-    for (FamilyDWeave kind : {FamilyDWeave::k1440x720, FamilyDWeave::k1440x1440, FamilyDWeave::k2880x1440}) {
+// A job of each shipped mode starts, takes the plug-in's eight ink ids and frees everything at its end.
+TEST(FamilyDWeaves, JobsRunOnTheShippedResources) {
+    for (int32_t modeNumber : kShippedModes) {
         TestClient client;
-        TestPrinter printer;
-        printer.weave = FamilyDWeaveResource(kind);
-        printer.Install(client);
+        InstallShippedResources(client);
         TestJobArguments args;
+        args.mode.modeNumber = modeNumber;
+        args.geometry.planeCount = 8;
         QomaJob* job = nullptr;
         ASSERT_EQ(
             QOMA_StartJob(&job, &args.mode, &args.geometry, &args.options, &args.headSize, &client.callbacks),
-            kQomaOk);
-        const uint8_t inks[] = {1, 2, 3, 4};
+            kQomaOk)
+            << modeNumber;
+        const uint8_t inks[] = {1, 2, 3, 0, 4, 5, 7, 11};
         EXPECT_EQ(QOMA_StartPage(job, 0, inks), kQomaOk);
         EXPECT_EQ(QOMA_EndPage(job), kQomaOk);
         QOMA_EndJob(job);
         EXPECT_EQ(client.LiveBlocks(), 0u);
+        EXPECT_EQ(client.LiveResources(), 0);
     }
 }
 

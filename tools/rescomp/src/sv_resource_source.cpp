@@ -1,0 +1,314 @@
+#include "sv_resource_source.h"
+
+#include "rasterconv/sv_writer.h"
+#include "source_fields.h"
+#include "source_lines.h"
+
+namespace {
+
+Fields ModelFields(SvModelDefinition* m) {
+    Fields f;
+    f.Scalar("version", &m->version);
+    f.Scalar("row-unit", &m->rowUnit);
+    f.Scalar("closing-length", &m->closingLength);
+    f.List("plane-positions", &m->planePositions);
+    f.Scalar("nozzles-per-plane", &m->nozzlesPerPlane);
+    f.Scalar("top-value", &m->topValue);
+    f.Scalar("bottom-value", &m->bottomValue);
+    f.List("mask-patterns", &m->maskPatterns);
+    f.List("cycle-patterns-1", &m->cyclePatterns1);
+    f.List("cycle-patterns-2", &m->cyclePatterns2);
+    f.List("shift-list-1", &m->shiftList1);
+    f.List("shift-list-2", &m->shiftList2);
+    f.List("mask-rows", &m->maskRows);
+    f.List("row-shifts", &m->rowShifts);
+    f.List("mask-row-bases", &m->maskRowBases);
+    f.Scalar("ink-table", &m->inkTable);
+    // "mode <mode number> <weave resource number>", one statement a mode record.
+    f.Custom("mode", [m](const Values& values, std::string* error) {
+        if (!Count(values, 2, error) || !Fits<uint8_t>(values[0], error) || !Fits<uint32_t>(values[1], error))
+            return false;
+        m->modes.emplace_back(static_cast<uint8_t>(values[0]), static_cast<uint32_t>(values[1]));
+        return true;
+    });
+    return f;
+}
+
+Fields InkFields(SvInkTable* inks) {
+    Fields f;
+    f.Scalar("version", &inks->version);
+    f.List("ids", &inks->ids);
+    f.List("colour-codes", &inks->colourCodes);
+    return f;
+}
+
+Fields WeaveFields(SvWeave* w) {
+    Fields f;
+    f.Scalar("version", &w->version);
+    f.Scalar("dot-resolution", &w->dotResolution);
+    f.Scalar("row-resolution", &w->rowResolution);
+    f.Scalar("bits-per-dot", &w->bitsPerDot);
+    f.Scalar("passes-per-feed-group", &w->passesPerFeedGroup);
+    f.PerVariant("first-printable-row", &w->firstPrintableRow);
+    f.PerVariant("bottom-rows", &w->bottomRows);
+    f.PerVariant("blank-skip", &w->variants, &SvVariant::blankSkip);
+    f.PerVariant("tail-check", &w->variants, &SvVariant::tailCheck);
+    f.PerVariant("setup-end-first", &w->variants, &SvVariant::setupEndFirst);
+    f.PerVariant("ring-height", &w->variants, &SvVariant::ringHeight);
+    f.PerVariant("closing-override", &w->variants, &SvVariant::closingOverride);
+    f.Scalar("skip-window-start", &w->skipWindowStart);
+    f.Scalar("skip-window-end", &w->skipWindowEnd);
+    f.Scalar("plan-flags", &w->planFlags);
+    f.Scalar("correction-enabled", &w->correctionEnabled);
+    f.Scalar("two-planes-per-row", &w->twoPlanesPerRow);
+    f.Custom("plane-slots", [w](const Values& values, std::string* error) {
+        if (!Count(values, w->planeSlots.size(), error)) return false;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (!Fits<uint8_t>(values[i], error)) return false;
+            w->planeSlots[i] = static_cast<uint8_t>(values[i]);
+        }
+        return true;
+    });
+    f.Scalar("mask-kind", &w->maskKind);
+    f.Scalar("row-shifting", &w->rowShifting);
+    f.List("mask-1-rows", &w->mask1Rows);
+    f.Scalar("mask-2-present", &w->mask2Present);
+    f.List("mask-2-rows", &w->mask2Rows);
+    f.Scalar("h-phase-count", &w->hPhaseCount);
+    f.List("shift-tables", &w->shiftTables);
+    f.Scalar("converter-selector", &w->converterSelector);
+    f.List("column-masks", &w->columnMasks);
+    f.Scalar("input-divisor", &w->inputDivisor);
+    f.Scalar("staggered", &w->staggered);
+    f.Scalar("stagger-scale", &w->staggerScale);
+    f.List("stagger-lengths", &w->staggerLengths);
+    f.List("stagger-positions", &w->staggerPositions);
+    f.Scalar("switching", &w->switching);
+    f.Scalar("switch-look-ahead", &w->switchLookAhead);
+    f.Scalar("gap-end", &w->gapEnd);
+    f.Scalar("black-group-offset", &w->blackGroupOffset);
+    f.Scalar("mono-passes-per-check", &w->monoPassesPerCheck);
+    f.List("black-codes", &w->blackCodes);
+    f.Scalar("plane-code-table", &w->planeCodeTable);
+    f.Scalar("plane-code-width", &w->planeCodeWidth);
+    f.List("plane-codes", &w->planeCodes);
+    f.Scalar("feed-scaling", &w->feedScaling);
+    f.Scalar("feed-unit", &w->feedUnit);
+    f.List("feed-corrections", &w->feedCorrections);
+    f.Scalar("dot-size", &w->dotSize);
+    f.Scalar("method", &w->method);
+    f.Scalar("run-length-min", &w->runLengthMin);
+    f.List("mode-table", &w->modeTable);
+    f.Scalar("base-unit", &w->baseUnit);
+    f.Scalar("h-resolution", &w->hResolution);
+    f.Scalar("v-resolution", &w->vResolution);
+    f.Scalar("remap", &w->remap);
+    f.List("remap-codes", &w->remapCodes);
+    f.List("remap-replacements", &w->remapReplacements);
+    f.List("plane-list", &w->planeList);
+    f.List("row-offsets", &w->rowOffsets);
+    f.PerVariant("first-head-row", &w->firstHeadRow);
+    // "slots a b c d" for every variant, or "slots <variant> a b c d" for one.
+    f.Custom("slots", [w](const Values& values, std::string* error) {
+        if (values.size() != 4 && !Count(values, 5, error)) return false;
+        const bool one = values.size() == 5;
+        if (one && (values[0] < 0 || values[0] > 4)) {
+            *error = "variant " + std::to_string(values[0]) + " is not 0 to 4";
+            return false;
+        }
+        for (size_t v = 0; v < 5; ++v) {
+            if (one && static_cast<int64_t>(v) != values[0]) continue;
+            for (size_t k = 0; k < 4; ++k) {
+                const int64_t slot = values[k + (one ? 1 : 0)];
+                if (!Fits<int16_t>(slot, error)) return false;
+                w->slots[v][k] = static_cast<int16_t>(slot);
+            }
+        }
+        return true;
+    });
+    return f;
+}
+
+// "<name> <k> values": sets list k of a fixed set of lists.
+template <size_t N>
+Handler NumberedList(std::array<std::vector<uint16_t>, N>* lists) {
+    return [lists](const Values& values, std::string* error) {
+        if (values.empty() || values[0] < 0 || values[0] >= static_cast<int64_t>(N)) {
+            *error = "the first value numbers the list, 0 to " + std::to_string(N - 1);
+            return false;
+        }
+        std::vector<uint16_t>& list = (*lists)[static_cast<size_t>(values[0])];
+        list.clear();
+        for (size_t i = 1; i < values.size(); ++i) {
+            if (!Fits<uint16_t>(values[i], error)) return false;
+            list.push_back(static_cast<uint16_t>(values[i]));
+        }
+        return true;
+    };
+}
+
+Fields EntryFields(SvWeaveEntry* e) {
+    Fields f;
+    f.Scalar("pitch", &e->pitch);
+    f.Scalar("position-offset", &e->positionOffset);
+    f.Scalar("second-report-flag", &e->secondReportFlag);
+    f.Scalar("report-flag", &e->reportFlag);
+    f.Scalar("flags", &e->flags);
+    f.List("cycle-a", &e->cycleA);
+    // "cycle-b <k> values" (k 0 to 3) and "cycle-c <k> values" (k 0 to 2).
+    f.Custom("cycle-b", NumberedList(&e->cycleB));
+    f.Custom("cycle-c", NumberedList(&e->cycleC));
+    return f;
+}
+
+Fields SectionFields(SvSection* s) {
+    Fields f;
+    f.Scalar("kind", &s->kind);
+    f.Scalar("first", &s->first);
+    f.Scalar("last", &s->last);
+    f.List("feeds", &s->feeds);
+    // "nozzle-ranges first end first end ...", one pair a feed step.
+    f.Custom("nozzle-ranges", [s](const Values& values, std::string* error) {
+        if (values.size() % 2 != 0) {
+            *error = "nozzle ranges come in pairs";
+            return false;
+        }
+        s->nozzleRanges.clear();
+        for (size_t i = 0; i < values.size(); i += 2) {
+            if (!Fits<int16_t>(values[i], error) || !Fits<int16_t>(values[i + 1], error)) return false;
+            s->nozzleRanges.emplace_back(static_cast<int16_t>(values[i]),
+                                         static_cast<int16_t>(values[i + 1]));
+        }
+        return true;
+    });
+    f.List("phase-a", &s->phaseA);
+    f.List("phase-b", &s->phaseB);
+    f.Scalar("feed-start", &s->feedStart);
+    f.Scalar("phase-a-start", &s->phaseAStart);
+    f.Scalar("phase-b-start", &s->phaseBStart);
+    return f;
+}
+
+// The checks that keep the written counts true to the lists that follow them.
+bool CheckWeave(const SvWeave& w, std::string* error) {
+    const auto fail = [error](const std::string& what) {
+        *error = what;
+        return false;
+    };
+    if (w.version != 1 && w.version != 2) return fail("version must be 1 or 2");
+    if (w.version == 1 && (w.planFlags != 0 || w.feedScaling))
+        return fail("plan flags and the feed-scaling table need version 2");
+    if (w.maskKind > 15 || w.rowShifting > 15) return fail("mask kind and row shifting are 0 to 15");
+    if (!w.mask1Rows.empty() && w.maskKind != 1 && w.maskKind != 2)
+        return fail("mask-1-rows need mask kind 1 or 2");
+    if (!w.mask2Rows.empty() && !w.mask2Present) return fail("mask-2-rows need mask-2-present 1");
+    if (!w.staggered && (!w.staggerLengths.empty() || !w.staggerPositions.empty()))
+        return fail("stagger lists need staggered 1");
+    if (w.staggerPositions.size() != w.staggerLengths.size() * w.hPhaseCount)
+        return fail("stagger-positions must hold h-phase-count values a stagger group");
+    if (!w.switching && !w.blackCodes.empty()) return fail("black-codes need switching 1");
+    if (!w.planeCodeTable && !w.planeCodes.empty()) return fail("plane-codes need plane-code-table 1");
+    if (w.planeCodeTable && w.planeCodes.size() != w.planeList.size() * w.planeCodeWidth)
+        return fail("plane-codes must hold plane-code-width codes a weave plane");
+    if (!w.feedScaling && !w.feedCorrections.empty()) return fail("feed-corrections need feed-scaling 1");
+    if (!w.remap && !w.remapCodes.empty()) return fail("remap-codes need remap 1");
+    if (w.remapCodes.size() != w.remapReplacements.size())
+        return fail("remap-codes and remap-replacements differ in length");
+    if (w.modeTable.size() > 255) return fail("the mode table holds at most 255 bytes");
+    if (w.rowOffsets.size() != w.planeList.size())
+        return fail("row-offsets must hold one value a weave plane");
+    for (const SvWeaveEntry& entry : w.entries) {
+        for (const auto& list : entry.cycleB)
+            if (list.size() != entry.cycleB[0].size()) return fail("the cycle-b lists differ in length");
+        for (const auto& list : entry.cycleC)
+            if (list.size() != entry.cycleC[0].size()) return fail("the cycle-c lists differ in length");
+        for (const SvSection& section : entry.sections) {
+            if (section.kind < 0 || section.kind > 8) return fail("a section kind is 0 to 8");
+            if (section.nozzleRanges.size() != section.feeds.size())
+                return fail("a section needs one nozzle range a feed");
+            if (w.version == 1 && section.phaseBStart != 0) return fail("phase-b-start needs version 2");
+        }
+    }
+    return true;
+}
+
+bool Fail(const SourceLine& line, const std::string& what, std::string* error) {
+    *error = "line " + std::to_string(line.number) + ": " + what;
+    return false;
+}
+
+}  // namespace
+
+bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, std::string* error) {
+    const std::vector<SourceLine> lines = SplitSourceLines(text);
+    if (lines.empty() || lines[0].words.size() != 2 || lines[0].words[0] != "kind") {
+        *error = "the first statement must be 'kind model|inks|weave'";
+        return false;
+    }
+    const std::string kind = lines[0].words[1];
+    SvModelDefinition model;
+    SvInkTable inks;
+    SvWeave weave;
+    Fields resource;
+    if (kind == "model") {
+        resource = ModelFields(&model);
+    } else if (kind == "inks") {
+        resource = InkFields(&inks);
+    } else if (kind == "weave") {
+        resource = WeaveFields(&weave);
+    } else {
+        *error = "unknown kind '" + kind + "'";
+        return false;
+    }
+
+    // In a weave, the statements after "entry" describe that entry, those after "section" its section.
+    Fields entry;
+    Fields section;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const SourceLine& line = lines[i];
+        const std::string& name = line.words[0];
+        if (kind == "weave" && name == "entry" && line.words.size() == 1) {
+            weave.entries.emplace_back();
+            entry = EntryFields(&weave.entries.back());
+            section = Fields();
+            continue;
+        }
+        if (kind == "weave" && name == "section" && line.words.size() == 1) {
+            if (weave.entries.empty()) return Fail(line, "a section outside an entry", error);
+            weave.entries.back().sections.emplace_back();
+            section = SectionFields(&weave.entries.back().sections.back());
+            continue;
+        }
+        const Handler* handler = nullptr;
+        if (weave.entries.empty()) {
+            handler = resource.Find(name);
+        } else {
+            handler = section.Find(name);
+            if (!handler) handler = entry.Find(name);
+        }
+        if (!handler) return Fail(line, "unknown field '" + name + "' here", error);
+        if (!ApplyStatement(*handler, line, error)) return false;
+    }
+
+    if (kind == "model") {
+        if (model.version != 1 && model.version != 2) {
+            *error = "version must be 1 or 2";
+            return false;
+        }
+        *block = SvWriteModelDefinition(model);
+    } else if (kind == "inks") {
+        if (inks.version != 1 && inks.version != 2) {
+            *error = "version must be 1 or 2";
+            return false;
+        }
+        if (inks.ids.size() != inks.colourCodes.size()) {
+            *error = "ids and colour-codes differ in length";
+            return false;
+        }
+        *block = SvWriteInkTable(inks);
+    } else {
+        if (!CheckWeave(weave, error)) return false;
+        *block = SvWriteWeave(weave);
+    }
+    return true;
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rasterconv/sv_writer.h"
+#include "sv_resource_source.h"
+
+namespace {
+
+std::vector<uint8_t> Build(const std::string& text, std::string* error = nullptr) {
+    std::vector<uint8_t> block;
+    std::string message;
+    if (!WriteSvResourceBlock(text, &block, &message)) {
+        if (error) *error = message;
+        return {};
+    }
+    return block;
+}
+
+// A version-1 weave with every optional part the version allows, two entries and per-variant values.
+TEST(SvResourceSource, WeaveWithOptionalPartsMatchesTheWriter) {
+    const std::string text = R"(kind weave
+version 1
+dot-resolution 2880
+row-resolution 1440
+first-printable-row 1 2 3 4 5
+ring-height 400
+blank-skip 1
+mask-kind 2
+row-shifting 1
+mask-1-rows 3 4
+mask-2-present 1
+mask-2-rows 9
+h-phase-count 2
+shift-tables 1 2 3
+column-masks 0xFF00
+staggered 1
+stagger-lengths 7
+stagger-positions 0 5
+switching 1
+switch-look-ahead 30
+black-codes 0 16
+plane-code-table 1
+plane-code-width 1
+plane-codes 4 5
+remap 1
+remap-codes 6
+remap-replacements 2
+run-length-min -1
+mode-table 1 2 3
+plane-list 0 16
+row-offsets 0 32
+slots 0 -1 1 -1
+slots 2 1 0 -1 -1
+entry
+pitch 2
+cycle-a 5 6
+section
+kind 3
+first -4
+last 90
+feeds 3 5
+nozzle-ranges 0 10 2 12
+phase-a 1 2
+entry
+cycle-b 0 4
+cycle-b 1 0
+cycle-b 2 0
+cycle-b 3 0
+cycle-c 0 1
+cycle-c 1 2
+cycle-c 2 3
+)";
+    SvWeave w;
+    w.version = 1;
+    w.dotResolution = 2880;
+    w.rowResolution = 1440;
+    w.firstPrintableRow = {1, 2, 3, 4, 5};
+    for (SvVariant& v : w.variants) {
+        v.ringHeight = 400;
+        v.blankSkip = 1;
+    }
+    w.maskKind = 2;
+    w.rowShifting = 1;
+    w.mask1Rows = {3, 4};
+    w.mask2Present = true;
+    w.mask2Rows = {9};
+    w.hPhaseCount = 2;
+    w.shiftTables = {1, 2, 3};
+    w.columnMasks = {0xFF00};
+    w.staggered = true;
+    w.staggerLengths = {7};
+    w.staggerPositions = {0, 5};
+    w.switching = true;
+    w.switchLookAhead = 30;
+    w.blackCodes = {0, 16};
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 1;
+    w.planeCodes = {4, 5};
+    w.remap = true;
+    w.remapCodes = {6};
+    w.remapReplacements = {2};
+    w.runLengthMin = -1;
+    w.modeTable = {1, 2, 3};
+    w.planeList = {0, 16};
+    w.rowOffsets = {0, 32};
+    for (auto& slots : w.slots) slots = {0, -1, 1, -1};
+    w.slots[2] = {1, 0, -1, -1};
+    SvWeaveEntry first;
+    first.pitch = 2;
+    first.cycleA = {5, 6};
+    SvSection section;
+    section.kind = 3;
+    section.first = -4;
+    section.last = 90;
+    section.feeds = {3, 5};
+    section.nozzleRanges = {{0, 10}, {2, 12}};
+    section.phaseA = {1, 2};
+    first.sections = {section};
+    SvWeaveEntry second;
+    second.cycleB = {{{4}, {0}, {0}, {0}}};
+    second.cycleC = {{{1}, {2}, {3}}};
+    w.entries = {first, second};
+
+    std::string error;
+    EXPECT_EQ(Build(text, &error), SvWriteWeave(w)) << error;
+}
+
+TEST(SvResourceSource, ModelAndInkTableMatchTheWriter) {
+    SvModelDefinition model;
+    model.planePositions = {10, 20};
+    model.maskPatterns = {0xDEADBEEF};
+    model.rowShifts = {1, 2};
+    model.modes = {{118, 0x201}, {160, 0x203}};
+    model.inkTable = 0x101;
+    EXPECT_EQ(Build("kind model\nplane-positions 10 20\nmask-patterns 0xDEADBEEF\nrow-shifts 1 2\n"
+                    "mode 118 0x201\nmode 160 0x203 # last\nink-table 0x101\n"),
+              SvWriteModelDefinition(model));
+
+    SvInkTable inks;
+    inks.ids = {0, 3};
+    inks.colourCodes = {0, 4};
+    EXPECT_EQ(Build("kind inks\nids 0 3\ncolour-codes 0 4\n"), SvWriteInkTable(inks));
+}
+
+// Sources whose written counts would not match the lists after them, or that cannot be read, are
+// refused with a message that names the fault.
+TEST(SvResourceSource, RefusesInconsistentSources) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"version 2\n", "first statement"},
+        {"kind palette\n", "unknown kind"},
+        {"kind inks\nids 1 2\ncolour-codes 0\n", "differ in length"},
+        {"kind inks\nids 256\n", "out of range"},
+        {"kind model\nversion 3\n", "version"},
+        {"kind model\nmode 1\n", "expected 2"},
+        {"kind model\ntop-value x\n", "not a number"},
+        {"kind weave\ncolour 1\n", "unknown field"},
+        {"kind weave\nversion 1\nplan-flags 2\n", "need version 2"},
+        {"kind weave\nmask-1-rows 1\n", "mask kind 1 or 2"},
+        {"kind weave\nstagger-lengths 1\n", "staggered 1"},
+        {"kind weave\nplane-list 0 1\nrow-offsets 0\n", "one value a weave plane"},
+        {"kind weave\nring-height 1 2\n", "expected 5"},
+        {"kind weave\nslots 5 0 0 0 0\n", "variant 5"},
+        {"kind weave\nsection\n", "outside an entry"},
+        {"kind weave\nentry\nsection\nfeeds 1 2\nnozzle-ranges 0 1\n", "one nozzle range a feed"},
+        {"kind weave\nentry\nsection\nnozzle-ranges 0\n", "pairs"},
+        {"kind weave\nentry\ncycle-b 4 1\n", "0 to 3"},
+        {"kind weave\nentry\ncycle-c 0 1 2\n", "differ in length"},
+        {"kind weave\nentry\nplane-list 0\n", "unknown field"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(Build(c.text, &error).empty()) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+}  // namespace
