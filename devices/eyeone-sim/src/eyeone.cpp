@@ -58,8 +58,8 @@ EYEONE_EXPORT int I1_KeyPressed() {
     Instrument& instrument = TheInstrument();
     const State state = ReadState();
     std::lock_guard lock(instrument.mutex);
-    const int keyError = state.Int("keyError", 0);
-    if (keyError > 0 && instrument.readings >= keyError) return kKeyError;
+    const int keyError = state.Int("keyError", -1);
+    if (keyError >= 0 && instrument.readings >= keyError) return kKeyError;
     const int presses = state.Int("presses", 0);
     if (instrument.pressesSeen < 0) instrument.pressesSeen = presses;
     if (state.Int("autoPress", 1) == 0) {

@@ -1,20 +1,16 @@
-// The hand-held instrument's measuring plug-in: the shared core with the hand-held
-// instrument's names. Its measurement is not part of this library yet: Measure
-// answers "invalid call" and Open reports the first instrument generation.
+// The hand-held instrument's measuring plug-in.
 
 #include <memory>
 
 #include "common/xcr_param.h"
-#include "measure/core/measure_device.h"
+#include "measure/handheld/hand_held.h"
 
 namespace {
-
-constexpr PlugInTraits kHandHeld = {"OXTRi1", "Eye-One", "i1.tif", "eye-one", 1};
 
 std::unique_ptr<IXCRPlug> gDevice;
 
 std::unique_ptr<IXCRPlug> CreateDevice() {
-    return std::make_unique<CEyeOne>(kHandHeld);
+    return std::make_unique<CHandHeld>();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::filesystem::path StateFile();
 //   autoPress        1: the button is pressed pressAfterMs after the plug-in starts waiting
 //   pressAfterMs     30
 //   presses          a counter the control client raises for each press (autoPress 0)
-//   keyError         n > 0: the button poll reports an instrument error after n readings
+//   keyError         n >= 0: the button poll reports an instrument error after n readings
 //   stripSamples     n >= 0: every strip reading gives n samples (else the chart's
 //                    strip length, or stripLength, 21, without a chart)
 //   shortBy          n > 0: the next strip reading is short by n samples (once a load)
