@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "devices/eyeone_sim/state.h"
+#include "bundled_block.h"
 #include "dialog_driver.h"
 #include "measure/handheld/eyeone_dlg.h"
 #include "measure/handheld/hand_held.h"
@@ -29,30 +30,14 @@ protected:
     // A copy of the plug-in folder whose operation setting is simulation, or the
     // built one.
     std::string ModuleFolder(bool simulation) {
-        if (!simulation) return MEASURE_PLUGIN_DIR;
-        const fs::path copy = root_ / "PlugIns";
-        fs::create_directories(copy);
-        fs::copy(MEASURE_PLUGIN_DIR "/Resources", copy / "Resources", fs::copy_options::recursive);
-        fs::copy(MEASURE_PLUGIN_DIR "/OXTRi1", copy / "OXTRi1", fs::copy_options::recursive);
-        std::ofstream(copy / "OXTRi1" / "Resources" / "Operation.ini") << "OPE=U\n";
-        return copy.string();
+        return simulation ? CopyPlugInFolder(root_, "OXTRi1", true) : MEASURE_PLUGIN_DIR;
     }
 
     void OpenAndMakeChart(CHandHeld& device) {
-        param_.blockSize = kXcrBlockSize;
-        std::strcpy(param_.printerModel, "ORVEX Lumino 7100");
-        std::strcpy(param_.baseCalibIndex, "001521");
-        std::strcpy(param_.calibIndex, "001521");
-        std::memcpy(param_.printerSerial, "0000000000", 10);
-        param_.blackInkFlag = 1;
+        block_ = BundledBlock();
         ASSERT_EQ(device.Open(&param_), 0);
         ASSERT_EQ(device.MakeChart(&param_), 0) << std::hex << param_.errorDetail;
-        deviceValues_.assign(static_cast<size_t>(param_.patchCount) * 16, 0);
-        targets_.assign(static_cast<size_t>(param_.patchCount) * 3, 0.0);
-        measured_.assign(static_cast<size_t>(param_.patchCount) * 3, -7.0);
-        param_.deviceValues = deviceValues_.data();
-        param_.targetValues = targets_.data();
-        param_.measuredValues = measured_.data();
+        block_.AllocateArrays();
     }
 
     // Reads every strip (M in simulation; the instrument's button otherwise), then Finish.
@@ -68,10 +53,10 @@ protected:
         return false;
     }
 
-    XCR_PARAM param_{};
-    std::vector<int32_t> deviceValues_;
-    std::vector<double> targets_;
-    std::vector<double> measured_;
+    BundledBlock block_;
+    XCR_PARAM& param_ = block_.param;
+    std::vector<double>& targets_ = block_.targets;
+    std::vector<double>& measured_ = block_.measured;
     platform::ui::RecordingMessageBoxService boxes_;
     platform::ui::ScopedMessageBoxService boxService_{boxes_};
     platform::ui::RecordingBeepService beeps_;
