@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "bundled_block.h"
+#include "devices/instruments/eye.h"
+#include "devices/spectroscan_sim/measure_sheet.h"
 #include "dialog_driver.h"
 #include "measure/core/ui/result_disp_dlg.h"
 #include "platform/folders.h"
@@ -186,6 +188,31 @@ TEST_F(Import, GoodFileImports) {
     EXPECT_EQ(param_.filter, 1);
     EXPECT_EQ(param_.instrumentGeneration, 0);
     for (size_t i = 0; i < targets_.size(); ++i) EXPECT_NEAR(measured_[i], targets_[i], 0.01) << i;
+}
+
+TEST_F(Import, FileOfTheInstrumentSoftwareFromAPrintedSheetImports) {
+    namespace sim = devices::spectroscan_sim;
+    sim::MeasureRequest request;
+    request.chart = {MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"};
+    request.dotGain = 0.0;  // a calibrated printer
+    devices::instruments::VirtualOperator chart;
+    ASSERT_EQ(chart.Load(request.chart), 0);
+    const fs::path state = root_ / "printer";
+    fs::create_directories(state / "sheets");
+    const std::vector<uint8_t> bytes = devices::printer_sim::SerializeSheet(sim::IdealSheet(chart, 3.0));
+    std::ofstream(state / "sheets" / "0001.sheet", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    devices::printer_sim::Sheet sheet;
+    ASSERT_TRUE(devices::instruments::ReadLastSheet(state, sheet));
+    const fs::path file = root_ / "measured.txt";
+    ASSERT_EQ(sim::WriteMeasurementFile(request, sheet, file), 0);
+
+    CSpectrolino device(ModuleFolder());
+    OpenAndMakeChart(device);
+    files_.Answer(QString::fromStdString(file.string()));
+    DialogDriver driver([] { return AcceptResult("measured.txt"); });
+    ASSERT_EQ(device.Measure(&param_), 0) << std::hex << param_.errorDetail;
+    for (size_t i = 0; i < targets_.size(); ++i) EXPECT_NEAR(measured_[i], targets_[i], 1.5) << i;
 }
 
 TEST_F(Import, SimulationShowsTheTargetsWithoutReadingTheFile) {
