@@ -272,6 +272,8 @@ void CEyeOneDlg::WorkerLoop(int mode) {
         const int row = currentRow_;
         std::fill(samples.begin(), samples.end(), 0.0f);
         if (mode == 0) {
+            // No switch to spot mode while a strip is read.
+            post([this] { spotRadio_->setEnabled(false); });
             const int base = (strips_ - 1 - column) * stripLength_;
             int count = stripLength_;
             bool ok = true;

@@ -125,8 +125,10 @@ private:
     int strips_ = 0;
     int rowHeight_ = 0;
     int columnWidth_ = 0;
-    int currentRow_ = 0;
-    int currentColumn_ = 0;
+    // Moved by the dialog's thread while no reading is processed; the worker reads
+    // them once it has marked itself busy.
+    std::atomic<int> currentRow_{0};
+    std::atomic<int> currentColumn_{0};
     bool arrows_[4] = {};  // up, down, left, right
     bool finishFocused_ = false;
     int readings_ = 0;
