@@ -3,14 +3,9 @@
 #include <atomic>
 
 #include "platform/ui/qt_message_box.h"
+#include "ui_slots.h"
 
 namespace platform::ui {
-
-namespace {
-
-std::atomic<MessageBoxService*> installed{nullptr};
-
-}  // namespace
 
 QList<int> ButtonsOf(unsigned flags) {
     switch (flags & MB_TYPEMASK) {
@@ -37,12 +32,12 @@ int DefaultAnswerOf(unsigned flags) {
 
 MessageBoxService& CurrentMessageBoxService() {
     static QtMessageBoxService qtService;
-    MessageBoxService* service = installed.load();
+    MessageBoxService* service = InstalledMessageBoxSlot().load();
     return service != nullptr ? *service : qtService;
 }
 
 void SetMessageBoxService(MessageBoxService* service) {
-    installed.store(service);
+    InstalledMessageBoxSlot().store(service);
 }
 
 int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {

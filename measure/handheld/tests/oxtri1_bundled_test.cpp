@@ -100,7 +100,7 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
     }
 }
 
-TEST_F(BundledPlugIn, MeasureIsNotAvailableYet) {
+TEST_F(BundledPlugIn, MeasureBeforeTheChartIsRefused) {
     XCR_PARAM param = Block("ORVEX Lumino 7100");
     ASSERT_EQ(Call(kXcrOpen, &param), 0);
     EXPECT_EQ(param.instrumentGeneration, 1);

@@ -1,0 +1,135 @@
+// The program's measuring road with the hand-held plug-in on the simulated
+// instrument. The instrument reads a sheet that carries the chart's device values,
+// through the ink model with its default dot gain, as a person measures it: strip
+// after strip, pressing the button each time. The readings come back darker than
+// the targets in the middle tones, and the calibration computed from them asks for
+// less ink there.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "devices/eyeone_sim/state.h"
+#include "devices/instruments/virtual_operator.h"
+#include "devices/spectroscan_sim/measure_sheet.h"
+#include "platform/ui/control_id.h"
+#include "platform/ui/recording_message_box.h"
+#include "road_test_support.h"
+#include "temp_machine_root.h"
+#include "workflow/calc/gencal.h"
+#include "workflow/measure/measure_data.h"
+
+namespace workflow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFinishButton = 26043;
+constexpr const char* kSerial = "A1B2C3D4E5";
+
+class HandHeldRoadTest : public RoadTest {
+protected:
+    void SetUp() override {
+        RoadTest::SetUp();
+        const fs::path folder = program_.path() / "PlugIns" / "Spectrophotometer";
+        for (const char* name : {"OXTRi1.so", "OXTRi1", "Resources"})
+            fs::create_symlink(fs::path(MEASURE_PLUGIN_DIR) / name, folder / name);
+        entry_.info.calibIndexId = 1521;
+        StrCpyS(entry_.info.serial, sizeof entry_.info.serial, kSerial);
+
+        // The printed sheet of the chart the road asks for, on the simulated printer.
+        const devices::instruments::OperatorChart chart{MEASURE_PLUGIN_DIR, kShippedModel, "001521", 1, "001521",
+                                                        kSerial};
+        devices::instruments::VirtualOperator person;
+        ASSERT_EQ(person.Load(chart), 0);
+        const fs::path printer = machineRoot_.path() / "devices" / "printer-sim";
+        fs::create_directories(printer / "sheets");
+        const std::vector<uint8_t> sheet =
+            devices::printer_sim::SerializeSheet(devices::spectroscan_sim::IdealSheet(person, 3.0));
+        std::ofstream(printer / "sheets" / "0001.sheet", std::ios::binary)
+            .write(reinterpret_cast<const char*>(sheet.data()), static_cast<std::streamsize>(sheet.size()));
+        ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"printerState", printer.string()},
+                                                      {"moduleFolder", MEASURE_PLUGIN_DIR},
+                                                      {"printerModel", kShippedModel},
+                                                      {"calibIndex", "001521"},
+                                                      {"chartIdFlag", "1"},
+                                                      {"entryIndex", "001521"},
+                                                      {"serial", kSerial},
+                                                      {"pressAfterMs", "1"}}));
+    }
+    void TearDown() override { FreeMeasureResult(data_); }
+
+    platform::test_support::FreshMachineRoot machineRoot_;
+    platform::ui::RecordingMessageBoxService boxes_;
+    platform::ui::ScopedMessageBoxService boxService_{boxes_};
+    int32_t inkCountCode_ = -1;
+    int32_t channelCount_ = -1;
+    MEASURE_DATA* data_ = nullptr;
+};
+
+TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTones) {
+    // The instrument measures by itself; Finish is pressed once every strip is read.
+    QTimer finisher;
+    QObject::connect(&finisher, &QTimer::timeout, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* finish = dialog != nullptr ? qobject_cast<QPushButton*>(platform::ui::FindControl(dialog, kFinishButton))
+                                         : nullptr;
+        if (finish != nullptr && finish->isEnabled()) finish->click();
+    });
+    finisher.start(1);
+    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse), kTrue)
+        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail " << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
+    EXPECT_TRUE(ui_.shown.empty());
+    // The chart identification matched: no question besides the plug-in's notices.
+    for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK);
+    EXPECT_EQ(entry_.info.filter, 2);
+    EXPECT_EQ(state_.instrumentGeneration, 1);
+    ASSERT_NE(data_, nullptr);
+    ASSERT_EQ(channelCount_, 4);
+    const int32_t patches = entry_.info.patchCount;
+    ASSERT_EQ(patches, 40);
+
+    // Every ramp's middle tones lie farther from the paper white than their targets:
+    // more ink shows than the device values ask for.
+    const auto level = [&](int32_t p) {
+        const int32_t* device = data_->deviceValues + p * channelCount_;
+        return *std::max_element(device, device + channelCount_);
+    };
+    const auto distance = [](const double* x, const double* y) {
+        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+    };
+    int32_t paper = 0;
+    while (paper < patches && level(paper) != 0) ++paper;
+    ASSERT_LT(paper, patches);
+    int middleTones = 0;
+    for (int32_t p = 0; p < patches; ++p) {
+        if (level(p) < 64 || level(p) > 192) continue;
+        ++middleTones;
+        EXPECT_GT(distance(data_->measuredValues + p * 3, data_->measuredValues + paper * 3),
+                  distance(data_->targetValues + p * 3, data_->targetValues + paper * 3) + 1.0)
+            << "patch " << p;
+    }
+    EXPECT_GE(middleTones, 4 * 3);
+
+    CGencal gencal;
+    const int32_t inkCodes[16] = {1, 2, 3, 0};
+    const double thresholds[4] = {0, 0, 0, 0};
+    ASSERT_EQ(gencal.Run(inkCountCode_, inkCodes, 16, patches, data_->deviceValues, data_->targetValues,
+                         data_->deviceValues, data_->measuredValues, thresholds),
+              kGencalOk);
+    std::vector<uint16_t> tables(static_cast<size_t>(gencal.GetChannelCount()) * 256);
+    ASSERT_EQ(gencal.ExportTables(tables.data(), tables.size() * 2), kGencalOk);
+    for (int c = 0; c < channelCount_; ++c) {
+        const uint16_t* table = &tables[static_cast<size_t>(c) * 256];
+        for (int v = 1; v < 256; ++v) ASSERT_GE(table[v], table[v - 1]) << c << " " << v;
+        for (int v : {64, 128, 192}) EXPECT_LT(table[v], 16 * v) << "channel " << c << " level " << v;
+    }
+}
+
+}  // namespace
+}  // namespace workflow::test

@@ -1,0 +1,83 @@
+#include "sheet_readings.h"
+
+#include <sstream>
+
+#include "devices/instruments/eye.h"
+#include "devices/instruments/virtual_operator.h"
+#include "devices/printer_sim/sheet.h"
+
+namespace devices::eyeone_sim {
+
+struct SheetReadings::Chart {
+    instruments::VirtualOperator person;
+    printer_sim::Sheet sheet;
+    std::unique_ptr<instruments::Eye> eye;
+};
+
+SheetReadings::SheetReadings() = default;
+SheetReadings::~SheetReadings() = default;
+
+namespace {
+
+std::vector<int32_t> InkCodes(const std::string& text) {
+    std::vector<int32_t> codes;
+    std::istringstream list(text);
+    std::string code;
+    while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
+    return codes;
+}
+
+}  // namespace
+
+SheetReadings::Chart* SheetReadings::Load(const State& state) {
+    if (tried_) return chart_.get();
+    tried_ = true;
+    if (!state.Has("printerState")) return nullptr;
+    auto chart = std::make_unique<Chart>();
+    instruments::OperatorChart description;
+    description.moduleFolder = state.Text("moduleFolder");
+    description.printerModel = state.Text("printerModel");
+    description.calibIndex = state.Text("calibIndex");
+    description.chartIdFlag = state.Int("chartIdFlag", 0);
+    description.entryIndex = state.Text("entryIndex", description.calibIndex);
+    description.serial = state.Text("serial", "0000000000");
+    if (chart->person.Load(description) != 0) return nullptr;
+    if (!instruments::ReadLastSheet(state.Text("printerState"), chart->sheet)) return nullptr;
+    chart->person.PlaceOnSheet(chart->sheet);
+    ink_model::InkModel model(InkCodes(state.Text("inkCodes", "1,2,3,0")), state.Int("mediaId", 15),
+                              state.Real("dotGain", ink_model::kDefaultDotGain));
+    chart->eye = std::make_unique<instruments::Eye>(chart->sheet, std::move(model));
+    chart_ = std::move(chart);
+    return chart_.get();
+}
+
+int SheetReadings::RowLength(const State& state) {
+    const Chart* chart = Load(state);
+    return chart == nullptr ? 0 : chart->person.RowLength();
+}
+
+ink_model::Lab SheetReadings::Read(const State& state, int patch) {
+    const bool uvCut = state.Text("physicalFilter", "2") == "2";
+    ink_model::Lab lab;
+    if (const Chart* chart = Load(state); chart != nullptr) {
+        if (patch >= 0 && patch < chart->person.PatchCount()) lab = chart->eye->Read(chart->person.Patch(patch), uvCut);
+    } else {
+        // No sheet: readings that differ from patch to patch and repeat.
+        lab = {40.0 + patch % 50, static_cast<double>(patch % 7), -static_cast<double>(patch % 5)};
+    }
+    lab.L += state.Real("deltaE", 0.0);
+    return lab;
+}
+
+std::vector<ink_model::Lab> SheetReadings::Strip(const State& state, int strip, int count) {
+    const int length = RowLength(state);
+    std::vector<ink_model::Lab> samples;
+    for (int k = 0; k < count; ++k) samples.push_back(Read(state, strip * (length > 0 ? length : count) + k));
+    return samples;
+}
+
+ink_model::Lab SheetReadings::Patch(const State& state, int patch) {
+    return Read(state, patch);
+}
+
+}  // namespace devices::eyeone_sim

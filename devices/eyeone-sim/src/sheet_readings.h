@@ -1,0 +1,37 @@
+#pragma once
+// Where the simulated instrument's readings come from: the eye on the simulated
+// printer's last sheet, with the virtual operator placing the instrument on the
+// strips and patches in the order a measurement asks for them; without a sheet in
+// the state, made-up readings that tell the patches apart.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "devices/eyeone_sim/state.h"
+#include "devices/ink_model/ink_model.h"
+
+namespace devices::eyeone_sim {
+
+class SheetReadings {
+public:
+    SheetReadings();
+    ~SheetReadings();
+    SheetReadings(const SheetReadings&) = delete;
+    SheetReadings& operator=(const SheetReadings&) = delete;
+    // The patches of printed strip `strip` (count of them), or patch `patch` alone.
+    std::vector<ink_model::Lab> Strip(const State& state, int strip, int count);
+    ink_model::Lab Patch(const State& state, int patch);
+    // Patches of a strip on the sheet; 0 without a chart.
+    int RowLength(const State& state);
+
+private:
+    struct Chart;
+    Chart* Load(const State& state);
+    ink_model::Lab Read(const State& state, int patch);
+
+    std::unique_ptr<Chart> chart_;
+    bool tried_ = false;
+};
+
+}  // namespace devices::eyeone_sim

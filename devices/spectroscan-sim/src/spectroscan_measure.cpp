@@ -1,0 +1,67 @@
+// The simulated instrument software: measures the simulated printer's last sheet and
+// saves a measurement file for the import plug-in.
+//   spectroscan-measure <out file> <printer model> <calibration index>
+//       [--module DIR] [--printer-state DIR] [--entry INDEX] [--serial TEXT]
+//       [--chart-id FLAG] [--dot-gain G] [--media ID] [--uv]
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "devices/instruments/eye.h"
+#include "devices/printer_sim/printer_sim.h"
+#include "devices/spectroscan_sim/measure_sheet.h"
+#include "platform/folders.h"
+
+int main(int argc, char** argv) {
+    using namespace devices;
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: spectroscan-measure <out file> <printer model> <calibration index> [--module DIR] "
+                     "[--printer-state DIR] [--entry INDEX] [--serial TEXT] [--chart-id FLAG] [--dot-gain G] "
+                     "[--media ID] [--uv]\n");
+        return 2;
+    }
+    spectroscan_sim::MeasureRequest request;
+    request.chart.moduleFolder = (platform::ProgramFolder() / "PlugIns" / "Spectrophotometer").string();
+    request.chart.printerModel = argv[2];
+    request.chart.calibIndex = argv[3];
+    request.chart.entryIndex = argv[3];
+    request.chart.chartIdFlag = 1;
+    std::filesystem::path state = printer_sim::PrinterSim::DefaultStateFolder();
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--uv") {
+            request.uvCut = true;
+            continue;
+        }
+        if (value == nullptr) {
+            std::fprintf(stderr, "spectroscan-measure: %s needs a value\n", option.c_str());
+            return 2;
+        }
+        ++i;
+        if (option == "--module") request.chart.moduleFolder = value;
+        else if (option == "--printer-state") state = value;
+        else if (option == "--entry") request.chart.entryIndex = value;
+        else if (option == "--serial") request.chart.serial = value;
+        else if (option == "--chart-id") request.chart.chartIdFlag = std::atoi(value);
+        else if (option == "--dot-gain") request.dotGain = std::atof(value);
+        else if (option == "--media") request.mediaId = std::atoi(value);
+        else {
+            std::fprintf(stderr, "spectroscan-measure: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    printer_sim::Sheet sheet;
+    if (!instruments::ReadLastSheet(state, sheet)) {
+        std::fprintf(stderr, "spectroscan-measure: no sheet in %s\n", state.c_str());
+        return 1;
+    }
+    if (spectroscan_sim::WriteMeasurementFile(request, sheet, argv[1]) != 0) {
+        std::fprintf(stderr, "spectroscan-measure: cannot measure the chart or write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "measure/core/ui/dialog_support.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui/control_id.h"
+
+QFont ToQFont(const FontDescription* description, const QFont& fallback) {
+    if (description == nullptr) return fallback;
+    QFont font = fallback;
+    if (!description->face.empty()) font.setFamilies({QString::fromStdString(description->face)});
+    if (description->height != 0) font.setPixelSize(std::abs(description->height));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(description->weight, 1, 1000)));
+    font.setItalic(description->italic);
+    font.setUnderline(description->underline);
+    return font;
+}
+
+QString LocalizedText(const CIniCtrl& settings, int textId) {
+    return QString::fromStdString(settings.GetLocalizedText(textId));
+}
+
+void SetControlTextAndFont(CIniCtrl& settings, QWidget* dialog, int controlId, int textId) {
+    QWidget* control = platform::ui::FindControl(dialog, controlId);
+    if (control == nullptr) return;
+    platform::ui::SetControlText(control, LocalizedText(settings, textId));
+    control->setFont(ToQFont(settings.GetFont(textId), control->font()));
+}
+
+int CallHostCallback(const XCR_PARAM* param, int code, QWidget* window) {
+    if (param == nullptr || param->hostCallback == nullptr) return 1;
+    MEASURE_ERROR_INFO record{window, code, 0};
+    int32_t answer = 1;
+    param->hostCallback(1, &record, &answer);
+    return answer;
+}
+
+int HostHandledResult(const XCR_PARAM* param, int code, QWidget* window) {
+    return CallHostCallback(param, code, window) == 1 ? code : kXcrCancelled;
+}
+
+double ReadTolerance(const CIniCtrl& settings, const XCR_PARAM* param) {
+    const bool check = param != nullptr && param->checkChartFlag == 1;
+    double tolerance = check ? 8.0 : 10.0;
+    if (param == nullptr) return tolerance;
+    const std::string model(param->printerModel, strnlen(param->printerModel, sizeof param->printerModel));
+    const std::string value =
+        settings.GetSectionValue("Settings.ini", model, check ? "ConfirmRange" : "CalibRange");
+    if (!value.empty()) {
+        const double read = std::atof(value.c_str());
+        if (read >= 0) tolerance = read;
+    }
+    return tolerance;
+}
+
+double DeltaE76(const double* target, double L, double a, double b) {
+    const double dL = target[0] - L, da = target[1] - a, db = target[2] - b;
+    return std::sqrt(dL * dL + da * da + db * db);
+}
+
+void CentreOver(QWidget* dialog, const QWidget* owner, int width, int height) {
+    QRect area;
+    if (owner != nullptr) {
+        area = owner->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        area = screen->availableGeometry();
+    }
+    dialog->setFixedSize(width, height);
+    dialog->move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
+}
+
+bool IsAltF4(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_F4 && (key->modifiers() & Qt::AltModifier);
+}

@@ -1,0 +1,169 @@
+// The result dialog: threshold, patch placement by the display flags, labels, and
+// the buttons and keys that end it.
+
+#include "measure/core/ui/result_disp_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/control_id.h"
+#include "temp_folder.h"
+
+namespace {
+
+using platform::test_support::TempFolder;
+
+// The scanning table's flags.
+constexpr uint8_t kTableFlags[kDisplayFlagCount] = {0, 1, 0, 0, 1, 1, 0, 1, 1, 0};
+
+struct Chart {
+    explicit Chart(int patches, int rowLength, const uint8_t (&flags)[kDisplayFlagCount] = kTableFlags)
+        : targets(static_cast<size_t>(patches) * 3, 50.0), measured(targets) {
+        record = {};
+        CopyField(record.deviceName, "Eye-One iO");
+        record.uvFilter = 1;
+        record.rowLength = rowLength;
+        std::copy(std::begin(flags), std::end(flags), record.displayFlags);
+        record.patchCount = patches;
+        record.targets = targets.data();
+        record.measured = measured.data();
+        param.blockSize = kXcrBlockSize;
+        CopyField(param.printerModel, "Model X");
+    }
+    std::vector<double> targets;
+    std::vector<double> measured;
+    RESULT_DISP_PARAM record;
+    XCR_PARAM param{};
+};
+
+// Runs the dialog, doing `act` once it is up.
+int RunDialog(CResultDispDlg& dialog, std::function<void()> act) {
+    QTimer::singleShot(0, &dialog, std::move(act));
+    return dialog.DoModal();
+}
+
+class ResultDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder_.path() / "Settings");
+        settings_.SetLanguageFolder(folder_.path().string());
+    }
+    void WriteRange(const std::string& value) {
+        std::ofstream(folder_.path() / "Settings" / "Settings.ini") << "[Model X]\nCalibRange=" << value << "\n";
+    }
+    TempFolder folder_;
+    CIniCtrl settings_;
+};
+
+TEST_F(ResultDialog, ThresholdFromTheSettings) {
+    for (const auto& [value, threshold] : std::vector<std::pair<std::string, double>>{
+             {"2.5", 2.5}, {"-1", 10.0}, {"", 10.0}, {"0", 0.0}}) {
+        WriteRange(value);
+        Chart chart(4, 2);
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+        EXPECT_DOUBLE_EQ(dialog.Threshold(), threshold) << value;
+        // The exact colour is out of tolerance only at a threshold of 0.
+        EXPECT_EQ(dialog.DeltaEStatus(0, 50, 50, 50), threshold == 0.0 ? kCellOutOfTolerance : kCellInTolerance);
+    }
+    WriteRange("2.5");
+    Chart chart(4, 2);
+    CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+    EXPECT_EQ(dialog.DeltaEStatus(0, 52.5, 50, 50), kCellOutOfTolerance);
+    EXPECT_EQ(dialog.DeltaEStatus(0, 52.4, 50, 50), kCellInTolerance);
+    EXPECT_EQ(dialog.DeltaEStatus(-1, 50, 50, 50), kCellNoReading);
+}
+
+TEST_F(ResultDialog, ScanningTableLayoutPutsEachRowInAColumnFromTheBottom) {
+    struct Case {
+        int patch;
+        int row;
+        int column;
+    };
+    for (const Case& c : {Case{0, 19, 0}, Case{19, 0, 0}, Case{20, 19, 1}, Case{119, 0, 5}}) {
+        Chart chart(120, 20);
+        chart.measured[static_cast<size_t>(c.patch) * 3] += 20;  // out of tolerance
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+        RunDialog(dialog, [&] {
+            EXPECT_EQ(dialog.GridRows(), 20);
+            EXPECT_EQ(dialog.GridColumns(), 6);
+            EXPECT_EQ(dialog.CellSize(), 26);
+            for (int row = 0; row < 20; ++row) {
+                for (int column = 0; column < 6; ++column) {
+                    const bool marked = row == c.row && column == c.column;
+                    EXPECT_EQ(dialog.Grid()->CellAt(row, column)->status, marked ? kCellOutOfTolerance : kCellInTolerance)
+                        << "patch " << c.patch << " cell " << row << "," << column;
+                }
+            }
+            EXPECT_EQ(dialog.RowLabel(0), "20");
+            EXPECT_EQ(dialog.RowLabel(19), "1");
+            EXPECT_EQ(dialog.ColumnLabel(0), "A");
+            EXPECT_EQ(dialog.ColumnLabel(5), "F");
+            dialog.reject();
+        });
+    }
+}
+
+TEST_F(ResultDialog, RowMajorLayout) {
+    constexpr uint8_t flags[kDisplayFlagCount] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 1};
+    Chart chart(120, 20, flags);
+    chart.measured[20 * 3] += 20;
+    CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+    RunDialog(dialog, [&] {
+        EXPECT_EQ(dialog.GridRows(), 6);
+        EXPECT_EQ(dialog.GridColumns(), 20);
+        EXPECT_EQ(dialog.CellSize(), 88);
+        EXPECT_EQ(dialog.Grid()->CellAt(1, 0)->status, kCellOutOfTolerance);
+        EXPECT_EQ(dialog.RowLabel(0), "1");
+        EXPECT_EQ(dialog.ColumnLabel(0), "T");
+        EXPECT_EQ(dialog.ColumnLabel(19), "A");
+        dialog.reject();
+    });
+}
+
+TEST_F(ResultDialog, ButtonsAndKeys) {
+    Chart chart(4, 2);
+    {
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+        EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                          QTest::keyClick(&dialog, Qt::Key_Return);
+                          QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
+                          EXPECT_TRUE(dialog.isVisible());
+                          static_cast<QPushButton*>(platform::ui::FindControl(&dialog, kIdResultOk))->click();
+                      }),
+                  1);
+    }
+    {
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+        EXPECT_EQ(RunDialog(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }), 2);
+    }
+    {
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+        EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                          static_cast<QPushButton*>(platform::ui::FindControl(&dialog, kIdResultCancel))->click();
+                      }),
+                  2);
+    }
+}
+
+TEST_F(ResultDialog, ImportVariantShowsTheFileName) {
+    Chart chart(4, 2);
+    CopyField(chart.record.fileName, "sheet.txt");
+    CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr, kImportResultTexts);
+    RunDialog(dialog, [&] {
+        QWidget* name = platform::ui::FindControl(&dialog, kIdResultFileName);
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->isVisible());
+        EXPECT_EQ(name->property("text").toString(), "sheet.txt");
+        EXPECT_EQ(dialog.Grid()->geometry().top(), dialog.CellSize() + 92 + 27);
+        dialog.reject();
+    });
+}
+
+}  // namespace

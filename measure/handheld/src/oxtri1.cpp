@@ -1,0 +1,20 @@
+// The hand-held instrument's measuring plug-in.
+
+#include <memory>
+
+#include "common/xcr_param.h"
+#include "measure/handheld/hand_held.h"
+
+namespace {
+
+std::unique_ptr<IXCRPlug> gDevice;
+
+std::unique_ptr<IXCRPlug> CreateDevice() {
+    return std::make_unique<CHandHeld>();
+}
+
+}  // namespace
+
+extern "C" TRESSELON_PLUGIN_EXPORT void XCREntry(uint32_t operation, XCR_PARAM* param, int32_t* result) {
+    RunXcrEntry(operation, param, result, gDevice, CreateDevice);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The file-dialog service: the program and the plug-ins ask for a file to open
+// through it, so that tests and scripted runs can answer instead of a person.
+// The default shows Qt's own file dialog.
+
+#include <QString>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui {
+
+struct OpenFileRequest {
+    QWidget* owner = nullptr;
+    QString startFolder;  // the folder the dialog starts in
+    QString fileName;     // initial file name
+    QString filter;       // "All Files(*.*)|*.*|" form: description|pattern pairs
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The chosen path, or nullopt when the dialog was cancelled.
+    virtual std::optional<QString> OpenFile(const OpenFileRequest& request) = 0;
+};
+
+// Through the current service.
+std::optional<QString> GetOpenFileName(const OpenFileRequest& request);
+// Installs a service (null restores Qt's dialog). The caller keeps ownership.
+void SetFileDialogService(FileDialogService* service);
+
+// Test double: records every request and answers from a queue; with the queue
+// empty it cancels.
+class RecordingFileDialogService : public FileDialogService {
+public:
+    std::optional<QString> OpenFile(const OpenFileRequest& request) override;
+    void Answer(std::optional<QString> path);
+    std::vector<OpenFileRequest> Requests() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::optional<QString>> answers_;
+    std::vector<OpenFileRequest> requests_;
+};
+
+class ScopedFileDialogService {
+public:
+    explicit ScopedFileDialogService(FileDialogService& service) { SetFileDialogService(&service); }
+    ~ScopedFileDialogService() { SetFileDialogService(nullptr); }
+    ScopedFileDialogService(const ScopedFileDialogService&) = delete;
+    ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,62 @@
+#include "platform/ui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+#include <atomic>
+
+#include "ui_slots.h"
+
+namespace platform::ui {
+namespace {
+
+// "Text|pattern|Text|pattern|" as Qt's "Text (pattern);;Text (pattern)".
+QString QtFilter(const QString& filter) {
+    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
+    return filters.join(";;");
+}
+
+class QtFileDialogService : public FileDialogService {
+public:
+    std::optional<QString> OpenFile(const OpenFileRequest& request) override {
+        const QString path =
+            QFileDialog::getOpenFileName(request.owner, QString(), request.startFolder, QtFilter(request.filter));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+};
+
+QtFileDialogService gQtService;
+
+}  // namespace
+
+std::optional<QString> GetOpenFileName(const OpenFileRequest& request) {
+    FileDialogService* service = InstalledFileDialogSlot().load();
+    return (service != nullptr ? *service : static_cast<FileDialogService&>(gQtService)).OpenFile(request);
+}
+
+void SetFileDialogService(FileDialogService* service) {
+    InstalledFileDialogSlot().store(service);
+}
+
+std::optional<QString> RecordingFileDialogService::OpenFile(const OpenFileRequest& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (answers_.empty()) return std::nullopt;
+    std::optional<QString> answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void RecordingFileDialogService::Answer(std::optional<QString> path) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(path));
+}
+
+std::vector<OpenFileRequest> RecordingFileDialogService::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+}  // namespace platform::ui
