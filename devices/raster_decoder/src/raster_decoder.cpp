@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint8_t kColorCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCarriageReturn = 0x0D;
 // Head positions beyond this many units from the origin belong to no page.
 constexpr int64_t kPositionLimit = int64_t{1} << 30;
 // No raster block of a real page comes near this size; a header that claims more is forged.
@@ -62,6 +63,11 @@ RasterCommandReader::Result RasterCommandReader::Read(const uint8_t* bytes, size
                                                       RasterBlock* block) {
     letter_ = 0;
     params_.clear();
+    if (size > 0 && bytes[0] == kCarriageReturn) {  // back to the left edge of the page
+        x_ = 0;
+        *used = 1;
+        return Result::kCommand;
+    }
     if (size == 0 || bytes[0] != kEsc) return Result::kUnknown;
     if (size < 2) return Result::kTruncated;
     switch (bytes[1]) {

@@ -76,21 +76,19 @@ void Write(const Bytes& bytes, FILE* stream) {
     if (result != kRasterOk) throw result;
 }
 
-// Runs one writer step over a stream opened with the mode; the stream is closed
-// on every path, thrown codes become the result, anything else is internal.
+// Runs one writer step over the job's print-file stream; thrown codes become the result, anything
+// else is internal.
 template <typename Step>
-int WithStream(const char* path, const char* mode, Step step) {
-    std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(path, mode), &std::fclose);
-    if (!stream) return kRasterCannotOpen;
+int WithStream(FILE* stream, Step step) {
+    if (stream == nullptr) return kRasterCannotOpen;
     try {
-        step(stream.get());
+        step(stream);
     } catch (int code) {
         return code;
     } catch (...) {
         return kRasterInternal;
     }
-    FILE* file = stream.release();
-    return std::fclose(file) == 0 ? kRasterOk : WriteFailureResult(errno);
+    return kRasterOk;
 }
 
 }  // namespace
@@ -170,12 +168,12 @@ void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
     Write(out, stream);
 }
 
-int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
+int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info, FILE* printFile) {
     if (info == nullptr) return kRasterInternal;
     const int named = MakeJobName(info);
     if (named != kRasterOk) return named;
 
-    return WithStream(info->prnFilePath, "wb", [&](FILE* stream) {
+    return WithStream(printFile, [&](FILE* stream) {
         Bytes out;
         printfile::AppendSyncRun(out);
         KjlPreamble(out);
@@ -201,9 +199,9 @@ int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
     });
 }
 
-int CCreatePrnFile::WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder) {
+int CCreatePrnFile::WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder, FILE* printFile) {
     if (info == nullptr) return kRasterInternal;
-    return WithStream(info->prnFilePath, "ab", [&](FILE* stream) {
+    return WithStream(printFile, [&](FILE* stream) {
         if ((info->flags & kPrnFlagNozzlePattern) != 0) AppendNozzlePattern(info, stream, resourceFolder);
         Bytes out;
         if ((info->flags & kPrnFlagNoFormFeed) == 0) Append(out, {FF});

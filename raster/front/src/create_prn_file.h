@@ -19,10 +19,11 @@ public:
 
     // Page size in 1/360 inch from the chart's size in inches.
     void SetPageSize(float widthInches, float heightInches);
-    // Creates the print file and writes the job header; 0 or a result code.
-    int WriteHeader(const PRNFILE_INFO* info);
+    // Writes the job header to the print file's stream; 0 or a result code (kRasterCannotOpen
+    // without a stream). Bytes still buffered in the stream are the stream owner's to flush.
+    int WriteHeader(const PRNFILE_INFO* info, FILE* printFile);
     // Appends the trailer (with the nozzle pattern when the job asks for it).
-    int WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder);
+    int WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder, FILE* printFile);
 
     // The steps of the two writers; each throws its result code.
     int MakeJobName(const PRNFILE_INFO* info);

@@ -8,7 +8,9 @@
 
 #include "command.h"
 #include "create_prn_file.h"
+#include "output/spool.h"
 #include "plugin/plugin_shell.h"
+#include "plugin/print_file.h"
 #include "prn_size.h"
 #include "qhr_main.h"
 #include "result_codes.h"
@@ -89,15 +91,22 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
         Check(command.MakeArgs(info, resourceFolder));
         CCreatePrnFile writer;
         writer.SetPageSize(widthInches, heightInches);
-        Check(writer.WriteHeader(info));
-        Check(MapQhrResult(qhr_main(command.argc(), command.argv())));
-        Check(writer.WriteTrailer(info, resourceFolder));
+        // The print file appears only when the job is complete; a failure drops the temporary.
+        plugin::PrintFile printFile(info->prnFilePath);
+        if (printFile.error() != 0) throw int(kRasterCannotOpen);
+        Check(writer.WriteHeader(info, printFile.stream()));
+        {
+            const SpoolBinding spool(info->prnFilePath, printFile.stream());
+            Check(MapQhrResult(qhr_main(command.argc(), command.argv())));
+        }
+        Check(writer.WriteTrailer(info, resourceFolder, printFile.stream()));
+        if (const int error = printFile.Commit(); error != 0) throw WriteFailureResult(error);
     } catch (int code) {
         result = code;
     } catch (...) {
         result = kRasterInternal;
     }
-    // A failed job leaves no partial print file, whoever made it.
+    // A failed job leaves no print file: an older one at the path is not this job's.
     if (result != kRasterOk) DeletePrnFile(info->prnFilePath);
     return result;
 }

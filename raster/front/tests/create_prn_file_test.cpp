@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "front_test_support.h"
+#include "plugin/print_file.h"
 #include "result_codes.h"
 
 namespace front_test {
@@ -49,6 +50,17 @@ const std::string kTrailerAfterFormFeed =
 class PrintFileFramingTest : public ::testing::Test {
 protected:
     PRNFILE_INFO Job() { return ValidJob(folder_ / "chart.tif", prnFile_); }
+    // Runs writer steps on the print file, which is published when they succeed; the steps' result.
+    template <typename Steps>
+    int Written(Steps steps, const std::string& before = "") {
+        plugin::PrintFile file(prnFile_);
+        std::fwrite(before.data(), 1, before.size(), file.stream());
+        const int result = steps(file.stream());
+        if (result == kRasterOk) {
+            EXPECT_EQ(file.Commit(), 0);
+        }
+        return result;
+    }
     ScratchFolder folder_;
     std::filesystem::path prnFile_ = folder_ / "Chart.prn";
 };
@@ -60,7 +72,7 @@ TEST_F(PrintFileFramingTest, HeaderOf1440x720Job) {
     info.blackInk = 1;
     CCreatePrnFile writer;
     writer.SetPageSize(8, 10);
-    ASSERT_EQ(writer.WriteHeader(&info), kRasterOk);
+    ASSERT_EQ(Written([&](FILE* stream) { return writer.WriteHeader(&info, stream); }), kRasterOk);
     const std::string bytes = ReadFile(prnFile_);
     EXPECT_EQ(bytes.size(), 16727u);
     EXPECT_EQ(bytes, ExpectedHeader("1440x720", 15, 2, 'Q', 0x02, 0x03, "\x04\x02", 1, 3600, 2966));
@@ -75,7 +87,7 @@ TEST_F(PrintFileFramingTest, HeaderVariesWithResolutionMediaInkAndDirection) {
     info.biDirectional = 1;
     CCreatePrnFile writer;
     writer.SetPageSize(2.5f, 1);
-    ASSERT_EQ(writer.WriteHeader(&info), kRasterOk);
+    ASSERT_EQ(Written([&](FILE* stream) { return writer.WriteHeader(&info, stream); }), kRasterOk);
     const std::string bytes = ReadFile(prnFile_);
     EXPECT_EQ(bytes.size(), 16711u + 2 * 9);
     EXPECT_EQ(bytes, ExpectedHeader("2880x1440", 25, 5, '1', 0, 0, "\x02\x01", 0, 360, 900 + 86));
@@ -92,35 +104,36 @@ TEST_F(PrintFileFramingTest, RefusedJobsWriteNoFile) {
         PRNFILE_INFO info = Job();
         info.mediaId = c.mediaId;
         info.blackInk = c.blackInk;
-        EXPECT_EQ(CCreatePrnFile().WriteHeader(&info), kRasterInvalid);
+        EXPECT_EQ(Written([&](FILE* stream) { return CCreatePrnFile().WriteHeader(&info, stream); }),
+                  kRasterInvalid);
         EXPECT_FALSE(std::filesystem::exists(prnFile_));
     }
-    EXPECT_EQ(CCreatePrnFile().WriteHeader(nullptr), kRasterInternal);
+    EXPECT_EQ(CCreatePrnFile().WriteHeader(nullptr, stdout), kRasterInternal);
     PRNFILE_INFO info = Job();
-    Copy(info.prnFilePath, folder_ / "no-such-folder" / "Chart.prn");
-    EXPECT_EQ(CCreatePrnFile().WriteHeader(&info), kRasterCannotOpen);
+    EXPECT_EQ(CCreatePrnFile().WriteHeader(&info, nullptr), kRasterCannotOpen);
 }
 
 TEST_F(PrintFileFramingTest, TrailerWithAndWithoutFormFeed) {
-    WriteFile(prnFile_, "DATA");
     PRNFILE_INFO info = Job();
-    ASSERT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterOk);
+    const auto trailer = [&](FILE* stream) {
+        return CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str(), stream);
+    };
+    ASSERT_EQ(Written(trailer, "DATA"), kRasterOk);
     EXPECT_EQ(ReadFile(prnFile_), "DATA\x0C" + kTrailerAfterFormFeed);
     EXPECT_EQ(ReadFile(prnFile_).size(), 4u + 35);
 
-    WriteFile(prnFile_, "DATA");
     info.flags = kPrnFlagNoFormFeed;
-    ASSERT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterOk);
+    ASSERT_EQ(Written(trailer, "DATA"), kRasterOk);
     EXPECT_EQ(ReadFile(prnFile_), "DATA" + kTrailerAfterFormFeed);
 
     info.flags = 0;
-    Copy(info.prnFilePath, folder_ / "no-such-folder" / "Chart.prn");
-    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterCannotOpen);
-
-    // The trailer fits the stream's buffer; the full disk shows only when it is
-    // flushed at the close, and is still told as a full disk.
-    std::strcpy(info.prnFilePath, "/dev/full");
-    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, folder_.path().c_str()), kRasterDiskFull);
+    EXPECT_EQ(trailer(nullptr), kRasterCannotOpen);
+    // A full volume is told as a full disk.
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_EQ(trailer(full), kRasterDiskFull);
+    std::fclose(full);
 }
 
 TEST_F(PrintFileFramingTest, NozzlePatternIsCutAfterTheLastCrBeforeAFormFeed) {
@@ -145,17 +158,19 @@ TEST_F(PrintFileFramingTest, NozzlePatternIsCutAfterTheLastCrBeforeAFormFeed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(folder_ / "Resources" / "NozzlePattern.prn", c.file);
-        WriteFile(prnFile_, "");
         PRNFILE_INFO info = Job();
         info.flags = kPrnFlagNozzlePattern;
-        ASSERT_EQ(CCreatePrnFile().WriteTrailer(&info, resources.c_str()), kRasterOk);
+        ASSERT_EQ(Written([&](FILE* stream) {
+                      return CCreatePrnFile().WriteTrailer(&info, resources.c_str(), stream);
+                  }),
+                  kRasterOk);
         EXPECT_EQ(ReadFile(prnFile_), c.written + "\x0C" + kTrailerAfterFormFeed);
     }
 
     std::filesystem::remove(folder_ / "Resources" / "NozzlePattern.prn");
     PRNFILE_INFO info = Job();
     info.flags = kPrnFlagNozzlePattern;
-    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, (resources + "/").c_str()), kRasterMissing);
+    EXPECT_EQ(CCreatePrnFile().WriteTrailer(&info, (resources + "/").c_str(), stdout), kRasterMissing);
     std::vector<uint8_t> data;
     EXPECT_EQ(CCreatePrnFile().LoadNozzlePattern(&data, nullptr), kRasterInvalid);
 }

@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/prnfile_info.h"
+#include "output/spool.h"
 #include "qhr_stages.h"
 
 namespace front_test {
@@ -35,6 +37,14 @@ public:
 
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     const std::filesystem::path& path() const { return path_; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     std::filesystem::path path_;
@@ -227,7 +237,11 @@ private:
             script_.dotsPerLine = request.dotsPerLine;
             *created = 1;
             if (request.kind == QhrOutputKind::kInterleave) {
-                std::ofstream(request.name, std::ios::binary | std::ios::app) << kRasterMarker;
+                // Through the spool, as the interleave output writes the job's print file.
+                if (const SvWriteFn write = open_spool(request.name.c_str())) {
+                    write(reinterpret_cast<const uint8_t*>(kRasterMarker), std::strlen(kRasterMarker));
+                    close_spool();
+                }
             }
             return std::make_unique<Output>(script_);
         }

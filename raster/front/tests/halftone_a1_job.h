@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +95,18 @@ public:
         return info;
     }
 
+    // The number of bytes a writer step puts into a stream.
+    template <typename Step>
+    static size_t SizeWritten(Step step) {
+        char* data = nullptr;
+        size_t size = 0;
+        FILE* stream = open_memstream(&data, &size);
+        EXPECT_EQ(step(stream), kRasterOk);
+        std::fclose(stream);
+        std::free(data);
+        return size;
+    }
+
     int32_t Print(const PRNFILE_INFO& info) const { return makeEx_ ? makeEx_(&info) : -1; }
 
     // The print file between the job header and the trailer, which the test writes alone.
@@ -104,11 +118,9 @@ public:
         EXPECT_EQ(EstimatePrnSize(&alone, &bytes, &height, &width), kRasterOk);
         CCreatePrnFile writer;
         writer.SetPageSize(width, height);
-        EXPECT_EQ(writer.WriteHeader(&alone), kRasterOk);
-        const size_t header = ReadBytes(folder_ / "framing.prn").size();
-        std::filesystem::remove(folder_ / "framing.prn");
-        EXPECT_EQ(writer.WriteTrailer(&alone, ""), kRasterOk);
-        const size_t trailer = ReadBytes(folder_ / "framing.prn").size();
+        const size_t header = SizeWritten([&](FILE* stream) { return writer.WriteHeader(&alone, stream); });
+        const size_t trailer =
+            SizeWritten([&](FILE* stream) { return writer.WriteTrailer(&alone, "", stream); });
 
         const std::vector<uint8_t> file = ReadBytes(prnFile_);
         if (file.size() < header + trailer) return {};

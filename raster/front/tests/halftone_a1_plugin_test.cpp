@@ -114,7 +114,8 @@ TEST_F(HalftoneA1PluginTest, FullDiskDuringTheJobGivesDiskFullAndLeavesNoPrintFi
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(-WEXITSTATUS(status), kRasterDiskFull);
-        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+        // Neither the print file nor its temporary.
+        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"chart.tif", "stderr.txt"}));
         const std::string told = ReadFile(diagnostics);
         if (c.diagnostic != nullptr) {
             EXPECT_NE(told.find(c.diagnostic), std::string::npos) << told;

@@ -218,11 +218,13 @@ TEST_F(JobDriverTest, MissingNozzlePatternFailsAfterTheRasterDataAndRemovesTheFi
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
     info.flags = kPrnFlagNozzlePattern;
     EXPECT_EQ(Run(info), kRasterMissing);
-    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    // Neither the print file nor its temporary.
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"HalftoneA1", "chart.tif"}));
     EXPECT_EQ(script_.finishCalls, 1);  // the rasterizer ran before the trailer failed
 
     WriteFile(resources_ / "NozzlePattern.prn", "NOZZLE\r\x0C");
     ASSERT_EQ(Run(info), kRasterOk);
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"Chart.prn", "HalftoneA1", "chart.tif"}));
     const std::string bytes = ReadFile(prnFile_);
     EXPECT_NE(bytes.find(std::string(StandInStages::kRasterMarker) + "NOZZLE\r\x0C\x1B@"), std::string::npos);
 }

@@ -9,10 +9,12 @@
 
 #include "front_test_support.h"
 #include "output/output_type.h"
+#include "output/spool.h"
 #include "output/simple_outputs.h"
 #include "output/sv_out.h"
 #include "output/tiff_outputs.h"
 #include "pipeline_stages.h"
+#include "plugin/print_file.h"
 
 namespace front_test {
 namespace {
@@ -115,7 +117,6 @@ TEST(SSvTest, PrintFileOfItsOwn) {
 TEST(SvOutTest, InterleaveOutputAppendsRasterCommands) {
     ScratchFolder folder;
     const auto path = folder / "Chart.prn";
-    WriteFile(path, "HEADER");
     ParaSetCL para;
     para.svPrt = "velm";
     para.svType = "velm";
@@ -125,7 +126,14 @@ TEST(SvOutTest, InterleaveOutputAppendsRasterCommands) {
     page.hRes = 2880;
     page.vRes = 1440;
     page.outputBits = 1;
+    // Without the job's print file bound to the path there is nothing to append to.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(MakeSvOut(para, page, 32, 8, path.string()), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Spool file open error"), std::string::npos);
     {
+        plugin::PrintFile file(path);
+        std::fputs("HEADER", file.stream());
+        const SpoolBinding spool(path.string(), file.stream());
         std::unique_ptr<SvOutCL> out = MakeSvOut(para, page, 32, 8, path.string());
         ASSERT_NE(out, nullptr);
         uint8_t** buffers = out->GetBuffer();
@@ -136,6 +144,8 @@ TEST(SvOutTest, InterleaveOutputAppendsRasterCommands) {
             ASSERT_NE(buffers, nullptr);
         }
         out->Close();
+        out.reset();
+        ASSERT_EQ(file.Commit(), 0);
     }
     const Bytes bytes = ReadBytes(path);
     ASSERT_GT(bytes.size(), 9u);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "plugin/print_file.h"
 #include "plugin/result_codes.h"
 
 namespace joblayer {
@@ -13,9 +14,7 @@ CCreatePrn::CCreatePrn(const PRNFILE_INFO* info) : info_(info) {
     if (info == nullptr) throw int(kRasterInvalid);
 }
 
-CCreatePrn::~CCreatePrn() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+CCreatePrn::~CCreatePrn() = default;  // a print file not committed is dropped
 
 int CCreatePrn::StartRaster(const HalftoneParam*, const PrintModeRow*, float, float) {
     return kRasterOk;
@@ -26,21 +25,38 @@ int CCreatePrn::EndRaster() {
 }
 
 void CCreatePrn::Abort() {
-    if (file_ != nullptr) Close();
+    file_ = nullptr;
+    printFile_.reset();
 }
 
 int CCreatePrn::Open(const char* mode) {
     if (file_ != nullptr) return kRasterInternal;
     if (info_->prnFilePath[0] == '\0') return kRasterInvalid;
-    file_ = std::fopen(info_->prnFilePath, mode);
-    return file_ != nullptr ? kRasterOk : kRasterQueryFailed;
+    // The print file is written whole: "wb" starts it, "ab" goes on with the one this writer started.
+    if (!printFile_ || (mode != nullptr && mode[0] == 'w')) {
+        printFile_.reset();
+        printFile_ = std::make_unique<plugin::PrintFile>(info_->prnFilePath);
+        if (printFile_->error() != 0) {
+            printFile_.reset();
+            return kRasterQueryFailed;
+        }
+    }
+    file_ = printFile_->stream();
+    return kRasterOk;
 }
 
 int CCreatePrn::Close() {
     if (file_ == nullptr) return kRasterInternal;
     FILE* file = file_;
     file_ = nullptr;
-    return std::fclose(file) == 0 ? kRasterOk : kRasterCloseError;
+    return std::fflush(file) == 0 ? kRasterOk : kRasterCloseError;
+}
+
+int CCreatePrn::Commit() {
+    if (file_ != nullptr || !printFile_) return kRasterInternal;
+    const int error = printFile_->Commit();
+    printFile_.reset();
+    return error == 0 ? kRasterOk : kRasterCloseError;
 }
 
 int CCreatePrn::Flush() {
@@ -102,10 +118,15 @@ int CCreatePrn::WriteHeader(const PrintHeaderRow* header) {
 }
 
 int CCreatePrn::WriteTrailer() {
-    return WithFile("ab", [&] {
+    const int written = WithFile("ab", [&] {
         WritePageEnd();
         WriteJobEnd();
     });
+    if (written != kRasterOk) {
+        Abort();
+        return written;
+    }
+    return Commit();
 }
 
 void CCreatePrn::WritePreamble() {

@@ -23,35 +23,6 @@ struct PrintMode {
 };
 inline const PrintMode kA5Modes[] = {{720, 720, 2}, {1440, 720, 2}, {2880, 1440, 1}};
 
-// The raster commands with every carriage return made the absolute position of the line start (the
-// start of 0 our jobs use), which the decoder follows.
-inline std::vector<uint8_t> CarriageReturnsAsPositions(const std::vector<uint8_t>& raster, int hRes,
-                                                       int vRes) {
-    devices::RasterCommandReader reader(hRes, vRes);
-    std::vector<uint8_t> out;
-    size_t at = 0;
-    while (at < raster.size()) {
-        size_t used = 0;
-        devices::RasterBlock block;
-        const auto result = reader.Read(raster.data() + at, raster.size() - at, &used, &block);
-        if (result == devices::RasterCommandReader::Result::kUnknown && raster[at] == 0x0D) {
-            const uint8_t position[] = {0x1B, '(', '$', 4, 0, 0, 0, 0, 0};
-            out.insert(out.end(), std::begin(position), std::end(position));
-            ++at;
-            continue;
-        }
-        if (result != devices::RasterCommandReader::Result::kCommand &&
-            result != devices::RasterCommandReader::Result::kBlock) {
-            out.insert(out.end(), raster.begin() + static_cast<long>(at), raster.end());
-            break;
-        }
-        out.insert(out.end(), raster.begin() + static_cast<long>(at),
-                   raster.begin() + static_cast<long>(at + used));
-        at += used;
-    }
-    return out;
-}
-
 class HalftoneA5Job {
 public:
     HalftoneA5Job() {

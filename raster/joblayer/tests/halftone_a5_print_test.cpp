@@ -45,8 +45,7 @@ std::vector<uint8_t> RasterSection(const PRNFILE_INFO& info) {
     const size_t header = 16413 + 216 + 2 * printfile::JobName(info.hResolution, info.vResolution).size();
     const std::string file = ReadText(info.prnFilePath);
     if (file.size() < header + kTrailer.size()) return {};
-    const std::string raster = file.substr(header, file.size() - header - kTrailer.size());
-    return CarriageReturnsAsPositions(Bytes(raster), info.hResolution, info.vResolution);
+    return Bytes(file.substr(header, file.size() - header - kTrailer.size()));
 }
 
 class HalftoneA5PrintTest : public ::testing::TestWithParam<std::tuple<PrintMode, int>> {

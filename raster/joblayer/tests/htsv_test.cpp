@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "joblayer_test_support.h"
 #include "plugin/result_codes.h"
 #include "profile_a5.h"
@@ -165,11 +167,23 @@ TEST_F(DriverTest, FailedRasterSectionLeavesNoFile) {
     EXPECT_EQ(MakePrnFileIn(info, A5_RESOURCES, profile), kRasterInternal);
     EXPECT_FALSE(std::filesystem::exists(prn));
 
-    // A write that fails in the middle of the raster section is a write error, not out of memory.
+    // A write that fails in the middle of the raster section is a write error, not out of memory,
+    // and leaves neither the print file nor its temporary.
     FailingWriter::failStart = false;
     FailingWriter::budget = 200;
     EXPECT_EQ(MakePrnFileIn(info, A5_RESOURCES, profile), kRasterWriteError);
-    EXPECT_FALSE(std::filesystem::exists(prn));
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(entries(), std::vector<std::string>{"chart.tif"});
+
+    FailingWriter::budget = size_t{1} << 30;
+    EXPECT_EQ(MakePrnFileIn(info, A5_RESOURCES, profile), kRasterOk);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"chart.prn", "chart.tif"}));
 }
 
 TEST_F(DriverTest, RecordChecksOfTheEntry) {

@@ -73,8 +73,10 @@ TEST_F(WriterTest, PaperCodesAndBlackInkOfTheRecords) {
         info.blackInk = ink;
         CCreatePrnVesK writer(&info, pattern, 1);
         EXPECT_THROW(writer.BuildJobSetup(header), int);
-        // The header fails and leaves a file the driver removes; the code is the job set-up's.
+        // The header fails with the job set-up's code and leaves nothing.
         EXPECT_EQ(writer.WriteHeader(&header), kRasterInvalid);
+        writer.Abort();
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     }
 }
 
@@ -93,13 +95,16 @@ TEST_F(WriterTest, HeaderAndTrailerForms) {
     };
     for (const Case& c : cases) {
         info.flags = c.flags;
+        std::filesystem::remove(info.prnFilePath);
         CCreatePrnVesK writer(&info, pattern, 1);
         ASSERT_EQ(writer.WriteHeader(&header), kRasterOk);
-        const std::string headerBytes = ReadText(info.prnFilePath);
-        ASSERT_EQ(headerBytes.size(), 16413u + 232u);
-        EXPECT_EQ(headerBytes.substr(16384, 29), "\0\0\0\x1B\x01@KJL 1284.4\n@KJL     \n\x1B@"s);
+        EXPECT_FALSE(std::filesystem::exists(info.prnFilePath));  // published with its trailer
         ASSERT_EQ(writer.WriteTrailer(), kRasterOk);
-        EXPECT_EQ(ReadText(info.prnFilePath).substr(headerBytes.size()), c.pageEnd + jobEnd) << c.flags;
+        const std::string file = ReadText(info.prnFilePath);
+        constexpr size_t kHeaderSize = 16413 + 232;
+        ASSERT_EQ(file.size(), kHeaderSize + c.pageEnd.size() + jobEnd.size());
+        EXPECT_EQ(file.substr(16384, 29), "\0\0\0\x1B\x01@KJL 1284.4\n@KJL     \n\x1B@"s);
+        EXPECT_EQ(file.substr(kHeaderSize), c.pageEnd + jobEnd) << c.flags;
     }
     info.flags = kPrnFlagNozzlePattern;
     WriteText(pattern, "");
@@ -108,7 +113,11 @@ TEST_F(WriterTest, HeaderAndTrailerForms) {
     ASSERT_EQ(empty.WriteTrailer(), kRasterOk);
     EXPECT_EQ(ReadText(info.prnFilePath).substr(16413 + 232), "\r\n\x0C\x1B@"s + jobEnd);
     std::filesystem::remove(pattern);
-    EXPECT_EQ(CCreatePrnVesK(&info, pattern, 1).WriteTrailer(), kRasterMissing);
+    std::filesystem::remove(info.prnFilePath);
+    CCreatePrnVesK missing(&info, pattern, 1);
+    ASSERT_EQ(missing.WriteHeader(&header), kRasterOk);
+    EXPECT_EQ(missing.WriteTrailer(), kRasterMissing);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));  // neither the file nor its temporary
 }
 
 TEST_F(WriterTest, OpenAndCloseResults) {

@@ -138,6 +138,8 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
         {"ORVEX Lumino 4000",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4000" / "printer.sock").string()},
         {"ORVEX Lumino 9500", "socket://127.0.0.1:9189"},
+        {"ORVEX Lumino 5000",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_5000" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -146,6 +148,7 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     }
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4000").at(kSnmpPortOption), "16162");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 9500").at(kSnmpPortOption), "16163");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 5000").at(kSnmpPortOption), "16164");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),
@@ -162,6 +165,12 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(options.at(kSnmpPortOption), "16161");
     EXPECT_EQ(options.size(), 3u * 2 + 9 + 3 + 1);
     EXPECT_EQ(ServedSettings(kLumino), "11 Photo Glossy");
+
+    // The model printed by HalftoneA5: its two media on both paper sources.
+    const std::map<std::string, std::string> a5Options = OptionsOf("ORVEX Lumino 5000");
+    EXPECT_EQ(a5Options.at("ox-paper-source-4-media"), "15 11");
+    EXPECT_EQ(a5Options.at("ox-media-11"), "Matte Heavyweight");
+    EXPECT_EQ(a5Options.size(), 2u * 2 + 2 + 3 + 1);
 }
 
 TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,23 +16,34 @@
 namespace models {
 namespace {
 
-// (driver media id, horizontal dpi, vertical dpi) rows that HalftoneA1 prints.
-const std::set<std::tuple<int, int, int>> kHalftoneA1Rows = {
-    {11, 1440, 720},  {11, 2880, 1440}, {12, 1440, 720},  {12, 2880, 1440}, {13, 1440, 720}, {13, 2880, 1440},
-    {38, 2880, 1440}, {26, 1440, 720},  {26, 2880, 1440}, {15, 720, 720},   {15, 1440, 720}, {15, 2880, 1440},
-    {25, 1440, 720},  {25, 2880, 1440}, {39, 1440, 720},  {39, 2880, 1440}, {16, 1440, 720}, {16, 2880, 1440},
+// (driver media id, horizontal dpi, vertical dpi) rows that each bundled rasterizer prints.
+using PrintRows = std::set<std::tuple<int, int, int>>;
+const std::map<std::string, PrintRows> kRasterizerRows = {
+    {"HalftoneA1",
+     {
+         {11, 1440, 720}, {11, 2880, 1440}, {12, 1440, 720}, {12, 2880, 1440}, {13, 1440, 720},
+         {13, 2880, 1440}, {38, 2880, 1440}, {26, 1440, 720}, {26, 2880, 1440}, {15, 720, 720},
+         {15, 1440, 720}, {15, 2880, 1440}, {25, 1440, 720}, {25, 2880, 1440}, {39, 1440, 720},
+         {39, 2880, 1440}, {16, 1440, 720}, {16, 2880, 1440},
+     }},
+    // The [PrintMode] rows of its PrintSettings.ini, each for both black inks.
+    {"HalftoneA5",
+     {{15, 720, 720}, {15, 1440, 720}, {15, 2880, 1440}, {11, 1440, 720}, {11, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
     CModelTable table(SHIPPED_RESOURCES_DIR, [](int32_t id) { return std::to_string(id); });
     ASSERT_EQ(table.LoadModelTable(), kTrue);
     ASSERT_GE(table.modelCount(), 1);
+    std::set<std::string> rasterizersUsed;
     for (uint16_t model = 0; model < table.modelCount(); ++model) {
         const MODEL_INFO& info = table.Model(model);
         SCOPED_TRACE(info.driverName);
         EXPECT_EQ(info.driverName.rfind("ORVEX ", 0), 0u);
         EXPECT_FALSE(info.engineName.empty());
-        ASSERT_EQ(info.rasterizerName, "HalftoneA1");
+        ASSERT_TRUE(kRasterizerRows.contains(info.rasterizerName)) << info.rasterizerName;
+        const PrintRows& rows = kRasterizerRows.at(info.rasterizerName);
+        rasterizersUsed.insert(info.rasterizerName);
         ASSERT_FALSE(info.paperSources.empty());
         ASSERT_FALSE(info.calibIndexes.empty());
 
@@ -49,7 +61,7 @@ TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
                       inks.end());
             for (const PAPER_SOURCE_INFO& source : info.paperSources) {
                 const int driverMedia = table.GetDriverMediaId(model, index.mediaId, source.id);
-                EXPECT_TRUE(kHalftoneA1Rows.count(
+                EXPECT_TRUE(rows.count(
                     {driverMedia, index.horizontalResolution, index.verticalResolution}))
                     << "paper source " << source.id;
             }
@@ -86,6 +98,7 @@ TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
             EXPECT_EQ(table.GetCalibIndex(model, apply.appliedId, to, false), kTrue);
         }
     }
+    EXPECT_EQ(rasterizersUsed.size(), kRasterizerRows.size()) << "a bundled rasterizer prints for no model";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
     RasterCommandReader(int h_res, int v_res) : h_res_(h_res), v_res_(v_res) {}
 
     // Reads the command at the start of `bytes`; `used` receives its length for kCommand and kBlock.
-    // Parenthesised commands (ESC ( letter, u16 length, parameters) that the reader does not follow are
+    // A carriage return is a command that sets the horizontal position to 0. Parenthesised commands (ESC ( letter, u16 length, parameters) that the reader does not follow are
     // kCommand as well: `letter()` and `params()` show them to the caller.
     Result Read(const uint8_t* bytes, size_t size, size_t* used, RasterBlock* block);
 

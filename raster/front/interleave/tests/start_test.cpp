@@ -1,5 +1,6 @@
 // The newer start: svout_set_mode sends nothing, svout_start sends the whole page set-up, and the
-// pass-through branch returns to the line start with CR and an absolute position.
+// pass-through branch returns to the line start with CR and an absolute position, which the raster
+// decoder follows.
 
 #include "svout/start.h"
 
@@ -62,14 +63,20 @@ TEST_F(SvoutStartTest, FailedWriteDuringTheSetupGivesZero) {
 }
 
 TEST_F(SvoutStartTest, PassThroughLinesReturnByCarriageReturn) {
-    const std::vector<Line> lines = {Line(8, 0xFF)};
+    const std::vector<Line> lines = {Line(8, 0xFF), Line(8, 0xFF)};
     for (int start : {0, 10}) {
+        SCOPED_TRACE(start);
         ASSERT_EQ(Start(213, start, 0), 1);
         const size_t setup = out.size();
         buffer = svout_get_line();
         ASSERT_TRUE(put(lines, 8));
         ASSERT_EQ(svout_end(), 1);
         const std::string raster = Text(out).substr(setup);
+        // Read back: every block after the first follows a carriage return and the line start.
+        const DecodedRaster decoded = decode_raster(out, 8, 720, 720, 8);
+        EXPECT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.blocks.size(), 16u);
+        for (size_t i = 1; i < decoded.blocks.size(); ++i) EXPECT_EQ(decoded.blocks[i].x, start) << i;
         EXPECT_EQ(raster.find("\x1B(/"), std::string::npos);  // no relative move back
         const std::string position = "\x1B($\x04\0"s + char(start) + "\0\0\0"s;
         if (start == 0) {

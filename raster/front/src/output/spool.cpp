@@ -2,19 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <utility>
 
 #include "result_codes.h"
 
 namespace {
 
-// The raster data of a page runs to tens of megabytes in small pieces; stdio's default buffer would
-// make a system call of every few kilobytes.
-constexpr size_t kSpoolBufferSize = size_t{256} << 10;
-
+std::string g_boundPath;
+FILE* g_boundStream = nullptr;
 FILE* g_spool = nullptr;
-std::unique_ptr<char[]> g_spoolBuffer;  // outlives every write to g_spool; freed after it is closed
 bool g_diskFull = false;
 
 // Reports a failed write: a full volume by its own message, so that the cause
@@ -31,16 +27,26 @@ bool g_diskFull = false;
 
 }  // namespace
 
+SpoolBinding::SpoolBinding(std::string path, FILE* stream) {
+    close_spool();
+    g_boundPath = std::move(path);
+    g_boundStream = stream;
+}
+
+SpoolBinding::~SpoolBinding() {
+    close_spool();
+    g_boundPath.clear();
+    g_boundStream = nullptr;
+}
+
 SvWriteFn open_spool(const char* path) {
     close_spool();
     g_diskFull = false;
-    g_spool = std::fopen(path, "ab");
-    if (g_spool == nullptr) {
+    if (path == nullptr || g_boundStream == nullptr || g_boundPath != path) {
         std::fputs("Spool file open error !\n", stdout);
         return {};
     }
-    g_spoolBuffer.reset(new (std::nothrow) char[kSpoolBufferSize]);
-    if (g_spoolBuffer) std::setvbuf(g_spool, g_spoolBuffer.get(), _IOFBF, kSpoolBufferSize);
+    g_spool = g_boundStream;
     return &pouts;
 }
 
@@ -50,9 +56,7 @@ void pouts(const uint8_t* data, size_t length) {
 }
 
 void close_spool() {
-    if (g_spool != nullptr) std::fclose(g_spool);
     g_spool = nullptr;
-    g_spoolBuffer.reset();
 }
 
 void flush_spool() {

@@ -1,17 +1,24 @@
 #pragma once
 // Print-file writers of the newer job layer. CCreatePrn owns the print file and the fixed framing and
 // fixes the order of the writing steps; each plug-in derives its writer with its raster hand-off and
-// its job set-up (a record table of the framing library).
+// its job set-up (a record table of the framing library). The print file is written whole: it
+// appears at its path only when the trailer is written, and a writer that fails or is destroyed
+// before leaves neither the file nor its temporary.
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/prnfile_info.h"
 #include "engine/halftone_library.h"
 #include "joblayer/print_settings.h"
 #include "printfile/framing.h"
+
+namespace plugin {
+class PrintFile;
+}
 
 namespace joblayer {
 
@@ -26,18 +33,25 @@ public:
     virtual int StartRaster(const HalftoneParam* param, const PrintModeRow* mode, float widthInches,
                             float lengthInches);
     virtual int EndRaster();
-    // kRasterInternal when open, kRasterInvalid without a print path, kRasterQueryFailed when it does not
-    // open.
+    // Opens the print file for a writing step: "wb" starts it anew, "ab" goes on with the one this
+    // writer started. kRasterInternal when open, kRasterInvalid without a print path,
+    // kRasterQueryFailed when it does not open.
     virtual int Open(const char* mode);
+    // Ends a writing step (the file stays unpublished); kRasterCloseError when its bytes cannot be
+    // written.
     virtual int Close();
     virtual int Flush();
+    // Publishes the complete print file at its path; kRasterInternal while a step is open or without
+    // a print file, kRasterCloseError when it cannot be published (nothing is then left).
+    int Commit();
     // One output line (all planes): 0 or a result code.
     virtual int WriteLine(const uint8_t* data, size_t count);
-    // Ends whatever is in progress and closes the file, after a failed step.
+    // Ends whatever is in progress and drops the print file, after a failed step.
     virtual void Abort();
     // The print line width in dots, when it differs from the engine's (a line padded for the engine).
     void SetPrintLineWidth(int dots) { printLineWidth_ = dots; }
     int WriteHeader(const PrintHeaderRow* header);
+    // Writes the page end and the job end, then publishes the print file.
     int WriteTrailer();
 
     // The margin rows the raster-conversion writers print above and below the image; 0 here.
@@ -72,7 +86,8 @@ private:
     template <typename Steps>
     int WithFile(const char* mode, Steps steps);
 
-    FILE* file_ = nullptr;
+    std::unique_ptr<plugin::PrintFile> printFile_;
+    FILE* file_ = nullptr;  // the print file's stream during a writing step
 };
 
 // The writer of HalftoneA5.
