@@ -1,4 +1,4 @@
-// Behaviour of the three eight-ink band kernels on whole bands and patches.
+// Behaviour of every method-1 band kernel on whole bands and patches.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,9 @@ BandInput Gradient(int32_t width, int32_t y) {
 // Over a flat patch each plane prints each dot size in the share its level asks: any dot t0,
 // medium or large t1, large t2 (out of 4080). The matrix holds every threshold once per tile, so a
 // screened plane lands within 0.4 percent; a diffused plane passes its error on and, apart from the
-// error still in the rows at the patch's end, lands within 0.5 percent on 512 x 64 dots.
+// error still in the rows at the patch's end, lands within 0.5 percent on 512 x 64 dots. Where the
+// small layer marks its dots without looking at the medium ones, a small dot falls on a medium one
+// by chance and the positions with any dot make up t0 + t1 (1 - t0 / 4080).
 TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
     const bool twoBit = GetParam().bits == 2;
     struct Level {
@@ -64,7 +66,13 @@ TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
                 const bool diffused = GetParam().Diffused(mode, p);
                 const double tolerance = diffused ? 0.005 : 0.004;
                 const double* s = shares.share[p];
-                if (twoBit) {
+                if (twoBit && diffused && 4 * level.t0 <= GetParam().smallOverMediumTo) {
+                    // The small layer places its share on its own, partly on medium dots.
+                    EXPECT_NEAR(s[1] + s[2] + s[3], (level.t0 + level.t1 * (1 - level.t0 / 4080.0)) / 4080.0,
+                                tolerance)
+                        << "plane " << p;
+                    EXPECT_NEAR(s[2] + s[3], level.t1 / 4080.0, tolerance) << "plane " << p;
+                } else if (twoBit) {
                     EXPECT_NEAR(s[1] + s[2] + s[3], level.t0 / 4080.0, tolerance) << "plane " << p;
                     EXPECT_NEAR(s[2] + s[3], level.t1 / 4080.0, tolerance) << "plane " << p;
                     EXPECT_NEAR(s[3], level.t2 / 4080.0, tolerance) << "plane " << p;
