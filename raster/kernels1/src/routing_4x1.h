@@ -22,10 +22,8 @@ constexpr int32_t Ht1ShareOf(const Ht1Share& s, int32_t e) {
     return v >> s.post;
 }
 
-// Where the value of the next step's carries and row entries come from.
-//   kRow: the listed row entries (single-dot table), kLeft2/kLeft1: R[x-2], R[x-1] besides X and P,
-//   kPlus3/kPlus4: R[x+3], R[x+4]; kC: the right carry into P0; kQ: the carry into P2; kX: the next
-//   step's R[x-2] besides Y; kP: its R[x-1]; kY: two steps on.
+// The carries a step leaves: c into the next step's P0, q into its P2, X and P for its R[x-2] and
+// R[x-1], Y for the step after (it joins X there).
 inline constexpr int32_t kHt1SingleBands = 7;
 // Upper block sums of the single-dot bands (0, 64], (64, 128], ..., (448, 640].
 inline constexpr int32_t kHt1SingleBandEnd[kHt1SingleBands] = {64, 128, 192, 256, 320, 448, 640};
@@ -78,7 +76,8 @@ inline constexpr int32_t kHt1DenseBands = 6;
 // Upper block sums of the dense bands (640, 1472], ..., (5440, 11520], (11520, 16320).
 inline constexpr int32_t kHt1DenseBandEnd[kHt1DenseBands] = {1472, 1792, 2880, 5440, 11520, 16320};
 
-// Destinations of the dense table; the inputs of P1..P3 are decided within the step.
+// Destinations of the dense table: the inputs of P1..P3 (decided within the step), R[x-2] and R[x-1]
+// besides X and P, R[x+3], R[x+4], and the carries (X besides Y).
 enum Ht1DenseTo { kToI1, kToI2, kToI3, kToLeft2, kToLeft1, kToPlus3, kToPlus4, kToC, kToQ, kToX, kToP, kToY };
 inline constexpr int32_t kHt1DenseDestinations = 12;
 
@@ -89,8 +88,6 @@ struct Ht1DenseRoute {
 
 // The six dense bands, then the last band again for a step whose P2 got its dot with random bit 1
 // set: P3's input and R[x-1] then take 3/8 of e2 each instead of 1/2 and 1/4.
-// Every residual is routed whole: the first, second and fourth bands give e0 nothing for R[x+3]
-// (for q' in the fourth), since the inputs of P1..P3 already take all of it there.
 inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
     // (640, 1472]
     {{
@@ -99,7 +96,7 @@ inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
         {{{2, 3, 4, 5}}, {{2}}, {{3, 4}}, {}},            // i3
         {{}, {}, {}, {{4}}},                              // R[x-2]
         {{}, {}, {{3}}, {{4}}},                           // R[x-1]
-        {{}, {{4}}, {{3, 4}}, {{4}}},                     // R[x+3]
+        {{{4}}, {{4}}, {{3, 4}}, {{4}}},                  // R[x+3]
         {{}, {{3}}, {}, {{4}}},                           // R[x+4]
         {{}, {{3}}, {{3, 4}}, {{2}}},                     // c'
         {{}, {{3, 4}}, {{3}}, {{2}}},                     // q'
@@ -114,7 +111,7 @@ inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
         {{{1, 5}}, {{2, 4, 5}}, {{3, 4}}, {}},
         {{}, {}, {}, {{4}}},
         {{}, {}, {{3}}, {{4}}},
-        {{}, {{4}}, {{3, 4}}, {{4}}},
+        {{{4}}, {{4}}, {{3, 4}}, {{4}}},
         {{}, {{3}}, {}, {{4}}},
         {{}, {{4, 5}}, {{3, 4}}, {{2}}},
         {{}, {{3, 4}}, {{3}}, {{2}}},
@@ -147,7 +144,7 @@ inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
         {{}, {{4}}, {{3}}, {}},
         {{}, {{3}}, {}, {}},
         {{}, {{3}}, {}, {{3, 4}}},
-        {{}, {}, {{3}}, {{2}}},
+        {{{4}}, {}, {{3}}, {{2}}},
         {{}, {}, {{3}}, {{3}}},
         {{}, {}, {{4}}, {{3, 4}}},
         {{}, {}, {}, {{3}}},
