@@ -88,7 +88,8 @@ void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medi
     DiffusePlane<2, Ht1ErrorLayer2x1<576>, false>(state, plane, mediumRow, smallRow);
 }
 
-void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow,
+                           int32_t* smallRow) {
     DiffusePlane<2, Ht1ErrorLayer2x1<576, true>, true>(state, plane, mediumRow, smallRow);
 }
 

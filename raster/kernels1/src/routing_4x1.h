@@ -41,6 +41,7 @@ struct Ht1SingleRoute {
 };
 
 // The seven single-dot bands; the last one passes on 63/64 of the error.
+// clang-format off
 inline constexpr Ht1SingleRoute kHt1SingleRoutes[kHt1SingleBands] = {
     // (0, 64]
     {{{{5}}, {{5}}, {{5}}, {{3, 5}, 2}, {{3, 5}, 2}, {{5, 6}}, {{5, 6}}, {{5, 6}},  //
@@ -71,6 +72,7 @@ inline constexpr Ht1SingleRoute kHt1SingleRoutes[kHt1SingleBands] = {
       {{3, 5}}, {{3}}, {{4}}, {}, {}, {}, {}, {}},
      {{4, 5}}, {{3, 6}}, {{4, 6}}, {{4, 6}}, {{4, 6}}},
 };
+// clang-format on
 
 inline constexpr int32_t kHt1DenseBands = 6;
 // Upper block sums of the dense bands (640, 1472], ..., (5440, 11520], (11520, 16320).
@@ -88,6 +90,7 @@ struct Ht1DenseRoute {
 
 // The six dense bands, then the last band again for a step whose P2 got its dot with random bit 1
 // set: P3's input and R[x-1] then take 3/8 of e2 each instead of 1/2 and 1/4.
+// clang-format off
 inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
     // (640, 1472]
     {{
@@ -195,5 +198,6 @@ inline constexpr Ht1DenseRoute kHt1DenseRoutes[kHt1DenseBands + 1] = {
         {{}, {}, {}, {{3}}},
     }},
 };
+// clang-format on
 
 }  // namespace kernels1

@@ -86,9 +86,9 @@ TEST(WideLayerRoutes, EveryTableHandsOnTheWholeError) {
 // Through a whole step: an error of 2^20 fed in through any input comes out whole, less 4080 a dot
 // and the 1/64 the last single-dot band keeps back.
 TEST(WideLayer, EveryBandPassesTheErrorOn) {
-    const std::vector<int32_t> sums = {0,   1,   64,  65,   128,  129,  192,  193,  256,   257,   320,   321,  448,
-                                       449, 640, 641, 1472, 1473, 1792, 1793, 2880, 2881, 5440, 5441, 11520, 11521,
-                                       16319, 16320};
+    const std::vector<int32_t> sums = {0,    1,    64,   65,   128,   129,   192,   193,  256,  257,
+                                       320,  321,  448,  449,  640,   641,   1472,  1473, 1792, 1793,
+                                       2880, 2881, 5440, 5441, 11520, 11521, 16319, 16320};
     enum Input { kE0, kE1, kC, kQ, kXIn, kPIn, kYIn };
     for (int32_t sum : sums) {
         for (uint32_t random : {0x12u, 0x10u, 0x3Fu}) {
@@ -106,7 +106,8 @@ TEST(WideLayer, EveryBandPassesTheErrorOn) {
                     const uint32_t dots = layer.Step(a, random);
                     int64_t expected = before + sum - int64_t{4080} * std::popcount(dots);
                     if (sum > 448 && sum <= 640 && dots != 0) expected -= (incoming + sum - 4080) / 64;
-                    EXPECT_NEAR(static_cast<double>(layer.Total() - consumed), static_cast<double>(expected), 40)
+                    EXPECT_NEAR(static_cast<double>(layer.Total() - consumed), static_cast<double>(expected),
+                                40)
                         << "sum " << sum << " random " << random << " input " << input << " error " << error;
                 }
             }
@@ -165,8 +166,9 @@ TEST(WideLayer, HistoryMasksByBand) {
         int32_t sum;
         uint32_t masks[4];
     } cases[] = {
-        {641, {0x1F, 0x3F, 0x4F, 0xCF}},   {5440, {0x1F, 0x3F, 0x4F, 0xCF}},  {5441, {0x11, 0x22, 0x44, 0x88}},
-        {11520, {0x11, 0x22, 0x44, 0x88}}, {11521, {0x1F, 0x3F, 0x4F, 0xCF}}, {16316, {0x1F, 0x3F, 0x4F, 0xCF}},
+        {641, {0x1F, 0x3F, 0x4F, 0xCF}},   {5440, {0x1F, 0x3F, 0x4F, 0xCF}},
+        {5441, {0x11, 0x22, 0x44, 0x88}},  {11520, {0x11, 0x22, 0x44, 0x88}},
+        {11521, {0x1F, 0x3F, 0x4F, 0xCF}}, {16316, {0x1F, 0x3F, 0x4F, 0xCF}},
     };
     for (const auto& c : cases) {
         for (int32_t k = 0; k < 4; ++k) {
@@ -255,7 +257,10 @@ TEST(WideLayer, LargerDotsCountOnceAndAreMarkedOnlyOutsideDenseBlocks) {
         int32_t counted;
         uint32_t marks;
     } cases[] = {
-        {true, 400, 1, 0xF}, {false, 400, 0, 0xF}, {true, 2000, 0, 0xD}, {false, 16320, 0, 0xF},
+        {true, 400, 1, 0xF},
+        {false, 400, 0, 0xF},
+        {true, 2000, 0, 0xD},
+        {false, 16320, 0, 0xF},
     };
     for (const auto& c : cases) {
         Layer layer(c.smallDots);

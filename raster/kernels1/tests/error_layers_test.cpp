@@ -125,10 +125,10 @@ TEST(ErrorLayer, EveryRegimePassesTheWholeErrorOn) {
         {Kind::kWideOneBit, {0,    1,    64,   65,   128,  129,  320,  321,   575,   576,   832,  833,
                              1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
         {Kind::kWideTwoBit, {1, 64, 65, 128, 129, 320, 321, 576, 577, 832, 833, 2561, 3073, 16320}},
-        {Kind::kWideFour, {0, 1, 64, 65, 128, 129, 320, 321, 576, 577, 832, 833, 1600, 1601, 2560, 2561, 3072,
-                           3073, 6529, 11520, 11521, 16319, 16320}},
-        {Kind::kTall, {0,    1,    128,  129,  384,  385,  832,  833,  1280, 1281,  2048,
-                       2049, 2688, 2689, 6528, 6529, 11520, 11521, 16319, 16320}},
+        {Kind::kWideFour, {0,    1,    64,   65,   128,  129,  320,  321,   576,   577,   832,  833,
+                           1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
+        {Kind::kTall, {0,    1,    128,  129,  384,  385,  832,   833,   1280,  1281,
+                       2048, 2049, 2688, 2689, 6528, 6529, 11520, 11521, 16319, 16320}},
     };
     enum Input { kE0, kE1, kCarryE, kCarryF, kPendingA, kPendingH, kPendingG };
     for (const auto& regime : regimes) {
@@ -169,19 +169,31 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
         int32_t sum;
         int32_t counted[2];  // 4080s taken beyond the dots returned, with error coming in +, -
     } cases[] = {
-        {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
-        {Kind::kEqual, false, 384, {0, 0}},      {Kind::kEqual, false, 385, {1, 1}},
-        {Kind::kEqual, true, 500, {1, 1}},       {Kind::kEqual, false, 2000, {0, 0}},
-        {Kind::kEqualFour, true, 200, {1, 1}},   {Kind::kEqualFour, false, 200, {0, 0}},
-        {Kind::kEqualFour, false, 385, {1, 1}},  {Kind::kEqualFour, false, 2000, {0, 0}},
-        {Kind::kWideTwoBit, true, 300, {1, 1}},  {Kind::kWideTwoBit, false, 300, {0, 0}},
-        {Kind::kWideTwoBit, false, 700, {0, 1}}, {Kind::kWideTwoBit, true, 4000, {0, 0}},
-        {Kind::kWideFour, true, 300, {1, 1}},    {Kind::kWideFour, false, 300, {0, 0}},
-        {Kind::kWideFour, false, 700, {0, 1}},   {Kind::kWideFour, true, 700, {0, 1}},
+        {Kind::kEqual, true, 200, {1, 1}},
+        {Kind::kEqual, false, 200, {0, 0}},
+        {Kind::kEqual, false, 384, {0, 0}},
+        {Kind::kEqual, false, 385, {1, 1}},
+        {Kind::kEqual, true, 500, {1, 1}},
+        {Kind::kEqual, false, 2000, {0, 0}},
+        {Kind::kEqualFour, true, 200, {1, 1}},
+        {Kind::kEqualFour, false, 200, {0, 0}},
+        {Kind::kEqualFour, false, 385, {1, 1}},
+        {Kind::kEqualFour, false, 2000, {0, 0}},
+        {Kind::kWideTwoBit, true, 300, {1, 1}},
+        {Kind::kWideTwoBit, false, 300, {0, 0}},
+        {Kind::kWideTwoBit, false, 700, {0, 1}},
+        {Kind::kWideTwoBit, true, 4000, {0, 0}},
+        {Kind::kWideFour, true, 300, {1, 1}},
+        {Kind::kWideFour, false, 300, {0, 0}},
+        {Kind::kWideFour, false, 700, {0, 1}},
+        {Kind::kWideFour, true, 700, {0, 1}},
         // Only the medium layer takes 4080 off, from 385 to 1280.
-        {Kind::kTall, true, 200, {0, 0}},        {Kind::kTall, false, 384, {0, 0}},
-        {Kind::kTall, false, 385, {1, 1}},       {Kind::kTall, true, 500, {0, 0}},
-        {Kind::kTall, false, 1280, {0, 1}},      {Kind::kTall, true, 1280, {0, 0}},
+        {Kind::kTall, true, 200, {0, 0}},
+        {Kind::kTall, false, 384, {0, 0}},
+        {Kind::kTall, false, 385, {1, 1}},
+        {Kind::kTall, true, 500, {0, 0}},
+        {Kind::kTall, false, 1280, {0, 1}},
+        {Kind::kTall, true, 1280, {0, 0}},
         {Kind::kTall, false, 2000, {0, 0}},
     };
     for (const auto& c : cases) {
@@ -635,17 +647,20 @@ TEST(ErrorLayer, WideSingleDotReachesByBlockSumAndFourInkDotPosition) {
         uint32_t random;
         int32_t reach;
     } cases[] = {
-        {Kind::kWideFour, 64, 0x1u, 0},    {Kind::kWideFour, 64, 0x0u, 0},    {Kind::kWideFour, 100, 0x2u, 1},
-        {Kind::kWideFour, 100, 0x0u, 0},   {Kind::kWideFour, 300, 0x3u, 2},   {Kind::kWideFour, 300, 0x0u, 1},
-        {Kind::kWideFour, 500, 0x1u, 3},   {Kind::kWideFour, 500, 0x0u, 2},   {Kind::kWideTwoBit, 100, 0x0u, 1},
-        {Kind::kWideTwoBit, 500, 0x0u, 3}, {Kind::kWideOneBit, 300, 0x0u, 2},
+        {Kind::kWideFour, 64, 0x1u, 0},    {Kind::kWideFour, 64, 0x0u, 0},
+        {Kind::kWideFour, 100, 0x2u, 1},   {Kind::kWideFour, 100, 0x0u, 0},
+        {Kind::kWideFour, 300, 0x3u, 2},   {Kind::kWideFour, 300, 0x0u, 1},
+        {Kind::kWideFour, 500, 0x1u, 3},   {Kind::kWideFour, 500, 0x0u, 2},
+        {Kind::kWideTwoBit, 100, 0x0u, 1}, {Kind::kWideTwoBit, 500, 0x0u, 3},
+        {Kind::kWideOneBit, 300, 0x0u, 2},
     };
     for (const auto& c : cases) {
         Layer layer(c.kind);
         layer.E(0) = 1 << 20;
         int32_t a[4];
         Amounts(c.sum, a);
-        const std::string where = Name(c.kind) + " sum " + std::to_string(c.sum) + " d " + std::to_string(c.random);
+        const std::string where =
+            Name(c.kind) + " sum " + std::to_string(c.sum) + " d " + std::to_string(c.random);
         ASSERT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
         EXPECT_EQ(layer.E(16) != 0, c.reach == 0) << where;
         EXPECT_EQ(layer.E(-11) != 0, c.reach <= 1) << where;
@@ -663,8 +678,8 @@ TEST(ErrorLayer, DotsOverALargerDotTakeTheCodeOnlyWhereTheLayerMarksOver) {
         int32_t sum;
         uint32_t marks;
     } cases[] = {
-        {Kind::kTall, 200, 0xF},      {Kind::kTall, 1280, 0xF},      {Kind::kTall, 1281, 0xD},
-        {Kind::kTall, 16320, 0xF},    {Kind::kWideFour, 200, 0xD},   {Kind::kWideFour, 700, 0xD},
+        {Kind::kTall, 200, 0xF},       {Kind::kTall, 1280, 0xF},    {Kind::kTall, 1281, 0xD},
+        {Kind::kTall, 16320, 0xF},     {Kind::kWideFour, 200, 0xD}, {Kind::kWideFour, 700, 0xD},
         {Kind::kWideFour, 16320, 0xD}, {Kind::kEqual, 200, 0xD},
     };
     for (const auto& c : cases) {

@@ -245,6 +245,31 @@ TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
     EXPECT_EQ(t.Run(GetParam().root, 2, in, 2, 60, 0, 2), 768);
 }
 
+// The error rows of the diffused planes carry from band to band: a band two lines on clears nothing,
+// a jump of more than two lines clears the whole error block. The later bands cover two columns, so
+// the entries from column 20 on keep what the first band left, or 0.
+TEST_P(GroupTest, ALineJumpOfMoreThanTwoClearsTheErrorRows) {
+    const Group& g = GetParam();
+    if (g.diffused.empty()) GTEST_SKIP() << "nothing diffused";
+    auto rows = [&](TestState& t) {
+        std::vector<int32_t> out;
+        for (int32_t p : g.diffused) {
+            out.insert(out.end(), t.ErrorRowA(p) + 20, t.ErrorRowA(p) + 60);
+            out.insert(out.end(), t.ErrorRowB(p) + 20, t.ErrorRowB(p) + 60);
+        }
+        return out;
+    };
+    TestState t = Make(64, 1);
+    t.SetGradientGrid();
+    ASSERT_EQ(t.Run(g.root, 0, Gradient(64, 0), 0, 64, 0, 2), 0);
+    const std::vector<int32_t> left = rows(t);
+    EXPECT_NE(left, std::vector<int32_t>(left.size(), 0));
+    ASSERT_EQ(t.Run(g.root, 2, Gradient(64, 2), 0, 2, 0, 2), 0);
+    EXPECT_EQ(rows(t), left);
+    ASSERT_EQ(t.Run(g.root, 5, Gradient(64, 5), 0, 2, 0, 2), 0);
+    EXPECT_EQ(rows(t), std::vector<int32_t>(left.size(), 0));
+}
+
 TEST_P(GroupTest, LineOutsideTheLineZonesIsRefusedAndWritesNothing) {
     TestState t = Make(64);
     t.SetFlatGrid(200);
