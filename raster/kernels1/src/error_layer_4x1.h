@@ -58,9 +58,7 @@ public:
                 Pass(r, acc);
                 return 0;
             }
-            int32_t band = 0;
-            while (sum > kHt1SingleBandEnd[band]) ++band;
-            Single(r, acc - kHt1FullDot, kHt1SingleRoutes[band]);
+            Single(r, acc - kHt1FullDot, sum);
             return 1u << (random & 3);
         }
         marksPlaced_ = false;
@@ -97,10 +95,17 @@ private:
         c_.q = 0;
     }
 
-    void Single(int32_t* r, int32_t e, const Ht1SingleRoute& route) {
+    // The tables are walked at compile time, one instance per band, so that every share becomes the
+    // few shifts it names.
+    template <int32_t kBand>
+    [[gnu::always_inline]] void Single(int32_t* r, int32_t e) {
+        constexpr const Ht1SingleRoute& route = kHt1SingleRoutes[kBand];
         const Ht1WideCarry old = c_;
         r[-2] = old.x;
-        for (int32_t i = 0; i < kHt1SingleRows; ++i) r[kHt1SingleRowOffset[i]] += Ht1ShareOf(route.row[i], e);
+        for (int32_t i = 0; i < kHt1SingleRows; ++i) {
+            const int32_t share = Ht1ShareOf(route.row[i], e);
+            if (share != 0) r[kHt1SingleRowOffset[i]] += share;
+        }
         r[-1] = old.p + Ht1ShareOf(route.left1, e);
         c_.c = Ht1ShareOf(route.carry, e);
         c_.x = old.y + Ht1ShareOf(route.x, e);
@@ -108,52 +113,109 @@ private:
         c_.y = Ht1ShareOf(route.y, e);
     }
 
-    uint32_t Dense(int32_t* r, const int32_t a[4], uint32_t occupied, uint32_t random, int32_t sum,
-                   int32_t threshold) {
+    void Single(int32_t* r, int32_t e, int32_t sum) {
         int32_t band = 0;
-        while (sum > kHt1DenseBandEnd[band]) ++band;
-        // Band 4 raises a threshold for a dot at the same place in one of the two previous dense
-        // steps; the others keep the plain threshold only where these masks meet no earlier dot.
-        static constexpr uint32_t kPlainMasks[4] = {0x1F, 0x3F, 0x4F, 0xCF};
-        const int32_t boost = Ht1Boost(random);
+        while (sum > kHt1SingleBandEnd[band]) ++band;
+        switch (band) {
+            case 0:
+                return Single<0>(r, e);
+            case 1:
+                return Single<1>(r, e);
+            case 2:
+                return Single<2>(r, e);
+            case 3:
+                return Single<3>(r, e);
+            case 4:
+                return Single<4>(r, e);
+            case 5:
+                return Single<5>(r, e);
+            default:
+                return Single<6>(r, e);
+        }
+    }
+
+    template <int32_t kRoute, Ht1DenseTo kTo>
+    [[gnu::always_inline]] static int32_t Shares(const int32_t e[4]) {
+        constexpr const auto& to = kHt1DenseRoutes[kRoute].to[kTo];
+        return Ht1ShareOf(to[0], e[0]) + Ht1ShareOf(to[1], e[1]) + Ht1ShareOf(to[2], e[2]) +
+               Ht1ShareOf(to[3], e[3]);
+    }
+
+    // Band 4 raises a threshold for a dot at the same place in one of the two previous dense steps;
+    // the others keep the plain threshold only where these masks meet no earlier dot.
+    template <int32_t kBand>
+    static constexpr uint32_t kRaiseMasks[4] = {kBand == 4 ? 0x11u : 0x1Fu, kBand == 4 ? 0x22u : 0x3Fu,
+                                                kBand == 4 ? 0x44u : 0x4Fu, kBand == 4 ? 0x88u : 0xCFu};
+
+    // The decisions of one dense step: a position holding a larger dot counts as a dot.
+    struct Decider {
+        uint32_t history;
+        uint32_t occupied;
+        int32_t threshold;
+        int32_t boost;
         uint32_t nibble = 0;
-        auto decide = [&](int32_t k, int32_t input) {
+
+        template <int32_t kBand>
+        [[gnu::always_inline]] int32_t Decide(int32_t k, int32_t input) {
             const uint32_t bit = 1u << k;
-            const uint32_t mask = band == 4 ? 0x11u << k : kPlainMasks[k];
-            const int32_t raise = (c_.history & mask) != 0 ? boost : 0;
+            const int32_t raise = (history & kRaiseMasks<kBand>[k]) != 0 ? boost : 0;
             if ((occupied & bit) != 0 || input > threshold + raise) {
                 nibble |= bit;
                 return input - kHt1FullDot;
             }
             return input;
-        };
-        const Ht1DenseRoute* route = &kHt1DenseRoutes[band];
-        int32_t e[4] = {};
-        auto shares = [&](Ht1DenseTo to) {
-            int32_t v = 0;
-            for (int32_t k = 0; k < 4; ++k) v += Ht1ShareOf(route->to[to][k], e[k]);
-            return v;
-        };
-        e[0] = decide(0, c_.c + a[0] + r[0]);
-        e[1] = decide(1, a[1] + r[1] + shares(kToI1));
-        e[2] = decide(2, a[2] + c_.q + shares(kToI2));
-        if (band == kHt1DenseBands - 1 && (nibble & 4u) != 0 && (random & 2u) != 0) {
-            route = &kHt1DenseRoutes[band + 1];
         }
-        e[3] = decide(3, a[3] + shares(kToI3));
+    };
 
+    template <int32_t kBand>
+    [[gnu::always_inline]] uint32_t Dense(int32_t* r, const int32_t a[4], uint32_t occupied, uint32_t random,
+                                          int32_t threshold) {
+        Decider d{c_.history, occupied, threshold, Ht1Boost(random)};
+        int32_t e[4] = {};
+        e[0] = d.Decide<kBand>(0, c_.c + a[0] + r[0]);
+        e[1] = d.Decide<kBand>(1, a[1] + r[1] + Shares<kBand, kToI1>(e));
+        e[2] = d.Decide<kBand>(2, a[2] + c_.q + Shares<kBand, kToI2>(e));
+        if constexpr (kBand == kHt1DenseBands - 1) {
+            if ((d.nibble & 4u) != 0 && (random & 2u) != 0) return Route<kBand + 1, kBand>(r, a, e, d);
+        }
+        return Route<kBand, kBand>(r, a, e, d);
+    }
+
+    template <int32_t kRoute, int32_t kBand>
+    [[gnu::always_inline]] uint32_t Route(int32_t* r, const int32_t a[4], int32_t e[4], Decider& d) {
+        e[3] = d.Decide<kBand>(3, a[3] + Shares<kRoute, kToI3>(e));
         const Ht1WideCarry old = c_;
-        r[-2] = old.x + shares(kToLeft2);
-        r[-1] = old.p + shares(kToLeft1);
-        r[3] += shares(kToPlus3);
-        r[4] += shares(kToPlus4);
-        c_.c = shares(kToC);
-        c_.q = shares(kToQ);
-        c_.x = old.y + shares(kToX);
-        c_.p = shares(kToP);
-        c_.y = shares(kToY);
-        c_.history = ((old.history << 4) | nibble) & 0xFFu;
-        return nibble;
+        r[-2] = old.x + Shares<kRoute, kToLeft2>(e);
+        r[-1] = old.p + Shares<kRoute, kToLeft1>(e);
+        r[3] += Shares<kRoute, kToPlus3>(e);
+        r[4] += Shares<kRoute, kToPlus4>(e);
+        c_.c = Shares<kRoute, kToC>(e);
+        c_.q = Shares<kRoute, kToQ>(e);
+        c_.x = old.y + Shares<kRoute, kToX>(e);
+        c_.p = Shares<kRoute, kToP>(e);
+        c_.y = Shares<kRoute, kToY>(e);
+        c_.history = ((old.history << 4) | d.nibble) & 0xFFu;
+        return d.nibble;
+    }
+
+    uint32_t Dense(int32_t* r, const int32_t a[4], uint32_t occupied, uint32_t random, int32_t sum,
+                   int32_t threshold) {
+        int32_t band = 0;
+        while (sum > kHt1DenseBandEnd[band]) ++band;
+        switch (band) {
+            case 0:
+                return Dense<0>(r, a, occupied, random, threshold);
+            case 1:
+                return Dense<1>(r, a, occupied, random, threshold);
+            case 2:
+                return Dense<2>(r, a, occupied, random, threshold);
+            case 3:
+                return Dense<3>(r, a, occupied, random, threshold);
+            case 4:
+                return Dense<4>(r, a, occupied, random, threshold);
+            default:
+                return Dense<5>(r, a, occupied, random, threshold);
+        }
     }
 
     int32_t* row_;

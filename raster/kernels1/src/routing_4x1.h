@@ -13,7 +13,7 @@ struct Ht1Share {
     int8_t post = 0;
 };
 
-constexpr int32_t Ht1ShareOf(const Ht1Share& s, int32_t e) {
+[[gnu::always_inline]] constexpr int32_t Ht1ShareOf(const Ht1Share& s, int32_t e) {
     int32_t v = 0;
     for (int8_t t : s.terms) {
         if (t > 0) v += e >> t;
