@@ -59,7 +59,7 @@ TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
 // The diffused planes take their large dots from the matrix too, one sample block a step: with
 // t2 = 2000 every step sets code 3 at P0 (500) and P2 (1500) and leaves P1 and P3 to the layers.
 TEST(HandCells, DiffusedPlanesTakeLargeDotsFromTheMatrixEveryStep) {
-    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
+    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8, Ht1Band2Bit1x2Ink8, Ht1Band2Bit4x1Ink8}) {
         TestState t(16, kRatioEqual, 2, 1);
         RunOnTinyMatrix(t, root, 8, 2000, 2000, 2000);
         for (int32_t p = 4; p <= 6; ++p) {
