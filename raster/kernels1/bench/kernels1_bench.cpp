@@ -35,11 +35,16 @@ BandInput Image(int32_t width) {
     return in;
 }
 
-// Dots of a 24-inch line at the print mode's horizontal resolution: 720 dpi at equal resolutions,
-// 1440 (two bits) or 2880 (one bit) at H = 2V.
+// Dots of a 24-inch line at the print mode's horizontal resolution: 720 dpi at equal resolutions and
+// at V = 2H, 1440 (two bits) or 2880 (one bit) at H = 2V, 2880 at H = 4V.
+int32_t LineDots(Ht1RatioMode ratio, int32_t bits) {
+    if (ratio == kRatioEqual || ratio == kRatioVDouble) return 24 * 720;
+    if (ratio == kRatioHDouble && bits == 2) return 24 * 1440;
+    return 24 * 2880;
+}
+
 int32_t LineDots(const GroupCase& g) {
-    if (g.ratio == kRatioEqual) return 24 * 720;
-    return g.bits == 2 ? 24 * 1440 : 24 * 2880;
+    return LineDots(g.ratio, g.bits);
 }
 
 TestState MakeState(const GroupCase& g, int32_t mode) {
@@ -147,35 +152,45 @@ void ScreenPlane(benchmark::State& st) {
     Rate(st, 24 * 720);
 }
 
-// args: 0 four-ink equal, 1 eight-ink equal, 2 one bit H = 2V, 3 two bits H = 2V.
+// Each diffusion routine on the first diffused plane of a group that runs it, over the step words
+// that group's input stage makes.
+using TwoBitRoutine = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t*, int32_t*);
+void Diffuse2Bit4x1(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* medium, int32_t* small) {
+    kernels1::Ht1Diffuse2Bit4x1(s, plane, medium, small);
+}
+struct Routine {
+    const char* name;
+    TwoBitRoutine twoBit;  // null: the one-bit routine
+    Ht1RatioMode ratio;
+    int32_t inks;
+};
+const Routine kRoutines[] = {
+    {"Ht1DiffusePlane2Bit", kernels1::Ht1DiffusePlane2Bit, kRatioEqual, 4},
+    {"Ht1DiffusePlane2Bit8", kernels1::Ht1DiffusePlane2Bit8, kRatioEqual, 8},
+    {"Ht1Diffuse1Bit2x1", nullptr, kRatioHDouble, 8},
+    {"Ht1Diffuse2Bit2x1", kernels1::Ht1Diffuse2Bit2x1, kRatioHDouble, 8},
+    {"Ht1Diffuse2Bit2x1Ink4", kernels1::Ht1Diffuse2Bit2x1Ink4, kRatioHDouble, 4},
+    {"Ht1Diffuse2Bit1x2", kernels1::Ht1Diffuse2Bit1x2, kRatioVDouble, 8},
+    {"Ht1Diffuse2Bit4x1", Diffuse2Bit4x1, kRatioHQuad, 8},
+};
+
+// args: index into kRoutines.
 void DiffusePlane(benchmark::State& st) {
-    const auto routine = static_cast<int32_t>(st.range(0));
-    const int32_t width = routine < 2 ? 24 * 720 : 24 * 1440;
-    Prepared band(width, routine < 2 ? kRatioEqual : kRatioHDouble, routine == 2 ? 1 : 2,
-                  routine == 0 ? 4 : 8);
+    const Routine& r = kRoutines[st.range(0)];
+    const int32_t bits = r.twoBit ? 2 : 1;
+    const int32_t width = LineDots(r.ratio, bits);
+    Prepared band(width, r.ratio, bits, r.inks);
     Ht1State* s = band.t.state();
-    const kernels1::Ht1PlaneArgs args = band.Plane(routine == 0 ? 0 : 4);
-    const int32_t k = routine == 0 ? 0 : 4;
+    const int32_t k = r.inks == 4 ? 0 : 4;
+    const kernels1::Ht1PlaneArgs args = band.Plane(k);
     for (auto _ : st) {
-        switch (routine) {
-            case 0:
-                kernels1::Ht1DiffusePlane2Bit(s, args, s->errorRowB[k], s->errorRowA[k]);
-                break;
-            case 1:
-                kernels1::Ht1DiffusePlane2Bit8(s, args, s->errorRowB[k], s->errorRowA[k]);
-                break;
-            case 2:
-                kernels1::Ht1Diffuse1Bit2x1(s, args, s->errorRowA[k]);
-                break;
-            default:
-                kernels1::Ht1Diffuse2Bit2x1(s, args, s->errorRowB[k], s->errorRowA[k]);
-                break;
+        if (r.twoBit) {
+            r.twoBit(s, args, s->errorRowB[k], s->errorRowA[k]);
+        } else {
+            kernels1::Ht1Diffuse1Bit2x1(s, args, s->errorRowA[k]);
         }
     }
-    st.SetLabel(routine == 0   ? "Ht1DiffusePlane2Bit"
-                : routine == 1 ? "Ht1DiffusePlane2Bit8"
-                : routine == 2 ? "Ht1Diffuse1Bit2x1"
-                               : "Ht1Diffuse2Bit2x1");
+    st.SetLabel(r.name);
     Rate(st, width);
 }
 
@@ -217,7 +232,10 @@ BENCHMARK(Group)
     ->UseRealTime();
 BENCHMARK(InputStage)->ArgName("inks")->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScreenPlane)->ArgName("bits")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DiffusePlane)->ArgName("routine")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DiffusePlane)
+    ->ArgName("routine")
+    ->DenseRange(0, static_cast<int64_t>(std::size(kRoutines)) - 1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReferenceFloydSteinberg)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The band kernels of the method-1 groups at equal resolutions and H = 2V: set up the band, fill the
+// The band kernels of the method-1 groups at every resolution ratio: set up the band, fill the
 // column at the first dot position when the band starts inside an output byte, convert the input
 // once for all planes, then halftone the planes, each over the whole band. Every plane writes only
 // its own output lines and error rows, so with a worker pool the planes run in parallel: the
@@ -235,6 +235,18 @@ void DiffuseWide2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
     Ht1Diffuse2Bit2x1(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 
+void DiffuseWide2BitInk4(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1Diffuse2Bit2x1Ink4(s, plane, s->errorRowB[p], s->errorRowA[p]);
+}
+
+void DiffuseTall2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1Diffuse2Bit1x2(s, plane, s->errorRowB[p], s->errorRowA[p]);
+}
+
+void DiffuseWidest2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
+    Ht1Diffuse2Bit4x1(s, plane, s->errorRowB[p], s->errorRowA[p]);
+}
+
 }  // namespace
 
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state) {
@@ -259,6 +271,30 @@ int32_t Ht1Band1Bit2x1Ink8(Ht1State* state) {
 
 int32_t Ht1Band2Bit2x1Ink8(Ht1State* state) {
     return BandRoot<2>(state, {&kHt1EightInks, DiffuseWide2Bit, false, 3, {4, 5, 6, 0, 1, 2, 3, 7}});
+}
+
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1FourInks, DiffuseTall2Bit, true, 2, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1EightInks, DiffuseTall2Bit, true, 3, {4, 5, 6, 0, 1, 2, 3, 7}});
+}
+
+int32_t Ht1Band1Bit2x1Ink4(Ht1State* state) {
+    return BandRoot<1>(state, {&kHt1FourInks, DiffuseWide1Bit, false, 2, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1FourInks, DiffuseWide2BitInk4, true, 2, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1FourInks, DiffuseWidest2Bit, false, 2, {0, 1, 3, 2}});
+}
+
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* state) {
+    return BandRoot<2>(state, {&kHt1EightInks, DiffuseWidest2Bit, false, 3, {4, 5, 6, 0, 1, 2, 3, 7}});
 }
 
 }  // namespace kernels1

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "error_layer_1x2.h"
+#include "error_layer_4x1.h"
 #include "error_layers.h"
 #include "kernels1/ht1_blocks.h"
 #include "plane_walk.h"
@@ -13,7 +15,7 @@ namespace kernels1 {
 namespace {
 
 template <int32_t kBits, class Layer, bool kDrawAtEntry>
-void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     constexpr int32_t kLayers = kBits;
     // kBits == 2: layer 0 medium (t1, code 2), layer 1 small (t0, code 1). kBits == 1: t2, code 1.
     Layer layers[2] = {Layer(mediumRow, false), Layer(smallRow, true)};
@@ -52,7 +54,8 @@ void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow
                     amounts[i] = kBits == 1 ? t[i].t2 : l == 0 ? t[i].t1 : t[i].t0;
                 }
                 const uint32_t code = kBits == 1 ? 1u : l == 0 ? 2u : 1u;
-                const uint32_t written = layers[l].Step(x, amounts, occupied, randomBits, curve) & ~occupied;
+                const uint32_t dots = layers[l].Step(x, amounts, occupied, randomBits, curve);
+                const uint32_t written = layers[l].Marks(dots, occupied);
                 for (int32_t i = 0; i < 4; ++i) {
                     if (written & (1u << i)) out.Set(i, code);
                 }
@@ -64,6 +67,7 @@ void DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow
     });
     out.Finish(state->bandWidth, state->bitOffset);
     for (int32_t l = 0; l < kLayers; ++l) layers[l].Finish(lastEnd);
+    return lastEnd;
 }
 
 }  // namespace
@@ -82,6 +86,19 @@ void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row)
 
 void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     DiffusePlane<2, Ht1ErrorLayer2x1<576>, false>(state, plane, mediumRow, smallRow);
+}
+
+void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow,
+                           int32_t* smallRow) {
+    DiffusePlane<2, Ht1ErrorLayer2x1<576, true>, true>(state, plane, mediumRow, smallRow);
+}
+
+void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    DiffusePlane<2, Ht1ErrorLayer1x2, true>(state, plane, mediumRow, smallRow);
+}
+
+int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    return DiffusePlane<2, Ht1ErrorLayer4x1, false>(state, plane, mediumRow, smallRow);
 }
 
 int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,

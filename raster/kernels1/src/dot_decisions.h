@@ -11,6 +11,8 @@
 
 namespace kernels1 {
 
+inline constexpr int32_t kHt1FullBlock = 4 * kHt1FullDot;
+
 // What a layer carries from step to step.
 struct Ht1ErrorCarry {
     int32_t pendingA = 0;  // written to R[x-2] at the next step
@@ -34,6 +36,19 @@ struct Ht1Decisions {
     bool countOccupied;  // an occupied position counts as a dot without a decision
     uint32_t random;     // the layer's random bits (bit 1 chooses P3's share in kQ)
 };
+
+// An empty block: once the layer's run of empty blocks is used up, R[x-2], R[x-1] and the carries
+// that still hold error become 0; before that the block passes on what came in through pass(o).
+template <class Pass>
+inline void Ht1EmptyBlock(Ht1ErrorCarry& c, int32_t* r, int32_t& emptyCount, Pass&& pass) {
+    if (emptyCount == 0) {
+        r[-2] = r[-1] = 0;
+        c.pendingA = c.pendingG = c.carryF = 0;
+        return;
+    }
+    --emptyCount;
+    pass(r[0] + r[1] + c.carryE + c.carryF);
+}
 
 inline void SetMasks(Ht1Decisions& d, uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3) {
     d.masks[0] = m0;

@@ -10,8 +10,6 @@
 
 namespace kernels1 {
 
-inline constexpr int32_t kHt1FullBlock = 4 * kHt1FullDot;
-
 // Equal resolutions: light blocks place one dot at a random position; the error of a layer is
 // dropped after five empty blocks. The four-ink form differs in three points: a light block's
 // error reaches less far unless its dot fell at P0, its middle blocks (769..3392) raise a threshold
@@ -23,14 +21,7 @@ public:
     Ht1ErrorLayerEqual(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
 
     void Empty(int32_t x) {
-        int32_t* r = row_ + x;
-        if (emptyCount_ == 0) {
-            r[-2] = r[-1] = 0;
-            c_.pendingA = c_.pendingG = c_.carryF = 0;
-            return;
-        }
-        --emptyCount_;
-        Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+        Ht1EmptyBlock(c_, row_ + x, emptyCount_, [&](int32_t o) { Pass(x, o); });
     }
 
     uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
@@ -87,6 +78,10 @@ public:
         row_[lastEnd - 2] = c_.pendingA;
         row_[lastEnd - 1] = c_.pendingH;
     }
+
+    // Of the positions a step returned, those that take the layer's code: a position holding a
+    // larger dot keeps it.
+    uint32_t Marks(uint32_t dots, uint32_t occupied) const { return dots & ~occupied; }
 
     // What the layer carries to its next step; tests read and seed it.
     Ht1ErrorCarry& carry() { return c_; }
@@ -172,21 +167,17 @@ using Ht1ErrorLayer1x1 = Ht1ErrorLayerEqual<false>;
 using Ht1ErrorLayer1x1Ink4 = Ht1ErrorLayerEqual<true>;
 
 // H = 2V: light blocks (sums up to kSingleDotMax) place one dot at a random position; the error of
-// a layer is dropped after seven empty blocks.
-template <int32_t kSingleDotMax>
+// a layer is dropped after seven empty blocks. The four-ink two-bit form differs in four points: its
+// per-dot light blocks (577..832) test the block and decide without jitter and look five steps back,
+// a threshold of the blocks up to 3072 is raised by the history only when random bits 1-2 are not
+// both 0, and a single dot at P0 spreads its error one band farther.
+template <int32_t kSingleDotMax, bool kFourInk = false>
 class Ht1ErrorLayer2x1 {
 public:
     Ht1ErrorLayer2x1(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
 
     void Empty(int32_t x) {
-        int32_t* r = row_ + x;
-        if (emptyCount_ == 0) {
-            r[-2] = r[-1] = 0;
-            c_.pendingA = c_.pendingG = c_.carryF = 0;
-            return;
-        }
-        --emptyCount_;
-        Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
+        Ht1EmptyBlock(c_, row_ + x, emptyCount_, [&](int32_t o) { Pass(x, o); });
     }
 
     uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
@@ -203,22 +194,31 @@ public:
         }
         const int32_t threshold = curve[sum >> 6];
         Ht1Decisions decisions{threshold, Ht1Boost(random), {}, occupied, true, random};
+        if (kFourInk && sum <= 3072 && (random & 6) == 0) decisions.boost = 0;
         if (sum <= 832) {
             const bool single = sum <= kSingleDotMax;
             int32_t e = sum + c_.carryF + c_.carryE + r[0] + r[1];
             if (occupied != 0 && (smallDots_ || !single)) e -= kHt1FullDot;
-            decisions.threshold = threshold + Ht1Jitter(random);
+            if (single || !kFourInk) decisions.threshold = threshold + Ht1Jitter(random);
             if (e <= decisions.threshold) {
                 Pass(x, e);
                 return 0;
             }
             if (single) {
-                SpreadSingle(x, e - kHt1FullDot, sum);
-                return 1u << (random & 3);
+                const int32_t d = static_cast<int32_t>(random & 3);
+                // How far the error reaches: 0 farthest (sums 1..64), 3 nearest (321 up).
+                int32_t reach = sum <= 64 ? 0 : sum <= 128 ? 1 : sum <= 320 ? 2 : 3;
+                if (kFourInk && d == 0 && reach > 0) --reach;
+                SpreadSingle(x, e - kHt1FullDot, reach);
+                return 1u << d;
             }
             // The threshold alone decides; occupied positions are not written over.
             decisions.countOccupied = false;
-            SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            if (kFourInk) {
+                SetMasks(decisions, 0x11111, 0x22222, 0x44444, 0x88888);
+            } else {
+                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+            }
             return Ht1DecideBlock<Ht1Form::kLight>(c_, row_, x, a, decisions);
         }
         if (sum <= 2560) {
@@ -242,6 +242,10 @@ public:
         row_[lastEnd - 1] = c_.pendingH;
     }
 
+    // Of the positions a step returned, those that take the layer's code: a position holding a
+    // larger dot keeps it.
+    uint32_t Marks(uint32_t dots, uint32_t occupied) const { return dots & ~occupied; }
+
     // What the layer carries to its next step; tests read and seed it.
     Ht1ErrorCarry& carry() { return c_; }
 
@@ -259,20 +263,20 @@ private:
         c_.carryE = 0;
     }
 
-    // The error of a single dot: the lighter the block, the farther it goes.
-    void SpreadSingle(int32_t x, int32_t e, int32_t sum) {
+    // The error of a single dot: reach 0 goes farthest.
+    void SpreadSingle(int32_t x, int32_t e, int32_t reach) {
         int32_t* r = row_ + x;
         const int32_t f = e >> 4;
         const int32_t g = e >> 3;
         const Ht1ErrorCarry old = c_;
         r[-2] = old.pendingA;
-        if (sum > 320) {
+        if (reach == 3) {
             r[-5] += f;
             r[-3] += g;
             r[4] += e >> 1;
             r[-1] = old.pendingH + g;
             c_ = {old.pendingG + g, 0, 0, 0, f, old.history};
-        } else if (sum > 128) {
+        } else if (reach == 2) {
             r[-7] += f;
             r[-3] += f;
             r[6] += f;
@@ -285,7 +289,7 @@ private:
             static constexpr int32_t kNear[10] = {-11, -9, -7, -5, -3, 4, 6, 8, 10, 12};
             for (int32_t at : kNear) r[at] += f;
             r[-1] = old.pendingH + f;
-            if (sum > 64) {
+            if (reach == 1) {
                 c_ = {old.pendingG + f, f, f, f, f, old.history};
             } else {
                 r[14] += f;

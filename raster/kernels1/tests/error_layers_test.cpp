@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "error_layer_1x2.h"
 #include "error_layers.h"
 
 namespace kernels1_test {
@@ -17,8 +18,9 @@ namespace {
 
 using namespace kernels1;
 
-// kEqualFour: the four-ink form of the equal-resolution layer.
-enum class Kind { kEqual, kEqualFour, kWideOneBit, kWideTwoBit };
+// kEqualFour, kWideFour: the four-ink forms of the equal-resolution and the H = 2V two-bit layer;
+// kTall: the V = 2H layer.
+enum class Kind { kEqual, kEqualFour, kWideOneBit, kWideTwoBit, kWideFour, kTall };
 
 std::string Name(Kind kind) {
     switch (kind) {
@@ -28,6 +30,10 @@ std::string Name(Kind kind) {
             return "equal four-ink";
         case Kind::kWideOneBit:
             return "wide one-bit";
+        case Kind::kWideFour:
+            return "wide four-ink";
+        case Kind::kTall:
+            return "tall";
         default:
             return "wide two-bit";
     }
@@ -60,11 +66,21 @@ public:
             case Kind::kWideTwoBit:
                 layer_.emplace<Ht1ErrorLayer2x1<576>>(row, smallDots);
                 break;
+            case Kind::kWideFour:
+                layer_.emplace<Ht1ErrorLayer2x1<576, true>>(row, smallDots);
+                break;
+            case Kind::kTall:
+                layer_.emplace<Ht1ErrorLayer1x2>(row, smallDots);
+                break;
         }
     }
 
     uint32_t Step(const int32_t a[4], uint32_t random, uint32_t occupied = 0, int32_t x = kX) {
         return std::visit([&](auto& l) { return l.Step(x, a, occupied, random, curve_); }, layer_);
+    }
+    // The positions of the last step's dots that take the layer's code.
+    uint32_t Marks(uint32_t dots, uint32_t occupied) {
+        return std::visit([&](auto& l) { return l.Marks(dots, occupied); }, layer_);
     }
     Ht1ErrorCarry& carry() {
         return std::visit([](auto& l) -> Ht1ErrorCarry& { return l.carry(); }, layer_);
@@ -83,8 +99,9 @@ public:
 private:
     std::vector<int32_t> row_;
     int32_t curve_[256];
-    std::variant<Ht1ErrorLayer1x1, Ht1ErrorLayer1x1Ink4, Ht1ErrorLayer2x1<575>, Ht1ErrorLayer2x1<576>> layer_{
-        std::in_place_type<Ht1ErrorLayer1x1>, nullptr, false};
+    std::variant<Ht1ErrorLayer1x1, Ht1ErrorLayer1x1Ink4, Ht1ErrorLayer2x1<575>, Ht1ErrorLayer2x1<576>,
+                 Ht1ErrorLayer2x1<576, true>, Ht1ErrorLayer1x2>
+        layer_{std::in_place_type<Ht1ErrorLayer1x1>, nullptr, false};
 };
 
 // Four amounts with the given sum, the last one taking the remainder.
@@ -108,6 +125,10 @@ TEST(ErrorLayer, EveryRegimePassesTheWholeErrorOn) {
         {Kind::kWideOneBit, {0,    1,    64,   65,   128,  129,  320,  321,   575,   576,   832,  833,
                              1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
         {Kind::kWideTwoBit, {1, 64, 65, 128, 129, 320, 321, 576, 577, 832, 833, 2561, 3073, 16320}},
+        {Kind::kWideFour, {0,    1,    64,   65,   128,  129,  320,  321,   576,   577,   832,  833,
+                           1600, 1601, 2560, 2561, 3072, 3073, 6529, 11520, 11521, 16319, 16320}},
+        {Kind::kTall, {0,    1,    128,  129,  384,  385,  832,   833,   1280,  1281,
+                       2048, 2049, 2688, 2689, 6528, 6529, 11520, 11521, 16319, 16320}},
     };
     enum Input { kE0, kE1, kCarryE, kCarryF, kPendingA, kPendingH, kPendingG };
     for (const auto& regime : regimes) {
@@ -148,13 +169,32 @@ TEST(ErrorLayer, OccupiedPositionsCountOnceAgainstTheBlock) {
         int32_t sum;
         int32_t counted[2];  // 4080s taken beyond the dots returned, with error coming in +, -
     } cases[] = {
-        {Kind::kEqual, true, 200, {1, 1}},       {Kind::kEqual, false, 200, {0, 0}},
-        {Kind::kEqual, false, 384, {0, 0}},      {Kind::kEqual, false, 385, {1, 1}},
-        {Kind::kEqual, true, 500, {1, 1}},       {Kind::kEqual, false, 2000, {0, 0}},
-        {Kind::kEqualFour, true, 200, {1, 1}},   {Kind::kEqualFour, false, 200, {0, 0}},
-        {Kind::kEqualFour, false, 385, {1, 1}},  {Kind::kEqualFour, false, 2000, {0, 0}},
-        {Kind::kWideTwoBit, true, 300, {1, 1}},  {Kind::kWideTwoBit, false, 300, {0, 0}},
-        {Kind::kWideTwoBit, false, 700, {0, 1}}, {Kind::kWideTwoBit, true, 4000, {0, 0}},
+        {Kind::kEqual, true, 200, {1, 1}},
+        {Kind::kEqual, false, 200, {0, 0}},
+        {Kind::kEqual, false, 384, {0, 0}},
+        {Kind::kEqual, false, 385, {1, 1}},
+        {Kind::kEqual, true, 500, {1, 1}},
+        {Kind::kEqual, false, 2000, {0, 0}},
+        {Kind::kEqualFour, true, 200, {1, 1}},
+        {Kind::kEqualFour, false, 200, {0, 0}},
+        {Kind::kEqualFour, false, 385, {1, 1}},
+        {Kind::kEqualFour, false, 2000, {0, 0}},
+        {Kind::kWideTwoBit, true, 300, {1, 1}},
+        {Kind::kWideTwoBit, false, 300, {0, 0}},
+        {Kind::kWideTwoBit, false, 700, {0, 1}},
+        {Kind::kWideTwoBit, true, 4000, {0, 0}},
+        {Kind::kWideFour, true, 300, {1, 1}},
+        {Kind::kWideFour, false, 300, {0, 0}},
+        {Kind::kWideFour, false, 700, {0, 1}},
+        {Kind::kWideFour, true, 700, {0, 1}},
+        // Only the medium layer takes 4080 off, from 385 to 1280.
+        {Kind::kTall, true, 200, {0, 0}},
+        {Kind::kTall, false, 384, {0, 0}},
+        {Kind::kTall, false, 385, {1, 1}},
+        {Kind::kTall, true, 500, {0, 0}},
+        {Kind::kTall, false, 1280, {0, 1}},
+        {Kind::kTall, true, 1280, {0, 0}},
+        {Kind::kTall, false, 2000, {0, 0}},
     };
     for (const auto& c : cases) {
         for (int32_t sign = 0; sign < 2; ++sign) {
@@ -326,6 +366,10 @@ TEST(ErrorLayer, DistributionsChangeExactlyAtTheRegimeEdges) {
         {Kind::kEqual, 0x10u, {64, 128, 384, 768}},  // a dot at P0 spreads as one at P2
         {Kind::kEqualFour, 0x12u, {64, 128, 384, 576, 768, 1536, 3392, 16319}},
         {Kind::kEqualFour, 0x10u, {128, 384, 768}},  // a dot at P0: sums 1-128 spread alike
+        {Kind::kWideFour, 0x12u, {64, 128, 320, 576, 832, 2560, 3072, 16319}},
+        {Kind::kWideFour, 0x10u, {128, 320, 576}},  // a dot at P0: sums 1-128 spread alike
+        {Kind::kTall, 0x12u, {128, 384, 832, 1280, 2048, 6528, 11520, 16319}},
+        {Kind::kTall, 0x10u, {384, 832}},  // a dot at P0 spreads alike from 1 to 832
     };
     for (const auto& c : cases) {
         for (int32_t n : c.edges) {
@@ -358,7 +402,10 @@ bool Raised(Kind kind, int32_t sum, int32_t k, int32_t bit) {
     }
     // Random 0x10: no jitter, a boost of 704; the four-ink layer takes 0x14 (a boost of 832), since
     // its middle blocks raise a threshold only when random bit 1 or 2 is set.
-    const uint32_t random = kind == Kind::kEqualFour ? 0x14u : 0x10u;
+    // The V = 2H layer takes 0x1C: random bits 2 and 3 open its gates, bits 0 and 1 add nothing.
+    const uint32_t random = kind == Kind::kEqualFour || kind == Kind::kWideFour ? 0x14u
+                            : kind == Kind::kTall                               ? 0x1Cu
+                                                                                : 0x10u;
     layer.E(0) = k == 0 ? th + 1 - a[0] : -a[0];
     layer.E(1) = k == 1 ? th + 1 - a[1] : k > 1 ? -a[1] : 0;
     layer.carry().carryE = k == 2 ? th + 1 - a[2] : k > 2 ? -a[2] : 0;
@@ -414,6 +461,23 @@ TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
         {Kind::kWideTwoBit, 577, {0x333, 0x222, 0x444, 0x888}},
         {Kind::kWideTwoBit, 833, {0x33333, 0x222, 0x444, 0x88888}},
         {Kind::kWideTwoBit, 10241, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kWideFour, 577, {0x11111, 0x22222, 0x44444, 0x88888}},
+        {Kind::kWideFour, 832, {0x11111, 0x22222, 0x44444, 0x88888}},
+        {Kind::kWideFour, 833, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kWideFour, 1600, {0x33333, 0x222, 0x444, 0x88888}},
+        {Kind::kWideFour, 1601, {0x333, 0x222, 0x444, 0x888}},
+        {Kind::kWideFour, 2561, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kWideFour, 3073, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kWideFour, 6529, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kWideFour, 11520, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kWideFour, 11521, {0x111, 0x22, 0x44, 0x88}},
+        {Kind::kTall, 833, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kTall, 1281, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kTall, 2049, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kTall, 2688, {0x111, 0x222, 0x444, 0x888}},
+        {Kind::kTall, 2689, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kTall, 6529, {0x11, 0x22, 0x44, 0x88}},
+        {Kind::kTall, 11521, {0x11, 0x22, 0x44, 0x88}},
     };
     for (const auto& c : cases) {
         for (int32_t k = 0; k < 4; ++k) {
@@ -423,9 +487,11 @@ TEST(ErrorLayer, HistoryMasksFollowTheBlockSum) {
     }
 }
 
-// The four-ink layer's middle blocks (769-3392) raise a threshold by the history only when random
-// bit 1 or 2 is set; its dense blocks and every block of the eight-ink layer always do.
-TEST(ErrorLayer, FourInkMiddleBlocksRaiseOnlyOnRandomBitsOneAndTwo) {
+// The four-ink layers' middle blocks (769-3392 at equal resolutions, 577-3072 at H = 2V) and the
+// V = 2H layer's blocks up to 2048 raise a threshold by the history only when random bit 1 or 2 is
+// set; the V = 2H layer's blocks of 2049-2688 only when bit 2 or 3 is. Denser blocks and every block
+// of the eight-ink layers always do.
+TEST(ErrorLayer, MiddleBlocksRaiseTheirThresholdsOnRandomBits) {
     const struct {
         Kind kind;
         int32_t sum;
@@ -436,6 +502,14 @@ TEST(ErrorLayer, FourInkMiddleBlocksRaiseOnlyOnRandomBitsOneAndTwo) {
         {Kind::kEqualFour, 1000, 0x14u, true},  {Kind::kEqualFour, 3000, 0x18u, false},
         {Kind::kEqualFour, 3000, 0x16u, true},  {Kind::kEqualFour, 4000, 0x10u, true},
         {Kind::kEqual, 1000, 0x10u, true},      {Kind::kEqual, 3000, 0x18u, true},
+        {Kind::kWideFour, 700, 0x10u, false},   {Kind::kWideFour, 700, 0x14u, true},
+        {Kind::kWideFour, 3072, 0x18u, false},  {Kind::kWideFour, 3072, 0x12u, true},
+        {Kind::kWideFour, 3076, 0x10u, true},   {Kind::kWideTwoBit, 700, 0x10u, true},
+        {Kind::kTall, 1000, 0x18u, false},      {Kind::kTall, 1000, 0x14u, true},
+        {Kind::kTall, 2048, 0x10u, false},      {Kind::kTall, 2048, 0x12u, true},
+        {Kind::kTall, 2688, 0x12u, false},      {Kind::kTall, 2688, 0x14u, true},
+        {Kind::kTall, 2688, 0x18u, true},       {Kind::kTall, 2692, 0x10u, true},
+        {Kind::kTall, 8000, 0x10u, true},
     };
     for (const auto& c : cases) {
         Layer layer(c.kind);
@@ -449,7 +523,8 @@ TEST(ErrorLayer, FourInkMiddleBlocksRaiseOnlyOnRandomBitsOneAndTwo) {
 
 // Each per-dot block shifts its four dot flags into the history; single-dot and empty blocks leave it.
 TEST(ErrorLayer, HistoryKeepsOneNibbleForEachPerDotBlock) {
-    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit, Kind::kWideFour,
+                      Kind::kTall}) {
         Layer layer(kind);
         const int32_t dense[4] = {1000, 1000, 1000, 1000};
         const int32_t light[4] = {50, 50, 50, 50};
@@ -484,7 +559,8 @@ TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
         int32_t jitter, boost;
     } cases[] = {{0x00, 0, 192}, {0x01, 4, 224},   {0x0F, 60, 672},
                  {0x10, 0, 704}, {0x1F, 60, 1184}, {0xF3, 12, 800}};
-    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit}) {
+    for (Kind kind : {Kind::kEqual, Kind::kEqualFour, Kind::kWideOneBit, Kind::kWideTwoBit, Kind::kWideFour,
+                      Kind::kTall}) {
         for (const auto& c : cases) {
             for (int32_t over : {0, 1}) {
                 const std::string where = Name(kind) + " random " + std::to_string(c.random);
@@ -504,14 +580,15 @@ TEST(ErrorLayer, JitterAndBoostComeFromTheLowBitsOfTheRandomWord) {
     }
 }
 
-// Empty blocks pass the incoming error on; after five (equal resolutions) or seven (H = 2V) in a
-// row, the next one writes 0 to R[x-2] and R[x-1] and drops the pending values and carries. A
+// Empty blocks pass the incoming error on; after five (equal resolutions), seven (H = 2V) or four
+// (V = 2H) in a row, the next one writes 0 to R[x-2] and R[x-1] and drops the pending values and carries. A
 // block with ink, even the least a block can hold, starts the count again.
 TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     const struct {
         Kind kind;
         int32_t passes;
-    } cases[] = {{Kind::kEqual, 5}, {Kind::kEqualFour, 5}, {Kind::kWideOneBit, 7}, {Kind::kWideTwoBit, 7}};
+    } cases[] = {{Kind::kEqual, 5},      {Kind::kEqualFour, 5}, {Kind::kWideOneBit, 7},
+                 {Kind::kWideTwoBit, 7}, {Kind::kWideFour, 7},  {Kind::kTall, 4}};
     const int32_t none[4] = {0, 0, 0, 0};
     const int32_t ink[4] = {300, 300, 300, 300};
     const int32_t faint[4] = {0, 0, 1, 0};
@@ -537,6 +614,80 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
             layer.Step(round == 0 ? ink : faint, 0x12u, 0, x);
             x += 2;
         }
+    }
+}
+
+// The V = 2H layer's blocks of 833-1280 raise the threshold of P0 by a further 1920 when random
+// bit 0 is set, and that of P1 when bit 1 is, on top of the boost (768 for 0x12, 800 for 0x13, 896
+// for 0x16). P0's value lies `over` above the plain threshold; P0 and P1 have a dot in the history.
+TEST(ErrorLayer, TallMiddleLightBlocksRaiseP0AndP1Further) {
+    const struct {
+        uint32_t random;
+        int32_t over;
+        bool dot;
+    } cases[] = {
+        {0x12u, 769, true}, {0x12u, 768, false}, {0x13u, 801, false}, {0x13u, 2721, true}, {0x16u, 897, true},
+    };
+    for (const auto& c : cases) {
+        Layer layer(Kind::kTall);
+        layer.carry().history = 0x3;
+        const int32_t a[4] = {250, 250, 250, 250};
+        layer.E(0) = Threshold(1000) + c.over - a[0];
+        EXPECT_EQ((layer.Step(a, c.random) & 1u) != 0, c.dot) << "random " << c.random << " over " << c.over;
+    }
+}
+
+// A single dot of the H = 2V layers reaches by the block sum: 1-64 from R[x-11] to R[x+16], 65-128
+// to R[x+12], 129-320 from R[x-7], 321 up from R[x-5]. The four-ink layer's dot at P0 reaches one
+// band farther.
+TEST(ErrorLayer, WideSingleDotReachesByBlockSumAndFourInkDotPosition) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        uint32_t random;
+        int32_t reach;
+    } cases[] = {
+        {Kind::kWideFour, 64, 0x1u, 0},    {Kind::kWideFour, 64, 0x0u, 0},
+        {Kind::kWideFour, 100, 0x2u, 1},   {Kind::kWideFour, 100, 0x0u, 0},
+        {Kind::kWideFour, 300, 0x3u, 2},   {Kind::kWideFour, 300, 0x0u, 1},
+        {Kind::kWideFour, 500, 0x1u, 3},   {Kind::kWideFour, 500, 0x0u, 2},
+        {Kind::kWideTwoBit, 100, 0x0u, 1}, {Kind::kWideTwoBit, 500, 0x0u, 3},
+        {Kind::kWideOneBit, 300, 0x0u, 2},
+    };
+    for (const auto& c : cases) {
+        Layer layer(c.kind);
+        layer.E(0) = 1 << 20;
+        int32_t a[4];
+        Amounts(c.sum, a);
+        const std::string where =
+            Name(c.kind) + " sum " + std::to_string(c.sum) + " d " + std::to_string(c.random);
+        ASSERT_EQ(layer.Step(a, c.random), 1u << c.random) << where;
+        EXPECT_EQ(layer.E(16) != 0, c.reach == 0) << where;
+        EXPECT_EQ(layer.E(-11) != 0, c.reach <= 1) << where;
+        EXPECT_EQ(layer.E(-7) != 0, c.reach <= 2) << where;
+        EXPECT_EQ(layer.E(-5) != 0, true) << where;
+    }
+}
+
+// Which of a step's dots take the layer's code where P1 holds a larger dot: the V = 2H layer marks
+// every dot up to 1280 and in a full block (a small dot on a medium one makes a large one) and
+// counts the larger dot without marking it from 1281 on; the other layers never mark over it.
+TEST(ErrorLayer, DotsOverALargerDotTakeTheCodeOnlyWhereTheLayerMarksOver) {
+    const struct {
+        Kind kind;
+        int32_t sum;
+        uint32_t marks;
+    } cases[] = {
+        {Kind::kTall, 200, 0xF},       {Kind::kTall, 1280, 0xF},    {Kind::kTall, 1281, 0xD},
+        {Kind::kTall, 16320, 0xF},     {Kind::kWideFour, 200, 0xD}, {Kind::kWideFour, 700, 0xD},
+        {Kind::kWideFour, 16320, 0xD}, {Kind::kEqual, 200, 0xD},
+    };
+    for (const auto& c : cases) {
+        Layer layer(c.kind, true);
+        int32_t a[4];
+        Amounts(c.sum, a);
+        layer.Step(a, 0x12u, 0x2u);
+        EXPECT_EQ(layer.Marks(0xF, 0x2u), c.marks) << Name(c.kind) << " sum " << c.sum;
     }
 }
 

@@ -1,4 +1,4 @@
-// Behaviour of the three eight-ink band kernels on whole bands and patches.
+// Behaviour of every method-1 band kernel on whole bands and patches.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,9 @@ BandInput Gradient(int32_t width, int32_t y) {
 // Over a flat patch each plane prints each dot size in the share its level asks: any dot t0,
 // medium or large t1, large t2 (out of 4080). The matrix holds every threshold once per tile, so a
 // screened plane lands within 0.4 percent; a diffused plane passes its error on and, apart from the
-// error still in the rows at the patch's end, lands within 0.5 percent on 512 x 64 dots.
+// error still in the rows at the patch's end, lands within 0.5 percent on 512 x 64 dots. Where the
+// small layer marks its dots without looking at the medium ones, a small dot falls on a medium one
+// by chance and the positions with any dot make up t0 + t1 (1 - t0 / 4080).
 TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
     const bool twoBit = GetParam().bits == 2;
     struct Level {
@@ -64,7 +66,13 @@ TEST_P(GroupTest, FlatPatchGivesEachDotSizeInTheShareItsLevelAsks) {
                 const bool diffused = GetParam().Diffused(mode, p);
                 const double tolerance = diffused ? 0.005 : 0.004;
                 const double* s = shares.share[p];
-                if (twoBit) {
+                if (twoBit && diffused && 4 * level.t0 <= GetParam().smallOverMediumTo) {
+                    // The small layer places its share on its own, partly on medium dots.
+                    EXPECT_NEAR(s[1] + s[2] + s[3], (level.t0 + level.t1 * (1 - level.t0 / 4080.0)) / 4080.0,
+                                tolerance)
+                        << "plane " << p;
+                    EXPECT_NEAR(s[2] + s[3], level.t1 / 4080.0, tolerance) << "plane " << p;
+                } else if (twoBit) {
                     EXPECT_NEAR(s[1] + s[2] + s[3], level.t0 / 4080.0, tolerance) << "plane " << p;
                     EXPECT_NEAR(s[2] + s[3], level.t1 / 4080.0, tolerance) << "plane " << p;
                     EXPECT_NEAR(s[3], level.t2 / 4080.0, tolerance) << "plane " << p;
@@ -235,6 +243,31 @@ TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
         }
     }
     EXPECT_EQ(t.Run(GetParam().root, 2, in, 2, 60, 0, 2), 768);
+}
+
+// The error rows of the diffused planes carry from band to band: a band two lines on clears nothing,
+// a jump of more than two lines clears the whole error block. The later bands cover two columns, so
+// the entries from column 20 on keep what the first band left, or 0.
+TEST_P(GroupTest, ALineJumpOfMoreThanTwoClearsTheErrorRows) {
+    const Group& g = GetParam();
+    if (g.diffused.empty()) GTEST_SKIP() << "nothing diffused";
+    auto rows = [&](TestState& t) {
+        std::vector<int32_t> out;
+        for (int32_t p : g.diffused) {
+            out.insert(out.end(), t.ErrorRowA(p) + 20, t.ErrorRowA(p) + 60);
+            out.insert(out.end(), t.ErrorRowB(p) + 20, t.ErrorRowB(p) + 60);
+        }
+        return out;
+    };
+    TestState t = Make(64, 1);
+    t.SetGradientGrid();
+    ASSERT_EQ(t.Run(g.root, 0, Gradient(64, 0), 0, 64, 0, 2), 0);
+    const std::vector<int32_t> left = rows(t);
+    EXPECT_NE(left, std::vector<int32_t>(left.size(), 0));
+    ASSERT_EQ(t.Run(g.root, 2, Gradient(64, 2), 0, 2, 0, 2), 0);
+    EXPECT_EQ(rows(t), left);
+    ASSERT_EQ(t.Run(g.root, 5, Gradient(64, 5), 0, 2, 0, 2), 0);
+    EXPECT_EQ(rows(t), std::vector<int32_t>(left.size(), 0));
 }
 
 TEST_P(GroupTest, LineOutsideTheLineZonesIsRefusedAndWritesNothing) {

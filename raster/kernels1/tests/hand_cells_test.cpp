@@ -14,7 +14,9 @@ namespace {
 
 using kernels1::Ht1Band1Bit2x1Ink8;
 using kernels1::Ht1Band2Bit1x1Ink8;
+using kernels1::Ht1Band2Bit1x2Ink8;
 using kernels1::Ht1Band2Bit2x1Ink8;
+using kernels1::Ht1Band2Bit4x1Ink8;
 
 // A 2 x 2 matrix with no channel shifts: every step reads P0 = 500, P2 = 1500, P1 = 2500, P3 = 3000
 // (rows stored in interleaved pairs: row 0 col 0, row 1 col 0, row 0 col 1, row 1 col 1).
@@ -57,7 +59,7 @@ TEST(HandCells, OneBitScreeningSetsADotBelowT2) {
 // The diffused planes take their large dots from the matrix too, one sample block a step: with
 // t2 = 2000 every step sets code 3 at P0 (500) and P2 (1500) and leaves P1 and P3 to the layers.
 TEST(HandCells, DiffusedPlanesTakeLargeDotsFromTheMatrixEveryStep) {
-    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8}) {
+    for (BandRoot root : {Ht1Band2Bit1x1Ink8, Ht1Band2Bit2x1Ink8, Ht1Band2Bit1x2Ink8, Ht1Band2Bit4x1Ink8}) {
         TestState t(16, kRatioEqual, 2, 1);
         RunOnTinyMatrix(t, root, 8, 2000, 2000, 2000);
         for (int32_t p = 4; p <= 6; ++p) {
@@ -239,16 +241,21 @@ TEST(WideKernels, SingleDotBlocksEndAt575ForOneBitAnd576ForTwoBits) {
     }
 }
 
-// The diffused planes draw in the order 4, 5, 6, each its first word at its first step with ink:
-// words whose dot position (r AND 3) differs put each plane's dot where its own word says.
+// The diffused planes draw in the order 4, 5, 6, each its first word at its first step with ink (or
+// at entry, where its layers shift it before use): words whose dot position (r AND 3) differs put
+// each plane's dot where its own word says. At V = 2H the small layer's dot lands on the medium one.
 TEST(DiffusedPlanes, DrawInPlaneOrderFourFiveSix) {
     const struct {
         BandRoot root;
         Ht1RatioMode ratio;
         int32_t bits;
-    } groups[] = {{Ht1Band2Bit1x1Ink8, kRatioEqual, 2},
-                  {Ht1Band1Bit2x1Ink8, kRatioHDouble, 1},
-                  {Ht1Band2Bit2x1Ink8, kRatioHDouble, 2}};
+        bool atEntry;  // the planes draw their word at entry
+        int32_t code;
+    } groups[] = {{Ht1Band2Bit1x1Ink8, kRatioEqual, 2, false, 2},
+                  {Ht1Band1Bit2x1Ink8, kRatioHDouble, 1, false, 1},
+                  {Ht1Band2Bit2x1Ink8, kRatioHDouble, 2, false, 2},
+                  {Ht1Band2Bit1x2Ink8, kRatioVDouble, 2, true, 3},
+                  {Ht1Band2Bit4x1Ink8, kRatioHQuad, 2, false, 2}};
     for (const auto& g : groups) {
         TestState t(16, g.ratio, g.bits, 1);
         const uint8_t levels[8] = {0, 0, 0, 0, 100, 100, 100, 0};
@@ -256,10 +263,15 @@ TEST(DiffusedPlanes, DrawInPlaneOrderFourFiveSix) {
         for (int32_t slot = 4; slot <= 6; ++slot) t.SetLevel(slot, 100, 50, 50, g.bits == 1 ? 50 : 0);
         t.SetCurve(100);
         // Prologue noise, input stage, then planes 4, 5, 6: dots at P1 (line 0), P2, P3 (line 1).
-        t.InjectRandom({0x80000000u, 0x80000000u, 0x11u, 0x12u, 0x13u});
+        if (g.atEntry) {
+            // Each layer shifts the word before use: both layers put their dot at the same place.
+            t.InjectRandom({0x80000000u, 0x80000000u, 0x110u, 0x220u, 0x330u});
+        } else {
+            t.InjectRandom({0x80000000u, 0x80000000u, 0x11u, 0x12u, 0x13u});
+        }
         ASSERT_EQ(t.Run(g.root, 0, BandInput::Flat(16, 50, 50, 50), 0, 2, 0, 2), 0);
         EXPECT_EQ(t.randomDraws(), 5);
-        const int32_t code = g.bits == 1 ? 1 : 2;
+        const int32_t code = g.code;
         EXPECT_EQ(t.Dot(0, 4, 1), code);
         EXPECT_EQ(t.Dot(1, 5, 0), code);
         EXPECT_EQ(t.Dot(1, 6, 1), code);

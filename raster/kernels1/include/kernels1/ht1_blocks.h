@@ -189,8 +189,16 @@ void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* me
 void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 // H = 2V, one bit.
 void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row);
-// H = 2V, two bits: large dots from the matrix, medium and small dots diffused.
+// H = 2V, two bits: large dots from the matrix, medium and small dots diffused. The four-ink form
+// draws its first word at entry, decides its 577..832 blocks dot by dot without jitter, raises the
+// thresholds of blocks up to 3072 only on random bits 1-2, and spreads a single dot at P0 farther.
 void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+// V = 2H, two bits; draws its first word at entry. Up to 1280 a layer's dot takes the layer's code
+// whatever the position holds.
+void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+// H = 4V, two bits; returns the largest zone end met.
+int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 
 // The random words a diffused plane will take, in order, into out (room for 1 + layers x steps);
 // returns their count. Takes them from the generator exactly as the plane's routine would.

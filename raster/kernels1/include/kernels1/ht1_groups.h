@@ -16,9 +16,17 @@ int32_t Ht1Band1Bit1x1Ink8(Ht1State* state);
 // Two bits per dot, equal resolutions; planes 0-1 (four inks) or 4-6 diffused in halftone mode 1.
 int32_t Ht1Band2Bit1x1Ink4(Ht1State* state);
 int32_t Ht1Band2Bit1x1Ink8(Ht1State* state);
-// One bit per dot, H = 2V; planes 4-6 diffused in halftone mode 1.
+// Two bits per dot, V = 2H; planes 0-1 (four inks) or 4-6 diffused in halftone mode 1.
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* state);
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* state);
+// One bit per dot, H = 2V; planes 0-1 (four inks) or 4-6 diffused in halftone mode 1.
+int32_t Ht1Band1Bit2x1Ink4(Ht1State* state);
 int32_t Ht1Band1Bit2x1Ink8(Ht1State* state);
-// Two bits per dot, H = 2V; planes 4-6 diffused in halftone mode 1.
+// Two bits per dot, H = 2V; planes 0-1 (four inks) or 4-6 diffused in halftone mode 1.
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* state);
 int32_t Ht1Band2Bit2x1Ink8(Ht1State* state);
+// Two bits per dot, H = 4V; planes 0-1 (four inks) or 4-6 diffused in halftone mode 1.
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* state);
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* state);
 
 }  // namespace kernels1
