@@ -283,38 +283,48 @@ protected:
     }
 };
 
-TEST_F(BundledChartPrintTest, RampsLieUnderTheirOwnInkAndTheEyeReadsThem) {
-    uint32_t job = 0;
-    for (const char* printer : {"ORVEX Lumino 7100", "ORVEX Lumino 4000", "ORVEX Lumino 9500"}) {
-        SCOPED_TRACE(printer);
-        ++job;
-        // The printer's own queue, model and calibration entry.
-        const std::string queue = std::string("Sim ") + printer;
-        ASSERT_EQ(platform::spooler::AddPrinter(
-                      {queue, printer, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
-                  platform::spooler::kSuccess);
-        context_.model = models_->GetModelIndex(printer);
-        for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
-        label_.model = context_.model;
-        services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
-                                          [](uint16_t, uint16_t, int) { return 60; });
-        print_.chart = context_;
-        print_.chart.chartRoad = &services_;
-        print_.currentPrinter = queue;
-        print_.currentDriver = printer;
-        LIST_DATA entry = entry_;
-        StrCpyS(entry.info.driverName, sizeof entry.info.driverName, printer);
-        entries_.clear();
-        entries_.push_back(std::make_unique<LIST_DATA>(entry));
-        ui_.shown.clear();
+// One printer a test, so that the bundled printers' charts print side by side.
+class BundledChartPrintOnEachPrinter : public BundledChartPrintTest,
+                                       public ::testing::WithParamInterface<const char*> {};
 
-        ASSERT_EQ(PrintCharts(print_, 0), kTrue) << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
-        ASSERT_EQ(JobLogs(job).size(), job);
-        Sheet sheet;
-        ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
-        CheckSheet(printer, sheet);
-    }
+TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThem) {
+    const char* printer = GetParam();
+    const uint32_t job = 1;
+    // The printer's own queue, model and calibration entry.
+    const std::string queue = std::string("Sim ") + printer;
+    ASSERT_EQ(platform::spooler::AddPrinter(
+                  {queue, printer, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
+              platform::spooler::kSuccess);
+    context_.model = models_->GetModelIndex(printer);
+    for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
+    label_.model = context_.model;
+    services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
+                                      [](uint16_t, uint16_t, int) { return 60; });
+    print_.chart = context_;
+    print_.chart.chartRoad = &services_;
+    print_.currentPrinter = queue;
+    print_.currentDriver = printer;
+    LIST_DATA entry = entry_;
+    StrCpyS(entry.info.driverName, sizeof entry.info.driverName, printer);
+    entries_.clear();
+    entries_.push_back(std::make_unique<LIST_DATA>(entry));
+    ui_.shown.clear();
+
+    ASSERT_EQ(PrintCharts(print_, 0), kTrue) << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
+    ASSERT_EQ(JobLogs(job).size(), job);
+    Sheet sheet;
+    ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
+    CheckSheet(printer, sheet);
 }
+
+INSTANTIATE_TEST_SUITE_P(BundledPrinters, BundledChartPrintOnEachPrinter,
+                         ::testing::Values("ORVEX Lumino 7100", "ORVEX Lumino 4000", "ORVEX Lumino 9500"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace workflow::test
