@@ -114,7 +114,7 @@ protected:
         printer_ = {0, static_cast<uint8_t>(values.size() + 1), 0};
         printer_.insert(printer_.end(), values.begin(), values.end());
         printer_.resize(131, 0);
-        options_ = {{kCmOptionPrinterCalib, printer_.data()}};
+        options_ = {{kCmOptionPrinterCalib, printer_.data(), printer_.size()}};
         list_ = {1, options_.data()};
         cm_.optionList = &list_;
     }
@@ -162,6 +162,15 @@ TEST_F(CmCalStageTest, CasesWithoutCalibration) {
     ASSERT_EQ(Build(), kHtOk);
     EXPECT_EQ(table_->calibrated, 0);
     EXPECT_EQ(table_->levelTable.entries[0].toneMap[200], 200 * 256);
+    // Values whose count byte promises more bytes than the option carries are never read: the job
+    // prints uncalibrated, and no stage resource is asked for (the index would give 768 here).
+    resources_[991] = Bytes{};
+    for (const size_t length : {size_t{0}, size_t{2}, size_t{6}}) {
+        SetValues({9, 9, 9, 9});
+        options_[0].length = length;  // n + 3 = 7 bytes are needed
+        ASSERT_EQ(Build(), kHtOk) << length;
+        EXPECT_EQ(table_->calibrated, 0);
+    }
 }
 
 TEST_F(CmCalStageTest, RefusedData) {

@@ -171,8 +171,9 @@ int CHTSV::Prepare() {
             Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
             // The calibration file travels with its length, so the engine reads only inside it.
             calibrationData_ = {calibration_.data(), calibration_.size()};
-            options_.push_back(calib ? CmOption{profile_.calibrationOption, &calibrationData_}
-                                     : CmOption{profile_.printerDataOption, calibration_.data()});
+            options_.push_back(
+                calib ? CmOption{profile_.calibrationOption, &calibrationData_, sizeof calibrationData_}
+                      : CmOption{profile_.printerDataOption, calibration_.data(), calibration_.size()});
             optionList_ = {static_cast<int32_t>(options_.size()), options_.data()};
         }
 

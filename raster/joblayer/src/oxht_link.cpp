@@ -80,32 +80,8 @@ int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput*
     writer_ = writer;
     int result = kRasterOk;
     try {
-        int32_t next = kNoResource;
-        const int32_t created = CmNew(cmParam, htParam, 0, &next, &colour_);
-        if (created != 0) {
-            colour_ = nullptr;
-            result = EngineErrorToResult(created);
-        }
-        if (result == kRasterOk) {
-            result = LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
-                return CmSetResource(colour_, data.data(), data.size(), nextOut);
-            });
-        }
-        CmOutput* output = result == kRasterOk ? CmGetOutput(colour_) : nullptr;
-        if (result == kRasterOk && output == nullptr) result = kRasterInternal;
-        if (result == kRasterOk) {
-            CmOutput* const outputs[2] = {output, nullptr};
-            const int32_t made = HalftoneNew(htParam, outputs, 0, &next, &halftone_);
-            if (made != 0) {
-                halftone_ = nullptr;
-                result = EngineErrorToResult(made);
-            }
-        }
-        if (result == kRasterOk) {
-            result = LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
-                return HalftoneSetResource(halftone_, data.data(), data.size(), nextOut);
-            });
-        }
+        result = profile_.engine == LinkEngine::topLayer ? OpenTopLayer(cmParam, htParam)
+                                                         : OpenLibraryObjects(cmParam, htParam);
         if (result == kRasterOk) {
             // The engine reads whole pixel pairs (or more): its line is padded with no-ink pixels, and
             // the writer prints only the real width.
@@ -125,17 +101,44 @@ int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput*
     return result;
 }
 
+int COXHTLink::OpenLibraryObjects(CmParam* cmParam, HalftoneParam* htParam) {
+    int32_t next = kNoResource;
+    const int32_t created = CmNew(cmParam, htParam, 0, &next, &colour_);
+    if (created != 0) {
+        colour_ = nullptr;
+        return EngineErrorToResult(created);
+    }
+    int result = LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
+        return CmSetResource(colour_, data.data(), data.size(), nextOut);
+    });
+    if (result != kRasterOk) return result;
+    CmOutput* output = CmGetOutput(colour_);
+    if (output == nullptr) return kRasterInternal;
+    CmOutput* const outputs[2] = {output, nullptr};
+    const int32_t made = HalftoneNew(htParam, outputs, 0, &next, &halftone_);
+    if (made != 0) {
+        halftone_ = nullptr;
+        return EngineErrorToResult(made);
+    }
+    return LoadChain(next, [&](const std::vector<uint8_t>& data, int32_t* nextOut) {
+        return HalftoneSetResource(halftone_, data.data(), data.size(), nextOut);
+    });
+}
+
 int COXHTLink::Run() {
     if (input_ == nullptr || writer_ == nullptr) return kRasterInvalid;
     int done = 0;
     int result = kRasterOk;
     while ((result = ProcessBand(&done)) == kRasterOk) {
     }
+    // The page is reset whatever the band loop ended with; its failure replaces the loop's result.
+    const int reset = ResetPage();
+    if (reset != kRasterOk) return reset;
     return result == 1 ? kRasterOk : result;
 }
 
 int COXHTLink::ProcessBand(int* linesDone) {
-    if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || halftone_ == nullptr)
+    if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || !EngineReady())
         return kRasterInvalid;
     int lines = htParam_->secondOutput != 0 ? 1 : 2;
     int outputs = 2;
@@ -167,8 +170,7 @@ int COXHTLink::ProcessBand(int* linesDone) {
         in[i] = inputBuffers_[i].data();
         out[i] = outputBuffers_[i].data();
     }
-    const int32_t status = Halftone(halftone_, in, out, static_cast<int32_t>(planeBytes_), 0, enginePixels_,
-                                    0, engineLines, *linesDone, 0, 0);
+    const int32_t status = BandCall(in, out, engineLines, *linesDone);
     if (status != 0) return EngineErrorToResult(status);
     for (int i = 0; i < outputs; ++i) {
         const int written = writer_->WriteLine(outputBuffers_[i].data(), outputBuffers_[i].size());
@@ -179,6 +181,8 @@ int COXHTLink::ProcessBand(int* linesDone) {
 }
 
 int COXHTLink::Release() {
+    if (engine_ != nullptr) EngineClose(engine_);  // its status is not the link's
+    engine_ = nullptr;
     if (halftone_ != nullptr) HalftoneDelete(halftone_);
     halftone_ = nullptr;
     if (colour_ != nullptr) CmDelete(colour_);

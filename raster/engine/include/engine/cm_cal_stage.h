@@ -34,8 +34,10 @@ struct CmCalStage {
     int32_t channelColumns[kCmCalMaxChannels];
 };
 
-// Set-up: -1 in firstResource when the values are all 0; 512 when the header row has no Micro name.
-int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* printerValues, int32_t* firstResource,
+// Set-up from the option's `length` bytes (byte 1 = n + 1, the n values from byte 3): -1 in
+// firstResource and no stage when the values are all 0 or the bytes hold fewer than n + 3 (values the
+// engine cannot hold leave the job uncalibrated); 512 when the header row has no Micro name.
+int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* printerValues, size_t length, int32_t* firstResource,
                       CmCalStage** stage);
 int32_t CmCalStageSetResource(CmCalStage* stage, const uint8_t* block, size_t length, int32_t* next);
 int32_t CmCalStageFree(CmCalStage* stage);

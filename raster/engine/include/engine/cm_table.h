@@ -30,9 +30,11 @@ struct CmCalibFileData {
     size_t length;
 };
 
-// The first option of that code in the parameter record's list, or null.
+// The first option of that code in the parameter record's list, or null; the first form gives its data.
 struct CmParam;
+struct CmOption;
 const void* CmGetOption(const CmParam* param, int32_t code);
+const CmOption* CmFindOption(const CmParam* param, int32_t code);
 
 inline constexpr int32_t kCmMaxChannels = 16;
 inline constexpr int32_t kCmMaxGridSize = 64;

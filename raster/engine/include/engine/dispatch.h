@@ -48,6 +48,8 @@ struct HalftoneMethodOps {
     int32_t (*resetRandom)(void* object);
     void* (*getInfo)(void* object, int32_t* length);
     int32_t (*setBand)(void* object, const HalftoneBandLayout& layout);
+    // The finishing call after the last resource (HalftoneFinalize); null: nothing to finish.
+    int32_t (*finish)(void* object, int32_t value1, int32_t value2);
 };
 
 struct ColourEngineOps {
@@ -67,6 +69,13 @@ inline constexpr int32_t kColourEngineCount = 2;    // lookup-table, text-config
 // Indexed by method number and by engine flag.
 extern std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods;
 extern std::array<ColourEngineOps, kColourEngineCount> gColourEngines;
+
+// The method HalftoneNew gives an object, from the parameter record and the first colour output. The
+// default serves family A (method 2 for the text-configured engine, 0 for ink kinds 0 and 5, else 1);
+// a plug-in of another family installs its own rule.
+using HalftoneMethodRule = int32_t (*)(const HalftoneParam& param, const CmOutput& first);
+int32_t HtDefaultMethodRule(const HalftoneParam& param, const CmOutput& first);
+extern HalftoneMethodRule gHalftoneMethodRule;
 
 // The method-1 kernel groups, one per bits per dot, resolution ratio and ink count (four or eight).
 // The kernels live above the engine, so the program that links them installs them here; a group

@@ -35,9 +35,12 @@ struct HalftoneParam {
 };
 static_assert(sizeof(HalftoneParam) == 80);
 
+// An option of the colour-option list: its code, its data and the number of bytes at data, so that an
+// engine never reads past what the caller holds (0: the caller gave no bytes).
 struct CmOption {
     int32_t code;
     const void* data;
+    size_t length = 0;
 };
 struct CmOptionList {
     int32_t count;
@@ -119,5 +122,8 @@ int32_t HalftoneSetBand(HalftoneObject* object, int32_t hRes, int32_t vRes, int3
                         int32_t reserved1, int32_t lineCapacity, int32_t mode, int32_t reserved2,
                         int32_t inputKind);
 int32_t HalftoneSetOption(HalftoneObject* object, int32_t option1, int32_t option2);
+// The finishing call after the last halftone resource, with the two finishing values of the engine's
+// parameters: 0 for a null object, 1 for an unknown method, else the method's own result.
+int32_t HalftoneFinalize(HalftoneObject* object, int32_t value1, int32_t value2);
 
 }  // extern "C"

@@ -73,6 +73,11 @@ int32_t Ht1ResampleColourTable(Ht1Object* object, int32_t table);
 // Native words in place of the resampled channel bytes: one word a node for four inks, two else.
 void Ht1UnpackGrid(uint8_t* grid, int32_t nodeBytes, int32_t inkCount);
 int32_t Ht1LoadMatrix(Ht1State* state, HtBuffer* samples, const uint8_t* block, size_t length);
+// The columns x rows 16-bit samples of a matrix resource into out (columns x rows + 2 entries): in
+// order when straight (the two samples after them as stored), else with the two rows of each pair
+// interleaved sample by sample and the first two samples repeated after the last. The caller has
+// checked that the stored samples lie inside the block.
+void Ht1ReadMatrixSamples(const uint8_t* in, int32_t columns, int32_t rows, bool straight, int16_t* out);
 int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels, int32_t inkSetType, int32_t bits);
 // Error lines and dot-history buffers for the state's line width (buffer records 2 and 4).
 int32_t Ht1AllocLineBuffers(Ht1Object* object);

@@ -21,6 +21,8 @@ int32_t MemOpenLog(const char* path);
 // Arms the failure of the n-th call (from 0) of "alloc", "lock", "unlock" or "free" since MemInit;
 // "clear" disarms all four. 1 for a known name, 0 otherwise.
 int32_t MemSetUserError(const char* kind, int32_t callNumber);
+// Blocks of this job still allocated (not yet freed, or left by a failed allocation).
+int32_t MemLiveCount();
 
 inline constexpr int32_t kMemHandleXor = 0x5ac3;
 inline constexpr int32_t kMemSlotCount = 255;

@@ -390,10 +390,12 @@ int32_t CmCalPositionInCurve(const double reference[256], double corrected) {
     return b * 256 + static_cast<int32_t>(std::lround(fraction));
 }
 
-int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* values, int32_t* firstResource, CmCalStage** out) {
+int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* values, size_t length, int32_t* firstResource,
+                      CmCalStage** out) {
     *out = nullptr;
     *firstResource = kNoResource;
     if (engine->micro[0] == 0) return kHtBadArgument;
+    if (length < 3 || length < static_cast<size_t>(values[1]) + 2) return kHtOk;
     const int32_t count = values[1] - 1;
     if (count < 1 || count > 128) return kHtBadData;
     bool any = false;

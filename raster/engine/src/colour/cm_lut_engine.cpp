@@ -141,10 +141,11 @@ int32_t ReadLevelTable(CmLutEngine* engine, const uint8_t* block, size_t length,
     }
     if (engine->stageColumn == kNoResource) return kHtOk;
     int32_t first = kNoResource;
-    const auto* printerValues =
-        static_cast<const uint8_t*>(CmGetOption(&engine->cmParam, kCmOptionPrinterCalib));
-    const int32_t created = printerValues ? CmCalStageNew(engine, printerValues, &first, &engine->calStage)
-                                          : CmInkStageNew(engine, &first, &engine->inkStage);
+    const CmOption* printerValues = CmFindOption(&engine->cmParam, kCmOptionPrinterCalib);
+    const int32_t created = printerValues && printerValues->data
+                                ? CmCalStageNew(engine, static_cast<const uint8_t*>(printerValues->data),
+                                                printerValues->length, &first, &engine->calStage)
+                                : CmInkStageNew(engine, &first, &engine->inkStage);
     if (created != kHtOk) return kHtBadArgument;
     if (engine->inkStage || engine->calStage) {
         engine->step = kCmStepStage;
@@ -222,13 +223,18 @@ void Release(MemHandle* handle, int32_t* first) {
 
 }  // namespace
 
-const void* CmGetOption(const CmParam* param, int32_t code) {
+const CmOption* CmFindOption(const CmParam* param, int32_t code) {
     if (!param || !param->optionList || !param->optionList->entries) return nullptr;
     const CmOptionList& list = *param->optionList;
     for (int32_t i = 0; i < list.count; ++i) {
-        if (list.entries[i].code == code) return list.entries[i].data;
+        if (list.entries[i].code == code) return &list.entries[i];
     }
     return nullptr;
+}
+
+const void* CmGetOption(const CmParam* param, int32_t code) {
+    const CmOption* option = CmFindOption(param, code);
+    return option ? option->data : nullptr;
 }
 
 int32_t CmLutNew(const CmParam* cmParam, const HalftoneParam* param, int32_t, int32_t* nextResource,

@@ -68,14 +68,6 @@ int32_t FeedResource(const void* block, size_t length, Dispatch dispatch) {
     return status == kHtOk ? deleted : status;
 }
 
-// The method of a halftone object: the text-configured engine's output takes method 2, an ink kind
-// other than 0 and 5 method 1, the rest method 0.
-int32_t ChooseMethod(const HalftoneParam& param, const CmOutput& first) {
-    if (first.engineFlag == kCmEngineTextConfigured) return 2;
-    if (param.inkSetType != 0 && param.inkSetType != 5) return 1;
-    return 0;
-}
-
 // The type of an information block: the tag (1 or 2) of its grid entry; 0 when it has none. Entries
 // are {32-bit tag, 32-bit length, data}, the list ending with tag 0.
 int32_t InfoBlockType(const uint8_t* info, size_t length) {
@@ -92,6 +84,14 @@ int32_t InfoBlockType(const uint8_t* info, size_t length) {
 }
 
 }  // namespace
+
+int32_t HtDefaultMethodRule(const HalftoneParam& param, const CmOutput& first) {
+    if (first.engineFlag == kCmEngineTextConfigured) return 2;
+    if (param.inkSetType != 0 && param.inkSetType != 5) return 1;
+    return 0;
+}
+
+HalftoneMethodRule gHalftoneMethodRule = HtDefaultMethodRule;
 
 extern "C" {
 
@@ -170,7 +170,7 @@ int32_t HalftoneNew(const HalftoneParam* param, CmOutput* const outputs[2], int3
     HalftoneObject* record = nullptr;
     int32_t status = NewRecord(&record);
     if (status != kHtOk) return status;
-    record->method = ChooseMethod(*param, *outputs[0]);
+    record->method = gHalftoneMethodRule(*param, *outputs[0]);
     const HalftoneMethodOps* ops = MethodOps(record->method);
     status = ops->create ? ops->create(param, outputs, reserved, firstResource, &record->methodObject)
                          : kHtUnknownMethod;
@@ -276,6 +276,13 @@ int32_t HalftoneSetBand(HalftoneObject* object, int32_t hRes, int32_t vRes, int3
 
 int32_t HalftoneSetOption(HalftoneObject*, int32_t, int32_t) {
     return kHtOk;
+}
+
+int32_t HalftoneFinalize(HalftoneObject* object, int32_t value1, int32_t value2) {
+    if (!object) return kHtOk;
+    const HalftoneMethodOps* ops = MethodOps(object->method);
+    if (!ops) return kHtUnknownMethod;
+    return ops->finish ? ops->finish(object->methodObject, value1, value2) : kHtOk;
 }
 
 }  // extern "C"

@@ -256,3 +256,12 @@ int32_t MemSetUserError(const char* kind, int32_t callNumber) {
     }
     return 0;
 }
+
+int32_t MemLiveCount() {
+    int32_t live = 0;
+    for (int32_t i = 0; i < gTable.allocCount && i < kMemSlotCount; ++i) {
+        const SlotState state = static_cast<SlotState>(gTable.slots[i].state);
+        if (state != kEmpty && state != kFreed && gTable.slots[i].address) ++live;
+    }
+    return live;
+}

@@ -10,11 +10,11 @@
 
 std::array<HalftoneMethodOps, kHalftoneMethodCount> gHalftoneMethods = {{
     {Ht0CreateOp, nullptr, Ht0SetResourceOp, Ht0HalftoneOp, Ht0DeleteOp, Ht0UnlockOp, Ht0LockOp, Ht0MemorySizeOp,
-     nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr},
     {Ht1CreateOp, Ht1CreateFromInfoOp, Ht1SetResourceOp, Ht1HalftoneOp, Ht1DeleteOp, Ht1UnlockOp, Ht1LockOp,
-     Ht1MemorySizeOp, Ht1ResetRandomOp, Ht1GetInfoOp, Ht1SetBandOp},
+     Ht1MemorySizeOp, Ht1ResetRandomOp, Ht1GetInfoOp, Ht1SetBandOp, nullptr},
     {Ht2CreateOp, Ht2CreateFromInfoOp, Ht2SetResourceOp, Ht2HalftoneOp, Ht2DeleteOp, Ht2UnlockOp, Ht2LockOp,
-     Ht2MemorySizeOp, Ht2ResetRandomOp, Ht2GetInfoOp, Ht2SetBandOp},
+     Ht2MemorySizeOp, Ht2ResetRandomOp, Ht2GetInfoOp, Ht2SetBandOp, nullptr},
 }};
 std::array<ColourEngineOps, kColourEngineCount> gColourEngines = {{
     {CmLutCreateOp, CmLutSetResourceOp, CmLutOutputOp, CmLutDeleteOp, CmLutUnlockOp, CmLutLockOp,

@@ -84,22 +84,25 @@ int32_t Ht1LoadMatrix(Ht1State* state, HtBuffer* samples, const uint8_t* block, 
     if (!bytes.Has(static_cast<size_t>(header.sampleOffset), 2 * stored)) return kHtBadData;
     if (int32_t status = HtAllocBuffer(samples, static_cast<int32_t>(2 * (count + 2)), 0)) return status;
     auto* out = static_cast<int16_t*>(samples->address);
-    const uint8_t* in = block + header.sampleOffset;
-    if (header.straight) {
-        for (size_t i = 0; i < count + 2; ++i) out[i] = static_cast<int16_t>(HtReadLe16(in + 2 * i));
-    } else {
-        // Row 2k to the even places and row 2k + 1 to the odd places of the same stretch.
-        const int32_t columns = header.columns;
-        for (int32_t row = 0; row < header.rows; ++row) {
-            for (int32_t column = 0; column < columns; ++column) {
-                const size_t to = static_cast<size_t>((row & ~1) * columns + 2 * column + (row & 1));
-                const size_t from = static_cast<size_t>(row) * columns + column;
-                out[to] = static_cast<int16_t>(HtReadLe16(in + 2 * from));
-            }
-        }
-        out[count] = out[0];
-        out[count + 1] = out[1];
-    }
+    Ht1ReadMatrixSamples(block + header.sampleOffset, header.columns, header.rows, header.straight, out);
     state->matrix = out;
     return kHtOk;
+}
+
+void Ht1ReadMatrixSamples(const uint8_t* in, int32_t columns, int32_t rows, bool straight, int16_t* out) {
+    const size_t count = static_cast<size_t>(columns) * rows;
+    if (straight) {
+        for (size_t i = 0; i < count + 2; ++i) out[i] = static_cast<int16_t>(HtReadLe16(in + 2 * i));
+        return;
+    }
+    // Row 2k to the even places and row 2k + 1 to the odd places of the same stretch.
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const size_t to = static_cast<size_t>((row & ~1) * columns + 2 * column + (row & 1));
+            const size_t from = static_cast<size_t>(row) * columns + column;
+            out[to] = static_cast<int16_t>(HtReadLe16(in + 2 * from));
+        }
+    }
+    out[count] = out[0];
+    out[count + 1] = out[1];
 }

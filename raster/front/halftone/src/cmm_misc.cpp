@@ -2,8 +2,8 @@
 
 #include <utility>
 
-void Rc5CmmMiscCL::Add(int32_t code, const void* data) {
-    if (static_cast<int>(entries_.size()) < kMaxEntries) entries_.push_back({code, data});
+void Rc5CmmMiscCL::Add(int32_t code, const void* data, size_t length) {
+    if (static_cast<int>(entries_.size()) < kMaxEntries) entries_.push_back({code, data, length});
 }
 
 const CmOptionList* Rc5CmmMiscCL::GetList() {
@@ -13,18 +13,20 @@ const CmOptionList* Rc5CmmMiscCL::GetList() {
 }
 
 void Rc5CmmMiscCL::AddValue(int32_t code, int32_t value) {
-    Add(code, &values_.emplace_back(value));
+    Add(code, &values_.emplace_back(value), sizeof(int32_t));
 }
 
 void Rc5CmmMiscCL::AddByte(int32_t code, uint8_t value) {
-    Add(code, &bytes_.emplace_back(value));
+    Add(code, &bytes_.emplace_back(value), 1);
 }
 
 void Rc5CmmMiscCL::AddBuffer(int32_t code, std::vector<uint8_t> bytes) {
-    Add(code, buffers_.emplace_back(std::move(bytes)).data());
+    const std::vector<uint8_t>& kept = buffers_.emplace_back(std::move(bytes));
+    Add(code, kept.data(), kept.size());
 }
 
 void Rc5CmmMiscCL::AddCalibFile(std::vector<uint8_t> file) {
     const std::vector<uint8_t>& kept = buffers_.emplace_back(std::move(file));
-    Add(kCmOptionCalibFile, &calibFiles_.emplace_back(CmCalibFileData{kept.data(), kept.size()}));
+    Add(kCmOptionCalibFile, &calibFiles_.emplace_back(CmCalibFileData{kept.data(), kept.size()}),
+        sizeof(CmCalibFileData));
 }

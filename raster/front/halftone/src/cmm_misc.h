@@ -2,6 +2,7 @@
 // The colour-option list a colour object reads: {code, address of the option's data} entries. The
 // list object owns every value and buffer its entries point to.
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -12,7 +13,7 @@
 class CmmMiscSetCL {
 public:
     // Adds an entry; entries beyond the list's room are dropped.
-    virtual void Add(int32_t code, const void* data) = 0;
+    virtual void Add(int32_t code, const void* data, size_t length) = 0;
     virtual ~CmmMiscSetCL() = default;
     // The list for the library, or null when it is empty.
     virtual const CmOptionList* GetList() = 0;
@@ -22,7 +23,7 @@ class Rc5CmmMiscCL final : public CmmMiscSetCL {
 public:
     static constexpr int kMaxEntries = 20;
 
-    void Add(int32_t code, const void* data) override;
+    void Add(int32_t code, const void* data, size_t length) override;
     const CmOptionList* GetList() override;
 
     // Options whose data the list keeps: a copy of the value or buffer is added under the code.

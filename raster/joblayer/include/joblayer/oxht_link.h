@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/prnfile_info.h"
+#include "engine/engine_top.h"
 #include "engine/halftone_library.h"
 #include "plugin/plugin_shell.h"
 
@@ -21,13 +22,21 @@ class CDataInput;
 // Maps a halftone-library status to a result code.
 int EngineErrorToResult(int32_t status);
 
+// How the link reaches the halftone library: its colour and halftone objects directly, or the engine's
+// top layer (EngineOpen ... EngineClose), which also resets the page after the band loop.
+enum class LinkEngine : uint8_t { libraryObjects, topLayer };
+
 // How a plug-in drives its engine through the link.
 struct LinkProfile {
     int planes;             // bit planes per output line
     int32_t shortBandPair;  // HalftoneParam word 2 value with which a short last band is halftoned as a pair
     int padMultiple;        // the engine's input line is padded with no-ink pixels to a multiple of this
+    LinkEngine engine = LinkEngine::libraryObjects;
 };
 inline constexpr LinkProfile kVesKLink{8, 9, 2};
+// Families B to D: eight or ten planes, a short last band halftoned as a pair for input kind 9 or 10.
+inline constexpr LinkProfile kEightInkTopLayerLink{8, 9, 2, LinkEngine::topLayer};
+inline constexpr LinkProfile kTenInkTopLayerLink{10, 10, 2, LinkEngine::topLayer};
 
 // Output pixels of one engine line: the input pixels padded to the profile's multiple, times the
 // engine's doubling across (1 or 2).
@@ -60,8 +69,16 @@ public:
     // The resource files read so far (tests), and the width the engine is handed per line.
     const std::vector<std::filesystem::path>& resourcesRead() const { return resourcesRead_; }
     int enginePixels() const { return enginePixels_; }
+    const EngineContext* engine() const { return engine_; }
 
 private:
+    int OpenLibraryObjects(CmParam* cmParam, HalftoneParam* htParam);
+    int OpenTopLayer(CmParam* cmParam, HalftoneParam* htParam);
+    bool EngineReady() const { return halftone_ != nullptr || engine_ != nullptr; }
+    int32_t BandCall(const uint8_t* const* in, uint8_t* const* out, int lines, int firstLine);
+    // EngineResetPage after the band loop (top layer only): 0 or the mapped status.
+    int ResetPage();
+
     std::filesystem::path resourceFolder_;
     plugin::ResourceName resources_;
     LinkProfile profile_;
@@ -75,6 +92,8 @@ private:
     int enginePixels_ = 0;  // output pixels per line, padded for the engine
     CmObject* colour_ = nullptr;
     HalftoneObject* halftone_ = nullptr;
+    EngineContext* engine_ = nullptr;
+    EngineParams engineParams_{};
     std::vector<std::filesystem::path> resourcesRead_;
 };
 
