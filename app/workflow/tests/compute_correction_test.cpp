@@ -109,8 +109,8 @@ TEST(ComputeCorrectionTest, MeasuredEqualToTargetsGivesTheIdentity) {
 }
 
 struct Deviation {
-    double levels = 0.0;       // table against the exact inverse of the dot gain
-    double colourInks = 0.0;   // ΔE*ab of the print through the table against the target
+    double levels = 0.0;      // table against the exact inverse of the dot gain
+    double colourInks = 0.0;  // ΔE*ab of the print through the table against the target
     double blackInks = 0.0;
 };
 

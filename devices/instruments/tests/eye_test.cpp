@@ -6,6 +6,10 @@
 
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_sim.h"
+#include "devices/printer_sim/printer_state.h"
+#include "job_bytes.h"
+#include "temp_folder.h"
 
 namespace devices::instruments {
 namespace {
@@ -83,6 +87,51 @@ TEST(Eye, DotGainOfThePrinterDarkensTheReading) {
     EXPECT_NEAR(c, 0.5, 0.001);
     EXPECT_LT(Eye(sheet, gaining).Read(5.0, 5.0, false).L,
               Eye(sheet, calibrated).Read(5.0, 5.0, false).L - 3.0);
+}
+
+TEST(Eye, EachPrinterPrintsWithItsOwnDotGain) {
+    // The same job of every second cyan dot on three printers: one left at the
+    // default gain, two given their own. The coverage on the sheets is the same; the
+    // colour the eye reads differs as the gains do.
+    struct Printer {
+        const char* gain;  // the dot-gain setting, or null for the default
+        uint32_t recorded;
+    };
+    const Printer printers[] = {
+        {nullptr, printer_sim::kDefaultDotGain}, {"0.1", 1000}, {"0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5", 5000}};
+    // 288 × 252 dots at 720 dpi from (72, 36): 10.2 × 8.9 mm centred at (7.62, 5.72) mm.
+    const printer_sim_test::Bytes job = printer_sim_test::SmallJob("gain", 72, 36, 288, 252, 0xAA);
+    const InkModel calibrated({1, 2, 3, 0}, 15, 0.0);
+    std::vector<ink_model::Lab> read;
+    for (const Printer& printer : printers) {
+        platform::test_support::TempFolder folder;
+        if (printer.gain != nullptr) {
+            ASSERT_EQ(printer_sim::PrinterStore(folder.path())
+                          .Update([&](printer_sim::PrinterState& state, std::string&) {
+                              EXPECT_EQ(printer_sim::ApplySetting(state, "dot-gain", printer.gain), 0);
+                          }),
+                      0);
+        }
+        uint32_t number = 0;
+        ASSERT_EQ(
+            printer_sim::PrinterSim(folder.path()).PrintJob({"q", "d", ""}, job.data(), job.size(), number),
+            0);
+        printer_sim::Sheet sheet;
+        ASSERT_TRUE(ReadLastSheet(folder.path(), sheet));
+        ASSERT_EQ(sheet.planes.size(), 1u);
+        EXPECT_EQ(sheet.planes[0].dotGain, printer.recorded);
+        const Eye eye(sheet, SheetInkModel(sheet, {1, 2, 3, 0}, 15));
+        const double coverage = eye.Coverage(0, 7.62, 5.72);
+        EXPECT_NEAR(coverage, 0.5, 0.05);
+        const double gain = printer.recorded / 10000.0;
+        const double printed[4] = {coverage + gain * coverage * (1 - coverage), 0, 0, 0};
+        read.push_back(eye.Read(7.62, 5.72, false));
+        EXPECT_LT(DeltaE(read.back(), calibrated.CellColour(printed, false)), 1e-9);
+    }
+    // The default misses the calibrated colour clearly; the two own gains read apart.
+    const int32_t half[4] = {128, 0, 0, 0};
+    EXPECT_GT(DeltaE(read[0], calibrated.PatchColour(half, false)), 3.0);
+    EXPECT_GT(DeltaE(read[1], read[2]), 5.0);
 }
 
 }  // namespace
