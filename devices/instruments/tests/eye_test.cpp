@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
@@ -18,12 +22,12 @@ using ink_model::DeltaE;
 using ink_model::InkModel;
 
 // A sheet that holds exactly the chart's device values as coverage in each patch,
-// as a printer without dot gain and without halftone grain would print it.
-printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
+// as a printer without dot gain and without halftone grain would print it. Its
+// raster starts at the paper's edge: only the margins place the chart.
+printer_sim::Sheet IdealSheet(const VirtualOperator& chart) {
     printer_sim::Sheet sheet;
     sheet.geometry.hRes = 1440;
     sheet.geometry.vRes = 720;
-    sheet.geometry.startX = static_cast<int32_t>(std::lround(leftMm * 1440 / 25.4));
     sheet.columns = 200 * 4;
     sheet.rows = 150 * 4;
     for (int c = 0; c < chart.ValueCount(); ++c) {
@@ -55,12 +59,13 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     ASSERT_EQ(chart.PatchCount(), 50);
     ASSERT_EQ(chart.RowLength(), 10);
 
-    const printer_sim::Sheet sheet = IdealSheet(chart, 3.0);
+    const printer_sim::Sheet sheet = IdealSheet(chart);
     chart.PlaceOnSheet(sheet);
-    // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square.
-    EXPECT_NEAR(chart.Patch(0).left, 13.0, 0.2);
+    // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square;
+    // the canvas lies at the bundled margins, 5 mm from the left and 0 from the top.
+    EXPECT_NEAR(chart.Patch(0).left, 15.0, 0.2);
     EXPECT_NEAR(chart.Patch(0).top, 40.0, 0.2);
-    EXPECT_NEAR(chart.Patch(11).left, 19.0, 0.2);
+    EXPECT_NEAR(chart.Patch(11).left, 21.0, 0.2);
     EXPECT_NEAR(chart.Row(1).bottom, 52.0, 0.2);
 
     const InkModel model({1, 2, 3, 0}, 15, 0.0);
@@ -75,6 +80,45 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     }
     // Between the patches and the page edge there is only paper.
     EXPECT_EQ(eye.Coverage(0, 5.0, 20.0), 0.0);
+}
+
+TEST(VirtualOperator, PlacesTheCanvasAtTheMarginsOfTheChartDescription) {
+    // The bundled plug-in folder with other margins in every model's description.
+    platform::test_support::TempFolder folder;
+    const std::filesystem::path plugin(MEASURE_PLUGIN_DIR);
+    for (const char* name : {"OXTRi1", "Resources"})
+        std::filesystem::copy(plugin / name, folder.path() / name, std::filesystem::copy_options::recursive);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (file.path().filename() != "PrinterModel.ini") continue;
+        std::ifstream in(file.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("Top=0"), 5, "Top=7");
+        text.replace(text.find("Left=5"), 6, "Left=3");
+        std::ofstream(file.path(), std::ios::trunc) << text;
+    }
+    VirtualOperator chart;
+    ASSERT_EQ(chart.Load({folder.path().string(), "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}),
+              0);
+    EXPECT_EQ(chart.TopMargin(), 7);
+    EXPECT_EQ(chart.LeftMargin(), 3);
+    printer_sim::Sheet sheet;
+    sheet.geometry.hRes = 1440;
+    sheet.geometry.vRes = 720;
+    sheet.geometry.startX = 1440;  // where the raster starts does not move the canvas
+    chart.PlaceOnSheet(sheet);
+    VirtualOperator bundled;
+    ASSERT_EQ(bundled.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}),
+              0);
+    bundled.PlaceOnSheet(sheet);
+    // Every patch moves with the margins, on the print's dot grid as the rasterizer
+    // places them: 170 dots of 1440 dpi across instead of 283 (3 and 5 mm), 198
+    // lines of 720 dpi (7 mm) down instead of none.
+    for (int32_t p : {0, 11, 49}) {
+        EXPECT_NEAR(chart.Patch(p).left - bundled.Patch(p).left, (170 - 283) * 25.4 / 1440, 1e-9) << p;
+        EXPECT_NEAR(chart.Patch(p).top - bundled.Patch(p).top, 198 * 25.4 / 720, 1e-9) << p;
+        EXPECT_NEAR(chart.Patch(p).bottom - bundled.Patch(p).bottom, 198 * 25.4 / 720, 1e-9) << p;
+    }
 }
 
 TEST(Eye, DotGainOfThePrinterDarkensTheReading) {
