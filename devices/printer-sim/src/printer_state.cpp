@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "devices/ink_model/ink_model.h"
 #include "platform/atomic_file.h"
 
 namespace devices::printer_sim {
+
+static_assert(kDefaultDotGain == static_cast<uint32_t>(ink_model::kDefaultDotGain * kDotGainScale + 0.5));
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "devices/ink_model/ink_model.h"
 #include "devices/printer_sim/job.h"
 
 namespace devices::printer_sim {
@@ -23,9 +22,9 @@ inline constexpr size_t kSerialLength = 10;
 inline constexpr uint32_t kDefaultColorIdCount = 64;
 inline constexpr uint32_t kEeSize = 0x10000;
 
-// The dot gain of every ink until the printer is given its own, in the sheet's ten-thousandths.
-inline constexpr uint32_t kDefaultDotGain =
-    static_cast<uint32_t>(ink_model::kDefaultDotGain * kDotGainScale + 0.5);
+// The dot gain of every ink until the printer is given its own, in the sheet's ten-thousandths: the
+// ink model's default (printer_state.cpp checks that they agree).
+inline constexpr uint32_t kDefaultDotGain = 3500;
 
 enum class Reaction : uint8_t { kNone, kNozzleCheck, kCleaning, kInkChange };
 
