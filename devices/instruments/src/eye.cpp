@@ -46,6 +46,16 @@ ink_model::Lab Eye::Read(double x, double y, bool uvCut) const {
     return model_.CellColour(coverage.data(), uvCut);
 }
 
+ink_model::InkModel SheetInkModel(const printer_sim::Sheet& sheet, std::vector<int32_t> inkCodes,
+                                  int32_t mediaId) {
+    ink_model::InkModel model(std::move(inkCodes), mediaId);
+    for (int channel = 0; channel < std::min(model.InkCount(), printer_sim::kPlaneCount); ++channel) {
+        if (const printer_sim::SheetPlane* plane = sheet.PlaneOf(printer_sim::kPlaneColourCodes[channel]))
+            model.SetDotGain(channel, plane->dotGain / static_cast<double>(printer_sim::kDotGainScale));
+    }
+    return model;
+}
+
 bool ReadLastSheet(const std::filesystem::path& printerStateFolder, printer_sim::Sheet& sheet) {
     std::error_code ec;
     std::filesystem::path last;

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "common/chart_items.h"
@@ -65,6 +66,8 @@ int VirtualOperator::Load(const OperatorChart& chart) {
     if (const int result = device.Open(&param); result != 0) return result;
     if (const int result = device.MakeChart(&param); result != 0) return result;
     if (!CanvasResolution(param.chartImagePath, dpiX_, dpiY_)) return kXcrMissingFile;
+    topMargin_ = param.topMargin;
+    leftMargin_ = param.leftMargin;
 
     ChartItemWalker walker(info.items, info.itemBytes);
     ChartItem item;
@@ -90,8 +93,12 @@ int VirtualOperator::Load(const OperatorChart& chart) {
 }
 
 void VirtualOperator::PlaceOnSheet(const printer_sim::Sheet& sheet) {
-    originX_ = sheet.geometry.hRes > 0 ? sheet.geometry.startX * 25.4 / sheet.geometry.hRes : 0.0;
-    originY_ = 0.0;
+    const auto onGrid = [](int32_t millimetres, int32_t dpi) {
+        if (dpi <= 0) return static_cast<double>(millimetres);
+        return std::trunc(millimetres * static_cast<double>(dpi) / 25.4) * 25.4 / dpi;
+    };
+    originX_ = onGrid(leftMargin_, sheet.geometry.hRes);
+    originY_ = onGrid(topMargin_, sheet.geometry.vRes);
 }
 
 SheetRect VirtualOperator::Patch(int32_t patch) const {

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_sim.h"
+#include "devices/printer_sim/printer_state.h"
+#include "job_bytes.h"
+#include "temp_folder.h"
 
 namespace devices::instruments {
 namespace {
@@ -14,12 +22,12 @@ using ink_model::DeltaE;
 using ink_model::InkModel;
 
 // A sheet that holds exactly the chart's device values as coverage in each patch,
-// as a printer without dot gain and without halftone grain would print it.
-printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
+// as a printer without dot gain and without halftone grain would print it. Its
+// raster starts at the paper's edge: only the margins place the chart.
+printer_sim::Sheet IdealSheet(const VirtualOperator& chart) {
     printer_sim::Sheet sheet;
     sheet.geometry.hRes = 1440;
     sheet.geometry.vRes = 720;
-    sheet.geometry.startX = static_cast<int32_t>(std::lround(leftMm * 1440 / 25.4));
     sheet.columns = 200 * 4;
     sheet.rows = 150 * 4;
     for (int c = 0; c < chart.ValueCount(); ++c) {
@@ -51,12 +59,13 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     ASSERT_EQ(chart.PatchCount(), 50);
     ASSERT_EQ(chart.RowLength(), 10);
 
-    const printer_sim::Sheet sheet = IdealSheet(chart, 3.0);
+    const printer_sim::Sheet sheet = IdealSheet(chart);
     chart.PlaceOnSheet(sheet);
-    // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square.
-    EXPECT_NEAR(chart.Patch(0).left, 13.0, 0.2);
+    // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square;
+    // the canvas lies at the bundled margins, 5 mm from the left and 0 from the top.
+    EXPECT_NEAR(chart.Patch(0).left, 15.0, 0.2);
     EXPECT_NEAR(chart.Patch(0).top, 40.0, 0.2);
-    EXPECT_NEAR(chart.Patch(11).left, 19.0, 0.2);
+    EXPECT_NEAR(chart.Patch(11).left, 21.0, 0.2);
     EXPECT_NEAR(chart.Row(1).bottom, 52.0, 0.2);
 
     const InkModel model({1, 2, 3, 0}, 15, 0.0);
@@ -73,6 +82,45 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     EXPECT_EQ(eye.Coverage(0, 5.0, 20.0), 0.0);
 }
 
+TEST(VirtualOperator, PlacesTheCanvasAtTheMarginsOfTheChartDescription) {
+    // The bundled plug-in folder with other margins in every model's description.
+    platform::test_support::TempFolder folder;
+    const std::filesystem::path plugin(MEASURE_PLUGIN_DIR);
+    for (const char* name : {"OXTRi1", "Resources"})
+        std::filesystem::copy(plugin / name, folder.path() / name, std::filesystem::copy_options::recursive);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (file.path().filename() != "PrinterModel.ini") continue;
+        std::ifstream in(file.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find("Top=0"), 5, "Top=7");
+        text.replace(text.find("Left=5"), 6, "Left=3");
+        std::ofstream(file.path(), std::ios::trunc) << text;
+    }
+    VirtualOperator chart;
+    ASSERT_EQ(chart.Load({folder.path().string(), "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}),
+              0);
+    EXPECT_EQ(chart.TopMargin(), 7);
+    EXPECT_EQ(chart.LeftMargin(), 3);
+    printer_sim::Sheet sheet;
+    sheet.geometry.hRes = 1440;
+    sheet.geometry.vRes = 720;
+    sheet.geometry.startX = 1440;  // where the raster starts does not move the canvas
+    chart.PlaceOnSheet(sheet);
+    VirtualOperator bundled;
+    ASSERT_EQ(bundled.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}),
+              0);
+    bundled.PlaceOnSheet(sheet);
+    // Every patch moves with the margins, on the print's dot grid as the rasterizer
+    // places them: 170 dots of 1440 dpi across instead of 283 (3 and 5 mm), 198
+    // lines of 720 dpi (7 mm) down instead of none.
+    for (int32_t p : {0, 11, 49}) {
+        EXPECT_NEAR(chart.Patch(p).left - bundled.Patch(p).left, (170 - 283) * 25.4 / 1440, 1e-9) << p;
+        EXPECT_NEAR(chart.Patch(p).top - bundled.Patch(p).top, 198 * 25.4 / 720, 1e-9) << p;
+        EXPECT_NEAR(chart.Patch(p).bottom - bundled.Patch(p).bottom, 198 * 25.4 / 720, 1e-9) << p;
+    }
+}
+
 TEST(Eye, DotGainOfThePrinterDarkensTheReading) {
     printer_sim::Sheet sheet;
     sheet.columns = sheet.rows = 40;
@@ -83,6 +131,51 @@ TEST(Eye, DotGainOfThePrinterDarkensTheReading) {
     EXPECT_NEAR(c, 0.5, 0.001);
     EXPECT_LT(Eye(sheet, gaining).Read(5.0, 5.0, false).L,
               Eye(sheet, calibrated).Read(5.0, 5.0, false).L - 3.0);
+}
+
+TEST(Eye, EachPrinterPrintsWithItsOwnDotGain) {
+    // The same job of every second cyan dot on three printers: one left at the
+    // default gain, two given their own. The coverage on the sheets is the same; the
+    // colour the eye reads differs as the gains do.
+    struct Printer {
+        const char* gain;  // the dot-gain setting, or null for the default
+        uint32_t recorded;
+    };
+    const Printer printers[] = {
+        {nullptr, printer_sim::kDefaultDotGain}, {"0.1", 1000}, {"0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5", 5000}};
+    // 288 × 252 dots at 720 dpi from (72, 36): 10.2 × 8.9 mm centred at (7.62, 5.72) mm.
+    const printer_sim_test::Bytes job = printer_sim_test::SmallJob("gain", 72, 36, 288, 252, 0xAA);
+    const InkModel calibrated({1, 2, 3, 0}, 15, 0.0);
+    std::vector<ink_model::Lab> read;
+    for (const Printer& printer : printers) {
+        platform::test_support::TempFolder folder;
+        if (printer.gain != nullptr) {
+            ASSERT_EQ(printer_sim::PrinterStore(folder.path())
+                          .Update([&](printer_sim::PrinterState& state, std::string&) {
+                              EXPECT_EQ(printer_sim::ApplySetting(state, "dot-gain", printer.gain), 0);
+                          }),
+                      0);
+        }
+        uint32_t number = 0;
+        ASSERT_EQ(
+            printer_sim::PrinterSim(folder.path()).PrintJob({"q", "d", ""}, job.data(), job.size(), number),
+            0);
+        printer_sim::Sheet sheet;
+        ASSERT_TRUE(ReadLastSheet(folder.path(), sheet));
+        ASSERT_EQ(sheet.planes.size(), 1u);
+        EXPECT_EQ(sheet.planes[0].dotGain, printer.recorded);
+        const Eye eye(sheet, SheetInkModel(sheet, {1, 2, 3, 0}, 15));
+        const double coverage = eye.Coverage(0, 7.62, 5.72);
+        EXPECT_NEAR(coverage, 0.5, 0.05);
+        const double gain = printer.recorded / 10000.0;
+        const double printed[4] = {coverage + gain * coverage * (1 - coverage), 0, 0, 0};
+        read.push_back(eye.Read(7.62, 5.72, false));
+        EXPECT_LT(DeltaE(read.back(), calibrated.CellColour(printed, false)), 1e-9);
+    }
+    // The default misses the calibrated colour clearly; the two own gains read apart.
+    const int32_t half[4] = {128, 0, 0, 0};
+    EXPECT_GT(DeltaE(read[0], calibrated.PatchColour(half, false)), 3.0);
+    EXPECT_GT(DeltaE(read[1], read[2]), 5.0);
 }
 
 }  // namespace

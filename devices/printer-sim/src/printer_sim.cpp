@@ -95,6 +95,14 @@ int PrinterSim::TakeJobNumber(uint32_t& job) {
 int PrinterSim::StoreJob(uint32_t job, const JobSource& source, const uint8_t* data, size_t size,
                          ParsedJob* parsed) {
     ParsedJob result = ParseJob(data, size);
+    // The sheet shows each ink with the dot gain the printer has when it prints.
+    PrinterState printer;
+    if (const int error = PrinterStore(folder_).Load(printer)) return error;
+    for (SheetPlane& plane : result.sheet.planes) {
+        for (int n = 0; n < kPlaneCount; ++n)
+            if (kPlaneColourCodes[n] == plane.colourCode)
+                plane.dotGain = printer.dotGain[static_cast<size_t>(n)];
+    }
     result.sheet.jobNumber = job;
     result.sheet.queueName = source.queueName;
     result.sheet.port = source.port;
@@ -108,7 +116,8 @@ int PrinterSim::StoreJob(uint32_t job, const JobSource& source, const uint8_t* d
             return error;
     }
     const std::string log = JobLogText(job, source, result);
-    if (const int error = platform::WriteFileAtomically(JobLogPath(job), log.data(), log.size())) return error;
+    if (const int error = platform::WriteFileAtomically(JobLogPath(job), log.data(), log.size()))
+        return error;
     // The printer reacts to the job's commands as to those of its channel, and its ink goes down.
     const int reacted = PrinterStore(folder_).Update([&](PrinterState& state, std::string&) {
         React(state, result.log.commands, "job", nullptr);

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "devices/ink_model/ink_model.h"
 #include "platform/atomic_file.h"
 
 namespace devices::printer_sim {
+
+static_assert(kDefaultDotGain == static_cast<uint32_t>(ink_model::kDefaultDotGain * kDotGainScale + 0.5));
 
 namespace {
 
@@ -47,6 +50,49 @@ std::optional<std::vector<uint8_t>> HexBytes(const std::string& text) {
         out.push_back(static_cast<uint8_t>(*value));
     }
     return out;
+}
+
+// A dot gain as a decimal of at most four places, 0 to 2, in ten-thousandths.
+std::optional<uint32_t> DotGain(const std::string& text) {
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string places = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.empty() || places.size() > 4 || (point != std::string::npos && places.empty()))
+        return std::nullopt;
+    const std::optional<uint32_t> units = Unsigned(whole, 2);
+    const std::optional<uint32_t> fraction =
+        places.empty() ? std::optional<uint32_t>(0)
+                       : Unsigned(places + std::string(4 - places.size(), '0'), 9999);
+    if (!units || !fraction) return std::nullopt;
+    const uint32_t gain = *units * kDotGainScale + *fraction;
+    if (gain > kMaxDotGain) return std::nullopt;
+    return gain;
+}
+
+std::string DotGainText(uint32_t gain) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%04u", gain / kDotGainScale, gain % kDotGainScale);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out;
+}
+
+bool SetDotGains(std::array<uint32_t, kPlaneCount>& gains, const std::string& value) {
+    std::vector<uint32_t> read;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        const std::optional<uint32_t> gain = DotGain(value.substr(start, comma - start));
+        if (!gain || read.size() == gains.size()) return false;
+        read.push_back(*gain);
+        start = comma + 1;
+    }
+    if (read.size() == 1) read.assign(gains.size(), read[0]);
+    if (read.size() != gains.size()) return false;
+    std::copy(read.begin(), read.end(), gains.begin());
+    return true;
 }
 
 std::string List(const uint8_t* values, size_t count) {
@@ -128,7 +174,8 @@ bool Apply(PrinterState& state, const std::string& key, const std::string& value
         const std::optional<uint32_t> address = Unsigned(value.substr(0, colon), kEeSize - 1, 16);
         const auto bytes = HexBytes(value.substr(colon + 1));
         if (!address || !bytes || *address + bytes->size() > kEeSize) return false;
-        for (size_t i = 0; i < bytes->size(); ++i) state.ee[static_cast<uint16_t>(*address + i)] = (*bytes)[i];
+        for (size_t i = 0; i < bytes->size(); ++i)
+            state.ee[static_cast<uint16_t>(*address + i)] = (*bytes)[i];
         return true;
     }
     if (key == "last-ee-write") {
@@ -138,6 +185,7 @@ bool Apply(PrinterState& state, const std::string& key, const std::string& value
         return true;
     }
     if (key == "color-id-count") return SetUnsigned(state.colorIdCount, value, 255);
+    if (key == "dot-gain") return SetDotGains(state.dotGain, value);
     if (key == "error") {
         if (value == "none") {
             state.errorCode = -1;
@@ -225,6 +273,9 @@ std::string SerializeState(const PrinterState& s) {
     }
     line("last-ee-write", Hex(s.lastEeWrite));
     line("color-id-count", std::to_string(s.colorIdCount));
+    std::string gains;
+    for (uint32_t gain : s.dotGain) gains += (gains.empty() ? "" : ",") + DotGainText(gain);
+    line("dot-gain", gains);
     line("error", s.errorCode < 0 ? "none" : std::to_string(s.errorCode));
     line("device-id-model", s.deviceIdModel);
     line("mdl-first", s.modelBeforeMaker ? "1" : "0");

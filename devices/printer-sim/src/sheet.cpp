@@ -76,7 +76,8 @@ double Sheet::MeanCoverage(uint32_t colourCode, double left, double top, double 
             const double x = (column + 0.5) * cell;
             if (x < left || x >= right) continue;
             ++cells;
-            if (plane != nullptr) sum += plane->coverage[static_cast<size_t>(row) * columns + column] / 65535.0;
+            if (plane != nullptr)
+                sum += plane->coverage[static_cast<size_t>(row) * columns + column] / 65535.0;
         }
     }
     return cells == 0 ? 0 : sum / static_cast<double>(cells);
@@ -99,6 +100,7 @@ std::vector<uint8_t> SerializeSheet(const Sheet& sheet) {
     PutText(out, sheet.documentName);
     for (const SheetPlane& plane : sheet.planes) {
         Put32(out, plane.colourCode);
+        Put32(out, plane.dotGain);
         for (uint16_t c : plane.coverage) {
             out.push_back(static_cast<uint8_t>(c));
             out.push_back(static_cast<uint8_t>(c >> 8));
@@ -129,13 +131,14 @@ SheetResult ParseSheet(const uint8_t* data, size_t size, Sheet& sheet) {
     if (!in.Text(read.queueName) || !in.Text(read.port) || !in.Text(read.documentName))
         return SheetResult::kTruncated;
     const size_t cells = size_t{read.columns} * read.rows;
-    if (in.left() != planes * (4 + 2 * cells)) return in.left() < planes * (4 + 2 * cells)
-                                                          ? SheetResult::kTruncated
-                                                          : SheetResult::kMalformed;
+    if (in.left() != planes * (8 + 2 * cells))
+        return in.left() < planes * (8 + 2 * cells) ? SheetResult::kTruncated : SheetResult::kMalformed;
     for (uint32_t p = 0; p < planes; ++p) {
         SheetPlane plane;
         plane.colourCode = in.U32();
-        if (read.PlaneOf(plane.colourCode) != nullptr) return SheetResult::kMalformed;
+        plane.dotGain = in.U32();
+        if (read.PlaneOf(plane.colourCode) != nullptr || plane.dotGain > kMaxDotGain)
+            return SheetResult::kMalformed;
         plane.coverage.resize(cells);
         for (uint16_t& c : plane.coverage) c = in.U16();
         read.planes.push_back(std::move(plane));

@@ -36,9 +36,10 @@ inline const Bytes kEnterRemote = {0x1B, '(', 'R', 8, 0, 0, 'R', 'E', 'M', 'O', 
 inline const Bytes kExitRemote = {0x1B, 0, 0, 0};
 
 // A one-page job at 720 × 720 dpi on a 1 × 1 inch page: JS with the name, MI, IK, a run of `rows` raster
-// rows of cyan, `width` pixels each (1 bit, all set) starting at column `x` and line `y`, then FF and
-// LD, JE.
-inline Bytes SmallJob(const std::string& name, int x = 72, int y = 36, int width = 72, int rows = 36) {
+// rows of cyan, `width` pixels each (1 bit, `fill` in every byte: all set by default) starting at column
+// `x` and line `y`, then FF and LD, JE.
+inline Bytes SmallJob(const std::string& name, int x = 72, int y = 36, int width = 72, int rows = 36,
+                      uint8_t fill = 0xFF) {
     Bytes job(64, 0x11);
     Append(job, {0, 0, 0, 0x1B, '@'});
     Append(job, kEnterRemote);
@@ -59,9 +60,9 @@ inline Bytes SmallJob(const std::string& name, int x = 72, int y = 36, int width
     Append(job, Esc('$', Le32(x)));
     Append(job, Esc('v', Le32(y)));
     const int bytes = width / 8;
-    // One compressed block: every row a repeat run of 0xFF.
+    // One compressed block: every row a repeat run of the fill byte.
     Append(job, {0x1B, 'i', 0x02, 1, 1, static_cast<uint8_t>(bytes), 0, static_cast<uint8_t>(rows), 0});
-    for (int r = 0; r < rows; ++r) Append(job, {static_cast<uint8_t>(257 - bytes), 0xFF});
+    for (int r = 0; r < rows; ++r) Append(job, {static_cast<uint8_t>(257 - bytes), fill});
     Append(job, {0x0C, 0x1B, '@'});
     Append(job, kEnterRemote);
     Append(job, Remote("LD", {}));

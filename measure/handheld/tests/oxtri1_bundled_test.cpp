@@ -86,7 +86,9 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
             ASSERT_EQ(Call(kXcrMakeChart, &param), 0) << std::hex << param.errorDetail;
             EXPECT_EQ(GetChannelCount(param.inkCountCode), printer.channels);
             EXPECT_EQ(param.patchCount, printer.channels * 10);
-            EXPECT_EQ(param.topMargin, 5);
+            // The canvas lands at the page top; the raster starts 5 mm in.
+            EXPECT_EQ(param.topMargin, 0);
+            EXPECT_EQ(param.leftMargin, 5);
             ChartItemWalker walker(chart.items, chart.itemBytes);
             ChartItem item;
             ASSERT_EQ(walker.Next(item), 1);

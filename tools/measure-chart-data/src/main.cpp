@@ -1,7 +1,8 @@
 // Writes the generated part of the bundled measuring data:
 //   <plug-in resources>/<model>/<media>/Grad.txt, Target.txt, Target_UV.txt
 //   <plug-in resources>/<model>/i1.tif, i1iO.tif, i1iSis.tif, Spectrolino.tif (the blank canvases)
-//   <module resources>/oxtrLabProfile.icm, Testchart.tif, Checkchart.tif
+//   <module resources>/oxtrLabProfile.icm, Testchart.tif, Checkchart.tif (the pictures
+//   the chart shows below its patches, in black ink)
 // The targets are the ink model's colours of each patch printed without dot gain,
 // which is what a calibrated printer prints; the simulated instruments read the
 // printed sheets through the same model, so targets and readings agree in kind.
@@ -12,6 +13,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,9 +44,10 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     return WriteText(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// A blank separated image of the given samples, deflate-compressed, built in a
-// scratch file and published whole.
-bool WriteBlankTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t samples) {
+// A separated image of the given samples (contiguous, row by row; empty: blank),
+// deflate-compressed, built in a scratch file and published whole.
+bool WriteTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t samples,
+               const std::vector<uint8_t>& pixels = {}) {
     std::string scratch = (fs::temp_directory_path() / "measure_chart_XXXXXX").string();
     const int fd = mkstemp(scratch.data());
     if (fd < 0) return false;
@@ -63,16 +66,53 @@ bool WriteBlankTiff(const fs::path& path, uint32_t width, uint32_t length, uint1
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, kCanvasResolution);
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
-        std::vector<uint8_t> line(static_cast<size_t>(width) * samples, 0);
+        const size_t lineBytes = static_cast<size_t>(width) * samples;
+        std::vector<uint8_t> line(lineBytes, 0);
         ok = true;
-        for (uint32_t row = 0; row < length && ok; ++row)
+        for (uint32_t row = 0; row < length && ok; ++row) {
+            if (!pixels.empty())
+                std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * lineBytes), lineBytes,
+                            line.begin());
             ok = TIFFWriteScanline(tiff, line.data(), row, 0) == 1;
+        }
         TIFFClose(tiff);
     }
     std::vector<uint8_t> bytes;
     ok = ok && platform::ReadWholeFile(scratch, bytes) == 0 && WriteBytes(path, bytes);
     std::remove(scratch.c_str());
     return ok;
+}
+
+// The pictures of the chart, 360 x 72 pixels (51 x 10 mm at the canvas's 180
+// pixels per inch) in black ink on four samples: a strip of ten patches with an
+// arrow below it for the way the instrument reads it; the check chart adds a tick.
+constexpr uint32_t kPictureWidth = 360;
+constexpr uint32_t kPictureLength = 72;
+
+std::vector<uint8_t> ChartPicture(bool checkChart) {
+    std::vector<uint8_t> pixels(kPictureWidth * kPictureLength * 4, 0);
+    const auto black = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < static_cast<int>(kPictureWidth) && y < static_cast<int>(kPictureLength))
+            pixels[(static_cast<size_t>(y) * kPictureWidth + static_cast<size_t>(x)) * 4 + 3] = 255;
+    };
+    const auto fill = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) black(x, y);
+    };
+    for (int patch = 0; patch < 10; ++patch) {  // outlines two pixels wide
+        const int left = 8 + patch * 28, top = 6;
+        fill(left, top, left + 24, top + 2);
+        fill(left, top + 22, left + 24, top + 24);
+        fill(left, top, left + 2, top + 24);
+        fill(left + 22, top, left + 24, top + 24);
+    }
+    fill(8, 48, 300, 54);  // the arrow's shaft and head
+    for (int x = 300; x < 340; ++x) fill(x, 51 - (340 - x) / 2, x + 1, 51 + (340 - x) / 2);
+    if (checkChart) {  // a tick four pixels thick
+        for (int x = 300; x < 314; ++x) fill(x, 20 + (x - 300), x + 1, 24 + (x - 300));
+        for (int x = 314; x < 352; ++x) fill(x, 34 - (x - 314) * 3 / 4, x + 1, 38 - (x - 314) * 3 / 4);
+    }
+    return pixels;
 }
 
 bool WriteLabProfile(const fs::path& path) {
@@ -103,7 +143,7 @@ int main(int argc, char** argv) {
         const fs::path folder = plugInResources / model.name;
         const auto channels = static_cast<uint16_t>(model.inkCodes.size());
         for (const char* canvas : {"i1.tif", "i1iO.tif", "i1iSis.tif", "Spectrolino.tif"}) {
-            ok = ok && WriteBlankTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels);
+            ok = ok && WriteTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels);
         }
         const std::string grad = chart_data::GradText(model);
         for (const chart_data::BundledMedia& media : model.media) {
@@ -115,8 +155,9 @@ int main(int argc, char** argv) {
         }
     }
     ok = ok && WriteLabProfile(moduleResources / "oxtrLabProfile.icm");
-    for (const char* picture : {"Testchart.tif", "Checkchart.tif"}) {
-        ok = ok && WriteBlankTiff(moduleResources / picture, 360, 72, 4);
-    }
+    ok =
+        ok &&
+        WriteTiff(moduleResources / "Testchart.tif", kPictureWidth, kPictureLength, 4, ChartPicture(false)) &&
+        WriteTiff(moduleResources / "Checkchart.tif", kPictureWidth, kPictureLength, 4, ChartPicture(true));
     return ok ? 0 : 1;
 }

@@ -3,48 +3,94 @@
 // tests that check what the program computes from its readings.
 //
 // The chart holds paper-white patches and one ramp per channel (device values in
-// one channel only). The target colour of a channel at a level runs in a straight
-// line from the paper white to the channel's solid colour. The simulated printer
-// either prints every level on target, or with dot gain: the printed coverage of a
-// nominal coverage c is c + gain x c x (1 - c), optionally capped.
+// one channel only). Colours come from the ink-on-paper model the simulated
+// devices use: chart channel c is ink kChannelInks[c] on the paper of kMediaId.
+// The target colour of a level is what a calibrated printer prints (no dot gain);
+// the simulated printer prints every level either on target or with dot gain: the
+// printed coverage of a nominal coverage c is c + gain x c x (1 - c), optionally
+// capped. An ink never prints darker than its solid: with a gain above 1 the
+// coverage is scaled so that its peak is the solid, and the ink turns lighter
+// again above the level of that peak, as an over-inked ink does.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "devices/ink_model/ink_model.h"
+
 namespace test_measure {
 
-inline constexpr double kPaperWhite[3] = {95.0, 0.5, -2.0};
+// The inks of the chart's channels: the shipped model's eight in its order, then
+// light light black and a neutral grey.
+inline constexpr int32_t kChannelInks[10] = {1, 2, 3, 0, 4, 5, 7, 6, 11, 99};
+// The base media whose paper the chart is printed on.
+inline constexpr int32_t kMediaId = 15;
 
-// The solid colour of a channel (cyan, magenta, yellow, black and further inks).
-inline void SolidColour(int32_t channel, double out[3]) {
-    static constexpr double kSolids[10][3] = {{55.0, -37.0, -50.0}, {48.0, 74.0, -3.0},   {89.0, -5.0, 93.0},
-                                              {16.0, 0.0, 0.0},     {66.0, -25.0, -25.0}, {65.0, 40.0, -5.0},
-                                              {30.0, 1.0, 1.0},     {60.0, 60.0, 60.0},   {50.0, -60.0, 30.0},
-                                              {40.0, 20.0, -60.0}};
-    for (int i = 0; i < 3; ++i) out[i] = kSolids[channel % 10][i];
+inline const devices::ink_model::InkModel& ChannelInk(int32_t channel) {
+    static const std::vector<devices::ink_model::InkModel> inks = [] {
+        std::vector<devices::ink_model::InkModel> all;
+        for (int32_t ink : kChannelInks) all.emplace_back(std::vector<int32_t>{ink}, kMediaId, 0.0);
+        return all;
+    }();
+    return inks[static_cast<size_t>(channel % 10)];
 }
 
-// The colour of a coverage 0..1 of one channel on the paper.
+inline void CopyLab(const devices::ink_model::Lab& colour, double out[3]) {
+    out[0] = colour.L;
+    out[1] = colour.a;
+    out[2] = colour.b;
+}
+
+// The paper white as the instrument reads it without a filter.
+inline const double (&PaperWhite())[3] {
+    static double white[3];
+    static const bool filled = (CopyLab(ChannelInk(0).Paper().noFilter, white), true);
+    (void)filled;
+    return white;
+}
+inline const double (&kPaperWhite)[3] = PaperWhite();
+
+// The colour of a printed coverage 0..1 of one channel on the paper.
 inline void ColourAtCoverage(int32_t channel, double coverage, double out[3]) {
-    double solid[3];
-    SolidColour(channel, solid);
-    for (int i = 0; i < 3; ++i) out[i] = kPaperWhite[i] + (solid[i] - kPaperWhite[i]) * coverage;
+    CopyLab(ChannelInk(channel).CellColour(&coverage, false), out);
 }
 
 // The target colour of a level 0..255 (fractions allowed) of a channel.
 inline void TargetColour(int32_t channel, double level, double out[3]) {
-    ColourAtCoverage(channel, level / 255.0, out);
+    ColourAtCoverage(channel, std::clamp(level / 255.0, 0.0, 1.0), out);
 }
 
-// The printed colour of a level with the given dot gain (0: on target; above 1 the
-// ink turns back at high levels). A darkestCoverage above 0 is the most the ink
-// covers, as for an ink that prints no darker.
+// The printed coverage of a level with the given dot gain (0: on target; above 1
+// the coverage peaks at the solid and turns back at high levels). A
+// darkestCoverage above 0 is the most the ink covers, as for an ink that prints no
+// darker.
+inline double PrintedCoverage(double level, double dotGain, double darkestCoverage = 0.0) {
+    const double c = std::clamp(level / 255.0, 0.0, 1.0);
+    const double peak = dotGain > 1.0 ? (1.0 + dotGain) * (1.0 + dotGain) / (4.0 * dotGain) : 1.0;
+    const double printed = (c + dotGain * c * (1.0 - c)) / peak;
+    return darkestCoverage > 0.0 ? std::min(printed, darkestCoverage) : printed;
+}
+
+// The printed colour of a level with the given dot gain (see PrintedCoverage).
 inline void PrintedColour(int32_t channel, double level, double dotGain, double out[3],
                           double darkestCoverage = 0.0) {
-    const double c = level / 255.0;
-    const double printed = c + dotGain * c * (1.0 - c);
-    ColourAtCoverage(channel, darkestCoverage > 0.0 ? std::min(printed, darkestCoverage) : printed, out);
+    ColourAtCoverage(channel, PrintedCoverage(level, dotGain, darkestCoverage), out);
+}
+
+// The level a correct correction prints for level v on a printer with a dot gain of
+// 0..1: the nominal coverage c with c + gain x c x (1 - c) = v / 255.
+inline double CorrectedLevel(double v, double dotGain) {
+    const double t = std::clamp(v / 255.0, 0.0, 1.0);
+    if (dotGain <= 0.0) return 255.0 * t;
+    const double b = 1.0 + dotGain;
+    return 255.0 * (b - std::sqrt(b * b - 4.0 * dotGain * t)) / (2.0 * dotGain);
+}
+
+// The chart's black inks: their colour changes fastest at the dark end.
+inline bool IsBlackInk(int32_t channel) {
+    const int32_t ink = kChannelInks[channel % 10];
+    return ink == 0 || ink == 6;
 }
 
 // The ramp chart: whitePatches patches of paper white first, then for every channel

@@ -1,10 +1,14 @@
 #pragma once
 // The simulated instruments' eye: reads a spot of the simulated printer's sheet as
 // CIELAB. The aperture averages the ink coverage of the sheet's cells whose centres
-// lie inside it; the ink model turns the coverages into a colour, with the printer's
-// dot gain, seen with or without the ultraviolet-cut filter.
+// lie inside it; the ink model turns the coverages into a colour, with the model's
+// dot gains, seen with or without the ultraviolet-cut filter. An instrument reading
+// a printed sheet uses SheetInkModel, whose dot gains are those the printer printed
+// the sheet with.
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "devices/ink_model/ink_model.h"
 #include "devices/printer_sim/sheet.h"
@@ -43,6 +47,12 @@ private:
     ink_model::InkModel model_;
     double aperture_;
 };
+
+// The ink model of the printer that printed the sheet: inks by code in plane order
+// on the paper of mediaId, each with the dot gain the sheet records for its plane
+// (an ink the sheet does not show keeps the default).
+ink_model::InkModel SheetInkModel(const printer_sim::Sheet& sheet, std::vector<int32_t> inkCodes,
+                                  int32_t mediaId);
 
 // The sheet of the simulated printer's last job: false when there is none.
 bool ReadLastSheet(const std::filesystem::path& printerStateFolder, printer_sim::Sheet& sheet);

@@ -2,8 +2,10 @@
 // The person who holds the instrument: knows where the chart's patches lie on the
 // printed sheet. The chart is the one the measuring plug-in describes for the sheet's
 // printer and media (read by the plug-ins' own core from the plug-in's model
-// folder), drawn at the chart canvas's resolution and placed on the sheet where the
-// print put the canvas's top left corner.
+// folder), drawn at the chart canvas's resolution and placed on the sheet at the
+// print's margins: the description's top and left margins in whole millimetres from
+// the page top and the paper's left edge, which the print road hands to the
+// rasterizer in the job record.
 
 #include <cstdint>
 #include <string>
@@ -27,8 +29,13 @@ class VirtualOperator {
 public:
     // Reads the chart: 0, or the plug-in core's result code.
     int Load(const OperatorChart& chart);
-    // Puts the canvas's top left corner at the raster's left edge on the page top.
+    // Puts the canvas's top left corner at the print's margins, each on the sheet's
+    // dot grid as the rasterizer places it (whole dots, truncated).
     void PlaceOnSheet(const printer_sim::Sheet& sheet);
+
+    // The print's margins from the chart description, in millimetres.
+    int32_t TopMargin() const { return topMargin_; }
+    int32_t LeftMargin() const { return leftMargin_; }
 
     int32_t PatchCount() const { return patchCount_; }  // printed, with identification patches
     int32_t RowLength() const { return rowLength_; }
@@ -52,6 +59,7 @@ private:
     bool runsAreRows_ = true;
     double dpiX_ = 0, dpiY_ = 0;
     double originX_ = 0, originY_ = 0;  // millimetres on the sheet
+    int32_t topMargin_ = 0, leftMargin_ = 0;
 };
 
 }  // namespace devices::instruments
