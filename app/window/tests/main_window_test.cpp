@@ -11,6 +11,7 @@
 
 #include "app/panels/calib_list_ctrl.h"
 #include "app/panels/custom_dialog.h"
+#include "app/panels/focus_ring.h"
 #include "app/panels/footer_dlg.h"
 #include "app/panels/list_dlg.h"
 #include "app/panels/menu_dlg.h"
@@ -98,13 +99,28 @@ TEST_F(WindowTest, ViewTitlesCarryTheViewTextAndTheModeLabel) {
     EXPECT_EQ(window->windowTitle(), "Title (Mode C)");
 }
 
-TEST_F(WindowTest, ViewsWithoutTheirPanelsChangeNothing) {
+TEST_F(WindowTest, ManualManagementAndCentreViewsShowTheirPanels) {
     ASSERT_TRUE(Open());
-    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0), -1);
-    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1), -1);
-    EXPECT_EQ(window->OnPanelMessage(WM_OPEN_CENTER, 0, 0), -1);
-    EXPECT_EQ(window->step, -1);
-    EXPECT_TRUE(window->menuPanel->isVisibleTo(window.get()));
+    const auto visible = [this] {
+        std::vector<int> shown;
+        for (int n = kFocusMenu; n <= kFocusCenter; ++n) {
+            const QWidget* panel = window->PanelOf(n);
+            if (panel != nullptr && panel->isVisibleTo(window.get())) shown.push_back(n);
+        }
+        return shown;
+    };
+    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1), kViewManual);
+    EXPECT_EQ(visible(),
+              (std::vector<int>{kFocusList, kFocusSetting, kFocusFooter, kFocusManual, kFocusFileInfo}));
+    EXPECT_EQ(window->windowTitle(), "Title - T47");
+    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0), kViewManage);
+    EXPECT_EQ(visible(), (std::vector<int>{kFocusList, kFocusFooter, kFocusManage, kFocusFileInfo}));
+    EXPECT_EQ(window->OnPanelMessage(WM_OPEN_CENTER, 0, 0), kViewCenter);
+    EXPECT_EQ(visible(), (std::vector<int>{kFocusFooter, kFocusCenter}));
+    // Leaving the centre view keeps its model for the next time.
+    window->OnPanelMessage(WM_SHOW_MENU_VIEW, 0, 0);
+    EXPECT_EQ(window->centerDialog, nullptr);
+    EXPECT_STREQ(window->envSet.centerChoice, kDriver);
 }
 
 // The focus number of the panel that holds the keyboard focus; -1 for none.
@@ -123,7 +139,7 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     // Rings: start menu 0, 4; wizard 1, 2, 3, 4; manual 1, 2, 5, 4; management
-    // 1, 6, 4; centre 8, 4. Panels 5 to 8 are not made: the ring passes them by.
+    // 1, 6, 4; centre 8, 4. Panels hidden in the wizard's view are passed by.
     // Views 9 to 11 are tried over the wizard's panels (a new calibration, whose
     // Next button is on).
     struct Case {
