@@ -537,9 +537,10 @@ void CCenterDlg::ValidateInputs() {
 void CCenterDlg::OnSerialUpdate() {
     if (filtering_) return;
     const QString before = serialEdit->text();
+    // Serial numbers are digits and capital letters; anything else is refused.
     QString cleaned;
     for (const QChar c : before) {
-        if (c.unicode() < 128 && c.isLetterOrNumber()) cleaned += c;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) cleaned += c;
     }
     if (cleaned != before) {
         const int caret = serialEdit->cursorPosition();
