@@ -81,7 +81,7 @@ std::optional<QDateTime> GetFileLocalTime(const std::filesystem::path& path) {
 
 std::optional<CenterFileSettings> ParseCenterFileSettings(const uint8_t* bytes, size_t size) {
     uint8_t head[kHeadBytes] = {};
-    std::memcpy(head, bytes, std::min<size_t>(size, kHeadBytes));
+    if (size > 0) std::memcpy(head, bytes, std::min<size_t>(size, kHeadBytes));
     const uint32_t kind = LeReader(head + 8).U32();
     if (kind != 0 && kind != 400) return std::nullopt;
     const uint8_t* info = head + kInfoOffset;
