@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QTest>
 #include <csignal>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "app/panels/focus_ring.h"
 #include "app/panels/footer_dlg.h"
 #include "app/panels/list_dlg.h"
+#include "app/panels/manage_dlg.h"
+#include "app/panels/manual_dlg.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/setting_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
@@ -227,6 +230,37 @@ TEST_F(WindowTest, TheDryingCountdownRunsOnTheClock) {
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->entries[0]->info.state, 1);
     EXPECT_EQ(list->CellImage(0, 3), 1);
+}
+
+TEST_F(WindowTest, PrinterInformationReadsTheSerialAgainAndTheManagementPanelShowsIt) {
+    ASSERT_TRUE(Open());
+    window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0);
+    engine->serialNumber = "XYZ9876543";
+    QTest::mouseClick(FindControl(window->managePanel, CManageDlg::kPrinterInfoId), Qt::LeftButton);
+    EXPECT_EQ(machine.app.currentSerial, "XYZ9876543");
+    EXPECT_EQ(qobject_cast<QLabel*>(FindControl(window->managePanel, CManageDlg::kSerialValueId))->text(),
+              "XYZ9876543");
+    // A printer that does not answer: the message answers 0.
+    engine->serialReadable = 0;
+    EXPECT_EQ(window->OnPanelMessage(WM_REIDENTIFY_PRINTER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, InTheManualViewADriedEntryCanBeMeasured) {
+    ASSERT_TRUE(Open());
+    window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1);
+    auto entry = std::make_unique<LIST_DATA>();
+    entry->info.state = 0;
+    const platform::LocalTime now = clock.Local();
+    entry->info.printDate = {now.year, now.month, now.day, now.hour, now.minute, now.second};
+    window->entries.push_back(std::move(entry));
+    window->listPanel->InsertEntry(*window->entries[0], 0);
+    window->listPanel->SelectEntry(0);
+    EXPECT_EQ(window->manualPanel->entryState, 0);
+    EXPECT_FALSE(window->manualPanel->measureButton->isEnabled());
+    clock.Advance(30 * 60 * 1000);
+    window->OnTimer(kDryingTimerId);
+    EXPECT_EQ(window->manualPanel->entryState, 1);
+    EXPECT_TRUE(window->manualPanel->measureButton->isEnabled());
 }
 
 }  // namespace
