@@ -555,17 +555,10 @@ void CCenterDlg::OnSerialUpdate() {
 
 void CCenterDlg::OnTemperatureUpdate() {
     if (filtering_) return;
-    const QString before = temperatureEdit->text();
-    const int caret = temperatureEdit->cursorPosition();
-    const FilteredTemperature filtered = FilterTemperatureText(before);
-    if (filtered.text != before) {
-        filtering_ = true;
-        temperatureEdit->setText(filtered.text);
-        filtering_ = false;
-        temperatureEdit->setCursorPosition(std::max(caret - 1, 0));
-    }
-    if (filtered.refused) MessageBeep();
-    if (filtered.text.isEmpty() || filtered.text == "-") {
+    filtering_ = true;
+    const QString text = FilterTemperatureField(temperatureEdit);
+    filtering_ = false;
+    if (text.isEmpty() || text == "-") {
         startButton->setEnabled(false);
         return;
     }

@@ -25,6 +25,18 @@ FilteredTemperature FilterTemperatureText(const QString& typed) {
     return result;
 }
 
+QString FilterTemperatureField(QLineEdit* edit) {
+    const QString before = edit->text();
+    const int caret = edit->cursorPosition();
+    const FilteredTemperature filtered = FilterTemperatureText(before);
+    if (filtered.text != before) {
+        edit->setText(filtered.text);
+        edit->setCursorPosition(std::max(caret - 1, 0));
+    }
+    if (filtered.refused) MessageBeep();
+    return filtered.text;
+}
+
 bool IsPlainNumber(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);

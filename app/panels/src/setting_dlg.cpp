@@ -843,15 +843,7 @@ void CSettingDlg::OnTemperatureUpdate() {
     if (filtering_) return;
     if (view != 3 && view != 9) return;
     filtering_ = true;
-    const QString before = temperatureEdit->text();
-    const int caret = temperatureEdit->cursorPosition();
-    const FilteredTemperature filtered = FilterTemperatureText(before);
-    if (filtered.text != before) {
-        temperatureEdit->setText(filtered.text);
-        temperatureEdit->setCursorPosition(std::max(caret - 1, 0));
-    }
-    if (filtered.refused) MessageBeep();
-    const QString cleaned = filtered.text;
+    const QString cleaned = FilterTemperatureField(temperatureEdit);
     filtering_ = false;
     if (cleaned.isEmpty() || cleaned == "-") {
         Send(WM_ENABLE_NEXT, 0);

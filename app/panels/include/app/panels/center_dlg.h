@@ -104,7 +104,7 @@ public:
     // The file list's requests; the rest goes on to the main window.
     intptr_t OnPanelMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
-    // The controls' actions (10.102).
+    // The controls' actions.
     void OnModelChanged();
     void OnDeviceChanged();
     void OnMediaChanged();
@@ -116,7 +116,7 @@ public:
     void StepTemperature(int delta);
     void StepHumidity(int delta);
     void ValidateInputs();
-    // The file list and the start (10.103).
+    // The file list and the start.
     void FillFileList();
     void OnColumnClick(int column);
     void LoadFileSettings(const std::string& name);

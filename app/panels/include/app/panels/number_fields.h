@@ -19,6 +19,10 @@ struct FilteredTemperature {
     bool refused = false;
 };
 FilteredTemperature FilterTemperatureText(const QString& typed);
+// Filters the temperature field as it is typed: a changed text is written back
+// with the caret one place before where it was, a refused character beeps.
+// Returns the text the field holds. Writing the text back signals the change.
+QString FilterTemperatureField(QLineEdit* edit);
 
 // True when text is its own value written as a plain decimal number: no blanks,
 // no leading zeros, no sign other than a leading "-".
