@@ -1,5 +1,8 @@
 #include "app/panels/custom_dialog.h"
 
+#include <QApplication>
+#include <QPushButton>
+
 #include "app/core/app_services.h"
 #include "app/panels/panel_messages.h"
 
@@ -62,6 +65,8 @@ int CCustomDialog::NextTabStop(int from, bool forward) const {
 }
 
 bool CCustomDialog::focusNextPrevChild(bool next) {
+    // Qt moves the focus off a control being disabled; UpdateKeepingFocus does that itself.
+    if (holdingFocus_) return true;
     if (tabList.empty()) return QDialog::focusNextPrevChild(next);
     tabPassThrough = 1;
     const int found = PositionInTabList(focusWidget());
@@ -75,4 +80,26 @@ bool CCustomDialog::focusNextPrevChild(bool next) {
     SendPanelMessage(this, WM_PANEL_FOCUS, static_cast<uintptr_t>(focusNumber_), next ? 1 : 0);
     tabPassThrough = 0;
     return true;
+}
+
+void CCustomDialog::UpdateKeepingFocus(const std::function<void()>& change) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || !isAncestorOf(focused)) focused = nullptr;
+    holdingFocus_ = true;
+    change();
+    holdingFocus_ = false;
+    if (focused == nullptr || focused->isEnabled()) return;
+    if (auto* button = qobject_cast<QPushButton*>(focused)) button->setDefault(false);
+    const int next = NextTabStop(PositionInTabList(focused), true);
+    if (next < 0 || tabList[next] == focused) {
+        SendPanelMessage(this, WM_PANEL_FOCUS, static_cast<uintptr_t>(focusNumber_), 1);
+        return;
+    }
+    tabList[next]->setFocus(Qt::TabFocusReason);
+    MarkFocusedButtonDefault();
+}
+
+void CCustomDialog::MarkFocusedButtonDefault() {
+    const QWidget* focus = QApplication::focusWidget();
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setDefault(button == focus);
 }

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kLabelColumn = 1;
-constexpr int kColonColumn = 2;
-constexpr int kValueColumn = 3;
 constexpr int kColonWidth = 20;
 
 class FixedRowDelegate : public QStyledItemDelegate {
@@ -23,9 +20,15 @@ private:
 
 }  // namespace
 
-InfoList::InfoList(QWidget* parent, int labelWidth, int rowCount)
-    : QTreeWidget(parent), labelWidth_(labelWidth), rowCount_(rowCount) {
-    setColumnCount(4);
+InfoList::InfoList(QWidget* parent, int labelWidth, int rowCount, int indentWidth)
+    : QTreeWidget(parent),
+      labelWidth_(labelWidth),
+      rowCount_(rowCount),
+      indentWidth_(indentWidth),
+      labelColumn_(indentWidth >= 0 ? 2 : 1),
+      colonColumn_(labelColumn_ + 1),
+      valueColumn_(labelColumn_ + 2) {
+    setColumnCount(valueColumn_ + 1);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -34,8 +37,8 @@ InfoList::InfoList(QWidget* parent, int labelWidth, int rowCount)
     setItemDelegate(new FixedRowDelegate(this, &rowHeight_));
     for (int row = 0; row < rowCount_; ++row) {
         auto* item = new QTreeWidgetItem(this);
-        item->setText(kColonColumn, ":");
-        item->setTextAlignment(kColonColumn, Qt::AlignCenter);
+        item->setText(colonColumn_, ":");
+        item->setTextAlignment(colonColumn_, Qt::AlignCenter);
     }
 }
 
@@ -44,30 +47,36 @@ void InfoList::Place(const QRect& rect) {
     // The client area: the list less its frame (there is no header).
     const QRect client = contentsRect();
     const int clientWidth = client.width();
-    rowHeight_ = std::max(1, client.height() / rowCount_);
+    rowHeight_ = fixedRowHeight_ > 0 ? fixedRowHeight_ : std::max(1, client.height() / rowCount_);
     header()->setMinimumSectionSize(0);
     header()->setStretchLastSection(false);
     setColumnWidth(0, 0);
-    setColumnWidth(kLabelColumn, labelWidth_);
-    setColumnWidth(kColonColumn, kColonWidth);
-    setColumnWidth(kValueColumn, clientWidth - labelWidth_ - kColonWidth);
+    const int indent = std::max(indentWidth_, 0);
+    if (indentWidth_ >= 0) setColumnWidth(1, indent);
+    setColumnWidth(labelColumn_, labelWidth_);
+    setColumnWidth(colonColumn_, kColonWidth);
+    setColumnWidth(valueColumn_, clientWidth - indent - labelWidth_ - kColonWidth);
     doItemsLayout();
 }
 
 void InfoList::SetLabel(int row, const QString& text) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(kLabelColumn, text);
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(labelColumn_, text);
 }
 
 void InfoList::SetValue(int row, const QString& text) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(kValueColumn, text);
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(valueColumn_, text);
 }
 
 QString InfoList::Label(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
-    return item != nullptr ? item->text(kLabelColumn) : QString();
+    return item != nullptr ? item->text(labelColumn_) : QString();
 }
 
 QString InfoList::Value(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
-    return item != nullptr ? item->text(kValueColumn) : QString();
+    return item != nullptr ? item->text(valueColumn_) : QString();
+}
+
+void InfoList::SetColon(int row, bool shown) {
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(colonColumn_, shown ? ":" : "");
 }

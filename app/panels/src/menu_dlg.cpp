@@ -73,10 +73,10 @@ QPixmap PanelBitmap(int bitmapId, int width, int height) {
         case 245:  // menu background
             pixmap.fill(QColor(240, 243, 248));
             break;
-        default: {  // row pictures: a coloured square with a light frame
+        default: {  // row and button pictures: a coloured square with a light frame
             static const QColor kRows[] = {QColor(30, 120, 200), QColor(40, 160, 90), QColor(200, 130, 30),
                                            QColor(140, 80, 170)};
-            const int row = bitmapId >= 262 && bitmapId <= 265 ? bitmapId - 262 : 0;
+            const int row = bitmapId >= 262 && bitmapId <= 265 ? bitmapId - 262 : bitmapId % 4;
             pixmap.fill(Qt::white);
             painter.fillRect(QRect(2, 2, width - 4, height - 4), kRows[row]);
             break;

@@ -1,7 +1,9 @@
 #include "app/panels/popup_layout.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QWidget>
 
@@ -69,6 +71,34 @@ void SetTextsAndFonts(CCalibApp& app, QWidget* dialog, std::initializer_list<Tex
             control->setFont(app.GetFont(t.textId));
         }
     }
+}
+
+QString Filled(const CCalibApp& app, int textId, const std::string& first, const std::string& second) {
+    std::string format = app.GetText(textId);
+    std::string out;
+    const std::string* args[] = {&first, &second};
+    int next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < 2) out += *args[next++];
+            ++i;
+        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return QString::fromStdString(out);
+}
+
+QString LocaleDateTimeText(const QDateTime& when) {
+    const QLocale locale = QLocale::system();
+    // The long time format names the time zone; the program's texts do not.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(QLatin1Char('t'));
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), time.trimmed());
 }
 
 }  // namespace popup

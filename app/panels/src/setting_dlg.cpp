@@ -8,9 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +15,7 @@
 #include "app/core/printer_discovery.h"
 #include "app/panels/beep.h"
 #include "app/panels/custom_combo_box.h"
+#include "app/panels/number_fields.h"
 #include "app/panels/panel_messages.h"
 #include "app/panels/popup_layout.h"
 #include "app/panels/wait_cursor.h"
@@ -85,36 +83,6 @@ const std::vector<int> kGroupLabels[] = {{1043}, {1092}, {1076, 1085, 1077}, {10
 // The closed list's height: the rectangles of the text include the drop-down part.
 QRect ListRect(int left, int top, int right) {
     return popup::Rect(left, top, right, top + 24);
-}
-
-// The unit sign in one of its looks: 0 normal, 1 disabled, 2 highlighted.
-QPixmap UnitPicture(const QString& sign, int look) {
-    QPixmap pixmap(21, 12);
-    pixmap.fill(look == 2 ? QColor(117, 119, 118) : QColor(Qt::white));
-    QPainter painter(&pixmap);
-    painter.setPen(look == 0 ? QColor(Qt::black) : look == 1 ? QColor(Qt::gray) : QColor(Qt::white));
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, sign);
-    return pixmap;
-}
-
-// An up-down control: two arrow buttons that step the field beside them.
-QWidget* MakeSpin(QWidget* panel, int id, const QRect& rect, const std::function<void(int)>& step) {
-    auto* spin = popup::MakeControl<QWidget>(panel, id, rect);
-    auto* arrows = new QVBoxLayout(spin);
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
-    for (const auto& [arrow, delta] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
-        auto* button = new QToolButton(spin);
-        button->setArrowType(arrow);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        arrows->addWidget(button);
-        QObject::connect(button, &QToolButton::clicked, panel, [step, delta = delta] { step(delta); });
-    }
-    return spin;
 }
 
 }  // namespace
@@ -875,27 +843,7 @@ void CSettingDlg::OnTemperatureUpdate() {
     if (filtering_) return;
     if (view != 3 && view != 9) return;
     filtering_ = true;
-    const QString before = temperatureEdit->text();
-    const int caret = temperatureEdit->cursorPosition();
-    QString text;
-    for (const QChar c : before) {
-        if (c.isDigit() || c == '-') text += c;
-    }
-    QString cleaned = text.left(1);
-    for (int i = 1; i < text.size(); ++i) {
-        if (text[i] != '-') cleaned += text[i];
-    }
-    const bool changed = cleaned != before;
-    if (changed) {
-        temperatureEdit->setText(cleaned);
-        temperatureEdit->setCursorPosition(std::max(caret - 1, 0));
-        MessageBeep();
-    }
-    if (cleaned == "-0") {
-        temperatureEdit->setText("0");
-        temperatureEdit->setCursorPosition(std::max(caret - 1, 0));
-        cleaned = "0";
-    }
+    const QString cleaned = FilterTemperatureField(temperatureEdit);
     filtering_ = false;
     if (cleaned.isEmpty() || cleaned == "-") {
         Send(WM_ENABLE_NEXT, 0);
@@ -916,49 +864,24 @@ void CSettingDlg::OnHumidityUpdate() {
 }
 
 void CSettingDlg::OnTemperatureLeft() {
-    if (temperatureEdit->text() == "-") temperatureEdit->clear();
-    if (!temperatureEdit->text().isEmpty()) {
-        const int value = temperatureEdit->text().toInt();
-        const int clamped = std::clamp<int>(value, app_.temperatureLow, app_.temperatureHigh);
-        if (clamped != value) MessageBeep();
-        SetNumber(temperatureEdit, clamped);
-    }
+    ClampFieldOnLeave(temperatureEdit, app_.temperatureLow, app_.temperatureHigh);
     ValidateEnvironment();
 }
 
 void CSettingDlg::OnHumidityLeft() {
-    if (!humidityEdit->text().isEmpty()) {
-        const int value = humidityEdit->text().toInt();
-        const int clamped = std::clamp(value, 0, kMaxHumidity);
-        if (clamped != value) MessageBeep();
-        SetNumber(humidityEdit, clamped);
-    }
+    ClampFieldOnLeave(humidityEdit, 0, kMaxHumidity);
     ValidateEnvironment();
 }
 
 void CSettingDlg::StepTemperature(int delta) {
-    const QString text = temperatureEdit->text();
-    int value = 0;
-    if (text.isEmpty() || text == "-") {
-        value = app_.temperatureUnit != 0 ? app_.CelsiusToFahrenheit(kDefaultCelsius) : kDefaultCelsius;
-    } else {
-        const int stepped = static_cast<int16_t>(text.toInt() + delta);
-        value = std::clamp<int>(stepped, app_.temperatureLow, app_.temperatureHigh);
-        if (value != stepped) MessageBeep();
-    }
-    SetNumber(temperatureEdit, value);
+    StepField(temperatureEdit, delta,
+              app_.temperatureUnit != 0 ? app_.CelsiusToFahrenheit(kDefaultCelsius) : kDefaultCelsius,
+              app_.temperatureLow, app_.temperatureHigh);
     ValidateEnvironment();
 }
 
 void CSettingDlg::StepHumidity(int delta) {
-    const QString text = humidityEdit->text();
-    int value = kDefaultHumidity;
-    if (!text.isEmpty()) {
-        const int stepped = text.toInt() + delta;
-        value = std::clamp(stepped, 0, kMaxHumidity);
-        if (value != stepped) MessageBeep();
-    }
-    SetNumber(humidityEdit, value);
+    StepField(humidityEdit, delta, kDefaultHumidity, 0, kMaxHumidity);
     ValidateEnvironment();
 }
 
@@ -984,14 +907,8 @@ bool CSettingDlg::eventFilter(QObject* watched, QEvent* event) {
         if (watched == temperatureEdit) OnTemperatureLeft();
         if (watched == humidityEdit) OnHumidityLeft();
     }
-    if (event->type() == QEvent::KeyPress && watched == humidityEdit) {
-        // The humidity field takes digits only.
-        const QString typed = static_cast<QKeyEvent*>(event)->text();
-        if (!typed.isEmpty() && typed[0].isPrint() && !typed[0].isDigit()) {
-            MessageBeep();
-            return true;
-        }
-    }
+    // The humidity field takes digits only.
+    if (watched == humidityEdit && RefuseNonDigitKey(event)) return true;
     return CCustomDialog::eventFilter(watched, event);
 }
 

@@ -17,27 +17,6 @@ bool SameName(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-// A text id used as a format, filled with up to two strings.
-QString Filled(const CCalibApp& app, int textId, const std::string& first = {},
-               const std::string& second = {}) {
-    std::string format = app.GetText(textId);
-    std::string out;
-    const std::string* args[] = {&first, &second};
-    int next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-            if (next < 2) out += *args[next++];
-            ++i;
-        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return QString::fromStdString(out);
-}
-
 }  // namespace
 
 CWizardViewDlg::CWizardViewDlg(CCalibApp& app, QWidget* parent)
@@ -191,13 +170,13 @@ void CWizardViewDlg::UpdateTexts() {
         std::string low;
         std::string high;
         app_.GetTemperatureTexts(app_.currentModel, low, high);
-        text = Filled(app_, textId, low, high);
+        text = popup::Filled(app_, textId, low, high);
     } else if (textId == 5000 || textId == 5100 || textId == 7000 || textId == 7001) {
-        text = Filled(app_, textId, instrumentText1);
+        text = popup::Filled(app_, textId, instrumentText1);
     } else if (textId == 7002 || textId == 7006) {
-        text = Filled(app_, textId, instrumentText2);
+        text = popup::Filled(app_, textId, instrumentText2);
     } else {
-        text = Filled(app_, textId);
+        text = popup::Filled(app_, textId);
     }
     instruction->setText(text);
 }

@@ -14,10 +14,14 @@
 #include "app/core/font_description.h"
 #include "app/panels/about_dlg.h"
 #include "app/panels/calib_list_ctrl.h"
+#include "app/panels/center_dlg.h"
 #include "app/panels/custom_dialog.h"
+#include "app/panels/file_info_dlg.h"
 #include "app/panels/focus_ring.h"
 #include "app/panels/footer_dlg.h"
 #include "app/panels/list_dlg.h"
+#include "app/panels/manage_dlg.h"
+#include "app/panels/manual_dlg.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/setting_dlg.h"
 #include "app/panels/wait_cursor.h"
@@ -167,6 +171,7 @@ void CCalibAppDlg::PlacePanel(QWidget* panel, int left, int top, int right, int 
 
 bool CCalibAppDlg::CreatePanels() {
     auto* client = new QWidget(this);
+    client_ = client;
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(kClientWidth, kClientHeight);
     QPalette background = client->palette();
@@ -201,9 +206,19 @@ bool CCalibAppDlg::CreatePanels() {
     settingPanel = new CSettingDlg(app_, envSet, client);
     PlacePanel(settingPanel, 548, 0, 900, 374);
     if (!settingPanel->Initialise()) return false;
+    if (failed(kFocusManual)) return false;
+    manualPanel = new CManualDlg(app_, client);
+    PlacePanel(manualPanel, 548, 374, 900, 649);
+    if (failed(kFocusWizardView)) return false;
     wizardPanel = new CWizardViewDlg(app_, client);
     PlacePanel(wizardPanel, 0, 374, 900, 649);
-    if (failed(kFocusWizardView)) return false;
+    if (failed(kFocusManage)) return false;
+    managePanel = new CManageDlg(app_, envSet, client);
+    PlacePanel(managePanel, 548, 0, 900, 649);
+    if (!managePanel->Initialise()) return false;
+    if (failed(kFocusFileInfo)) return false;
+    fileInfoPanel = new CFileInfoDlg(app_, client);
+    PlacePanel(fileInfoPanel, 0, 374, 548, 649);
     if (failed(kFocusFooter)) {
         ShowError(kTextNoTransferMemory);
         return false;
@@ -329,6 +344,14 @@ intptr_t CCalibAppDlg::OnPanelMessage(unsigned message, uintptr_t wParam, intptr
         case WM_EXPORT_FILE:
         case WM_EDIT_COMMENT:
             return OnEntryCommand(message);
+        case WM_REIDENTIFY_PRINTER:
+            return OnReidentifyPrinter();
+        case WM_MEASURE_AND_CALCULATE:
+            return MeasureAndCalculate(reinterpret_cast<LIST_DATA*>(wParam),
+                                       reinterpret_cast<const int16_t*>(lParam));
+        case WM_MAKE_ALL_CHARTS:
+            OnMakeAllCharts();
+            return 0;
         case WM_RELOAD_ENTRIES:
             ReloadEntries();
             return 0;
@@ -342,8 +365,6 @@ intptr_t CCalibAppDlg::OnPanelMessage(unsigned message, uintptr_t wParam, intptr
             OnFocusCycle(static_cast<int>(signedW), lParam != 0);
             return 0;
         default:
-            // The management commands and the centre dialog's requests arrive
-            // with their panels.
             return 0;
     }
 }
@@ -447,23 +468,69 @@ int16_t CCalibAppDlg::ShowWizardView(int16_t newMode, int16_t newExisting) {
     return step;
 }
 
-int16_t CCalibAppDlg::ShowManualView(int16_t /*mode*/, int32_t /*entryId*/) {
-    // Needs the manual-operations panel.
+int16_t CCalibAppDlg::ShowManualView(int16_t newMode, int32_t entryId) {
     if (settingPanel == nullptr || manualPanel == nullptr) return step;
+    RememberSelection();
+    WaitCursor wait;
+    step = kViewManual;
+    mode = newMode;
+    selState = -2;
+    int16_t deviceKind = 0;
+    settingPanel->SetManualView(mode, &deviceKind);
+    if (entryId == -1 || listPanel->GetListCtrl()->GetItemCount() == 0) ReloadEntries();
+    listPanel->SetManualView(&mode, entryId);
+    LIST_DATA* entry = GetEntry(listPanel->GetSelectedEntry());
+    selState = entry != nullptr ? entry->info.state : int16_t{-1};
+    selApplied = entry != nullptr ? entry->info.applied : 0;
+    settingPanel->ShowEntry(entry, selState);
+    manualPanel->SetEntry(entry, deviceKind);
+    fileInfoPanel->ShowEntry(entry);
+    footerPanel->SetManualView(mode);
+    CloseCenterDialog();
+    ShowPanels({listPanel, settingPanel, manualPanel, fileInfoPanel, footerPanel});
+    settingPanel->raise();
+    settingPanel->TakeFocus(kTrue);
     SetViewTitle(kTextManualView);
     return step;
 }
 
-int16_t CCalibAppDlg::ShowManageView(int32_t /*entryId*/) {
-    // Needs the management and information panels.
+int16_t CCalibAppDlg::ShowManageView(int32_t entryId) {
     if (managePanel == nullptr || fileInfoPanel == nullptr) return step;
+    RememberSelection();
+    WaitCursor wait;
+    step = kViewManage;
+    selState = -2;
+    managePanel->InitPrinterSelection();
+    if (app_.initOk == 0) return step;
+    settingPanel->SetManageView();
+    if (entryId == -1 || listPanel->GetListCtrl()->GetItemCount() == 0) ReloadEntries();
+    listPanel->SetManageView(&mode, entryId);
+    LIST_DATA* entry = GetEntry(listPanel->GetSelectedEntry());
+    selState = entry != nullptr ? entry->info.state : int16_t{-2};
+    selApplied = entry != nullptr ? entry->info.applied : 0;
+    managePanel->SetEntryState(selState);
+    fileInfoPanel->ShowEntry(entry);
+    footerPanel->SetManageView(mode);
+    CloseCenterDialog();
+    ShowPanels({listPanel, managePanel, fileInfoPanel, footerPanel});
+    managePanel->raise();
+    managePanel->TakeFocus(kTrue);
     SetViewTitle(kTextManageView);
     return step;
 }
 
 int16_t CCalibAppDlg::OpenCenterDialog() {
-    if (centerDialog == nullptr) return step;  // the centre dialog cannot be made
     WaitCursor wait;
+    RememberSelection();
+    if (centerDialog == nullptr) {
+        auto* dialog = new CCenterDlg(app_, envSet, client_);
+        PlacePanel(dialog, 0, 0, 900, 649);
+        if (!dialog->Initialise()) {
+            delete dialog;
+            return step;
+        }
+        centerDialog = dialog;
+    }
     footerPanel->SetCenterView();
     step = kViewCenter;
     ShowPanels({centerDialog, footerPanel});
@@ -473,6 +540,7 @@ int16_t CCalibAppDlg::OpenCenterDialog() {
 
 void CCalibAppDlg::CloseCenterDialog() {
     if (centerDialog == nullptr) return;
+    centerDialog->SaveState();
     centerDialog->hide();
     delete centerDialog;
     centerDialog = nullptr;
@@ -496,7 +564,10 @@ void CCalibAppDlg::OnListSelect(int32_t entryId) {
     if (step == kViewManual || step == kViewManage) {
         selState = entry != nullptr ? entry->info.state : static_cast<int16_t>(entryId < -1 ? -2 : -1);
         selApplied = entry != nullptr ? entry->info.applied : 0;
+        managePanel->SetEntryState(selState);
         settingPanel->ShowEntry(entry, selState);
+        manualPanel->SelectEntry(entry, selState);
+        fileInfoPanel->ShowEntry(entry);
         existing = 1;
         mode = selState > 1 ? 1 : 0;
         return;
@@ -510,6 +581,7 @@ void CCalibAppDlg::OnListSelect(int32_t entryId) {
 }
 
 void CCalibAppDlg::OnPrinterChanged() {
+    if (step == kViewManual) managePanel->SelectCurrentPrinter();
     if (step == kViewManage) settingPanel->SelectCurrentPrinter();
     if (step == kViewManage || mode == 1 || existing == 1) {
         listPanel->SelectEntry(listPanel->GetItemEntry(0));
@@ -520,11 +592,19 @@ void CCalibAppDlg::OnPrinterChanged() {
 }
 
 void CCalibAppDlg::OnDeviceKind(int16_t kind) {
-    if (wizardPanel != nullptr) wizardPanel->deviceKind = kind;
+    if (step == kViewManual) {
+        manualPanel->SetDeviceKind(kind);
+    } else if (wizardPanel != nullptr) {
+        wizardPanel->deviceKind = kind;
+    }
 }
 
 void CCalibAppDlg::OnEnableNext(Bool16 enable) {
-    if (step != kViewManual && wizardPanel != nullptr) wizardPanel->EnableNextButton(enable);
+    if (step == kViewManual) {
+        manualPanel->EnablePrintButton(enable);
+    } else if (wizardPanel != nullptr) {
+        wizardPanel->EnableNextButton(enable);
+    }
 }
 
 void CCalibAppDlg::OnEnableBack(Bool16 enable) {

@@ -13,6 +13,8 @@
 #include "app/panels/focus_ring.h"
 #include "app/panels/footer_dlg.h"
 #include "app/panels/list_dlg.h"
+#include "app/panels/manage_dlg.h"
+#include "app/panels/manual_dlg.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/printer_wakeup.h"
 #include "app/panels/setting_dlg.h"
@@ -192,6 +194,18 @@ bool CCalibAppDlg::WakePrinter() {
 }
 
 Bool16 CCalibAppDlg::PrintCharts(int32_t entryId) {
+    return RunPrintRoad(entryId, [entryId](workflow::PrintContext& context) {
+        return workflow::PrintCharts(context, entryId);
+    });
+}
+
+Bool16 CCalibAppDlg::OnMakeAllCharts() {
+    return RunPrintRoad(workflow::kNoEntry,
+                        [](workflow::PrintContext& context) { return workflow::OnMakeAllCharts(context); });
+}
+
+Bool16 CCalibAppDlg::RunPrintRoad(int32_t entryId,
+                                  const std::function<Bool16(workflow::PrintContext&)>& run) {
     workflow::PrintContext context;
     context.chart = MakeMeasureContext();
     context.title = app_.title;
@@ -232,7 +246,7 @@ Bool16 CCalibAppDlg::PrintCharts(int32_t entryId) {
         context.chart, label, tempFolder,
         [this](uint16_t h, uint16_t v, int size) { return app_.GetPrintingTime(h, v, size); });
     context.chart.chartRoad = &services;
-    return workflow::PrintCharts(context, entryId);
+    return run(context);
 }
 
 void CCalibAppDlg::AfterPrint(int32_t entryId, bool manual) {
@@ -263,6 +277,8 @@ void CCalibAppDlg::OnEntryDried(int32_t entryId, int16_t state) {
         wizardPanel->entryState = state;
         wizardPanel->UpdateButtons();
     }
+    // The manual panel follows the dried entry's state (its measure button).
+    if (step == kViewManual && manualPanel != nullptr) manualPanel->SelectEntry(GetEntry(entryId), state);
 }
 
 Bool16 CCalibAppDlg::CalibrateSelectedEntry() {
@@ -412,8 +428,6 @@ void CCalibAppDlg::TakeNewSerial(bool /*otherPrinter*/) {
 void CCalibAppDlg::FocusManagePanel() {
     if (managePanel != nullptr) managePanel->TakeFocus(kTrue);
 }
-
-void CCalibAppDlg::ShowPrinterInfo() {}
 
 void CCalibAppDlg::ClosePrinterGone() {
     app_.initOk = 0;

@@ -230,10 +230,6 @@ void CCalibAppDlg::SetAppliedMark(int32_t entryId, int32_t applied) {
     RunOnGuiThread(this, [&] { listPanel->SetAppliedMark(entryId, applied); });
 }
 
-void CCalibAppDlg::ShowEntryInfo(const LIST_DATA* /*entry*/) {
-    // The information panel comes with the management view.
-}
-
 void CCalibAppDlg::ShowSelectionResult(int16_t state, int32_t applied) {
     RunOnGuiThread(this, [&] { settingPanel->SetResult(state, applied); });
 }

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QTest>
 #include <csignal>
 #include <thread>
 
 #include "app/panels/calib_list_ctrl.h"
 #include "app/panels/custom_dialog.h"
+#include "app/panels/focus_ring.h"
 #include "app/panels/footer_dlg.h"
 #include "app/panels/list_dlg.h"
+#include "app/panels/manage_dlg.h"
+#include "app/panels/manual_dlg.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/setting_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
@@ -98,13 +102,28 @@ TEST_F(WindowTest, ViewTitlesCarryTheViewTextAndTheModeLabel) {
     EXPECT_EQ(window->windowTitle(), "Title (Mode C)");
 }
 
-TEST_F(WindowTest, ViewsWithoutTheirPanelsChangeNothing) {
+TEST_F(WindowTest, ManualManagementAndCentreViewsShowTheirPanels) {
     ASSERT_TRUE(Open());
-    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0), -1);
-    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1), -1);
-    EXPECT_EQ(window->OnPanelMessage(WM_OPEN_CENTER, 0, 0), -1);
-    EXPECT_EQ(window->step, -1);
-    EXPECT_TRUE(window->menuPanel->isVisibleTo(window.get()));
+    const auto visible = [this] {
+        std::vector<int> shown;
+        for (int n = kFocusMenu; n <= kFocusCenter; ++n) {
+            const QWidget* panel = window->PanelOf(n);
+            if (panel != nullptr && panel->isVisibleTo(window.get())) shown.push_back(n);
+        }
+        return shown;
+    };
+    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1), kViewManual);
+    EXPECT_EQ(visible(),
+              (std::vector<int>{kFocusList, kFocusSetting, kFocusFooter, kFocusManual, kFocusFileInfo}));
+    EXPECT_EQ(window->windowTitle(), "Title - T47");
+    EXPECT_EQ(window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0), kViewManage);
+    EXPECT_EQ(visible(), (std::vector<int>{kFocusList, kFocusFooter, kFocusManage, kFocusFileInfo}));
+    EXPECT_EQ(window->OnPanelMessage(WM_OPEN_CENTER, 0, 0), kViewCenter);
+    EXPECT_EQ(visible(), (std::vector<int>{kFocusFooter, kFocusCenter}));
+    // Leaving the centre view keeps its model for the next time.
+    window->OnPanelMessage(WM_SHOW_MENU_VIEW, 0, 0);
+    EXPECT_EQ(window->centerDialog, nullptr);
+    EXPECT_STREQ(window->envSet.centerChoice, kDriver);
 }
 
 // The focus number of the panel that holds the keyboard focus; -1 for none.
@@ -123,7 +142,7 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     // Rings: start menu 0, 4; wizard 1, 2, 3, 4; manual 1, 2, 5, 4; management
-    // 1, 6, 4; centre 8, 4. Panels 5 to 8 are not made: the ring passes them by.
+    // 1, 6, 4; centre 8, 4. Panels hidden in the wizard's view are passed by.
     // Views 9 to 11 are tried over the wizard's panels (a new calibration, whose
     // Next button is on).
     struct Case {
@@ -211,6 +230,37 @@ TEST_F(WindowTest, TheDryingCountdownRunsOnTheClock) {
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->entries[0]->info.state, 1);
     EXPECT_EQ(list->CellImage(0, 3), 1);
+}
+
+TEST_F(WindowTest, PrinterInformationReadsTheSerialAgainAndTheManagementPanelShowsIt) {
+    ASSERT_TRUE(Open());
+    window->OnPanelMessage(WM_SHOW_MANAGE_VIEW, SignedParam(-1), 0);
+    engine->serialNumber = "XYZ9876543";
+    QTest::mouseClick(FindControl(window->managePanel, CManageDlg::kPrinterInfoId), Qt::LeftButton);
+    EXPECT_EQ(machine.app.currentSerial, "XYZ9876543");
+    EXPECT_EQ(qobject_cast<QLabel*>(FindControl(window->managePanel, CManageDlg::kSerialValueId))->text(),
+              "XYZ9876543");
+    // A printer that does not answer: the message answers 0.
+    engine->serialReadable = 0;
+    EXPECT_EQ(window->OnPanelMessage(WM_REIDENTIFY_PRINTER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, InTheManualViewADriedEntryCanBeMeasured) {
+    ASSERT_TRUE(Open());
+    window->OnPanelMessage(WM_SHOW_MANUAL_VIEW, 0, -1);
+    auto entry = std::make_unique<LIST_DATA>();
+    entry->info.state = 0;
+    const platform::LocalTime now = clock.Local();
+    entry->info.printDate = {now.year, now.month, now.day, now.hour, now.minute, now.second};
+    window->entries.push_back(std::move(entry));
+    window->listPanel->InsertEntry(*window->entries[0], 0);
+    window->listPanel->SelectEntry(0);
+    EXPECT_EQ(window->manualPanel->entryState, 0);
+    EXPECT_FALSE(window->manualPanel->measureButton->isEnabled());
+    clock.Advance(30 * 60 * 1000);
+    window->OnTimer(kDryingTimerId);
+    EXPECT_EQ(window->manualPanel->entryState, 1);
+    EXPECT_TRUE(window->manualPanel->measureButton->isEnabled());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // number, and the main window passes the focus along the ring of its view.
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "common/types.h"
@@ -44,12 +45,20 @@ protected:
     // controls exist; a panel without a tab list leaves Tab to Qt.
     void CollectTabList();
     bool focusNextPrevChild(bool next) override;
+    // Runs change, which enables and disables controls. When it disabled the
+    // control that had the focus, that control loses the default-button look and
+    // the focus goes to the next enabled tab stop of the panel (wrapping round),
+    // which gets the look when it is a button; with none the panel is left forward.
+    void UpdateKeepingFocus(const std::function<void()>& change);
+    // The default-button look on exactly the focused one of the panel's push buttons.
+    void MarkFocusedButtonDefault();
 
     std::vector<QWidget*> tabList;
     // 1 while Tab moves the focus inside the panel.
     int16_t tabPassThrough = 0;
 
 private:
+    bool holdingFocus_ = false;
     int PositionInTabList(const QWidget* widget) const;
     int NextTabStop(int from, bool forward) const;
 

@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QString>
 #include <initializer_list>
+#include <string>
 
 class CCalibApp;
+class QDateTime;
 class QWidget;
 
 namespace popup {
@@ -19,6 +21,13 @@ inline QRect Rect(int left, int top, int right, int bottom) {
 }
 
 QString Text(const CCalibApp& app, int textId);
+// A text used as a format: each "%s" takes the next of up to two strings (a
+// further one stays empty) and "%%" is "%"; nothing else is read from the text.
+QString Filled(const CCalibApp& app, int textId, const std::string& first = {},
+               const std::string& second = {});
+
+// A date and time in the user's locale: its short date and its time with seconds.
+QString LocaleDateTimeText(const QDateTime& when);
 
 // The main window: the window marked as the running instance's; null when none.
 QWidget* MainWindowWidget();

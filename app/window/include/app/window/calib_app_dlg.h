@@ -28,15 +28,22 @@
 #include "workflow/state/env_set.h"
 
 class CCalibApp;
+class CCenterDlg;
 class CCustomDialog;
 class CExecuteDlg;
+class CFileInfoDlg;
 class CFooterDlg;
 class CListDlg;
+class CManageDlg;
+class CManualDlg;
 class CMenuDlg;
 class CSettingDlg;
 class CWizardViewDlg;
 class QMenuBar;
 class QTimer;
+namespace workflow {
+struct PrintContext;
+}
 
 // Client area and panel rectangles (left, top, right, bottom).
 inline constexpr int kClientWidth = 900;
@@ -115,6 +122,14 @@ public:
     // The commands on the selected entry (apply, release, delete, import, export,
     // comment); the answer each message gives.
     intptr_t OnEntryCommand(unsigned message);
+    // The management view's printer information: the serial number read again.
+    // TRUE when the printer answered.
+    Bool16 OnReidentifyPrinter();
+    // The centre dialog's start: measures and computes the entry, whose path then
+    // names the written file. modelAndFlag: the model index and the centre flag.
+    Bool16 MeasureAndCalculate(LIST_DATA* entry, const int16_t* modelAndFlag);
+    // Operation mode T: the chart images of every device and calibration index.
+    Bool16 OnMakeAllCharts();
 
     // Menu commands and shutdown.
     void OnCommand(int command);
@@ -175,12 +190,11 @@ public:
     CSettingDlg* settingPanel = nullptr;
     CWizardViewDlg* wizardPanel = nullptr;
     CFooterDlg* footerPanel = nullptr;
-    // The manual, management, file-information and centre panels are not made
-    // yet: their views do what a view does without them.
-    CCustomDialog* manualPanel = nullptr;
-    CCustomDialog* managePanel = nullptr;
-    CCustomDialog* fileInfoPanel = nullptr;
-    CCustomDialog* centerDialog = nullptr;
+    CManualDlg* manualPanel = nullptr;
+    CManageDlg* managePanel = nullptr;
+    CFileInfoDlg* fileInfoPanel = nullptr;
+    // Exists only while the centre view is open.
+    CCenterDlg* centerDialog = nullptr;
     int16_t step = -1;
     int16_t mode = 0;
     int16_t existing = 0;
@@ -217,6 +231,9 @@ private:
     workflow::MeasureContext MakeMeasureContext();
     workflow::CalculationContext MakeCalculationContext();
     Bool16 PrintCharts(int32_t entryId);
+    // Runs a print road on its context over the settings panel and the printer
+    // checks (entryId negative: a new calibration's placeholder row).
+    Bool16 RunPrintRoad(int32_t entryId, const std::function<Bool16(workflow::PrintContext&)>& run);
     Bool16 CalibrateSelectedEntry();
     Bool16 MeasurePrecisionOfSelected();
     Bool16 ApplyCalibrationOfSelected();
@@ -232,6 +249,7 @@ private:
 
     CCalibApp& app_;
     QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;  // the area the panels tile
     QTimer* dryingTimer_ = nullptr;
     CExecuteDlg* progress_ = nullptr;
     bool destroyed_ = false;
