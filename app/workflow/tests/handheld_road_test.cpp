@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "devices/eyeone_sim/state.h"
+#include "devices/instruments/ideal_sheet.h"
 #include "devices/instruments/virtual_operator.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "platform/ui/control_id.h"
@@ -43,14 +44,14 @@ protected:
         StrCpyS(entry_.info.serial, sizeof entry_.info.serial, kSerial);
 
         // The printed sheet of the chart the road asks for, on the simulated printer.
-        const devices::instruments::OperatorChart chart{MEASURE_PLUGIN_DIR, kShippedModel, "001521", 1, "001521",
-                                                        kSerial};
+        const devices::instruments::OperatorChart chart{MEASURE_PLUGIN_DIR, kShippedModel, "001521", 1,
+                                                        "001521",           kSerial};
         devices::instruments::VirtualOperator person;
         ASSERT_EQ(person.Load(chart), 0);
         const fs::path printer = machineRoot_.path() / "devices" / "printer-sim";
         fs::create_directories(printer / "sheets");
         const std::vector<uint8_t> sheet =
-            devices::printer_sim::SerializeSheet(devices::spectroscan_sim::IdealSheet(person, 3.0));
+            devices::printer_sim::SerializeSheet(devices::instruments::IdealSheet(person, 3.0));
         std::ofstream(printer / "sheets" / "0001.sheet", std::ios::binary)
             .write(reinterpret_cast<const char*>(sheet.data()), static_cast<std::streamsize>(sheet.size()));
         ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"printerState", printer.string()},
@@ -77,16 +78,20 @@ TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTon
     QTimer finisher;
     QObject::connect(&finisher, &QTimer::timeout, [] {
         QWidget* dialog = QApplication::activeModalWidget();
-        auto* finish = dialog != nullptr ? qobject_cast<QPushButton*>(platform::ui::FindControl(dialog, kFinishButton))
-                                         : nullptr;
+        auto* finish = dialog != nullptr
+                           ? qobject_cast<QPushButton*>(platform::ui::FindControl(dialog, kFinishButton))
+                           : nullptr;
         if (finish != nullptr && finish->isEnabled()) finish->click();
     });
     finisher.start(1);
-    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse), kTrue)
-        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail " << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
+    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
+              kTrue)
+        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
+        << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
     EXPECT_TRUE(ui_.shown.empty());
     // The chart identification matched: no question besides the plug-in's notices.
-    for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK);
+    for (const auto& box : boxes_.Shown())
+        EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK);
     EXPECT_EQ(entry_.info.filter, 2);
     EXPECT_EQ(state_.instrumentGeneration, 1);
     ASSERT_NE(data_, nullptr);
@@ -101,7 +106,8 @@ TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTon
         return *std::max_element(device, device + channelCount_);
     };
     const auto distance = [](const double* x, const double* y) {
-        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) +
+                         (x[2] - y[2]) * (x[2] - y[2]));
     };
     int32_t paper = 0;
     while (paper < patches && level(paper) != 0) ++paper;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "devices/instruments/ideal_sheet.h"
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_sim.h"
@@ -21,37 +22,6 @@ namespace {
 using ink_model::DeltaE;
 using ink_model::InkModel;
 
-// A sheet that holds exactly the chart's device values as coverage in each patch,
-// as a printer without dot gain and without halftone grain would print it. Its
-// raster starts at the paper's edge: only the margins place the chart.
-printer_sim::Sheet IdealSheet(const VirtualOperator& chart) {
-    printer_sim::Sheet sheet;
-    sheet.geometry.hRes = 1440;
-    sheet.geometry.vRes = 720;
-    sheet.columns = 200 * 4;
-    sheet.rows = 150 * 4;
-    for (int c = 0; c < chart.ValueCount(); ++c) {
-        sheet.planes.push_back(
-            {printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
-    }
-    VirtualOperator placed = chart;
-    placed.PlaceOnSheet(sheet);
-    for (int p = 0; p < chart.PatchCount(); ++p) {
-        const SheetRect rect = placed.Patch(p);
-        for (uint32_t row = 0; row < sheet.rows; ++row) {
-            for (uint32_t column = 0; column < sheet.columns; ++column) {
-                const double x = (column + 0.5) * 0.25, y = (row + 0.5) * 0.25;
-                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) continue;
-                for (int c = 0; c < chart.ValueCount(); ++c) {
-                    sheet.planes[c].coverage[row * sheet.columns + column] =
-                        static_cast<uint16_t>(std::lround(chart.DeviceValues(p)[c] * 65535.0 / 255.0));
-                }
-            }
-        }
-    }
-    return sheet;
-}
-
 TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     VirtualOperator chart;
     ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}), 0);
@@ -59,7 +29,7 @@ TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
     ASSERT_EQ(chart.PatchCount(), 50);
     ASSERT_EQ(chart.RowLength(), 10);
 
-    const printer_sim::Sheet sheet = IdealSheet(chart);
+    const printer_sim::Sheet sheet = IdealSheet(chart, 0.0);
     chart.PlaceOnSheet(sheet);
     // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square;
     // the canvas lies at the bundled margins, 5 mm from the left and 0 from the top.

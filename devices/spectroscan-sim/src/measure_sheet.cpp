@@ -14,7 +14,8 @@ std::vector<ink_model::Lab> MeasureSheet(const MeasureRequest& request, const pr
     instruments::VirtualOperator person;
     if (person.Load(request.chart) != 0 || person.RowLength() <= 0) return {};
     person.PlaceOnSheet(sheet);
-    const instruments::Eye eye(sheet, ink_model::InkModel(request.inkCodes, request.mediaId, request.dotGain));
+    const instruments::Eye eye(sheet,
+                               ink_model::InkModel(request.inkCodes, request.mediaId, request.dotGain));
     std::vector<ink_model::Lab> readings;
     for (int32_t patch = 0; patch < person.PatchCount(); ++patch)
         readings.push_back(eye.Read(person.Patch(patch), request.uvCut));
@@ -31,7 +32,8 @@ std::string MeasurementFileText(const std::string& instrument, int32_t rowLength
                        "\"\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
     char line[96];
     for (size_t i = 0; i < readings.size(); ++i) {
-        std::snprintf(line, sizeof line, "%zu %.2f %.2f %.2f\n", i + 1, readings[i].L, readings[i].a, readings[i].b);
+        std::snprintf(line, sizeof line, "%zu %.2f %.2f %.2f\n", i + 1, readings[i].L, readings[i].a,
+                      readings[i].b);
         text += line;
     }
     return text + "END_DATA\n";
@@ -44,37 +46,6 @@ int WriteMeasurementFile(const MeasureRequest& request, const printer_sim::Sheet
     if (readings.empty()) return 1;
     const std::string text = MeasurementFileText(request.instrument, rowLength, request.uvCut, readings);
     return platform::WriteFileAtomically(path, text.data(), text.size());
-}
-
-printer_sim::Sheet IdealSheet(const instruments::VirtualOperator& chart, double leftMm) {
-    printer_sim::Sheet sheet;
-    sheet.geometry.hRes = 1440;
-    sheet.geometry.vRes = 720;
-    sheet.geometry.startX = static_cast<int32_t>(std::lround(leftMm * 1440 / 25.4));
-    sheet.columns = 200 * 4;
-    sheet.rows = 150 * 4;
-    for (int c = 0; c < chart.ValueCount(); ++c) {
-        sheet.planes.push_back({printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
-    }
-    instruments::VirtualOperator placed = chart;
-    placed.PlaceOnSheet(sheet);
-    const double cell = sheet.cellMicrons / 1000.0;
-    for (int p = 0; p < chart.PatchCount(); ++p) {
-        const instruments::SheetRect rect = placed.Patch(p);
-        for (uint32_t row = 0; row < sheet.rows; ++row) {
-            const double y = (row + 0.5) * cell;
-            if (y < rect.top || y >= rect.bottom) continue;
-            for (uint32_t column = 0; column < sheet.columns; ++column) {
-                const double x = (column + 0.5) * cell;
-                if (x < rect.left || x >= rect.right) continue;
-                for (int c = 0; c < chart.ValueCount(); ++c) {
-                    sheet.planes[static_cast<size_t>(c)].coverage[row * sheet.columns + column] =
-                        static_cast<uint16_t>(std::lround(chart.DeviceValues(p)[c] * 65535.0 / 255.0));
-                }
-            }
-        }
-    }
-    return sheet;
 }
 
 }  // namespace devices::spectroscan_sim

@@ -14,6 +14,7 @@
 
 #include "bundled_block.h"
 #include "devices/instruments/eye.h"
+#include "devices/instruments/ideal_sheet.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "dialog_driver.h"
 #include "measure/core/ui/result_disp_dlg.h"
@@ -36,8 +37,8 @@ struct FileSpec {
 
 std::string MeasurementFile(const FileSpec& spec, int rowLength, const std::vector<double>& lab) {
     std::ostringstream text;
-    text << "ORVEX_MEASUREMENT\nINSTRUMENTATION \"" << spec.instrument << "\"\nNUMBER_OF_SETS " << lab.size() / 3
-         << "\nLGOROWLENGTH " << rowLength << "\n";
+    text << "ORVEX_MEASUREMENT\nINSTRUMENTATION \"" << spec.instrument << "\"\nNUMBER_OF_SETS "
+         << lab.size() / 3 << "\nLGOROWLENGTH " << rowLength << "\n";
     if (spec.withSource) text << "MEASUREMENT_SOURCE \"" << spec.source << "\"\n";
     text << "BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
     for (size_t p = 0; p < lab.size() / 3; ++p)
@@ -53,7 +54,8 @@ protected:
         if (!simulation && !targetReadsUv) return MEASURE_PLUGIN_DIR;
         const fs::path copy = CopyPlugInFolder(root_, "OXTRSpectrolino", simulation);
         if (targetReadsUv) {
-            const fs::path target = copy / "OXTRSpectrolino" / "Resources" / "Lumino8" / "001521" / "Target.txt";
+            const fs::path target =
+                copy / "OXTRSpectrolino" / "Resources" / "Lumino8" / "001521" / "Target.txt";
             std::ifstream in(target);
             std::string text((std::istreambuf_iterator<char>(in)), {});
             text.replace(text.find("Filter=No"), 9, "Filter=UVcut");
@@ -77,7 +79,9 @@ protected:
         device.CopyTargets(&param_);
         const int total = device.Identification()->TotalCount(device.PatchCount(), &rowLength);
         std::vector<double> sheet(static_cast<size_t>(total) * 3);
-        EXPECT_EQ(device.Identification()->InsertIdTargets(total, rowLength, targets_.data(), sheet.data(), nullptr), 0);
+        EXPECT_EQ(device.Identification()->InsertIdTargets(total, rowLength, targets_.data(), sheet.data(),
+                                                           nullptr),
+                  0);
         return sheet;
     }
 
@@ -119,7 +123,8 @@ TEST_F(Import, GoneFolderStartsInTheDocumentsAndTheNewFolderIsRemembered) {
     OpenAndMakeChart(device);
     fs::create_directories(device.SettingsFolder());
     std::ofstream(device.SettingsFolder() + "/EnvSet.dat") << (root_.string() + "/gone/");
-    const fs::path file = Write("eye.txt", MeasurementFile({.instrument = "Eye-One"}, 11, std::vector<double>(150, 50.0)));
+    const fs::path file =
+        Write("eye.txt", MeasurementFile({.instrument = "Eye-One"}, 11, std::vector<double>(150, 50.0)));
     files_.Answer(QString::fromStdString(file.string()));
     EXPECT_EQ(device.Measure(&param_), kXcrFileFormat);
     EXPECT_EQ(files_.Requests()[0].startFolder.toStdString(), platform::DocumentsFolder().string());
@@ -141,12 +146,17 @@ TEST_F(Import, FileChecks) {
         {"another instrument", {.instrument = "Eye-One"}, sheet.size(), 0x10},
         {"no identification patches", {}, static_cast<size_t>(device.PatchCount()) * 3, 0x80},
         {"no measurement source", {.withSource = false}, sheet.size(), 0x800},
-        {"another illuminant", {.source = "Illumination=D65 ObserverAngle=2 WhiteBase=Abs Filter=No"}, sheet.size(), 0x801},
+        {"another illuminant",
+         {.source = "Illumination=D65 ObserverAngle=2 WhiteBase=Abs Filter=No"},
+         sheet.size(),
+         0x801},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<double> values(sheet.begin(), sheet.begin() + static_cast<std::ptrdiff_t>(c.values));
-        files_.Answer(QString::fromStdString(Write("file.txt", MeasurementFile(c.spec, rowLength, values)).string()));
+        const std::vector<double> values(sheet.begin(),
+                                         sheet.begin() + static_cast<std::ptrdiff_t>(c.values));
+        files_.Answer(
+            QString::fromStdString(Write("file.txt", MeasurementFile(c.spec, rowLength, values)).string()));
         param_.errorDetail = 0;
         EXPECT_EQ(device.Measure(&param_), kXcrFileFormat);
         EXPECT_EQ(param_.errorDetail, c.detail);
@@ -159,7 +169,8 @@ TEST_F(Import, FilterOfTheFileMustMatchTheTargets) {
     OpenAndMakeChart(device);
     int rowLength = -1;
     const std::vector<double> sheet = SheetTargets(device, 0, rowLength);
-    files_.Answer(QString::fromStdString(Write("no_filter.txt", MeasurementFile({}, rowLength, sheet)).string()));
+    files_.Answer(
+        QString::fromStdString(Write("no_filter.txt", MeasurementFile({}, rowLength, sheet)).string()));
     EXPECT_EQ(device.Measure(&param_), kXcrFileFormat);
     EXPECT_EQ(param_.errorDetail, 0x808);
     EXPECT_EQ(param_.filter, 1);
@@ -199,7 +210,8 @@ TEST_F(Import, FileOfTheInstrumentSoftwareFromAPrintedSheetImports) {
     ASSERT_EQ(chart.Load(request.chart), 0);
     const fs::path state = root_ / "printer";
     fs::create_directories(state / "sheets");
-    const std::vector<uint8_t> bytes = devices::printer_sim::SerializeSheet(sim::IdealSheet(chart, 3.0));
+    const std::vector<uint8_t> bytes =
+        devices::printer_sim::SerializeSheet(devices::instruments::IdealSheet(chart, 3.0));
     std::ofstream(state / "sheets" / "0001.sheet", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     devices::printer_sim::Sheet sheet;

@@ -35,8 +35,4 @@ std::string MeasurementFileText(const std::string& instrument, int32_t rowLength
 int WriteMeasurementFile(const MeasureRequest& request, const printer_sim::Sheet& sheet,
                          const std::filesystem::path& path);
 
-// A sheet holding exactly the chart's device values as coverage in each patch, as a
-// printer without halftone grain prints it, with the canvas's left edge at leftMm.
-printer_sim::Sheet IdealSheet(const instruments::VirtualOperator& chart, double leftMm);
-
 }  // namespace devices::spectroscan_sim

@@ -1,0 +1,40 @@
+#include "devices/instruments/ideal_sheet.h"
+
+#include <cmath>
+#include <vector>
+
+namespace devices::instruments {
+
+printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
+    printer_sim::Sheet sheet;
+    sheet.geometry.hRes = 1440;
+    sheet.geometry.vRes = 720;
+    sheet.geometry.startX = static_cast<int32_t>(std::lround(leftMm * 1440 / 25.4));
+    sheet.columns = 200 * 4;
+    sheet.rows = 150 * 4;
+    for (int c = 0; c < chart.ValueCount(); ++c) {
+        sheet.planes.push_back(
+            {printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
+    }
+    VirtualOperator placed = chart;
+    placed.PlaceOnSheet(sheet);
+    const double cell = sheet.cellMicrons / 1000.0;
+    for (int p = 0; p < chart.PatchCount(); ++p) {
+        const SheetRect rect = placed.Patch(p);
+        for (uint32_t row = 0; row < sheet.rows; ++row) {
+            const double y = (row + 0.5) * cell;
+            if (y < rect.top || y >= rect.bottom) continue;
+            for (uint32_t column = 0; column < sheet.columns; ++column) {
+                const double x = (column + 0.5) * cell;
+                if (x < rect.left || x >= rect.right) continue;
+                for (int c = 0; c < chart.ValueCount(); ++c) {
+                    sheet.planes[static_cast<size_t>(c)].coverage[row * sheet.columns + column] =
+                        static_cast<uint16_t>(std::lround(chart.DeviceValues(p)[c] * 65535.0 / 255.0));
+                }
+            }
+        }
+    }
+    return sheet;
+}
+
+}  // namespace devices::instruments
