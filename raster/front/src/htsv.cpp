@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "command.h"
-#include "create_prn_file.h"
 #include "plugin/plugin_shell.h"
 #include "prn_size.h"
 #include "qhr_main.h"
@@ -85,13 +84,17 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
         float widthInches = 0;
         Check(EstimatePrnSize(info, &bytes, &heightInches, &widthInches));
         Check(CheckDiskSpace(info->prnFilePath, bytes));
-        CCommand command;
+        CCommand command(model_);
         Check(command.MakeArgs(info, resourceFolder));
-        CCreatePrnFile writer;
-        writer.SetPageSize(widthInches, heightInches);
-        Check(writer.WriteHeader(info));
-        Check(MapQhrResult(qhr_main(command.argc(), command.argv())));
-        Check(writer.WriteTrailer(info, resourceFolder));
+        std::string interleaveFolder;
+        if (model_.interleaveFolder != nullptr) {
+            interleaveFolder = std::string(resourceFolder) + "/" + model_.interleaveFolder;
+        }
+        const std::unique_ptr<FamilyAWriter> writer = model_.makeWriter();
+        if (model_.estimatePageSize) writer->SetPageSize(widthInches, heightInches);
+        Check(writer->WriteHeader(info));
+        Check(MapQhrResult(qhr_main(command.argc(), command.argv(), model_.rasterizer, interleaveFolder)));
+        Check(writer->WriteTrailer(info, resourceFolder));
     } catch (int code) {
         result = code;
     } catch (...) {
@@ -103,8 +106,8 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
 }
 
 int MakePrnFileIn(const PRNFILE_INFO* info, const std::string& pluginFolder,
-                  const std::string& pluginFileName) {
-    CHTSV job;
+                  const std::string& pluginFileName, const FamilyAModel& model) {
+    CHTSV job(model);
     if (info == nullptr) return job.Execute(nullptr, nullptr);
     if (info->version > kPrnVersionCurrent) return kRasterInvalid;
     if (pluginFileName.empty()) return kRasterInternal;
