@@ -10,6 +10,7 @@
 #include <new>
 
 #include "printfile/framing.h"
+#include "prn_stream.h"
 #include "result_codes.h"
 
 namespace {
@@ -71,27 +72,8 @@ void KjlPreamble(Bytes& out) {
     printfile::AppendJobLanguageStart(out);
 }
 
-void Write(const Bytes& bytes, FILE* stream) {
-    const int result = WritePrnData(bytes.data(), bytes.size(), stream);
-    if (result != kRasterOk) throw result;
-}
-
-// Runs one writer step over a stream opened with the mode; the stream is closed
-// on every path, thrown codes become the result, anything else is internal.
-template <typename Step>
-int WithStream(const char* path, const char* mode, Step step) {
-    std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(path, mode), &std::fclose);
-    if (!stream) return kRasterCannotOpen;
-    try {
-        step(stream.get());
-    } catch (int code) {
-        return code;
-    } catch (...) {
-        return kRasterInternal;
-    }
-    FILE* file = stream.release();
-    return std::fclose(file) == 0 ? kRasterOk : WriteFailureResult(errno);
-}
+using family_a::WithStream;
+using family_a::Write;
 
 }  // namespace
 
