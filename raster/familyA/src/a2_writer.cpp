@@ -129,10 +129,8 @@ void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
     pageLength_ += kPageLengthAllowance;
     pageWidth_ = 0;
     Bytes out;
-    Append(out, {ESC, '(', 'G', 1, 0, 1});
-    Append(out, {ESC, '(', 'U', 5, 0, 8, uint8_t(2880 / info->vResolution), uint8_t(2880 / info->hResolution), 0x40,
-                 0x0B});
-    Append(out, {ESC, 'U', uint8_t(info->biDirectional == 0 ? 1 : 0)});
+    AppendGraphicsUnitDirection(out, {8, uint8_t(2880 / info->vResolution), uint8_t(2880 / info->hResolution), 0x40, 0x0B},
+                                info->biDirectional);
     Append(out, {ESC, '(', 'C', 4, 0});
     AppendU32(out, pageLength_);
     Append(out, {ESC, '(', 'c', 8, 0});
@@ -145,15 +143,9 @@ void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
 }
 
 int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info) {
-    if (info == nullptr) return kRasterInternal;
-    const int named = MakeJobName(info);
-    if (named != kRasterOk) return named;
-    return WithStream(info->prnFilePath, "wb", [&](FILE* stream) {
+    return WriteNewPrintFile(*this, info, [&](FILE* stream) {
         Bytes out;
-        printfile::AppendSyncRun(out);
-        printfile::AppendJobLanguageStart(out);
-        Append(out, {ESC, '@', ESC, '@'});
-        printfile::AppendRemoteEnter(out);
+        AppendHeaderBlockStart(out, true);
         out.insert(out.end(), jobStart_.begin(), jobStart_.end());
         const Bytes user = printfile::JobUserRecord();
         out.insert(out.end(), user.begin(), user.end());

@@ -5,6 +5,7 @@
 #include "a2_writer.h"
 #include "command.h"
 #include "family_a_models.h"
+#include "framing_bytes.h"
 #include "front_test_support.h"
 #include "result_codes.h"
 
@@ -14,12 +15,6 @@ namespace {
 using namespace std::string_literals;
 using family_a::a2::CCreatePrnFile;
 
-const std::string kRemote = "\x1B(R\x08\x00\x00REMOTE1"s;
-const std::string kLeave = "\x1B\x00\x00\x00"s;
-
-std::string U32(uint32_t v) {
-    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
 
 size_t Count(const std::string& bytes, const std::string& part) {
     size_t count = 0;
