@@ -2,6 +2,10 @@
 
 #include <tiffio.h>
 
+#include <cstdlib>
+#include <sstream>
+
+#include "common/ini_reader.h"
 #include "ink_model.h"
 
 namespace front_test {
@@ -43,6 +47,46 @@ std::vector<double> PatchCoverage(const std::map<int, std::vector<std::vector<ui
         }
     }
     return coverage;
+}
+
+namespace {
+
+// The reader looks forward from where it stands, so each key is looked up from the file's start.
+std::vector<int32_t> Integers(const std::filesystem::path& file, const std::string& section, const std::string& key) {
+    CIniReader ini;
+    EXPECT_TRUE(ini.IniOpen(file.c_str())) << file;
+    char value[kIniLineSize] = {};
+    EXPECT_EQ(ini.IniGetSectionValue(section.c_str(), key.c_str(), value), 0) << section << " " << key;
+    std::vector<int32_t> numbers;
+    std::stringstream items(value);
+    for (std::string item; std::getline(items, item, ',');) {
+        char* end = nullptr;
+        const long number = std::strtol(item.c_str(), &end, 10);
+        if (end != item.c_str()) numbers.push_back(static_cast<int32_t>(number));
+    }
+    return numbers;
+}
+
+}  // namespace
+
+ModelChoices ReadModelChoices(const std::filesystem::path& modelFile) {
+    const std::filesystem::path& ini = modelFile;
+    ModelChoices choices;
+    const int sources = Integers(ini, "PAPER SOURCE", "PaperSourceNum").at(0);
+    for (int s = 1; s <= sources; ++s) {
+        choices.paperCodes.push_back(Integers(ini, "PAPER SOURCE", "PaperSource" + std::to_string(s)).back());
+    }
+    const int media = Integers(ini, "MEDIA TYPE", "MediaTypeNum").at(0);
+    for (int m = 1; m <= media; ++m) {
+        const std::string section = "Media" + std::to_string(m);
+        const int32_t id = Integers(ini, section, "MediaID").at(0);
+        const int modes = Integers(ini, section, "ModeNum").at(0);
+        for (int k = 1; k <= modes; ++k) {
+            const std::vector<int32_t> mode = Integers(ini, section, "Mode" + std::to_string(k));
+            choices.modes.push_back({id, mode.at(1), mode.at(2)});
+        }
+    }
+    return choices;
 }
 
 }  // namespace front_test

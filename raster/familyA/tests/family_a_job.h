@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,15 @@ void WriteGreyRamp(const std::filesystem::path& path, int steps, int columns, in
 // ink, light inks at their share, so that a darker patch carries more whichever inks make it.
 std::vector<double> PatchCoverage(const std::map<int, std::vector<std::vector<uint8_t>>>& picture, int steps,
                                   int columns, int bits);
+
+// What a bundled model file offers: its paper codes and every media with its print modes.
+struct ModelChoice {
+    int32_t mediaId, hRes, vRes;
+};
+struct ModelChoices {
+    std::vector<int32_t> paperCodes;
+    std::vector<ModelChoice> modes;
+};
+ModelChoices ReadModelChoices(const std::filesystem::path& modelFile);
 
 }  // namespace front_test

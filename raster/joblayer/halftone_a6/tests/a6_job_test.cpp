@@ -149,5 +149,24 @@ TEST_F(A6JobTest, ModesAndResourcesByBlackInk) {
     EXPECT_EQ(MakePrnFileIn(info, A6_RESOURCES, kHalftoneA6Profile), kRasterInvalid);
 }
 
+TEST(A6ModelData, EveryChoiceOfTheModelFileHasAPrintModeAndAPhValue) {
+    const front_test::ModelChoices choices = front_test::ReadModelChoices(MODEL_INI);
+    ASSERT_FALSE(choices.modes.empty());
+    for (const front_test::ModelChoice& choice : choices.modes) {
+        for (int32_t ink : {0, 1}) {
+            PRNFILE_INFO info{};
+            info.mediaId = choice.mediaId;
+            info.hResolution = choice.hRes;
+            info.vResolution = choice.vRes;
+            info.blackInk = ink;
+            PrintModeRow row{};
+            EXPECT_EQ(FindPrintMode(kHalftoneA6Profile.compiledModes, info, &row), kRasterOk)
+                << choice.mediaId << " " << choice.hRes << "x" << choice.vRes;
+        }
+        EXPECT_GE(CCreatePrnTolv::PhValue(choice.mediaId), 0) << choice.mediaId;
+    }
+    for (int32_t paper : choices.paperCodes) EXPECT_GE(paper, 0);
+}
+
 }  // namespace
 }  // namespace joblayer
