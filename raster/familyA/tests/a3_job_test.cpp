@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(PaperPaths, A3JobTest,
                          ::testing::Values(Case{3, 0, 144, 0}, Case{3, kPrnFlagNozzlePattern, 1168, 91},
                                            Case{259, kPrnFlagNozzlePattern | 4, 8337, 0}));
 
-TEST(A3Job, WithoutTheLibraryTheJobFailsAndLeavesNoFile) {
+TEST(A3Job, FailedJobsLeaveNoFile) {
     InstallHalftoneStages();
     ScratchFolder folder;
     PRNFILE_INFO info = RampJob(folder);
@@ -108,6 +108,15 @@ TEST(A3Job, WithoutTheLibraryTheJobFailsAndLeavesNoFile) {
     EXPECT_EQ(CHTSV(HalftoneA3Model()).Execute(&info, HALFTONE_A3_RESOURCES), -11);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in sv_init()\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder / "Chart.prn"));
+
+    // The last passes fail when the output closes: a write failure, and no file.
+    {
+        RecordingUsv usv;
+        usv.record().failFlush = true;
+        EXPECT_EQ(CHTSV(HalftoneA3Model()).Execute(&info, HALFTONE_A3_RESOURCES), -6);
+        EXPECT_EQ(usv.record().closes, 1);
+        EXPECT_FALSE(std::filesystem::exists(folder / "Chart.prn"));
+    }
 
     info.paperCode = 1;  // no paper path
     EXPECT_EQ(CHTSV(HalftoneA3Model()).Execute(&info, HALFTONE_A3_RESOURCES), -11);

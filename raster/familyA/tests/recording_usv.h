@@ -33,6 +33,7 @@ struct UsvRecord {
     int closes = 0;
     int failLine = -1;  // the put that fails, counted from 0
     bool failOpen = false;
+    bool failFlush = false;
 };
 
 // Installs the recorder for the scope.
@@ -63,7 +64,7 @@ private:
     static int PutBand(UsvEngine*, const UsvBand* band, int flush, int, int) {
         if (flush != 0) {
             ++current_->flushes;
-            return 1;
+            return current_->failFlush ? 0 : 1;
         }
         if (static_cast<int>(current_->lines.size()) == current_->failLine) return 0;
         UsvRecord::Line line{band->firstLine, band->stride, band->xOffset, 0, {}};
