@@ -7,33 +7,13 @@
 
 namespace {
 
-struct MediaMode {
-    int mediaId;
-    int hDpi;
-    int vDpi;
-    int media;
-    int outputType;
-    int bits;
-    const char* microDot;
-};
-
-constexpr MediaMode kMediaModes[] = {
-    {11, 1440, 720, 142, 9, 2, "size16"},  {11, 2880, 1440, 142, 9, 1, "size18"},
-    {12, 1440, 720, 142, 9, 2, "size16"},  {12, 2880, 1440, 142, 9, 1, "size18"},
-    {13, 1440, 720, 142, 9, 2, "size16"},  {13, 2880, 1440, 142, 9, 1, "size18"},
-    {38, 2880, 1440, 158, 9, 1, "size18"}, {26, 1440, 720, 150, 9, 2, "size16"},
-    {26, 2880, 1440, 150, 9, 1, "size18"}, {15, 720, 720, 144, 9, 2, "size17"},
-    {15, 1440, 720, 144, 9, 2, "size16"},  {15, 2880, 1440, 144, 9, 1, "size18"},
-    {25, 1440, 720, 144, 9, 2, "size16"},  {25, 2880, 1440, 144, 9, 1, "size18"},
-    {39, 1440, 720, 153, 9, 2, "size16"},  {39, 2880, 1440, 153, 9, 1, "size18"},
-    {16, 1440, 720, 107, 9, 2, "size16"},  {16, 2880, 1440, 107, 9, 1, "size18"},
-};
-
+// The keys in list order; the last two only in models with the paper-path keys.
 constexpr const char* kKeys[] = {
-    "h_res",     "v_res",        "media",      "expand",      "o_type", "output_bit_per_color",
-    "micro_dot", "h_conversion", "top_margin", "left_margin", "rc_dir", "rc_fname",
-    "rc_ext",    "bi_d",         "sv_mode"};
+    "h_res",       "v_res",        "media",      "expand",      "o_type", "output_bit_per_color",
+    "micro_dot",   "h_conversion", "top_margin", "left_margin", "rc_dir", "rc_fname",
+    "rc_ext",      "bi_d",         "sv_mode",    "p_path",      "extension_param"};
 static_assert(std::size(kKeys) == CCommand::kValueCount);
+constexpr int kBaseKeyCount = 15;
 
 constexpr const char* kFixedTail[] = {"fast720",
                                       "0",
@@ -75,13 +55,10 @@ constexpr const char* kFixedTail[] = {"fast720",
                                       "0"};
 static_assert(std::size(kFixedTail) == 38);
 
-// Argument slots: the chart, the key/value pairs and "out", the print file, the
-// fixed tail, an optional calibration pair and the closing null.
+// Argument slots: the chart, the key/value pairs and "out", the print file, the fixed tail, an optional
+// calibration pair and the closing null.
 constexpr int kPairsFirst = 1;
-constexpr int kPrintFileArg = 32;
-constexpr int kTailFirst = 33;
-constexpr int kCalibArg = 71;
-constexpr int kArgCount = 73;
+constexpr int kTailLength = static_cast<int>(std::size(kFixedTail));
 
 }  // namespace
 
@@ -104,25 +81,56 @@ char* LongToStr(long value, char* buffer, int radix) {
     return buffer;
 }
 
-int CCommand::FindMode(const PRNFILE_INFO* info) {
-    if (info == nullptr) return -1;
-    for (int row = 0; row < static_cast<int>(std::size(kMediaModes)); ++row) {
-        const MediaMode& mode = kMediaModes[row];
-        if (mode.mediaId == info->mediaId && mode.hDpi == info->hResolution &&
-            mode.vDpi == info->vResolution) {
-            return row;
-        }
+namespace {
+
+int FindRow(std::span<const MediaModeRow> rows, int32_t id, const PRNFILE_INFO& info) {
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const MediaModeRow& mode = rows[row];
+        if (mode.mediaId == id && mode.hDpi == info.hResolution && mode.vDpi == info.vResolution) return row;
     }
     return -1;
 }
 
-int CCommand::SetValues(int row, const PRNFILE_INFO* info, const char* resourceFolder) {
-    if (row < 0 || row >= static_cast<int>(std::size(kMediaModes)) || info == nullptr ||
-        resourceFolder == nullptr) {
-        return kRasterInternal;
+}  // namespace
+
+int PaperPathOfCode(int32_t paperCode) {
+    switch (paperCode) {
+        case 3:
+            return 2;
+        case 259:
+            return 3;
+        case 0xFF01:
+            return 1;
+        default:
+            return -1;
     }
+}
+
+int CCommand::FindMode(const PRNFILE_INFO* info, const FamilyAModel& model) {
+    return info == nullptr ? -1 : FindRow(model.modes, info->mediaId, *info);
+}
+
+int CCommand::FindKeyMode(const PRNFILE_INFO* info, const FamilyAModel& model) {
+    return info == nullptr ? -1 : FindRow(model.keyModes, info->mediaKey, *info);
+}
+
+int CCommand::KeyCount() const {
+    return model_.paperPathKeys ? kValueCount : kBaseKeyCount;
+}
+
+int CCommand::SetValues(int row, const PRNFILE_INFO* info, const char* resourceFolder) {
+    if (row < 0 || row >= static_cast<int>(model_.modes.size())) return kRasterInternal;
+    return SetValues(model_.modes[row], info, resourceFolder);
+}
+
+int CCommand::SetValues(const MediaModeRow& mode, const PRNFILE_INFO* info, const char* resourceFolder) {
+    if (info == nullptr || resourceFolder == nullptr) return kRasterInternal;
     if (info->blackInk != 0 && info->blackInk != 1) return kRasterInvalid;
-    const MediaMode& mode = kMediaModes[row];
+    int paperPath = 0;
+    if (model_.paperPathKeys && (paperPath = PaperPathOfCode(info->paperCode)) < 0) return kRasterInvalid;
+    const int ink = info->blackInk;
+    std::string folder = resourceFolder;
+    if (*model_.resources.folder[ink] != '\0') folder += std::string("/") + model_.resources.folder[ink];
     char number[1024];
     auto decimal = [&](long value) { return std::string(LongToStr(value, number, 10)); };
     values_ = {decimal(info->hResolution),
@@ -135,11 +143,13 @@ int CCommand::SetValues(int row, const PRNFILE_INFO* info, const char* resourceF
                decimal(info->hConversion),
                decimal(info->topMargin),
                decimal(info->leftMargin),
-               resourceFolder,
-               "Ves",
+               folder,
+               model_.resources.fname[ink],
                "bin",
                decimal(info->biDirectional),
-               mode.bits == 1 ? "213" : "233"};
+               mode.bits == 1 ? "213" : "233",
+               decimal(paperPath),
+               decimal(static_cast<long>(info->flags))};
     return kRasterOk;
 }
 
@@ -151,34 +161,40 @@ int CCommand::CopyArg(int index, const char* text, int failure) {
 int CCommand::MakeArgs(const PRNFILE_INFO* info, const char* resourceFolder) {
     FreeArgs();
     if (info == nullptr || resourceFolder == nullptr) return kRasterInvalid;
-    const int row = FindMode(info);
-    if (row < 0) return kRasterInvalid;
-    int result = SetValues(row, info, resourceFolder);
+    int result = kRasterInvalid;
+    if (const int key = FindKeyMode(info, model_); key >= 0) {
+        result = SetValues(model_.keyModes[key], info, resourceFolder);
+    } else if (const int row = FindMode(info, model_); row >= 0) {
+        result = SetValues(row, info, resourceFolder);
+    }
     if (result != kRasterOk) return result;
 
+    const int keys = KeyCount();
+    const int printFileArg = kPairsFirst + 2 * keys + 1;
+    const int tailFirst = printFileArg + 1;
+    const int calibArg = tailFirst + kTailLength;
     // The parameter reader stops at the first null entry, so the count is the
     // same with or without the calibration pair.
-    argc_ = kArgCount;
+    argc_ = calibArg + 2;
     if ((result = CopyArg(0, info->inputPath, kRasterNoMemory)) != kRasterOk) return result;
-    for (int i = 0; i < kValueCount; ++i) {
+    for (int i = 0; i < keys; ++i) {
         if ((result = CopyArg(kPairsFirst + 2 * i, kKeys[i], kRasterNoMemory)) != kRasterOk) return result;
         if ((result = CopyArg(kPairsFirst + 2 * i + 1, values_[i].c_str(), kRasterNoMemory)) != kRasterOk) {
             return result;
         }
     }
-    if ((result = CopyArg(kPrintFileArg - 1, "out", kRasterNoMemory)) != kRasterOk) return result;
-    if ((result = CopyArg(kPrintFileArg, info->prnFilePath, kRasterInvalid)) != kRasterOk) return result;
-    for (int i = 0; i < static_cast<int>(std::size(kFixedTail)); ++i) {
-        if ((result = CopyArg(kTailFirst + i, kFixedTail[i], kRasterInvalid)) != kRasterOk) return result;
+    if ((result = CopyArg(printFileArg - 1, "out", kRasterNoMemory)) != kRasterOk) return result;
+    if ((result = CopyArg(printFileArg, info->prnFilePath, kRasterInvalid)) != kRasterOk) return result;
+    for (int i = 0; i < kTailLength; ++i) {
+        if ((result = CopyArg(tailFirst + i, kFixedTail[i], kRasterInvalid)) != kRasterOk) return result;
     }
     if (info->version >= kPrnVersionCalibFlags) {
         const char* key = (info->flags & kPrnFlagCalibFile) != 0     ? "cordavin_data"
                           : (info->flags & kPrnFlagPrinterData) != 0 ? "kvd_calib"
                                                                      : nullptr;
         if (key != nullptr) {
-            if ((result = CopyArg(kCalibArg, key, kRasterInvalid)) != kRasterOk) return result;
-            if ((result = CopyArg(kCalibArg + 1, info->calibPath, kRasterInvalid)) != kRasterOk)
-                return result;
+            if ((result = CopyArg(calibArg, key, kRasterInvalid)) != kRasterOk) return result;
+            if ((result = CopyArg(calibArg + 1, info->calibPath, kRasterInvalid)) != kRasterOk) return result;
         }
     }
     return kRasterOk;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "printfile/framing.h"
+#include "prn_stream.h"
 #include "result_codes.h"
 
 namespace {
@@ -71,25 +72,8 @@ void KjlPreamble(Bytes& out) {
     printfile::AppendJobLanguageStart(out);
 }
 
-void Write(const Bytes& bytes, FILE* stream) {
-    const int result = WritePrnData(bytes.data(), bytes.size(), stream);
-    if (result != kRasterOk) throw result;
-}
-
-// Runs one writer step over the job's print-file stream; thrown codes become the result, anything
-// else is internal.
-template <typename Step>
-int WithStream(FILE* stream, Step step) {
-    if (stream == nullptr) return kRasterCannotOpen;
-    try {
-        step(stream);
-    } catch (int code) {
-        return code;
-    } catch (...) {
-        return kRasterInternal;
-    }
-    return kRasterOk;
-}
+using family_a::WithStream;
+using family_a::Write;
 
 }  // namespace
 
@@ -154,9 +138,7 @@ void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
     pageWidth_ += 86;
 
     Bytes out;
-    Append(out, {ESC, '(', 'G', 1, 0, 1});
-    Append(out, {ESC, '(', 'U', 5, 0, 8, v, h, 0x40, 0x0B});
-    Append(out, {ESC, 'U', uint8_t(info->biDirectional == 0 ? 1 : 0)});
+    family_a::AppendGraphicsUnitDirection(out, {8, v, h, 0x40, 0x0B}, info->biDirectional);
     Append(out, {ESC, '(', 'C', 4, 0});
     AppendU32(out, length);
     Append(out, {ESC, '(', 'c', 8, 0});
@@ -169,16 +151,9 @@ void CCreatePrnFile::WritePageSetup(const PRNFILE_INFO* info, FILE* stream) {
 }
 
 int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info, FILE* printFile) {
-    if (info == nullptr) return kRasterInternal;
-    const int named = MakeJobName(info);
-    if (named != kRasterOk) return named;
-
-    return WithStream(printFile, [&](FILE* stream) {
+    return family_a::WriteNewPrintFile(*this, info, printFile, [&](FILE* stream) {
         Bytes out;
-        printfile::AppendSyncRun(out);
-        KjlPreamble(out);
-        Append(out, {ESC, '@', ESC, '@'});
-        EnterRemote(out);
+        family_a::AppendHeaderBlockStart(out, true);
         out.insert(out.end(), jobStart_.begin(), jobStart_.end());
         out.insert(out.end(), jobHeader_.begin(), jobHeader_.end());
         const Bytes user = printfile::JobUserRecord();

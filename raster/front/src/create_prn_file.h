@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "common/prnfile_info.h"
+#include "family_a_model.h"
 
 // Writes all bytes; 0, kRasterDiskFull or kRasterWriteError on a short write,
 // kRasterInvalid for a null data pointer or stream.
 int WritePrnData(const void* data, size_t length, FILE* stream);
 
-class CCreatePrnFile {
+// The writer of HalftoneA1.
+class CCreatePrnFile : public FamilyAWriter {
 public:
-    virtual ~CCreatePrnFile() = default;
-
     // Page size in 1/360 inch from the chart's size in inches.
-    void SetPageSize(float widthInches, float heightInches);
+    void SetPageSize(float widthInches, float heightInches) override;
     // Writes the job header to the print file's stream; 0 or a result code (kRasterCannotOpen
     // without a stream). Bytes still buffered in the stream are the stream owner's to flush.
-    int WriteHeader(const PRNFILE_INFO* info, FILE* printFile);
+    int WriteHeader(const PRNFILE_INFO* info, FILE* printFile) override;
     // Appends the trailer (with the nozzle pattern when the job asks for it).
-    int WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder, FILE* printFile);
+    int WriteTrailer(const PRNFILE_INFO* info, const char* resourceFolder, FILE* printFile) override;
 
     // The steps of the two writers; each throws its result code.
     int MakeJobName(const PRNFILE_INFO* info);

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "command.h"
-#include "create_prn_file.h"
 #include "output/spool.h"
 #include "plugin/plugin_shell.h"
 #include "plugin/print_file.h"
@@ -87,19 +86,23 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
         float widthInches = 0;
         Check(EstimatePrnSize(info, &bytes, &heightInches, &widthInches));
         Check(CheckDiskSpace(info->prnFilePath, bytes));
-        CCommand command;
+        CCommand command(model_);
         Check(command.MakeArgs(info, resourceFolder));
-        CCreatePrnFile writer;
-        writer.SetPageSize(widthInches, heightInches);
+        std::string interleaveFolder;
+        if (model_.interleaveFolder != nullptr) {
+            interleaveFolder = std::string(resourceFolder) + "/" + model_.interleaveFolder;
+        }
+        const std::unique_ptr<FamilyAWriter> writer = model_.makeWriter();
+        if (model_.estimatePageSize) writer->SetPageSize(widthInches, heightInches);
         // The print file appears only when the job is complete; a failure drops the temporary.
         plugin::PrintFile printFile(info->prnFilePath);
         if (printFile.error() != 0) throw int(kRasterCannotOpen);
-        Check(writer.WriteHeader(info, printFile.stream()));
+        Check(writer->WriteHeader(info, printFile.stream()));
         {
             const SpoolBinding spool(info->prnFilePath, printFile.stream());
-            Check(MapQhrResult(qhr_main(command.argc(), command.argv())));
+            Check(MapQhrResult(qhr_main(command.argc(), command.argv(), model_.rasterizer, interleaveFolder)));
         }
-        Check(writer.WriteTrailer(info, resourceFolder, printFile.stream()));
+        Check(writer->WriteTrailer(info, resourceFolder, printFile.stream()));
         if (const int error = printFile.Commit(); error != 0) throw WriteFailureResult(error);
     } catch (int code) {
         result = code;
@@ -112,8 +115,8 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
 }
 
 int MakePrnFileIn(const PRNFILE_INFO* info, const std::string& pluginFolder,
-                  const std::string& pluginFileName) {
-    CHTSV job;
+                  const std::string& pluginFileName, const FamilyAModel& model) {
+    CHTSV job(model);
     if (info == nullptr) return job.Execute(nullptr, nullptr);
     if (info->version > kPrnVersionCurrent) return kRasterInvalid;
     if (pluginFileName.empty()) return kRasterInternal;

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/prnfile_info.h"
+#include "family_a_model.h"
 
 class CHTSV {
 public:
+    explicit CHTSV(const FamilyAModel& model = HalftoneA1Model()) : model_(model) {}
     virtual ~CHTSV() = default;
     // 0 when the print file is complete; otherwise a result code, and the file at
     // the print-file path is gone.
@@ -16,6 +18,9 @@ public:
     // The job check; it reads no text field of the record beyond the field's size.
     static bool CheckParam(const PRNFILE_INFO* info);
     static bool EndsWithNoCase(const char* text, const char* suffix);
+
+private:
+    const FamilyAModel& model_;
 };
 
 // Whether every text field the rasterizer reads ends inside its field: the two
@@ -25,7 +30,7 @@ bool RecordTextTerminated(const PRNFILE_INFO& info);
 // The work of the plug-in's MakePrnFileEx for a plug-in file in a folder: the
 // version check, the resource folder beside the plug-in, then the job.
 int MakePrnFileIn(const PRNFILE_INFO* info, const std::string& pluginFolder,
-                  const std::string& pluginFileName);
+                  const std::string& pluginFileName, const FamilyAModel& model = HalftoneA1Model());
 
 // Maps a result of the embedded rasterizer to the plug-in's result code.
 int MapQhrResult(int result);

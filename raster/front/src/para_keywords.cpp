@@ -627,6 +627,30 @@ Verdict SvtTiffCnv(const char* value, ParaSetCL& para) {
     return true;
 }
 
+Verdict PaperPath(const char* value, ParaSetCL& para) {
+    if (NumStrQ(value) != 3) {
+        std::fprintf(stderr, "%s PaperPath is not Numeric\n", value);
+        return false;
+    }
+    const int path = LeadingInt(value);
+    if (path < 1 || path > 3) {
+        std::fprintf(stderr, "PaperPath(%d) is not ASF, HAND, ROLL\n", path);
+        return false;
+    }
+    para.paperPath = path;
+    return true;
+}
+
+Verdict ExtensionParam(const char* value, ParaSetCL& para) {
+    const int kind = NumStrQ(value);
+    if (kind != 3 && kind != 2) {
+        std::fprintf(stderr, "%s ExtensionParam is not Numeric\n", value);
+        return false;
+    }
+    para.extensionParam = LeadingInt(value);
+    return true;
+}
+
 Verdict Apply(int id, const char* value, ColorRecord& color, PageRecord& page, ParaSetCL& para) {
     const int n = LeadingInt(value);
     switch (id) {
@@ -890,16 +914,37 @@ int find_para_id(const char* word) {
     return kUnknownParaId;
 }
 
+int find_para_id(const char* word, KeywordSet set) {
+    if (set == KeywordSet::kBase) return find_para_id(word);
+    if (strcasecmp(word, "p_path") == 0) return kPaperPathParaId;
+    if (strcasecmp(word, "extension_param") == 0) return kExtensionParaId;
+    const int id = find_para_id(word);
+    return id >= kPaperPathParaId ? id + 2 : id;
+}
+
+namespace {
+
+// Applies a keyword of the paper-path set: its two own ids, and every other as the base id it came from.
+Verdict ApplyInSet(int id, const char* value, ColorRecord& color, PageRecord& page, ParaSetCL& para) {
+    if (para.keywords == KeywordSet::kBase) return Apply(id, value, color, page, para);
+    if (id == kPaperPathParaId) return PaperPath(value, para);
+    if (id == kExtensionParaId) return ExtensionParam(value, para);
+    return Apply(id > kExtensionParaId ? id - 2 : id, value, color, page, para);
+}
+
+}  // namespace
+
 int ChgPara(ParaChgCL& source, ColorRecord& color, PageRecord& page, ParaSetCL& para) {
+    const int unknown = para.keywords == KeywordSet::kBase ? kUnknownParaId : kPaperPathUnknownParaId;
     while (const char* key = source.NextWord()) {
-        const int id = find_para_id(key);
-        if (id == kUnknownParaId) {
+        const int id = find_para_id(key, para.keywords);
+        if (id == unknown) {
             std::fprintf(stderr, "parameter error '%s'\n", key);
             return -1;
         }
         const char* value = source.NextWord();
         if (value == nullptr) return -1;
-        if (!Apply(id, value, color, page, para)) return -1;
+        if (!ApplyInSet(id, value, color, page, para)) return -1;
     }
     return 1;
 }

@@ -52,6 +52,10 @@ struct BorderInfo {
     unsigned hexValue = 0;
 };
 
+// The keyword sets of the family-A models: the base set, and the base set with the paper-path and
+// extension keywords inserted after "cntdt2out" (every later id raised by 2).
+enum class KeywordSet : uint8_t { kBase, kPaperPath };
+
 // Input kinds, chosen from the leading arguments.
 enum InputKind : int { kInputTiff = 0, kInputPattern = 1, kInputConstant = 2, kInputNone = 3 };
 
@@ -138,6 +142,13 @@ public:
     std::string rcFname = "zavoc";
     std::string rcExt = "hrc";
     std::vector<std::pair<int, std::string>> rcList;
+
+    // The keyword set the parameter reader applies, and the two keywords only the paper-path set has.
+    KeywordSet keywords = KeywordSet::kBase;
+    int paperPath = 0;          // 1 ASF, 2 HAND, 3 ROLL
+    int32_t extensionParam = 0;  // the job's flags word
+    // Whether a throw from the output's Close reaches the rasterizer's driver unchanged.
+    bool closeUnguarded = false;
 
     // Derived by the parameter check from the input and the page record.
     bool channelFileSource = false;

@@ -1,10 +1,12 @@
-// The exported entry points of the rasterizer plug-in.
+// The exported entry points of a family-A rasterizer plug-in; the build names the plug-in's model in
+// FAMILY_A_MODEL.
 
 #include <cstdint>
 #include <cstring>
 
 #include "common/prnfile_info.h"
 #include "halftone_stages.h"
+#include "family_a_model.h"
 #include "htsv.h"
 #include "legacy_records.h"
 #include "plugin/plugin_shell.h"
@@ -13,6 +15,8 @@
 #define HTSV_EXPORT extern "C" __attribute__((visibility("default")))
 
 HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info);
+
+const FamilyAModel& FAMILY_A_MODEL();
 
 namespace {
 
@@ -30,7 +34,7 @@ HTSV_EXPORT int32_t MakePrnFileEx(const PRNFILE_INFO* info) {
                                       // rasterizer once per process, before the first job.
                                       static const bool stagesInstalled = (InstallHalftoneStages(), true);
                                       (void)stagesInstalled;
-                                      return MakePrnFileIn(&record, self.folder.string(), self.fileName);
+                                      return MakePrnFileIn(&record, self.folder.string(), self.fileName, FAMILY_A_MODEL());
                                   });
 }
 

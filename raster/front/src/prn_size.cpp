@@ -123,6 +123,12 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
     return kRasterOk;
 }
 
+int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes) {
+    float heightInches = 0;
+    float widthInches = 0;
+    return EstimatePrnSize(info, bytes, &heightInches, &widthInches);
+}
+
 int CheckDiskSpace(const char* path, uint64_t bytes) {
     // A volume that cannot be asked is an invalid job here.
     return plugin::CheckDiskSpace(path, bytes, kRasterInvalid);

@@ -14,6 +14,8 @@
 // page size in inches. The estimate is
 // kept in 64 bits so that a file of 4 GiB or more is not mistaken for a small one.
 int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInches, float* widthInches);
+// The same estimate without the page size.
+int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes);
 
 // kRasterDiskFull when the volume of the print file has fewer free bytes than needed.
 int CheckDiskSpace(const char* path, uint64_t bytes);

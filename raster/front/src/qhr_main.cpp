@@ -202,6 +202,12 @@ bool check_para(ParaSetCL& para, PageRecord& page, ColorRecord& color, QhrInput&
 }
 
 std::unique_ptr<QhrOutput> make_output(ParaSetCL& para, PageRecord& page) {
+    ColorRecord color;
+    return make_output(std::string(), para, page, color, QhrVariant{});
+}
+
+std::unique_ptr<QhrOutput> make_output(const std::string& interleaveFolder, ParaSetCL& para, PageRecord& page,
+                                       ColorRecord& color, const QhrVariant& variant) {
     QhrOutputs& outputs = GetQhrStages().Outputs();
     std::string name = para.outName;
     QhrOutputRequest request{QhrOutputKind::kInterleave, name, page.outputBits, page.lineWidth};
@@ -259,11 +265,17 @@ std::unique_ptr<QhrOutput> make_output(ParaSetCL& para, PageRecord& page) {
     } else if (name.rfind("s:", 0) == 0) {
         request.kind = QhrOutputKind::kSimpleSpool;
         request.name = name.substr(2);
+    } else if (variant.makePrintOutput != nullptr) {
+        return variant.makePrintOutput(interleaveFolder, para, page, color);
     }
     return outputs.MakeOutput(request, para, page, &created);
 }
 
 int qhr_main(int argc, char** argv) {
+    return qhr_main(argc, argv, QhrVariant{}, std::string());
+}
+
+int qhr_main(int argc, char** argv, const QhrVariant& variant, const std::string& interleaveFolder) {
     QhrStages& stages = GetQhrStages();
     QhrEngineMemory& memory = stages.Memory();
     // The engine memory is released on every path, so nothing outlives the run.
@@ -280,9 +292,15 @@ int qhr_main(int argc, char** argv) {
         memory.Init();
         MemoryScope memoryScope{memory};
         set_default_para(page, para);
+        para.keywords = variant.keywords;
+        para.closeUnguarded = variant.closeUnguarded;
 
         if (!get_para(color, para, page, argv, argc)) return kQhrSetupFailed;
         if (input == nullptr || !check_para(para, page, color, *input)) return kQhrSetupFailed;
+        if (variant.writePageFormat != nullptr) {
+            const int written = variant.writePageFormat(page, para);
+            if (written != kQhrOk) return written;
+        }
         if (memory.OpenLog(para.memLogName) != 0) return kQhrSetupFailed;
         std::unique_ptr<QhrHalftone> halftone = stages.MakeHalftone();
         if (halftone == nullptr) {
@@ -293,7 +311,7 @@ int qhr_main(int argc, char** argv) {
             std::fputs("Lack of memory for input_bufferP byte\n", stderr);
             return kQhrRunFailed;
         }
-        std::unique_ptr<QhrOutput> output = make_output(para, page);
+        std::unique_ptr<QhrOutput> output = make_output(interleaveFolder, para, page, color, variant);
         if (output == nullptr) return kQhrSetupFailed;
 
         int result = kQhrOk;

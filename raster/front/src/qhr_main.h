@@ -20,9 +20,27 @@ enum QhrResult : int {
     kQhrColourOptions = 16384,
 };
 
+// What a family-A model changes in the rasterizer: its keyword set, a page format written before the
+// first line, its own print-file output, and whether the output's close failure reaches the driver.
+// Each is optional; the default is the base rasterizer.
+using PageFormatWriter = int (*)(const PageRecord& page, const ParaSetCL& para);
+using PrintOutputMaker = std::unique_ptr<QhrOutput> (*)(const std::string& interleaveFolder, ParaSetCL& para,
+                                                        PageRecord& page, ColorRecord& color);
+struct QhrVariant {
+    KeywordSet keywords = KeywordSet::kBase;
+    PageFormatWriter writePageFormat = nullptr;  // 0, or the rasterizer's result
+    PrintOutputMaker makePrintOutput = nullptr;  // null: the interleave output
+    bool closeUnguarded = false;
+};
+
 int qhr_main(int argc, char** argv);
+// The rasterizer of a model; interleaveFolder goes to the model's print-file output.
+int qhr_main(int argc, char** argv, const QhrVariant& variant, const std::string& interleaveFolder);
 
 void set_default_para(PageRecord& page, ParaSetCL& para);
 bool get_para(ColorRecord& color, ParaSetCL& para, PageRecord& page, char** argv, int argc);
 bool check_para(ParaSetCL& para, PageRecord& page, ColorRecord& color, QhrInput& input);
 std::unique_ptr<QhrOutput> make_output(ParaSetCL& para, PageRecord& page);
+// The same with a model's own print-file output for a name that is no dump, "null" or spool.
+std::unique_ptr<QhrOutput> make_output(const std::string& interleaveFolder, ParaSetCL& para, PageRecord& page,
+                                       ColorRecord& color, const QhrVariant& variant);

@@ -37,10 +37,14 @@ int FuzzParaWords(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ColorRecord color;
-    PageRecord page;
-    ParaSetCL para;
-    read_para_argv(argv.data(), static_cast<int>(argv.size()), color, page, para, 0);
+    // Both keyword sets: the base one and the one with the paper-path keywords inserted.
+    for (KeywordSet set : {KeywordSet::kBase, KeywordSet::kPaperPath}) {
+        ColorRecord color;
+        PageRecord page;
+        ParaSetCL para;
+        para.keywords = set;
+        read_para_argv(argv.data(), static_cast<int>(argv.size()), color, page, para, 0);
+    }
     return 0;
 }
 

@@ -17,6 +17,8 @@
 
 #include "common/prnfile_info.h"
 #include "output/spool.h"
+#include "plugin/print_file.h"
+#include "result_codes.h"
 #include "qhr_stages.h"
 
 namespace front_test {
@@ -135,6 +137,30 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A print file written whole and bound to its path, as during a job, so that the rasterizer's writers
+// append to it; Commit publishes it.
+class BoundPrintFile {
+public:
+    explicit BoundPrintFile(const std::filesystem::path& path) : file_(path), binding_(path.string(), file_.stream()) {}
+    FILE* stream() const { return file_.stream(); }
+    int Commit() { return file_.Commit(); }
+
+private:
+    plugin::PrintFile file_;
+    SpoolBinding binding_;
+};
+
+// Runs writer steps over a print file written whole, published when they succeed: the steps' result,
+// kRasterCannotOpen when the file cannot be started.
+template <typename Steps>
+int WriteWhole(const std::filesystem::path& path, Steps steps) {
+    plugin::PrintFile file(path);
+    if (file.error() != 0) return kRasterCannotOpen;
+    const int result = steps(file.stream());
+    if (result == kRasterOk && file.Commit() != 0) return kRasterWriteError;
+    return result;
 }
 
 // Stand-in stages: a pipeline of a fixed size, outputs that append a marker to

@@ -175,14 +175,12 @@ int CCreatePrnVesK::StartRaster(const HalftoneParam* param, const PrintModeRow* 
     request.write = [this](const uint8_t* data, size_t length) { WriteRasterCallback(data, length); };
     request.dot_size = mode->dotSize;
     request.start = Truncated(info.leftMargin * static_cast<double>(info.hResolution) / mm);
-    request.paper_width = Truncated(85 + 360.0 * widthInches);
     request.overlap_mode = type->overlap_mode;
-    request.top_offset = Truncated(info.topMargin * static_cast<double>(info.vResolution) / mm);
-    request.page_length = Truncated(360.0 * lengthInches + info.topMargin * 360.0 / mm);
+    SetStartPage(request, widthInches, lengthInches);
     request.bi_d = info.biDirectional;
     request.repeat = param->secondOutput + 1;
     int result = kRasterOk;
-    if (svout_start(kSvStartVesK, request) != 1) {
+    if (svout_start(StartProfile(), request) != 1) {
         result = rasterWriteFailure_ != 0 ? rasterWriteFailure_ : kRasterInternal;
     } else {
         rasterOpen_ = true;
@@ -196,6 +194,17 @@ int CCreatePrnVesK::StartRaster(const HalftoneParam* param, const PrintModeRow* 
         Close();
     }
     return result;
+}
+
+const SvStartProfile& CCreatePrnVesK::StartProfile() const {
+    return kSvStartVesK;
+}
+
+void CCreatePrnVesK::SetStartPage(SvStartRequest& request, float widthInches, float lengthInches) const {
+    const double mm = 25.4;
+    request.paper_width = Truncated(85 + 360.0 * widthInches);
+    request.top_offset = Truncated(info_->topMargin * static_cast<double>(info_->vResolution) / mm);
+    request.page_length = Truncated(360.0 * lengthInches + info_->topMargin * 360.0 / mm);
 }
 
 int CCreatePrnVesK::WriteLine(const uint8_t* data, size_t count) {

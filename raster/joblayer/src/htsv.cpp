@@ -136,8 +136,9 @@ int CHTSV::Prepare() {
 
         Check(FindPrintMode());
         Check(FindPrintHeader());
-        link_ =
-            std::make_unique<COXHTLink>(info_, resourceFolder_, profile_.halftoneResources, profile_.link);
+        const bool matte = info.blackInk == 1 && profile_.matteBlackResources != nullptr;
+        link_ = std::make_unique<COXHTLink>(
+            info_, resourceFolder_, matte ? *profile_.matteBlackResources : profile_.halftoneResources, profile_.link);
 
         uint64_t size = 0;
         Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution),

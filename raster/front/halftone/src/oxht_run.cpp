@@ -114,6 +114,12 @@ int Oxht26::Run(InputChainCL* input, OutputCL* output, const ParaSetCL& para, ch
     try {
         output->Close();
     } catch (int) {
+        // An output whose close failure the driver maps itself gets the thrown code unchanged; the
+        // halftone object is released first either way.
+        if (para.closeUnguarded) {
+            HalftoneDelete(handle);
+            throw;
+        }
         if (result == kOxhtOk) result = output->DiskFull() ? kOxhtDiskFull : kOxhtCloseFailed;
     }
     const int32_t deleted = HalftoneDelete(handle);

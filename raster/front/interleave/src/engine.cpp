@@ -393,6 +393,13 @@ constexpr SvStartCommand kVesKCommands[] = {
     SvStartCommand::raster_res,  SvStartCommand::initial_feed,
 };
 
+constexpr SvStartCommand kTolvCommands[] = {
+    SvStartCommand::graphics,    SvStartCommand::unit,      SvStartCommand::direction,
+    SvStartCommand::k,           SvStartCommand::weave,     SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
+    SvStartCommand::raster_res,
+};
+
 void send_start_command(SvStartCommand command, const SvStartRequest& r) {
     const Engine& e = engine();
     switch (command) {
@@ -412,6 +419,8 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
             return svout_cmd_page_length(r.page_length);
         case SvStartCommand::page_format:
             return svout_cmd_page_format(-7, r.page_length + 7);
+        case SvStartCommand::page_format_from_top:
+            return svout_cmd_page_format(0, r.page_length);
         case SvStartCommand::paper_size:
             return svout_cmd_paper_size(r.paper_width, r.page_length);
         case SvStartCommand::raster_res:
@@ -425,6 +434,7 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
 }  // namespace
 
 const SvStartProfile kSvStartVesK{kVesKCommands, true};
+const SvStartProfile kSvStartTolv{kTolvCommands, false};
 
 int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
     Engine& e = engine();

@@ -39,6 +39,11 @@ SpoolBinding::~SpoolBinding() {
     g_boundStream = nullptr;
 }
 
+FILE* BoundPrintStream(const char* path) {
+    if (path == nullptr || g_boundStream == nullptr || g_boundPath != path) return nullptr;
+    return g_boundStream;
+}
+
 SvWriteFn open_spool(const char* path) {
     close_spool();
     g_diskFull = false;

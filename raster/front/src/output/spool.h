@@ -19,6 +19,9 @@ public:
     SpoolBinding& operator=(const SpoolBinding&) = delete;
 };
 
+// The job's stream bound to the path, for the writers that append to the print file beside the
+// spool; null when no stream is bound to it. The stream stays the job's: callers do not close it.
+FILE* BoundPrintStream(const char* path);
 // Opens the spool on the stream bound to the path; the write callback, or an empty one (message
 // printed) when no stream is bound to it.
 SvWriteFn open_spool(const char* path);

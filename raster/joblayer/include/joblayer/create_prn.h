@@ -20,6 +20,9 @@ namespace plugin {
 class PrintFile;
 }
 
+struct SvStartProfile;
+struct SvStartRequest;
+
 namespace joblayer {
 
 class CCreatePrn {
@@ -113,6 +116,9 @@ protected:
     void WriteJobSetup(const PrintHeaderRow* header) override;
     void WritePageEnd() override;
     void WriteJobEnd() override;
+    // The interleave start's profile and page values: the paper width, top offset and page length.
+    virtual const SvStartProfile& StartProfile() const;
+    virtual void SetStartPage(SvStartRequest& request, float widthInches, float lengthInches) const;
 
 private:
     void AppendNozzlePattern();

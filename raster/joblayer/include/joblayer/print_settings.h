@@ -29,6 +29,8 @@ struct PrintModeRow {
     uint8_t interleaveOption;  // 12: sent by family B's start, not read here
 };
 static_assert(sizeof(PrintModeRow) == 24);
+// A compiled row's black ink that matches either ink.
+inline constexpr uint16_t kAnyBlackInk = 0xFFFF;
 
 struct PrintHeaderRow {
     uint16_t column[18];  // 0 media id, 1 paper code, 2-17 values of the remote-mode records

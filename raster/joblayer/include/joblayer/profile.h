@@ -65,6 +65,8 @@ struct JobProfile {
     int diskQueryFailed;                          // result when the free space cannot be asked
     LinkProfile link;
     WriterFactory makeWriter;
+    // The engine resources of a job with black ink 1, when they differ from halftoneResources.
+    const plugin::ResourceName* matteBlackResources = nullptr;
 };
 
 }  // namespace joblayer

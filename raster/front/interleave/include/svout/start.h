@@ -26,6 +26,7 @@ enum class SvStartCommand : uint8_t {
     paper_size,    // ESC ( S width length
     raster_res,    // ESC ( D 04 00 40 0B v h
     initial_feed,  // ESC ( v top offset, only when it is not 0
+    page_format_from_top,  // ESC ( c top 0, bottom length
 };
 
 struct SvStartProfile {
@@ -37,6 +38,9 @@ struct SvStartProfile {
 
 // The start of the newer job layer's first plug-in.
 extern const SvStartProfile kSvStartVesK;
+// The start without top feed: the page format from the top, the paper width 0 (the request's), no
+// initial feed, and every pass-through line returned by the relative move back.
+extern const SvStartProfile kSvStartTolv;
 
 struct SvStartRequest {
     int width = 0, h_res = 0, v_res = 0, channels = 0, odd_shift = 0, check_only = 0, sv_code = 0;
