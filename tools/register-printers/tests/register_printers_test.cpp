@@ -140,6 +140,10 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
         {"ORVEX Lumino 9500", "socket://127.0.0.1:9189"},
         {"ORVEX Lumino 5000",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_5000" / "printer.sock").string()},
+        {"ORVEX Lumino 2200",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_2200" / "printer.sock").string()},
+        {"ORVEX Lumino 6000",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_6000" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -149,6 +153,8 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4000").at(kSnmpPortOption), "16162");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 9500").at(kSnmpPortOption), "16163");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 5000").at(kSnmpPortOption), "16164");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 2200").at(kSnmpPortOption), "16165");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 6000").at(kSnmpPortOption), "16166");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),

@@ -29,6 +29,13 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     // The [PrintMode] rows of its PrintSettings.ini, each for both black inks.
     {"HalftoneA5",
      {{15, 720, 720}, {15, 1440, 720}, {15, 2880, 1440}, {11, 1440, 720}, {11, 2880, 1440}}},
+    // The rows of their media tables that the Lumino 2200 and 6000 offer.
+    {"HalftoneA2",
+     {{2, 720, 720}, {2, 1440, 720}, {2, 2880, 1440}, {12, 720, 720}, {12, 1440, 720}, {12, 2880, 1440},
+      {10, 1440, 720}, {10, 2880, 1440}}},
+    {"HalftoneA6",
+     {{2, 720, 720}, {2, 1440, 720}, {2, 2880, 1440}, {12, 720, 720}, {12, 1440, 720}, {12, 2880, 1440},
+      {10, 1440, 720}, {10, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
