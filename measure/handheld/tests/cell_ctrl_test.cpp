@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "measure/handheld/cell_ctrl.h"
+#include "platform/ui/display_profile.h"
 #include "temp_folder.h"
 
 namespace {
@@ -18,8 +19,9 @@ TEST(LabToIcm16, CodesOfTheColourPath) {
         float value;
         uint16_t code;
     };
-    for (const Case& c : {Case{0, 100.0f, 65026}, Case{0, 120.0f, 65026}, Case{0, 0.0f, 0}, Case{1, 0.0f, 32640},
-                          Case{2, 0.0f, 32640}, Case{1, -128.0f, 0}, Case{1, 127.0f, 65026}, Case{3, 50.0f, 0}}) {
+    for (const Case& c :
+         {Case{0, 100.0f, 65026}, Case{0, 120.0f, 65026}, Case{0, 0.0f, 0}, Case{1, 0.0f, 32640},
+          Case{2, 0.0f, 32640}, Case{1, -128.0f, 0}, Case{1, 127.0f, 65026}, Case{3, 50.0f, 0}}) {
         EXPECT_EQ(LabToIcm16(c.channel, c.value), c.code) << c.channel << " " << c.value;
     }
     EXPECT_FLOAT_EQ(Icm16ToFloat(0xFF80), 255.5f);
@@ -65,7 +67,8 @@ TEST_F(GridPainting, MeasuredCellsByStatus) {
         QColor fill;
         QColor centre;
     };
-    for (const Case& c : {Case{kCellNoReading, Qt::white, Qt::blue}, Case{kCellInTolerance, QColor(10, 20, 30), QColor(10, 20, 30)},
+    for (const Case& c : {Case{kCellNoReading, Qt::white, Qt::blue},
+                          Case{kCellInTolerance, QColor(10, 20, 30), QColor(10, 20, 30)},
                           Case{kCellOutOfTolerance, QColor(10, 20, 30), Qt::green}}) {
         SCOPED_TRACE(c.status);
         grid_.SetCellColour(0, 1, MakeRgb(10, 20, 30), 1, c.status);
@@ -78,7 +81,8 @@ TEST_F(GridPainting, MeasuredCellsByStatus) {
 TEST_F(GridPainting, CursorIsTwoNestedBlackOutlines) {
     grid_.SetCellColour(0, 0, MakeRgb(255, 255, 255), 1, kCellInTolerance);
     const QImage image = Grab();
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {39, 39}, {38, 38}, {39, 0}, {0, 39}})
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {39, 39}, {38, 38}, {39, 0}, {0, 39}})
         EXPECT_EQ(Pixel(image, x, y), QColor(Qt::black)) << x << "," << y;
     EXPECT_EQ(Pixel(image, 2, 2), QColor(Qt::white));
     EXPECT_EQ(Pixel(image, 40, 0), QColor(220, 220, 220));
@@ -109,6 +113,52 @@ TEST(GridColour, LabProfileToTheDisplay) {
     withoutProfile.SetGridSize(1, 1);
     withoutProfile.SetCell(0, 0, 50.0f, 60.0f, 40.0f, 1, kCellInTolerance);
     EXPECT_EQ(withoutProfile.CellAt(0, 0)->colour, kNoTransformGrey);
+}
+
+TEST(GridColour, TheDisplaysOwnProfileWhenTheDesktopSetOne) {
+    TempFolder folder;
+    const std::string labProfile = (folder.path() / "lab.icm").string();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    ASSERT_TRUE(cmsSaveProfileToFile(lab, labProfile.c_str()));
+    cmsCloseProfile(lab);
+    const auto midGrey = [&](int* setup) {
+        CCellCtrl grid;
+        grid.SetLabProfile(labProfile);
+        *setup = grid.SetupColorTransform();
+        grid.SetGridSize(1, 1);
+        grid.SetCell(0, 0, 50.0f, 0.0f, 0.0f, 1, kCellInTolerance);
+        return grid.CellAt(0, 0)->colour;
+    };
+
+    // A display of linear response with the sRGB primaries shows L* 50 darker than sRGB does.
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsHPROFILE display = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(display, nullptr, &size));
+    std::vector<uint8_t> bytes(size);
+    ASSERT_TRUE(cmsSaveProfileToMem(display, bytes.data(), &size));
+    cmsCloseProfile(display);
+    cmsFreeToneCurve(linear);
+
+    int setup = -1;
+    const uint32_t sRgb = midGrey(&setup);
+    EXPECT_EQ(setup, 0);
+    EXPECT_NEAR(RedOf(sRgb), 119, 1);
+    platform::ui::SetDisplayIccProfileForTesting(bytes);
+    const uint32_t linearGrey = midGrey(&setup);
+    EXPECT_EQ(setup, 0);
+    EXPECT_NEAR(RedOf(linearGrey), 47, 1);
+    EXPECT_EQ(RedOf(linearGrey), BlueOf(linearGrey));
+
+    // Bytes that are no profile: no transform, the cells grey.
+    platform::ui::SetDisplayIccProfileForTesting(std::vector<uint8_t>{1, 2, 3});
+    EXPECT_EQ(midGrey(&setup), kNoTransformGrey);
+    EXPECT_EQ(setup, kDisplayProfileUnreadable);
+    platform::ui::SetDisplayIccProfileForTesting(std::nullopt);
 }
 
 }  // namespace

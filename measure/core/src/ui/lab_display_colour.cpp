@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/ui/display_profile.h"
+
 namespace {
 
 // The single-precision factors of the code: 256/257, and the L* and a*, b* scales.
@@ -49,9 +51,9 @@ float Icm16ToFloat(uint16_t code) {
     return static_cast<float>(code >> 8) + static_cast<float>(code & 0xFF) / 256.0f;
 }
 
-int GetDisplayProfileName(std::string& name) {
+int GetDisplayProfile(std::vector<uint8_t>& profile) {
     // Without a colour-managed desktop the display is taken as sRGB.
-    name.clear();
+    profile = platform::ui::DisplayIccProfile();
     return 0;
 }
 
@@ -61,10 +63,12 @@ LabDisplayTransform::~LabDisplayTransform() {
 }
 
 int LabDisplayTransform::Setup(const std::string& labProfile) {
-    std::string displayName;
-    if (GetDisplayProfileName(displayName) != 0) return kNoDisplayProfile;
-    cmsHPROFILE display =
-        displayName.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromFile(displayName.c_str(), "r");
+    std::vector<uint8_t> displayProfile;
+    if (GetDisplayProfile(displayProfile) != 0) return kNoDisplayProfile;
+    cmsHPROFILE display = displayProfile.empty()
+                              ? cmsCreate_sRGBProfile()
+                              : cmsOpenProfileFromMem(displayProfile.data(),
+                                                      static_cast<cmsUInt32Number>(displayProfile.size()));
     if (display == nullptr) return kDisplayProfileUnreadable;
     displayProfile_ = display;
     cmsHPROFILE lab = cmsOpenProfileFromFile(labProfile.c_str(), "r");

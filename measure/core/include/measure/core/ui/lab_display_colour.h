@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Results of SetupColorTransform.
 inline constexpr int kNoDisplayProfile = -12;
@@ -47,6 +48,6 @@ private:
     void* transform_ = nullptr;
 };
 
-// The display profile's file name (an sRGB built-in when empty): 0, or
-// kNoDisplayProfile when the display has none.
-int GetDisplayProfileName(std::string& name);
+// The display profile's bytes (an sRGB built-in when empty): 0, or kNoDisplayProfile when the
+// display has none.
+int GetDisplayProfile(std::vector<uint8_t>& profile);
