@@ -65,6 +65,18 @@ protected:
     }
     void TearDown() override { FreeMeasureResult(data_); }
 
+    // Presses Finish once every strip is read.
+    static void FinishWhenRead(QTimer& finisher) {
+        QObject::connect(&finisher, &QTimer::timeout, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* finish = dialog != nullptr
+                               ? qobject_cast<QPushButton*>(platform::ui::FindControl(dialog, kFinishButton))
+                               : nullptr;
+            if (finish != nullptr && finish->isEnabled()) finish->click();
+        });
+        finisher.start(1);
+    }
+
     platform::test_support::FreshMachineRoot machineRoot_;
     platform::ui::RecordingMessageBoxService boxes_;
     platform::ui::ScopedMessageBoxService boxService_{boxes_};
@@ -74,16 +86,9 @@ protected:
 };
 
 TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTones) {
-    // The instrument measures by itself; Finish is pressed once every strip is read.
+    // The instrument measures by itself.
     QTimer finisher;
-    QObject::connect(&finisher, &QTimer::timeout, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        auto* finish = dialog != nullptr
-                           ? qobject_cast<QPushButton*>(platform::ui::FindControl(dialog, kFinishButton))
-                           : nullptr;
-        if (finish != nullptr && finish->isEnabled()) finish->click();
-    });
-    finisher.start(1);
+    FinishWhenRead(finisher);
     ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
               kTrue)
         << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
@@ -135,6 +140,21 @@ TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTon
         for (int v = 1; v < 256; ++v) ASSERT_GE(table[v], table[v - 1]) << c << " " << v;
         for (int v : {64, 128, 192}) EXPECT_LT(table[v], 16 * v) << "channel " << c << " level " << v;
     }
+}
+
+TEST_F(HandHeldRoadTest, ASheetPrintedForAnotherPrinterIsQuestionedAndNotTaken) {
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"foreignSheet", "1"}}));
+    boxes_.Answer(platform::ui::IDNO);
+    QTimer finisher;
+    FinishWhenRead(finisher);
+    EXPECT_NE(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
+              kTrue);
+    const auto shown = boxes_.Shown();
+    const auto questions = std::count_if(shown.begin(), shown.end(), [](const auto& box) {
+        return (box.flags & platform::ui::MB_TYPEMASK) == platform::ui::MB_YESNO;
+    });
+    EXPECT_EQ(questions, 1) << "the identification question";
+    EXPECT_EQ(data_, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "sheet_readings.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "devices/instruments/eye.h"
@@ -12,6 +15,9 @@ struct SheetReadings::Chart {
     instruments::VirtualOperator person;
     printer_sim::Sheet sheet;
     std::unique_ptr<instruments::Eye> eye;
+    // Where the instrument reads each printed patch: itself, or on a sheet printed for another
+    // printer, the patch that carries the values the other sheet's identification patch has.
+    std::vector<int32_t> readAt;
 };
 
 SheetReadings::SheetReadings() = default;
@@ -25,6 +31,47 @@ std::vector<int32_t> InkCodes(const std::string& text) {
     std::string code;
     while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
     return codes;
+}
+
+// The serial of another printer: the last four characters, which the chart's identification
+// carries, changed.
+std::string OtherSerial(std::string serial) {
+    if (serial.size() < 4) return serial;
+    const size_t last = serial.size() - 4;
+    const int number = std::atoi(serial.substr(last).c_str());
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", (number + 1) % 10000);
+    return serial.substr(0, last) + digits;
+}
+
+bool SameValues(const instruments::VirtualOperator& a, int32_t p, const instruments::VirtualOperator& b,
+                int32_t q) {
+    return std::equal(a.DeviceValues(p), a.DeviceValues(p) + a.ValueCount(), b.DeviceValues(q));
+}
+
+// The readings of a sheet printed for another printer: every patch where the two charts differ (the
+// identification patches) is read where this sheet has the other chart's values.
+std::vector<int32_t> ForeignSheetReadAt(const instruments::VirtualOperator& person,
+                                        const instruments::OperatorChart& description) {
+    std::vector<int32_t> readAt(static_cast<size_t>(person.PatchCount()));
+    for (int32_t p = 0; p < person.PatchCount(); ++p) readAt[static_cast<size_t>(p)] = p;
+    instruments::OperatorChart otherDescription = description;
+    otherDescription.serial = OtherSerial(description.serial);
+    instruments::VirtualOperator other;
+    if (other.Load(otherDescription) != 0 || other.PatchCount() != person.PatchCount() ||
+        other.ValueCount() != person.ValueCount()) {
+        return readAt;
+    }
+    for (int32_t p = 0; p < person.PatchCount(); ++p) {
+        if (SameValues(person, p, other, p)) continue;
+        for (int32_t q = 0; q < person.PatchCount(); ++q) {
+            if (SameValues(person, q, other, p)) {
+                readAt[static_cast<size_t>(p)] = q;
+                break;
+            }
+        }
+    }
+    return readAt;
 }
 
 }  // namespace
@@ -44,6 +91,9 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
     if (chart->person.Load(description) != 0) return nullptr;
     if (!instruments::ReadLastSheet(state.Text("printerState"), chart->sheet)) return nullptr;
     chart->person.PlaceOnSheet(chart->sheet);
+    if (state.Int("foreignSheet", 0) == 1) {
+        chart->readAt = ForeignSheetReadAt(chart->person, description);
+    }
     ink_model::InkModel model(InkCodes(state.Text("inkCodes", "1,2,3,0")), state.Int("mediaId", 15),
                               state.Real("dotGain", ink_model::kDefaultDotGain));
     chart->eye = std::make_unique<instruments::Eye>(chart->sheet, std::move(model));
@@ -60,7 +110,10 @@ ink_model::Lab SheetReadings::Read(const State& state, int patch) {
     const bool uvCut = state.Text("physicalFilter", "2") == "2";
     ink_model::Lab lab;
     if (const Chart* chart = Load(state); chart != nullptr) {
-        if (patch >= 0 && patch < chart->person.PatchCount()) lab = chart->eye->Read(chart->person.Patch(patch), uvCut);
+        if (patch >= 0 && patch < chart->person.PatchCount()) {
+            const int32_t at = chart->readAt.empty() ? patch : chart->readAt[static_cast<size_t>(patch)];
+            lab = chart->eye->Read(chart->person.Patch(at), uvCut);
+        }
     } else {
         // No sheet: readings that differ from patch to patch and repeat.
         lab = {40.0 + patch % 50, static_cast<double>(patch % 7), -static_cast<double>(patch % 5)};

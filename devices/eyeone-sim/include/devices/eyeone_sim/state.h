@@ -31,6 +31,8 @@ std::filesystem::path StateFile();
 //   recognitionFails, triggerFails   1 refuses that option or the trigger
 //   The chart on the sheet (readings come from the eye when printerState is set):
 //   printerState, moduleFolder, printerModel, calibIndex, chartIdFlag, entryIndex, serial
+//   foreignSheet     1: the sheet under the instrument was printed for another printer, so its
+//                    identification patches do not match the chart's
 struct State {
     std::map<std::string, std::string> values;
 
