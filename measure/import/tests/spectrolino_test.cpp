@@ -17,6 +17,7 @@
 #include "devices/instruments/ideal_sheet.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "dialog_driver.h"
+#include "measure/core/ini_ctrl.h"
 #include "measure/core/ui/result_disp_dlg.h"
 #include "platform/folders.h"
 #include "platform/ui/control_id.h"
@@ -238,6 +239,36 @@ TEST_F(Import, SimulationShowsTheTargetsWithoutReadingTheFile) {
     EXPECT_EQ(boxes_.Shown().at(0).text, "Demo mode");
     EXPECT_EQ(param_.filter, 2);
     EXPECT_EQ(measured_, targets_);
+}
+
+// Each plug-in's texts lie in its own Localize.ini: the ids its dialogs use carry that dialog's
+// texts, never another plug-in's, and the chart titles shared by all sit apart from them.
+TEST(BundledTexts, EveryPlugInsDialogsReadTheirOwnTexts) {
+    struct Case {
+        const char* plugIn;
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"OXTRi1", 0, "Eye-One"},
+        {"OXTRi1", 6, "Cancel"},
+        {"OXTRi1", 7, "Finish"},
+        {"OXTRi1", 11, "UV cut"},
+        {"OXTRi1", 12, "None"},
+        {"OXTRi1", 900, "Calibration chart"},
+        {"OXTRSpectrolino", 0, "SpectroScan"},
+        {"OXTRSpectrolino", 2, "OK"},
+        {"OXTRSpectrolino", 3, "Cancel"},
+        {"OXTRSpectrolino", 8, "UV cut"},
+        {"OXTRSpectrolino", 9, "None"},
+        {"OXTRSpectrolino", 901, "Precision check chart"},
+    };
+    for (const Case& c : cases) {
+        CIniCtrl settings;
+        settings.SetLanguageFolder(
+            (fs::path(MEASURE_PLUGIN_DIR) / c.plugIn / "Resources" / "English").string());
+        EXPECT_EQ(settings.GetLocalizedText(c.id), c.text) << c.plugIn << " " << c.id;
+    }
 }
 
 }  // namespace
