@@ -139,6 +139,38 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// An 8-bit RGB chart of 720 dpi whose pixel (x, y) is colourAt(x, y).
+template <typename ColourAt>
+void WriteRgbChart(const std::filesystem::path& path, int width, int rows, ColourAt colourAt) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) std::abort();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 720.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 720.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb colour = colourAt(x, y);
+            row[3 * x] = colour.r;
+            row[3 * x + 1] = colour.g;
+            row[3 * x + 2] = colour.b;
+        }
+        if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1) std::abort();
+    }
+    TIFFClose(tiff);
+}
+
 // A print file written whole and bound to its path, as during a job, so that the rasterizer's writers
 // append to it; Commit publishes it.
 class BoundPrintFile {

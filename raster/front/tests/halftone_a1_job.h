@@ -21,10 +21,6 @@ namespace front_test {
 
 using MakePrnFileExFn = int32_t (*)(const PRNFILE_INFO*);
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
 struct PrintMode {
     int hRes;
     int vRes;
@@ -39,34 +35,6 @@ inline const PrintMode kPrintModes[] = {{720, 720, 2}, {1440, 720, 2}, {2880, 14
 
 inline std::string PrintModeName(const PrintMode& mode) {
     return std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
-}
-
-// An 8-bit RGB chart of 720 dpi whose pixel (x, y) is colourAt(x, y).
-template <typename ColourAt>
-void WriteRgbChart(const std::filesystem::path& path, int width, int rows, ColourAt colourAt) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 720.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 720.0f);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(3 * static_cast<size_t>(width));
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb colour = colourAt(x, y);
-            row[3 * x] = colour.r;
-            row[3 * x + 1] = colour.g;
-            row[3 * x + 2] = colour.b;
-        }
-        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
-    }
-    TIFFClose(tiff);
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
