@@ -106,8 +106,7 @@ TEST_F(FamilyBColourTest, CalibrationFileIsAppliedOnlyWhenItFitsItsBytes) {
         {"bytes beyond the size field", 4, [](Bytes* f) { f->resize(f->size() + 40, 0); }, 1},
         {"13 channels", 13, [](Bytes*) {}, 0},
         {"shorter than its size field", 4, [](Bytes* f) { f->pop_back(); }, 0},
-        {"a table beyond the size field",
-         4,
+        {"a table beyond the size field", 4,
          [](Bytes* f) {
              const auto end = static_cast<uint32_t>(f->size());
              HtWriteLe32(f->data() + 32 + 8 * 3, end);  // the last table, after the size field's end

@@ -258,7 +258,8 @@ int32_t CmSplineEval(const int32_t* xs, const int32_t* ys, int32_t count, int32_
     return static_cast<int32_t>(std::lround(y * 65536.0));
 }
 
-int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64], bool endKnots) {
+int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64],
+                          bool endKnots) {
     if (n > 64 || n < 4) return kHtBadArgument;
     if (g < 2 || g > kCmProfileMaxPoints) return kHtBadData;
     auto knot = [&](int32_t threshold, int32_t* x, int32_t* y) {

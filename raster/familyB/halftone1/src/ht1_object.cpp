@@ -20,10 +20,10 @@ struct InkSet {
     int32_t ids[10];
 };
 constexpr InkSet kWideInkSets[] = {
-    {7, {1, 2, 3, 0, 8, 14, 10}},          // 12
-    {6, {1, 2, 3, 0, 8, 14}},              // 13
-    {8, {1, 2, 3, 12, 8, 14, 10, 13}},     // 14
-    {8, {1, 2, 3, 0, 4, 5, 14, 15}},       // 15
+    {7, {1, 2, 3, 0, 8, 14, 10}},             // 12
+    {6, {1, 2, 3, 0, 8, 14}},                 // 13
+    {8, {1, 2, 3, 12, 8, 14, 10, 13}},        // 14
+    {8, {1, 2, 3, 0, 4, 5, 14, 15}},          // 15
     {10, {1, 2, 3, 0, 4, 5, 7, 11, 14, 15}},  // 16
 };
 constexpr int32_t kFirstWideType = 12;
@@ -137,9 +137,9 @@ HalftoneMethodOps Ht1MethodOps() {
     ops.create = [](const HalftoneParam* param, CmOutput* const outputs[2], int32_t, int32_t* first,
                     void** object) {
         if (!outputs || !outputs[0] || !object) return static_cast<int32_t>(kHtBadArgument);
-        const CmTable* tables[2] = {static_cast<const CmTable*>(outputs[0]->colourTable),
-                                    outputs[1] ? static_cast<const CmTable*>(outputs[1]->colourTable)
-                                               : nullptr};
+        const CmTable* tables[2] = {
+            static_cast<const CmTable*>(outputs[0]->colourTable),
+            outputs[1] ? static_cast<const CmTable*>(outputs[1]->colourTable) : nullptr};
         Ht1Object* made = nullptr;
         const int32_t status = Ht1Create(param, tables, first, &made);
         *object = made;

@@ -110,7 +110,8 @@ int32_t FirstStep(Ht1Object* object) {
         if ((status = PackGrid(base + t * GridStretch(), channels)) != kHtOk) return status;
     }
     state->grids[0] = reinterpret_cast<const uint32_t*>(base);
-    state->grids[1] = reinterpret_cast<const uint32_t*>(object->tableCount == 2 ? base + GridStretch() : base);
+    state->grids[1] =
+        reinterpret_cast<const uint32_t*>(object->tableCount == 2 ? base + GridStretch() : base);
     state->gridNodeStride = (channels + 3) / 4 * 4;
     Ht1MakeLevelMap(state->levelMap, object->tables[0].breakpoints[0]);
     Ht1MakeRatioCurve(state->ratioCurve, state->ratioMode, state->outputBits);
@@ -130,8 +131,9 @@ int32_t MatrixStep(Ht1Object* object, const uint8_t* block, size_t length) {
 
 int32_t SetFlags(Ht1Object* object) {
     const Ht1State& state = *object->state;
-    const Ht1FlagInputs inputs{object->param.inkSetType, state.mode, object->param.subMode, state.outputBits,
-                               state.levelForm, state.channelCount, state.valueCounts};
+    const Ht1FlagInputs inputs{object->param.inkSetType, state.mode,      object->param.subMode,
+                               state.outputBits,         state.levelForm, state.channelCount,
+                               state.valueCounts};
     return Ht1SetFlags(object->state->outputFlags, inputs);
 }
 
@@ -150,9 +152,11 @@ int32_t Ht1ResampleColourTable(Ht1Object* object, int32_t which) {
     CmTable& table = object->tables[which];
     static constexpr int32_t kChannelsOfType[][2] = {{0, 1}, {1, 4}, {9, 8}, {16, 10}};
     bool fits = false;
-    for (const auto& pair : kChannelsOfType) fits = fits || (pair[0] == object->param.inkSetType && pair[1] == table.channelCount);
+    for (const auto& pair : kChannelsOfType)
+        fits = fits || (pair[0] == object->param.inkSetType && pair[1] == table.channelCount);
     const int32_t n = table.gridSizes[0];
-    if (!fits || !table.grid || n < 2 || n > kCmMaxGridSize || table.gridSizes[1] != n || table.gridSizes[2] != n)
+    if (!fits || !table.grid || n < 2 || n > kCmMaxGridSize || table.gridSizes[1] != n ||
+        table.gridSizes[2] != n)
         return kHtBadData;
     HtToneIndex index{};
     HtMakeToneIndex(&index, table);
@@ -185,8 +189,7 @@ int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels) {
         state->valueCounts[slot] = values;
         for (int32_t j = 0; j < 256; ++j) {
             int32_t v[3] = {0, 0, 0};
-            for (int32_t k = 0; k < values; ++k)
-                v[k] = (source.amounts[j][k] * kFullDot + total / 2) / total;
+            for (int32_t k = 0; k < values; ++k) v[k] = (source.amounts[j][k] * kFullDot + total / 2) / total;
             Ht1DotLevel level;
             if (bits == 2) {
                 level = {v[0] + v[1] + v[2], v[1] + v[2], v[2]};
