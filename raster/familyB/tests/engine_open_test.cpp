@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/cm_table.h"
 #include "engine/engine_top.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/library.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -59,6 +62,33 @@ TEST(FamilyBEngineOpenTest, EveryPrintModeOpensOverTheAuthoredResources) {
             MemTerm();
         }
     }
+}
+
+TEST(FamilyBEngineOpenTest, ResourceMissingInTheHalftoneChainLeavesNothingAllocated) {
+    // The set without its channel-phase resource, the last of the method-1 chain.
+    platform::test_support::TempFolder folder("familyb_resources");
+    for (const auto& file : std::filesystem::directory_iterator(FAMILYB_RESOURCES)) {
+        if (file.path().filename() != "Nir720.bin")
+            std::filesystem::copy_file(file.path(), folder.path() / file.path().filename());
+    }
+    familyB::InstallLibrary();
+    SetResourcePattern(folder.path().c_str(), "Nir%03d.bin");
+    MemInit();
+    const int token = 0;
+    CmParam cm{};
+    HalftoneParam param{};
+    param.mode = 1;
+    param.inputKind = 1;
+    param.inkSetType = 16;
+    param.hRes = param.vRes = 720;
+    param.outputBits = 2;
+    param.lineCapacity = 720;
+    const EngineParams params{0, &cm, 0, nullptr, 0, &param, 0, 0, &token};
+    EngineContext* context = reinterpret_cast<EngineContext*>(1);
+    EXPECT_EQ(EngineOpen(&context, kEngineApiVersion, &params), kHtUnknownMethod);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(MemLiveCount(), 0);
+    MemTerm();
 }
 
 }  // namespace
