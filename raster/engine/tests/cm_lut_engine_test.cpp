@@ -18,25 +18,6 @@ namespace {
 
 using namespace cm_test;
 
-// A calibration file: channels {1, 2, 3, 0}, each table entry j = value(j).
-template <typename Value>
-Bytes CalibrationFile(Value value, int channels = 4) {
-    const size_t tables = 510;
-    Bytes file(tables + 512 * channels, 0);
-    HtWriteLe32(file.data(), static_cast<uint32_t>(file.size()));
-    HtWriteLe32(file.data() + 8, 400);
-    HtWriteLe32(file.data() + 16, 256);
-    HtWriteLe32(file.data() + 20, 12);
-    HtWriteLe32(file.data() + 24, static_cast<uint32_t>(channels));
-    const int inks[4] = {1, 2, 3, 0};
-    for (int c = 0; c < channels; ++c) {
-        HtWriteLe32(file.data() + 32 + 8 * c, static_cast<uint32_t>(tables + 512 * c));
-        HtWriteLe32(file.data() + 36 + 8 * c, static_cast<uint32_t>(inks[c % 4]));
-        for (int j = 0; j < 256; ++j) HtWriteLe16(file.data() + tables + 512 * c + 2 * j, value(j));
-    }
-    return file;
-}
-
 class CmLutEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

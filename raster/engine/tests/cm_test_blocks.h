@@ -54,6 +54,7 @@ struct TableShape {
     int end = 100;
     bool clut = true;
     Bytes levels = {0, 128, 255};
+    Bytes encoding;  // the four bytes of an "encd" tag; empty: no such tag
 };
 
 inline uint8_t CellValue(int channel, int r, int g, int b) {
@@ -102,14 +103,35 @@ inline Bytes TaggedTable(const TableShape& shape) {
     Bytes pair(4);
     HtWriteLe16(pair.data(), static_cast<uint16_t>(shape.start));
     HtWriteLe16(pair.data() + 2, static_cast<uint16_t>(shape.end));
-    Bytes block(24 + 8 * 3, 0);
+    const uint32_t tags = shape.encoding.empty() ? 3 : 4;
+    Bytes block(24 + 8 * tags, 0);
     std::memcpy(block.data(), "OX", 2);
     block[15] = '5';
-    HtWriteLe32(block.data() + 20, 3);
+    HtWriteLe32(block.data() + 20, tags);
     PutTag(&block, 24, shape.clut ? "clut" : "xxxx", clut);
     PutTag(&block, 32, "cdbg", pair);
     PutTag(&block, 40, "mlut", black);
+    if (tags == 4) PutTag(&block, 48, "encd", shape.encoding);
     return block;
+}
+
+// A calibration file: channels {1, 2, 3, 0}, each table entry j = value(j).
+template <typename Value>
+Bytes CalibrationFile(Value value, int channels = 4) {
+    const size_t tables = 510;
+    Bytes file(tables + 512 * channels, 0);
+    HtWriteLe32(file.data(), static_cast<uint32_t>(file.size()));
+    HtWriteLe32(file.data() + 8, 400);
+    HtWriteLe32(file.data() + 16, 256);
+    HtWriteLe32(file.data() + 20, 12);
+    HtWriteLe32(file.data() + 24, static_cast<uint32_t>(channels));
+    const int inks[4] = {1, 2, 3, 0};
+    for (int c = 0; c < channels; ++c) {
+        HtWriteLe32(file.data() + 32 + 8 * c, static_cast<uint32_t>(tables + 512 * c));
+        HtWriteLe32(file.data() + 36 + 8 * c, static_cast<uint32_t>(inks[c % 4]));
+        for (int j = 0; j < 256; ++j) HtWriteLe16(file.data() + tables + 512 * c + 2 * j, value(j));
+    }
+    return file;
 }
 
 // Headerless level table: one table of three amounts, level j = (0, 0, j).

@@ -90,6 +90,11 @@ bool ParseColourTableSource(const std::string& text, ColourTableSource* source, 
             source->blackStrength = values[0];
         } else if (key == "ink-limit" && want(1) && values[0] >= 100) {
             source->inkLimit = values[0];
+        } else if (key == "spare" && !values.empty()) {
+            source->spareInks.assign(values.begin(), values.end());
+        } else if (key == "encoding" && want(4) &&
+                   std::all_of(values.begin(), values.end(), [](double v) { return v >= 0 && v <= 255; })) {
+            source->encoding.assign(values.begin(), values.end());
         } else if (key == "tone-chain" && values.size() >= 3) {
             ColourTableSource::ToneChain chain{static_cast<int32_t>(values[0]),
                                                std::vector<int32_t>(values.begin() + 1, values.end())};
@@ -110,6 +115,7 @@ bool ParseColourTableSource(const std::string& text, ColourTableSource* source, 
         }
     }
     if (source->inks.empty()) return Fail(error, 0, "no inks");
+    if (source->inks.size() + source->spareInks.size() > 16) return Fail(error, 0, "more than 16 channels");
     for (int32_t ink : source->inks) {
         if (!ink_model::KnownInk(ink))
             return Fail(error, 0, "ink " + std::to_string(ink) + " is not modelled");
@@ -152,7 +158,7 @@ std::vector<uint8_t> SeparateColour(const ColourTableSource& source, int32_t r, 
 
 bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>* block, std::string* error) {
     const int32_t n = source.grid;
-    const auto channels = static_cast<int32_t>(source.inks.size());
+    const auto channels = static_cast<int32_t>(source.inks.size() + source.spareInks.size());
     const auto blackChannel = std::find(source.inks.begin(), source.inks.end(), 0);
     if (blackChannel == source.inks.end()) {
         *error = "the inks include no black (code 0)";
@@ -168,6 +174,7 @@ bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>
                                  static_cast<uint8_t>(n),
                                  static_cast<uint8_t>(n)};
     for (int32_t ink : source.inks) clut.push_back(static_cast<uint8_t>(ink));
+    for (int32_t ink : source.spareInks) clut.push_back(static_cast<uint8_t>(ink));
     for (int32_t axis = 0; axis < 3; ++axis) clut.insert(clut.end(), levels.begin(), levels.end());
     std::vector<uint8_t> blackTable;
     for (int32_t i = 0; i < n; ++i) {
@@ -175,6 +182,7 @@ bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>
             for (int32_t k = 0; k < n; ++k) {
                 const std::vector<uint8_t> cell = SeparateColour(source, levels[i], levels[j], levels[k]);
                 clut.insert(clut.end(), cell.begin(), cell.end());
+                clut.insert(clut.end(), source.spareInks.size(), 0);
                 if (i == j && j == k) blackTable.push_back(cell[blackChannel - source.inks.begin()]);
             }
         }
@@ -188,15 +196,16 @@ bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>
     HtWriteLe16(gamma.data(), static_cast<uint16_t>(source.gamma));
 
     // Head: "OX", producer text, kind "5" at byte 15; tag directory from byte 20.
-    constexpr int32_t kTags = 5;
-    block->assign(24 + 8 * kTags, 0);
+    const int32_t tags = source.encoding.empty() ? 5 : 6;
+    block->assign(24 + 8 * tags, 0);
     const char head[16] = {'O', 'X', 'r', 'e', 's', 'c', 'o', 'm', 'p', ' ', 'R', 'G', 'B', ' ', ' ', '5'};
     std::copy(head, head + 16, block->begin());
-    HtWriteLe32(block->data() + 20, kTags);
+    HtWriteLe32(block->data() + 20, static_cast<uint32_t>(tags));
     PutTag(block, 24, "clut", clut);
     PutTag(block, 32, "cdbg", dotGain);
     PutTag(block, 40, "mdbg", dotGain);
     PutTag(block, 48, "mlut", mlut);
     PutTag(block, 56, "gama", gamma);
+    if (!source.encoding.empty()) PutTag(block, 64, "encd", source.encoding);
     return true;
 }

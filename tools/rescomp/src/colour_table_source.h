@@ -13,6 +13,9 @@
 //   ink-limit L                largest sum of all ink volumes, in percent of one full ink
 //   tone-chain INK I1 I2 ...   the ink (by its dark code) is split over the listed inks, lightest
 //                              first and ending in the ink itself ("tone-chain 1 4 1")
+//   spare C1 C2 ...            channels after the inks for ink codes the table leaves unused (0)
+//   encoding M A G B           the "encd" tag's four bytes: ink-scale mode, two values and the
+//                              secondary table's channel (written only when given)
 //
 // The separation works in printed volume (ink_model.h): a grid value v of a channel asks for the
 // volume v / 255 of its ink, so the level tables the table is used with must print a volume
@@ -43,10 +46,13 @@ struct ColourTableSource {
     double blackStrength = 1.0;
     double inkLimit = 400.0;
     std::vector<ToneChain> chains;
+    std::vector<int32_t> spareInks;
+    std::vector<uint8_t> encoding;  // empty: no "encd" tag
 };
 
 bool ParseColourTableSource(const std::string& text, ColourTableSource* source, std::string* error);
 // Ink amounts (0-255 per channel, in the order of source.inks) for one input colour.
 std::vector<uint8_t> SeparateColour(const ColourTableSource& source, int32_t r, int32_t g, int32_t b);
-// The tagged colour-table block (kind "5"): tags clut, cdbg, mdbg, mlut and gama.
+// The tagged colour-table block (kind "5"): tags clut, cdbg, mdbg, mlut and gama, and encd when the
+// source gives one.
 bool WriteColourTableBlock(const ColourTableSource& source, std::vector<uint8_t>* block, std::string* error);

@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include "b_colour_table_source.h"
+#include "b_header_table_source.h"
+#include "b_phase_source.h"
 #include "colour_table_source.h"
 #include "dither_matrix_source.h"
 #include "engine/header_table.h"
@@ -31,7 +34,10 @@ int Usage(std::ostream& messages) {
                 "       rescomp dither-matrix SOURCE OUTPUT\n"
                 "       rescomp ht-id SOURCE OUTPUT\n"
                 "       rescomp sv-resource SOURCE OUTPUT\n"
-                "       rescomp engine-resource SOURCE OUTPUT\n";
+                "       rescomp engine-resource SOURCE OUTPUT\n"
+                "       rescomp b-header-table SOURCE OUTPUT\n"
+                "       rescomp b-colour-table SOURCE OUTPUT\n"
+                "       rescomp b-phases SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -89,6 +95,9 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "ht-id") return WriteHtIdBlock;
     if (command == "sv-resource") return WriteSvResourceBlock;
     if (command == "engine-resource") return WriteEngineResourceBlock;
+    if (command == "b-header-table") return WriteFamilyBHeaderTableBlock;
+    if (command == "b-colour-table") return WriteFamilyBColourTableBlock;
+    if (command == "b-phases") return WriteFamilyBPhaseBlock;
     return nullptr;
 }
 

@@ -8,6 +8,9 @@
 //   rescomp ht-id SOURCE OUTPUT            writes the first halftone resource of a method
 //   rescomp sv-resource SOURCE OUTPUT      writes an SV resource (model definition, ink table, weave)
 //   rescomp engine-resource SOURCE OUTPUT  writes a method-0, method-2 or text-configured engine resource
+//   rescomp b-header-table SOURCE OUTPUT   checks a family-B header table and writes it unchanged
+//   rescomp b-colour-table SOURCE OUTPUT   writes a family-B colour table (with its "encd" tag)
+//   rescomp b-phases SOURCE OUTPUT         writes a family-B channel-phase resource
 // Messages go to the given stream; the result is the program's exit code.
 
 #include <ostream>

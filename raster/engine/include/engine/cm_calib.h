@@ -13,9 +13,17 @@ enum CmCalLoadResult : int32_t {
     kCmCalNoMemory = 3,  // no calibration record
 };
 
+// How an option-560 calibration file is checked before it is read.
+enum class CmCalFileRule : int32_t {
+    kExactSize,     // the size field equals the bytes given
+    kWithinLength,  // the size field lies within the bytes given; bytes 16 and 20 hold 256 and 12
+};
+
 // Reads the calibration file into the record and composes it with the level table's tone maps. The
-// file is refused when its size field differs from its real length, when a table lies outside it,
-// when its word at byte 8 is not 400 or when it has more than 12 channels.
-int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length);
+// file is refused when its size field breaks the rule (or is below 128 + 512 a channel), when a table
+// lies outside the bytes the size field covers, when its word at byte 8 is not 400 or when it has
+// more than 12 channels.
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length,
+                       CmCalFileRule rule = CmCalFileRule::kExactSize);
 // Composes every calibration channel with the tone map of the level-table entry of its ink code.
 void CmCalApplyToTables(const CmCalTable& calibration, CmLevelTable* levels);

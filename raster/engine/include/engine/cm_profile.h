@@ -51,5 +51,7 @@ uint8_t CmDotGainInverse(const CmDotGainCurves& curves, uint32_t y);
 // Natural cubic spline through up to seven knots, evaluated at x: 16.16 fixed point.
 int32_t CmSplineEval(const int32_t* xs, const int32_t* ys, int32_t count, int32_t x);
 // The regrid curve of n points (n at most 64) from 8-bit breakpoints of a grid of g points: 0, 512
-// or 768.
-int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64]);
+// or 768. Points n - 3 to n - 1 are 247, 251 and 255; with endKnots the spline also runs through the
+// first and the last of them, else it ends at its fifth knot.
+int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64],
+                          bool endKnots = true);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kCalibKind = 400;
 constexpr size_t kTableBytes = 512;
+constexpr uint32_t kLevelsPerTable = 256;
 constexpr size_t kFirstTableRef = 32;
 constexpr int32_t kFileFractionBits = 4;
 
@@ -25,24 +26,29 @@ CmLevelEntry* EntryOf(CmLevelTable* levels, int32_t inkCode) {
 
 }  // namespace
 
-int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length) {
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length,
+                       CmCalFileRule rule) {
     if (!record) return kCmCalNoMemory;
     const HtBytes bytes{file, length};
     if (!file || !bytes.Has(0, kFirstTableRef)) return kCmCalRefused;
     const uint32_t totalSize = bytes.U32(0);
     const uint32_t channels = bytes.U32(24);
-    // The size field must be the file's own length, so that the offsets it holds are checked against
-    // bytes that exist.
-    if (totalSize != length || bytes.U32(8) != kCalibKind || channels > kCmCalMaxChannels ||
+    // The offsets are checked against the bytes the size field covers, and those must exist: a file
+    // shorter than its size field says is torn, and is not read.
+    const bool sizeFits = rule == CmCalFileRule::kExactSize ? totalSize == length : totalSize <= length;
+    const bool layoutFits = rule == CmCalFileRule::kExactSize ||
+                            (bytes.U32(16) == kLevelsPerTable && bytes.U32(20) == kCmCalMaxChannels);
+    if (!sizeFits || !layoutFits || bytes.U32(8) != kCalibKind || channels > kCmCalMaxChannels ||
         totalSize < channels * kTableBytes + 128 || !bytes.Has(kFirstTableRef, channels * 8)) {
         return kCmCalRefused;
     }
+    const HtBytes covered{file, totalSize};
     CmCalTable table{};
     table.channelCount = static_cast<int32_t>(channels);
     table.fractionBits = kFileFractionBits;
     for (uint32_t i = 0; i < channels; ++i) {
         const uint32_t offset = bytes.U32(kFirstTableRef + 8 * i);
-        if (!bytes.Has(offset, kTableBytes)) return kCmCalRefused;
+        if (!covered.Has(offset, kTableBytes)) return kCmCalRefused;
         table.inkCodes[i] = static_cast<int32_t>(bytes.U32(kFirstTableRef + 8 * i + 4));
         for (int32_t j = 0; j < 256; ++j) table.tables[i][j] = bytes.U16(offset + 2 * j);
     }

@@ -268,7 +268,7 @@ int32_t ReadTagged(CmLutEngine* engine, const HtBytes& bytes) {
         }
     });
     if (status != kHtOk) return status;
-    if (!encoding && !DefaultEncoding(table)) return kHtBadData;
+    if (!encoding && (engine->family.encodingRequired || !DefaultEncoding(table))) return kHtBadData;
     if (!secondary) CmDropSecondary(table);
     if (!blackTable && engine->param.inkSetType == 0) return kHtBadData;
     if (intent2 && table->compositeGray && !colourGray) return kHtBadData;
@@ -502,7 +502,12 @@ int32_t AfterReading(CmLutEngine* engine) {
         if (status == kHtOk) status = CompositionPass(engine);
         if (status != kHtOk) return status;
     }
-    if (!CmPixelLayout(engine->param.inputKind, engine->positions, &engine->pixelStep)) engine->pixelStep = 0;
+    if (!CmPixelLayout(engine->param.inputKind, engine->positions, &engine->pixelStep)) {
+        static constexpr int32_t kAfterTag[3] = {1, 2, 3};
+        const bool fallback = engine->family.defaultPixelLayout;
+        engine->pixelStep = fallback ? 4 : 0;
+        if (fallback) std::copy_n(kAfterTag, 3, engine->positions);
+    }
     if (table->htId >= 300 && table->htId <= 399 && engine->param.mode == 3 && engine->param.subMode < 2) {
         return kHtBadArgument;
     }
@@ -517,6 +522,7 @@ int32_t CmLutReadColourTable(CmLutEngine* engine, const uint8_t* block, size_t l
     CmTable* table = engine->table;
     engine->tableKind = bytes.U8(15);
     engine->tagged = engine->tableKind == kKindTagged;
+    if (!engine->tagged && engine->family.taggedTablesOnly) return kHtBadData;
     table->compositeGray = (engine->param.inputKind != 0 && engine->cmParam.blackInkPercent != 50) ||
                            engine->cmParam.cmKind == 1;
     if (!engine->tagged) CmDropSecondary(table);  // only the tagged form carries one

@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kDefaultGamma = 150;
 constexpr int32_t kCalibRefusedForMemory = 256;
 
+CmLutProfile gProfile = kCmLutProfileDefault;
+
 // Allocates a zero-filled, locked block for a record; the handle goes to holder.
 template <typename Record>
 Record* NewBlock(MemHandle* holder, int32_t* status, size_t size = sizeof(Record)) {
@@ -70,6 +72,7 @@ int32_t NextInputStep(CmLutEngine* engine, int32_t after, int32_t* next) {
 int32_t ReadHeaderTable(CmLutEngine* engine, const uint8_t* block, size_t length, int32_t* next) {
     CmHeaderTable header;
     if (!CmLutReadHeaderTable(block, length, &header)) return kHtBadData;
+    if (header.version < engine->family.minHeaderVersion) return kHtBadData;
     const HalftoneParam& p = engine->param;
     const CmRowQuery query{p.mode,
                            GrayInput(*engine) ? header.defaultKind : engine->kindCode,
@@ -134,7 +137,8 @@ int32_t ReadLevelTable(CmLutEngine* engine, const uint8_t* block, size_t length,
         static_cast<const CmCalibFileData*>(CmGetOption(&engine->cmParam, kCmOptionCalibFile));
     if (calib) {
         const int32_t loaded =
-            CmCalLoadTable(&table->levelTable, table->calibration, calib->data, calib->length);
+            CmCalLoadTable(&table->levelTable, table->calibration, calib->data, calib->length,
+                           engine->family.calibFile);
         if (loaded == kCmCalNoMemory) return kCalibRefusedForMemory;
         table->calibrated = loaded == kCmCalApplied ? 1 : 0;
         return kHtOk;
@@ -223,6 +227,10 @@ void Release(MemHandle* handle, int32_t* first) {
 
 }  // namespace
 
+void CmLutInstallProfile(const CmLutProfile& profile) {
+    gProfile = profile;
+}
+
 const CmOption* CmFindOption(const CmParam* param, int32_t code) {
     if (!param || !param->optionList || !param->optionList->entries) return nullptr;
     const CmOptionList& list = *param->optionList;
@@ -245,6 +253,7 @@ int32_t CmLutNew(const CmParam* cmParam, const HalftoneParam* param, int32_t, in
     auto* engine = NewBlock<CmLutEngine>(&self, &status);
     if (!engine) return status;
     engine->self = self;
+    engine->family = gProfile;
     CmTable* table = NewBlock<CmTable>(&engine->tableHandle, &status);
     engine->table = table;
     CmCalTable* calibration = table ? NewBlock<CmCalTable>(&table->calibrationHandle, &status) : nullptr;

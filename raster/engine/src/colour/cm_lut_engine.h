@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/cm_lut.h"
 #include "engine/cm_profile.h"
 #include "engine/cm_table.h"
 #include "engine/halftone_library.h"
@@ -34,6 +35,7 @@ enum CmLutStep : int32_t {
 
 struct CmLutEngine {
     MemHandle self;
+    CmLutProfile family;  // the family's differences, taken at creation
     CmParam cmParam;
     HalftoneParam param;
     int32_t step;

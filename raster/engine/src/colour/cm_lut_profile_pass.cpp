@@ -85,12 +85,12 @@ int32_t ResampleSecondary(const CmProfile& profile, const CmDotGainCurves& curve
 }
 
 // The regrid curve from the profile grid's breakpoints reduced to 8 bits.
-int32_t MakeCurve(const CmProfile& profile, CmTable* table) {
+int32_t MakeCurve(const CmProfile& profile, CmTable* table, bool endKnots) {
     uint8_t reduced[kCmProfileMaxPoints];
     for (int32_t i = 0; i < profile.points; ++i) {
         reduced[i] = static_cast<uint8_t>(i == profile.points - 1 ? 255 : profile.breakpoints[0][i] >> 8);
     }
-    const int32_t status = CmMakeRegridCurve(reduced, profile.points, kRegridPoints, table->curve);
+    const int32_t status = CmMakeRegridCurve(reduced, profile.points, kRegridPoints, table->curve, endKnots);
     if (status != kHtOk) return status;
     table->curveCount = kRegridPoints;
     table->curvePresent = 1;
@@ -145,7 +145,7 @@ int32_t ConvertGrid(CmLutEngine* engine) {
             }
         }
     }
-    return MakeCurve(profile, table);
+    return MakeCurve(profile, table, engine->family.regridEndKnots);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int32_t CmLutProfilePass(CmLutEngine* engine) {
     if (profile.hasA2B && engine->param.inkSetType != 0) {
         status = ConvertGrid(engine);
     } else if (profile.space == kCmProfileGridOnly) {
-        status = MakeCurve(profile, table);
+        status = MakeCurve(profile, table, engine->family.regridEndKnots);
     }
     if (status == kHtOk && profile.iptg[2] == 0) CmDropSecondary(table);
     return status;

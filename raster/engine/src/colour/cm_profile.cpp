@@ -258,7 +258,8 @@ int32_t CmSplineEval(const int32_t* xs, const int32_t* ys, int32_t count, int32_
     return static_cast<int32_t>(std::lround(y * 65536.0));
 }
 
-int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64]) {
+int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int32_t curve[64],
+                          bool endKnots) {
     if (n > 64 || n < 4) return kHtBadArgument;
     if (g < 2 || g > kCmProfileMaxPoints) return kHtBadData;
     auto knot = [&](int32_t threshold, int32_t* x, int32_t* y) {
@@ -275,12 +276,13 @@ int32_t CmMakeRegridCurve(const uint8_t* breakpoints, int32_t g, int32_t n, int3
     const int32_t xs[7] = {0, x1 / 2, x1, x1 + (x2 - x1) / 2, x2 + (n - x2 - 3) * 95 / 100, n - 3, n};
     const int32_t ys[7] = {0,  y1 * 53 / 100, y1, y1 + (y2 - y1) * 42 / 100, y2 + (247 - y2) * 72 / 100, 247,
                            255};
-    for (int32_t i = 1; i < 7; ++i) {
+    const int32_t knots = endKnots ? 7 : 5;
+    for (int32_t i = 1; i < knots; ++i) {
         if (xs[i] == xs[i - 1]) return kHtBadData;
     }
     std::fill(curve, curve + 64, 0);
     for (int32_t k = 0; k <= n - 4; ++k)
-        curve[k] = std::clamp((CmSplineEval(xs, ys, 7, k) + 32768) >> 16, 0, 255);
+        curve[k] = std::clamp((CmSplineEval(xs, ys, knots, k) + 32768) >> 16, 0, 255);
     curve[n - 3] = 247;
     curve[n - 2] = 251;
     curve[n - 1] = 255;
