@@ -1,5 +1,6 @@
 #include "sheet_readings.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "devices/instruments/eye.h"
@@ -54,6 +55,22 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
 int SheetReadings::RowLength(const State& state) {
     const Chart* chart = Load(state);
     return chart == nullptr ? 0 : chart->person.RowLength();
+}
+
+const instruments::VirtualOperator* SheetReadings::Operator(const State& state) {
+    const Chart* chart = Load(state);
+    return chart == nullptr ? nullptr : &chart->person;
+}
+
+ink_model::Lab SheetReadings::ReadAt(const State& state, double x, double y) {
+    ink_model::Lab lab;
+    if (const Chart* chart = Load(state); chart != nullptr) {
+        lab = chart->eye->Read(x, y, state.Text("physicalFilter", "2") == "2");
+    } else {
+        lab = {40.0 + std::fmod(std::abs(x), 50.0), std::fmod(std::abs(y), 7.0), -std::fmod(std::abs(x + y), 5.0)};
+    }
+    lab.L += state.Real("deltaE", 0.0);
+    return lab;
 }
 
 ink_model::Lab SheetReadings::Read(const State& state, int patch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <new>
 
@@ -436,6 +437,34 @@ int CEyeOne::StripIdentificationPatches(const ScanRequest& request) {
         request.totalCount, request.rowLength, request.sheetMeasured, measured_.front().data());
     std::memcpy(request.param->measuredValues, measured_.data(), measured_.size() * sizeof(LabValue));
     return MapIdentifyResult(result);
+}
+
+bool SelectFilterTargets(const char* filterSlot, int16_t* filter, int* filterKind) {
+    if (filterSlot == nullptr) return false;
+    if (strncasecmp(filterSlot, "UV", 2) == 0) {
+        *filter = 2;
+        *filterKind = 0;
+        return true;
+    }
+    if (strncasecmp(filterSlot, "No", 2) == 0) {
+        *filter = 1;
+        *filterKind = 1;
+        return true;
+    }
+    return false;
+}
+
+int CEyeOne::ResultDialogOutcome(int shown, const ScanRequest& request) {
+    switch (shown) {
+        case 1:
+            return StripIdentificationPatches(request);
+        case 2:
+            return kXcrCancelled;
+        case 3:
+            return kXcrInternal;
+        default:
+            return shown;
+    }
 }
 
 // ---------------------------------------------------------------------------

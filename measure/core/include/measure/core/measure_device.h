@@ -33,7 +33,12 @@ public:
     void SetSimulation(int16_t flag) { simulation_ = flag; }
     // 0 in simulation mode, else 1.
     int UseInstrument() const { return simulation_ == 1 ? 0 : 1; }
+    // 1 in simulation mode, else 0.
+    int IsSimulation() const { return simulation_ == 1 ? 1 : 0; }
     void* activeDialog = nullptr;
+    // The program's callback, copied from the block before a dialog that may report
+    // an error through it.
+    XcrHostCallback hostCallback = nullptr;
 
 private:
     CIniCtrl settings_;
@@ -86,6 +91,10 @@ public:
     int AddIdentificationValues(int totalCount, int rowLength, int32_t* values);
     int InsertIdentificationTargets(const ScanRequest& request);
     int StripIdentificationPatches(const ScanRequest& request);
+    // The measurement's result after the result dialog: OK (1) strips the
+    // identification patches into the block, Cancel (2) is -1, 3 an internal
+    // failure, any other value an error the dialog ended with.
+    int ResultDialogOutcome(int shown, const ScanRequest& request);
 
     std::string GetModuleFolder();
     std::string GetPlugInFolder();
@@ -121,6 +130,11 @@ protected:
     std::vector<int16_t> identificationValues_;
     std::vector<uint8_t> chartItems_;
 };
+
+// The targets an instrument's filter slot selects, ignoring case: "UV..." the
+// ultraviolet-cut targets (filter 2, kind 0), "No..." the plain ones (filter 1,
+// kind 1); false for any other filter.
+bool SelectFilterTargets(const char* filterSlot, int16_t* filter, int* filterKind);
 
 // The body of every plug-in's XCREntry: one device object in device, made by
 // create on operation 1 and destroyed after operation 5. No exception leaves it.

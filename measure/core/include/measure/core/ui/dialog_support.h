@@ -24,6 +24,10 @@ int CallHostCallback(const XCR_PARAM* param, int code, QWidget* window);
 // it, else -1.
 int HostHandledResult(const XCR_PARAM* param, int code, QWidget* window);
 
+// The result a dialog ends with after its worker's error, through the callback the
+// application object holds: the code when the program did not show it, else -1.
+int ReportToHost(int code, QWidget* window);
+
 // The ΔE tolerance: ConfirmRange (default 8.0) for a check chart, else CalibRange
 // (default 10.0) of the printer model's section of Settings.ini; an empty or
 // negative value keeps the default.
