@@ -20,7 +20,6 @@ constexpr int32_t kDetailUnknownFilter = 0x8;
 constexpr int kTextTitle = 0;
 constexpr int kTextPrepare = 100;
 constexpr int kTextScanQuestion = 102;
-constexpr int kTextMismatchQuestion = 800;
 
 // The wait cursor from the table's preparation until the registration.
 class WaitCursor {
@@ -52,40 +51,10 @@ private:
     bool loaded_ = false;
 };
 
-// A waiting dialog's result as the measurement's.
-int DialogResult(int result) {
-    switch (result) {
-        case 2:
-            return kXcrCancelled;
-        case 3:
-            return kXcrInternal;
-        default:
-            return result;
-    }
-}
-
-template <typename Dialog>
-int RunDialog(Dialog& dialog) {
-    TheMeasureApp().activeDialog = &dialog;
-    const int result = dialog.DoModal();
-    TheMeasureApp().activeDialog = nullptr;
-    return result;
-}
-
 }  // namespace
 
 int CEyeOneiO::ProbeGeneration() {
     return ProbeInstrumentGeneration(GetPlugInFolder() + "/i1Pro.so");
-}
-
-int CEyeOneiO::MapIdentifyResult(int result) {
-    return result == kIdMismatch ? kXcrChartMismatch : CEyeOne::MapIdentifyResult(result);
-}
-
-int CEyeOneiO::VerifyChartID(const ScanRequest& request) const {
-    if (request.sheetMeasured == nullptr || request.identification == nullptr) return kXcrInvalidCall;
-    return MapIdentifyResult(
-        request.identification->Verify(request.totalCount, request.rowLength, request.sheetMeasured));
 }
 
 int CEyeOneiO::Measure(XCR_PARAM* param) {
@@ -148,7 +117,7 @@ int CEyeOneiO::MeasureChart(XCR_PARAM* param, bool simulation) {
     app.hostCallback = param->hostCallback;
     {
         ExecuteDialog registration(&record, owner);
-        if (const int result = DialogResult(RunDialog(registration)); result != 0) return result;
+        if (const int result = WaitingDialogResult(RunAsActiveDialog(registration)); result != 0) return result;
     }
     if (platform::ui::MessageBox(owner, LocalizedText(settings, kTextScanQuestion), title, platform::ui::MB_YESNO) !=
         platform::ui::IDYES) {
@@ -158,7 +127,7 @@ int CEyeOneiO::MeasureChart(XCR_PARAM* param, bool simulation) {
     record.rowLength = static_cast<uint32_t>(rowLength);
     {
         CEyeOneiODialog scan(chartScan.data(), record, owner);
-        if (const int result = DialogResult(RunDialog(scan)); result != 0) return result;
+        if (const int result = WaitingDialogResult(RunAsActiveDialog(scan)); result != 0) return result;
     }
     table.Release();
 
@@ -180,21 +149,15 @@ int CEyeOneiO::MeasureChart(XCR_PARAM* param, bool simulation) {
     request.sheetMeasured = display.measured;
     request.identification = identification_.get();
     if (const int result = InsertIdentificationTargets(request); result != 0) return result;
-    if (const int verified = VerifyChartID(request); verified == kXcrChartMismatch) {
-        const int answer = platform::ui::MessageBox(
-            owner, LocalizedText(settings, kTextMismatchQuestion), title,
-            platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING | platform::ui::MB_DEFBUTTON2);
-        if (answer != platform::ui::IDYES) return kXcrCancelled;
-    } else if (verified != 0) {
-        return verified;
-    }
+    if (const int confirmed = ConfirmChartID(VerifyChartID(request), settings, owner); confirmed != 0)
+        return confirmed;
 
     app.hostCallback = param->hostCallback;
     int shown = 0;
     {
         CResultDispDlg dialog(param, display, &settings, owner);
         dialog.SetLabProfile(GetModuleResourceFolder() + "/oxtrLabProfile.icm");
-        shown = RunDialog(dialog);
+        shown = RunAsActiveDialog(dialog);
     }
     return ResultDialogOutcome(shown, request);
 }

@@ -28,10 +28,6 @@ constexpr WorkerDialogLayout kRegistrationLayout = {
 constexpr WorkerDialogLayout kScanLayout = {
     kTableScanTemplate, 326, 135, QRect(33, 33, 260, 14), QRect(112, 66, 102, 23), true};
 
-bool Simulation() {
-    return TheMeasureApp().IsSimulation() == 1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -133,12 +129,7 @@ void CEyeOneiODialog::SetTexts() {
 }
 
 int CEyeOneiODialog::Work() {
-    if (Simulation()) {
-        platform::Clock& clock = platform::CurrentClock();
-        const uint32_t start = clock.TickCount();
-        while (clock.TickCount() - start <= kSimulatedScanMs) clock.Sleep(10);
-        return 0;
-    }
+    if (Simulation()) return SimulatedWait(kSimulatedScanMs);
     const int result = ScanChart();
     return result == kXcrCancelled ? kWorkerSilent : result;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "accept_result.h"
 #include "bundled_block.h"
 #include "dialog_driver.h"
 #include "devices/eyeone_io_sim/table.h"
@@ -35,13 +36,6 @@ protected:
         block_.AllocateArrays();
     }
 
-    // Presses OK on the result dialog once it shows.
-    static bool AcceptResult() {
-        auto* dialog = dynamic_cast<CResultDispDlg*>(static_cast<QDialog*>(TheMeasureApp().activeDialog));
-        if (dialog == nullptr || !dialog->isVisible()) return false;
-        static_cast<QPushButton*>(platform::ui::FindControl(dialog, kIdResultOk))->click();
-        return true;
-    }
 
     BundledBlock block_;
     XCR_PARAM& param_ = block_.param;
@@ -61,7 +55,7 @@ TEST_F(TableMeasure, SimulationGivesTheTargetsWithoutTouchingTheTable) {
     boxes_.Answer(IDOK);
     boxes_.Answer(IDOK);
     boxes_.Answer(IDYES);
-    DialogDriver driver(AcceptResult);
+    DialogDriver driver(AcceptResultDialog);
     ASSERT_EQ(device.Measure(&param_), 0);
     EXPECT_TRUE(driver.Done());
     ASSERT_EQ(boxes_.Shown().size(), 3u);

@@ -10,6 +10,7 @@
 
 #include "measure/core/measure_device.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/message_box.h"
 
 QFont ToQFont(const FontDescription* description, const QFont& fallback) {
     if (description == nullptr) return fallback;
@@ -55,6 +56,14 @@ int ReportToHost(int code, QWidget* window) {
 
 int HostHandledResult(const XCR_PARAM* param, int code, QWidget* window) {
     return CallHostCallback(param, code, window) == 1 ? code : kXcrCancelled;
+}
+
+int ConfirmChartID(int verified, CIniCtrl& settings, QWidget* owner) {
+    if (verified != kXcrChartMismatch) return verified;
+    const int answer = platform::ui::MessageBox(
+        owner, LocalizedText(settings, 800), LocalizedText(settings, 0),
+        platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING | platform::ui::MB_DEFBUTTON2);
+    return answer == platform::ui::IDYES ? kXcrSuccess : kXcrCancelled;
 }
 
 double ReadTolerance(const CIniCtrl& settings, const XCR_PARAM* param) {

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "measure/core/measure_device.h"
 #include "measure/core/ui/dialog_support.h"
+#include "platform/clock.h"
 #include "platform/ui/control_id.h"
 
 WorkerDialog::WorkerDialog(const WorkerDialogLayout& layout, const char* title, QWidget* parent)
@@ -65,6 +67,17 @@ void WorkerDialog::reject() {
 
 void WorkerDialog::ShowText(const QString& text) {
     QMetaObject::invokeMethod(this, [this, text] { text_->setText(text); }, Qt::QueuedConnection);
+}
+
+int WorkerDialog::SimulatedWait(uint32_t ms) {
+    platform::Clock& clock = platform::CurrentClock();
+    const uint32_t start = clock.TickCount();
+    while (clock.TickCount() - start <= ms) clock.Sleep(10);
+    return 0;
+}
+
+bool WorkerDialog::Simulation() {
+    return TheMeasureApp().IsSimulation() == 1;
 }
 
 bool WorkerDialog::eventFilter(QObject* watched, QEvent* event) {

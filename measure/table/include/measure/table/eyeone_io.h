@@ -13,9 +13,6 @@ public:
     explicit CEyeOneiO(std::string moduleFolder = {}) : CEyeOne(kTableTraits, std::move(moduleFolder)) {}
 
     int Measure(XCR_PARAM* param) override;
-    // The core's mapping, with a chart identification mismatch told apart.
-    static int MapIdentifyResult(int result);
-    int VerifyChartID(const ScanRequest& request) const;
 
 protected:
     int ProbeGeneration() override;

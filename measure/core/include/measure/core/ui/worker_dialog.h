@@ -19,6 +19,12 @@ class QPushButton;
 // The result a worker gives when it ends without reporting (it saw the cancel flag).
 inline constexpr int kWorkerSilent = -1;
 
+// A waiting dialog's modal result as a measurement's: IDCANCEL (2) -1, 3 an
+// internal failure -10, any other value as it is.
+inline int WaitingDialogResult(int result) {
+    return result == 2 ? -1 : result == 3 ? -10 : result;
+}
+
 struct WorkerDialogLayout {
     int templateId;  // the text control's id, also the dialog's
     int width;
@@ -49,6 +55,11 @@ protected:
     virtual void SetTexts() = 0;
     // Sets the text control from the worker.
     void ShowText(const QString& text);
+    // A simulated instrument's work: waits in steps of 10 ms until more than ms
+    // have passed, whatever the cancel flag says; 0.
+    static int SimulatedWait(uint32_t ms);
+    // True in simulation mode.
+    static bool Simulation();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
