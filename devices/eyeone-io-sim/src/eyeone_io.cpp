@@ -25,6 +25,7 @@ namespace {
 
 using devices::eyeone_io_sim::kSheetOnTableX;
 using devices::eyeone_io_sim::kSheetOnTableY;
+using devices::eyeone_io_sim::kTableUnitsPerMm;
 using devices::eyeone_sim::ReadState;
 using devices::eyeone_sim::State;
 
@@ -65,7 +66,7 @@ Point Corner(Table& table, const State& state, int index) {
         const int rows = chart->PatchCount() / chart->RowLength();
         const int patch = index == 0 ? 0 : (rows - 1) * chart->RowLength() + (index == 2 ? chart->RowLength() - 1 : 0);
         const auto rect = chart->Patch(patch);
-        return {rect.CentreX() + kSheetOnTableX, rect.CentreY() + kSheetOnTableY};
+        return {(rect.CentreX() + kSheetOnTableX) * kTableUnitsPerMm, (rect.CentreY() + kSheetOnTableY) * kTableUnitsPerMm};
     }
     const auto points = Split(state.Text("points", "10,20;10,200;210,200"), ';');
     if (index >= static_cast<int>(points.size())) return {};
@@ -76,13 +77,13 @@ Point Corner(Table& table, const State& state, int index) {
 double SamplingPitch(Table& table, const State& state) {
     if (const auto* chart = table.sheet.Operator(state); chart != nullptr && chart->PatchCount() > 1) {
         const auto a = chart->Patch(0), b = chart->Patch(1);
-        return std::hypot(b.CentreX() - a.CentreX(), b.CentreY() - a.CentreY());
+        return std::hypot(b.CentreX() - a.CentreX(), b.CentreY() - a.CentreY()) * kTableUnitsPerMm;
     }
     return state.Real("pitch", 18.0);
 }
 
 devices::ink_model::Lab ReadOnTable(Table& table, const State& state, Point at) {
-    return table.sheet.ReadAt(state, at.x - kSheetOnTableX, at.y - kSheetOnTableY);
+    return table.sheet.ReadAt(state, at.x / kTableUnitsPerMm - kSheetOnTableX, at.y / kTableUnitsPerMm - kSheetOnTableY);
 }
 
 std::string Option(const Table& table, const char* key) {

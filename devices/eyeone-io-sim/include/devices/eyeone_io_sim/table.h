@@ -9,8 +9,8 @@
 //   scanScript       answers of the next scans in turn, then 0: a number is the
 //                    scan's answer, "short" a scan that reads one patch too few
 // The button's keys (autoPress, pressAfterMs, presses) are the hand-held's; keyError
-// counts registered points. The table's units are millimetres, with the sheet's top
-// left corner at kSheetOnTable.
+// counts registered points. The table's units are tenths of a millimetre, with the
+// sheet's top left corner at kSheetOnTable (millimetres).
 
 #include <filesystem>
 
@@ -20,6 +20,7 @@ namespace devices::eyeone_io_sim {
 
 inline constexpr double kSheetOnTableX = 20.0;
 inline constexpr double kSheetOnTableY = 10.0;
+inline constexpr double kTableUnitsPerMm = 10.0;
 
 // One line a scan: "speed=<s> delay=<d> from=<x>,<y> to=<x>,<y> answer=<a> samples=<n>".
 inline std::filesystem::path TableLogFile() {
