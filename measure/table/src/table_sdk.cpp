@@ -79,7 +79,9 @@ uint8_t LoadTableSdk(const char* path) {
     }
     gTable.tableFound = true;
     const char* type = gTable.entries.getOption("DeviceType");
-    if (type == nullptr || std::memcmp(type, "EyeOne", 7) != 0) {
+    // Compared with its terminator, stopping at the first difference: a shorter
+    // text is never read beyond its end.
+    if (type == nullptr || std::strncmp(type, "EyeOne", 7) != 0) {
         ReleaseTable();
         return 1;
     }
