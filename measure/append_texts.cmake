@@ -1,11 +1,13 @@
-# Adds the texts of one plug-in (TEXTS, lines of "id=text") to the Localize.ini of
-# every language folder under FOLDER, which holds the texts the plug-ins share.
+# Puts the texts of one plug-in (TEXTS, lines of "id=text") in front of the
+# Localize.ini of every language folder under FOLDER, which holds the texts the
+# plug-ins share: the first line of an id wins, so a plug-in's own text of an id
+# the shared file also has is the one it shows.
 file(READ "${TEXTS}" texts)
+if(NOT texts MATCHES "\n$")
+  string(APPEND texts "\n")
+endif()
 file(GLOB localized "${FOLDER}/*/Settings/Localize.ini")
 foreach(file IN LISTS localized)
   file(READ "${file}" text)
-  if(NOT text MATCHES "\n$")
-    string(APPEND text "\n")
-  endif()
-  file(WRITE "${file}" "${text}${texts}")
+  file(WRITE "${file}" "${texts}${text}")
 endforeach()

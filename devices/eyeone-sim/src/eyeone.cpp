@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/eyeone_sim/button.h"
 #include "devices/eyeone_sim/state.h"
-#include "platform/clock.h"
 #include "sheet_readings.h"
 
 #define EYEONE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,10 +18,6 @@ namespace {
 
 using devices::eyeone_sim::ReadState;
 using devices::eyeone_sim::State;
-
-constexpr int kKeyPressed = 0;
-constexpr int kKeyError = 2;
-constexpr int kKeyNotPressed = 4;
 
 struct Instrument {
     std::mutex mutex;
@@ -33,9 +29,7 @@ struct Instrument {
     int nextPatch = 0;
     int readings = 0;
     bool shortDone = false;
-    bool waiting = false;
-    uint32_t waitStart = 0;
-    int pressesSeen = -1;
+    devices::eyeone_sim::Button button;
 };
 
 Instrument& TheInstrument() {
@@ -58,23 +52,7 @@ EYEONE_EXPORT int I1_KeyPressed() {
     Instrument& instrument = TheInstrument();
     const State state = ReadState();
     std::lock_guard lock(instrument.mutex);
-    const int keyError = state.Int("keyError", -1);
-    if (keyError >= 0 && instrument.readings >= keyError) return kKeyError;
-    const int presses = state.Int("presses", 0);
-    if (instrument.pressesSeen < 0) instrument.pressesSeen = presses;
-    if (state.Int("autoPress", 1) == 0) {
-        if (presses <= instrument.pressesSeen) return kKeyNotPressed;
-        ++instrument.pressesSeen;
-        return kKeyPressed;
-    }
-    const uint32_t now = platform::CurrentClock().TickCount();
-    if (!instrument.waiting) {
-        instrument.waiting = true;
-        instrument.waitStart = now;
-    }
-    if (now - instrument.waitStart < static_cast<uint32_t>(state.Int("pressAfterMs", 30))) return kKeyNotPressed;
-    instrument.waiting = false;
-    return kKeyPressed;
+    return instrument.button.Poll(state, instrument.readings);
 }
 
 EYEONE_EXPORT int I1_GetNumberOfAvailableSamples() {

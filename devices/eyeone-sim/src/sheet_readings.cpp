@@ -1,6 +1,7 @@
 #include "sheet_readings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -17,7 +18,7 @@ struct SheetReadings::Chart {
     std::unique_ptr<instruments::Eye> eye;
     // Where the instrument reads each printed patch: itself, or on a sheet printed for another
     // printer, the patch that carries the values the other sheet's identification patch has.
-    std::vector<int32_t> readAt;
+    std::vector<int32_t> patchRead;
 };
 
 SheetReadings::SheetReadings() = default;
@@ -92,7 +93,7 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
     if (!instruments::ReadLastSheet(state.Text("printerState"), chart->sheet)) return nullptr;
     chart->person.PlaceOnSheet(chart->sheet);
     if (state.Int("foreignSheet", 0) == 1) {
-        chart->readAt = ForeignSheetReadAt(chart->person, description);
+        chart->patchRead = ForeignSheetReadAt(chart->person, description);
     }
     ink_model::InkModel model(InkCodes(state.Text("inkCodes", "1,2,3,0")), state.Int("mediaId", 15),
                               state.Real("dotGain", ink_model::kDefaultDotGain));
@@ -106,12 +107,28 @@ int SheetReadings::RowLength(const State& state) {
     return chart == nullptr ? 0 : chart->person.RowLength();
 }
 
+const instruments::VirtualOperator* SheetReadings::Operator(const State& state) {
+    const Chart* chart = Load(state);
+    return chart == nullptr ? nullptr : &chart->person;
+}
+
+ink_model::Lab SheetReadings::ReadAt(const State& state, double x, double y) {
+    ink_model::Lab lab;
+    if (const Chart* chart = Load(state); chart != nullptr) {
+        lab = chart->eye->Read(x, y, state.Text("physicalFilter", "2") == "2");
+    } else {
+        lab = {40.0 + std::fmod(std::abs(x), 50.0), std::fmod(std::abs(y), 7.0), -std::fmod(std::abs(x + y), 5.0)};
+    }
+    lab.L += state.Real("deltaE", 0.0);
+    return lab;
+}
+
 ink_model::Lab SheetReadings::Read(const State& state, int patch) {
     const bool uvCut = state.Text("physicalFilter", "2") == "2";
     ink_model::Lab lab;
     if (const Chart* chart = Load(state); chart != nullptr) {
         if (patch >= 0 && patch < chart->person.PatchCount()) {
-            const int32_t at = chart->readAt.empty() ? patch : chart->readAt[static_cast<size_t>(patch)];
+            const int32_t at = chart->patchRead.empty() ? patch : chart->patchRead[static_cast<size_t>(patch)];
             lab = chart->eye->Read(chart->person.Patch(at), uvCut);
         }
     } else {

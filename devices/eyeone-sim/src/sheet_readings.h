@@ -11,6 +11,10 @@
 #include "devices/eyeone_sim/state.h"
 #include "devices/ink_model/ink_model.h"
 
+namespace devices::instruments {
+class VirtualOperator;
+}
+
 namespace devices::eyeone_sim {
 
 class SheetReadings {
@@ -24,6 +28,11 @@ public:
     ink_model::Lab Patch(const State& state, int patch);
     // Patches of a strip on the sheet; 0 without a chart.
     int RowLength(const State& state);
+    // The colour under the aperture at (x, y) millimetres on the sheet; without a
+    // sheet, made-up readings that follow the position.
+    ink_model::Lab ReadAt(const State& state, double x, double y);
+    // Where the chart's patches lie on the sheet; null without a chart.
+    const instruments::VirtualOperator* Operator(const State& state);
 
 private:
     struct Chart;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <new>
 
@@ -117,7 +118,8 @@ int CEyeOne::Open(XCR_PARAM* param) {
     std::memset(param->deviceName, 0, sizeof param->deviceName);
     StrNCpyS(param->deviceName, sizeof param->deviceName, traits_.deviceName, sizeof param->deviceName - 1);
     param->deviceKind = traits_.deviceKind;
-    param->instrumentGeneration = TheMeasureApp().UseInstrument() == 1 ? ProbeGeneration() : 1;
+    if (WritesGeneration())
+        param->instrumentGeneration = TheMeasureApp().UseInstrument() == 1 ? ProbeGeneration() : 1;
     return kXcrSuccess;
 }
 
@@ -161,10 +163,7 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
     std::memcpy(param->chartImagePath, chartImagePath.data(), chartImagePath.size());
     chartDataFolder_ = modelFolder + "/" + (calibIndex.empty() ? "" : calibIndex + "/");
 
-    for (const std::string& path :
-         {chartImagePath, chartDataFolder_ + "Grad.txt", chartDataFolder_ + "Target.txt",
-          chartDataFolder_ + "Target_UV.txt", modelFolder + "/TiffGrad.txt",
-          modelFolder + "/TiffSettings.ini", modelFolder + "/PrinterModel.ini"}) {
+    for (const std::string& path : RequiredChartFiles(chartImagePath, modelFolder)) {
         if (!IsFileExist(path.c_str())) return kXcrMissingFile;
     }
 
@@ -189,7 +188,7 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
     if (!identification_) return kXcrOutOfMemory;
 
     int rowLength = -1;
-    if (const int result = LoadTargets(param, 1, &rowLength); result != 0) return result;
+    if (const int result = LoadTargets(param, ChartTargetKind(), &rowLength); result != 0) return result;
     ChartLayout layout;
     int stripLength = rowLength;
     const int total = identification_->TotalCount(patchCount_, &stripLength);
@@ -210,6 +209,17 @@ int CEyeOne::MakeChart(XCR_PARAM* param) {
     CTiffParameter chart(settings);
     return chart.Build(param, param->chartInfo, settings.LanguageFolder() + "/Settings/Localize.ini",
                        modelFolder, layout, chartItems_);
+}
+
+std::vector<std::string> CEyeOne::RequiredChartFiles(const std::string& chartImagePath,
+                                                     const std::string& modelFolder) const {
+    return {chartImagePath,
+            chartDataFolder_ + "Grad.txt",
+            chartDataFolder_ + "Target.txt",
+            chartDataFolder_ + "Target_UV.txt",
+            modelFolder + "/TiffGrad.txt",
+            modelFolder + "/TiffSettings.ini",
+            modelFolder + "/PrinterModel.ini"};
 }
 
 // ---------------------------------------------------------------------------
@@ -247,8 +257,7 @@ int CEyeOne::LoadTargets(XCR_PARAM* param, int filterKind, int* rowLength) {
         if (header.illumination != 0) fail(kDetailNoSource | 0x1);
         if (header.observer != 0) fail(kDetailNoSource | 0x2);
         if (header.whiteBase != 0) fail(kDetailNoSource | 0x4);
-        if (header.filter != 0 && header.filter != 1 && header.filter != filterKind)
-            fail(kDetailNoSource | 0x8);
+        if (!FilterAccepted(header.filter, filterKind)) fail(kDetailNoSource | 0x8);
     }
     if (header.numberOfSets == patchCount_) {
         std::vector<LabValue> rows;
@@ -426,6 +435,12 @@ int CEyeOne::InsertIdentificationTargets(const ScanRequest& request) {
         request.totalCount, request.rowLength, request.param->targetValues, request.sheetTargets, nullptr));
 }
 
+int CEyeOne::VerifyChartID(const ScanRequest& request) const {
+    if (request.sheetMeasured == nullptr || request.identification == nullptr) return kXcrInvalidCall;
+    const int result = request.identification->Verify(request.totalCount, request.rowLength, request.sheetMeasured);
+    return result == kIdMismatch ? kXcrChartMismatch : MapIdentifyResult(result);
+}
+
 int CEyeOne::StripIdentificationPatches(const ScanRequest& request) {
     if (request.param == nullptr || request.sheetMeasured == nullptr ||
         request.param->measuredValues == nullptr || request.identification == nullptr) {
@@ -436,6 +451,34 @@ int CEyeOne::StripIdentificationPatches(const ScanRequest& request) {
         request.totalCount, request.rowLength, request.sheetMeasured, measured_.front().data());
     std::memcpy(request.param->measuredValues, measured_.data(), measured_.size() * sizeof(LabValue));
     return MapIdentifyResult(result);
+}
+
+bool SelectFilterTargets(const char* filterSlot, int16_t* filter, int* filterKind) {
+    if (filterSlot == nullptr) return false;
+    if (strncasecmp(filterSlot, "UV", 2) == 0) {
+        *filter = 2;
+        *filterKind = 0;
+        return true;
+    }
+    if (strncasecmp(filterSlot, "No", 2) == 0) {
+        *filter = 1;
+        *filterKind = 1;
+        return true;
+    }
+    return false;
+}
+
+int CEyeOne::ResultDialogOutcome(int shown, const ScanRequest& request) {
+    switch (shown) {
+        case 1:
+            return StripIdentificationPatches(request);
+        case 2:
+            return kXcrCancelled;
+        case 3:
+            return kXcrInternal;
+        default:
+            return shown;
+    }
 }
 
 // ---------------------------------------------------------------------------

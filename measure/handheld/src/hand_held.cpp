@@ -17,10 +17,6 @@ constexpr int kTextBackColorNotice = 100;
 constexpr int kTextCalibrateNotice = 101;
 constexpr int kTextPrepareNotice = 102;
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // Releases the instrument library on every way out of a measurement.
 class SdkSession {
 public:
@@ -38,11 +34,7 @@ private:
 }  // namespace
 
 int CHandHeld::ProbeGeneration() {
-    CI1Pro2 probe;
-    if (probe.Load((GetPlugInFolder() + "/i1Pro.so").c_str()) != 0) return 1;
-    const int generation = probe.GetGeneration();
-    probe.Unload();
-    return generation;
+    return ProbeInstrumentGeneration(GetPlugInFolder() + "/i1Pro.so");
 }
 
 int CHandHeld::Measure(XCR_PARAM* param) {
@@ -75,13 +67,7 @@ int CHandHeld::MeasureSheet(XCR_PARAM* param, bool simulation) {
         return kXcrInstrumentError;
     }
     int filterKind = 0;
-    if (StartsWithNoCase(info[2], "UV")) {
-        param->filter = 2;
-        filterKind = 0;
-    } else if (StartsWithNoCase(info[2], "No")) {
-        param->filter = 1;
-        filterKind = 1;
-    } else {
+    if (!SelectFilterTargets(info[2], &param->filter, &filterKind)) {
         param->errorDetail |= kDetailUnknownFilter;
         return kXcrUnknownFilter;
     }

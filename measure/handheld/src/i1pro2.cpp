@@ -49,3 +49,11 @@ int CI1Pro2::RevisionToGeneration(const char* revision) {
     if (revision == nullptr) return 1;
     return revision[0] >= 'A' && revision[0] <= 'D' && revision[1] == '\0' ? 1 : 2;
 }
+
+int ProbeInstrumentGeneration(const std::string& path) {
+    CI1Pro2 probe;
+    if (probe.Load(path.c_str()) != 0) return 1;
+    const int generation = probe.GetGeneration();
+    probe.Unload();
+    return generation;
+}

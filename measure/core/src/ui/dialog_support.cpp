@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "measure/core/measure_device.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/message_box.h"
 
 QFont ToQFont(const FontDescription* description, const QFont& fallback) {
     if (description == nullptr) return fallback;
@@ -32,16 +34,36 @@ void SetControlTextAndFont(CIniCtrl& settings, QWidget* dialog, int controlId, i
     control->setFont(ToQFont(settings.GetFont(textId), control->font()));
 }
 
-int CallHostCallback(const XCR_PARAM* param, int code, QWidget* window) {
-    if (param == nullptr || param->hostCallback == nullptr) return 1;
+namespace {
+
+int CallCallback(XcrHostCallback callback, int code, QWidget* window) {
+    if (callback == nullptr) return 1;
     MEASURE_ERROR_INFO record{window, code, 0};
     int32_t answer = 1;
-    param->hostCallback(1, &record, &answer);
+    callback(1, &record, &answer);
     return answer;
+}
+
+}  // namespace
+
+int CallHostCallback(const XCR_PARAM* param, int code, QWidget* window) {
+    return CallCallback(param == nullptr ? nullptr : param->hostCallback, code, window);
+}
+
+int ReportToHost(int code, QWidget* window) {
+    return CallCallback(TheMeasureApp().hostCallback, code, window) == 1 ? code : kXcrCancelled;
 }
 
 int HostHandledResult(const XCR_PARAM* param, int code, QWidget* window) {
     return CallHostCallback(param, code, window) == 1 ? code : kXcrCancelled;
+}
+
+int ConfirmChartID(int verified, CIniCtrl& settings, QWidget* owner) {
+    if (verified != kXcrChartMismatch) return verified;
+    const int answer = platform::ui::MessageBox(
+        owner, LocalizedText(settings, 800), LocalizedText(settings, 0),
+        platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING | platform::ui::MB_DEFBUTTON2);
+    return answer == platform::ui::IDYES ? kXcrSuccess : kXcrCancelled;
 }
 
 double ReadTolerance(const CIniCtrl& settings, const XCR_PARAM* param) {

@@ -33,7 +33,12 @@ public:
     void SetSimulation(int16_t flag) { simulation_ = flag; }
     // 0 in simulation mode, else 1.
     int UseInstrument() const { return simulation_ == 1 ? 0 : 1; }
+    // 1 in simulation mode, else 0.
+    int IsSimulation() const { return simulation_ == 1 ? 1 : 0; }
     void* activeDialog = nullptr;
+    // The program's callback, copied from the block before a dialog that may report
+    // an error through it.
+    XcrHostCallback hostCallback = nullptr;
 
 private:
     CIniCtrl settings_;
@@ -85,7 +90,14 @@ public:
     static int MapIdentifyResult(int result);
     int AddIdentificationValues(int totalCount, int rowLength, int32_t* values);
     int InsertIdentificationTargets(const ScanRequest& request);
+    // Checks the identification patches of the sheet's measured values: 0, -18 on
+    // a mismatch, or the mapped failure.
+    int VerifyChartID(const ScanRequest& request) const;
     int StripIdentificationPatches(const ScanRequest& request);
+    // The measurement's result after the result dialog: OK (1) strips the
+    // identification patches into the block, Cancel (2) is -1, 3 an internal
+    // failure, any other value an error the dialog ended with.
+    int ResultDialogOutcome(int shown, const ScanRequest& request);
 
     std::string GetModuleFolder();
     std::string GetPlugInFolder();
@@ -101,6 +113,20 @@ protected:
     // The instrument generation written by Open (1 or 2); instruments that can be
     // probed override it.
     virtual int ProbeGeneration() { return 1; }
+    // False for the plug-ins that have no instrument to ask: Open leaves the
+    // generation as the program set it.
+    virtual bool WritesGeneration() const { return true; }
+    // The files MakeChart requires, in the order it checks them: the chart image,
+    // then the chart data folder's and the model folder's files.
+    virtual std::vector<std::string> RequiredChartFiles(const std::string& chartImagePath,
+                                                        const std::string& modelFolder) const;
+    // The targets MakeChart describes the chart with: 1 Target.txt, 0 Target_UV.txt.
+    virtual int ChartTargetKind() const { return 1; }
+    // Whether a target file's filter reading (0 UV or unknown, 1 none, else
+    // unreadable) suits the targets of filterKind.
+    virtual bool FilterAccepted(int filterReading, int filterKind) const {
+        return filterReading == 0 || filterReading == 1 || filterReading == filterKind;
+    }
     // Finds the language folder under the plug-in resource folder and hands it to
     // the settings object; false when there is none.
     bool SetUpLanguageFolder();
@@ -121,6 +147,11 @@ protected:
     std::vector<int16_t> identificationValues_;
     std::vector<uint8_t> chartItems_;
 };
+
+// The targets an instrument's filter slot selects, ignoring case: "UV..." the
+// ultraviolet-cut targets (filter 2, kind 0), "No..." the plain ones (filter 1,
+// kind 1); false for any other filter.
+bool SelectFilterTargets(const char* filterSlot, int16_t* filter, int* filterKind);
 
 // The body of every plug-in's XCREntry: one device object in device, made by
 // create on operation 1 and destroyed after operation 5. No exception leaves it.

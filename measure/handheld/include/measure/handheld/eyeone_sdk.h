@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "measure/core/i1_entries.h"
+
 #define OXI1_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Loader results.
@@ -24,8 +26,8 @@ inline constexpr uint8_t kKeyWait = 1;
 inline constexpr uint8_t kKeyInstrumentError = 2;
 inline constexpr uint8_t kKeyOtherError = 3;
 
-inline constexpr int kInfoSlots = 8;
-inline constexpr int kInfoSlotBytes = 32;
+inline constexpr int kInfoSlots = kI1InfoSlots;
+inline constexpr int kInfoSlotBytes = kI1InfoSlotBytes;
 
 OXI1_EXPORT uint8_t OXi1_Close();
 OXI1_EXPORT uint8_t OXi1_Calibrate();

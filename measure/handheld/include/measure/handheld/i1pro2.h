@@ -4,6 +4,8 @@
 
 #include "platform/module.h"
 
+#include <string>
+
 enum I1PRO2_RETURN { I1PRO2_FAILED = 1 };
 
 class CI1Pro2 {
@@ -29,3 +31,7 @@ private:
     GetOptionFn getOption_ = nullptr;
     DeviceFn closeDevice_ = nullptr;
 };
+
+// The generation of the instrument behind the second SDK library at path: 1 when
+// the library or the instrument cannot be asked.
+int ProbeInstrumentGeneration(const std::string& path);

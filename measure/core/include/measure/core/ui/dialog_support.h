@@ -9,6 +9,7 @@
 
 #include "common/xcr_param.h"
 #include "measure/core/ini_ctrl.h"
+#include "measure/core/measure_device.h"
 
 QFont ToQFont(const FontDescription* description, const QFont& fallback);
 QString LocalizedText(const CIniCtrl& settings, int textId);
@@ -24,6 +25,15 @@ int CallHostCallback(const XCR_PARAM* param, int code, QWidget* window);
 // it, else -1.
 int HostHandledResult(const XCR_PARAM* param, int code, QWidget* window);
 
+// The result a dialog ends with after its worker's error, through the callback the
+// application object holds: the code when the program did not show it, else -1.
+int ReportToHost(int code, QWidget* window);
+
+// After the chart identification check: a mismatch (-18) asks the operator whether
+// to use the readings anyway (text 800, No the default): 0 for Yes, -1 for No.
+// Any other result is returned as it is.
+int ConfirmChartID(int verified, CIniCtrl& settings, QWidget* owner);
+
 // The ΔE tolerance: ConfirmRange (default 8.0) for a check chart, else CalibRange
 // (default 10.0) of the printer model's section of Settings.ini; an empty or
 // negative value keeps the default.
@@ -38,6 +48,15 @@ void CentreOver(QWidget* dialog, const QWidget* owner, int width, int height);
 // The owner window of the block's dialogs.
 inline QWidget* OwnerOf(const XCR_PARAM* param) {
     return param == nullptr ? nullptr : static_cast<QWidget*>(param->owner);
+}
+
+// Runs a dialog modally as the application object's active dialog.
+template <typename Dialog>
+int RunAsActiveDialog(Dialog& dialog) {
+    TheMeasureApp().activeDialog = &dialog;
+    const int result = dialog.DoModal();
+    TheMeasureApp().activeDialog = nullptr;
+    return result;
 }
 
 // Swallows Alt+F4; used as an event filter on a dialog.
