@@ -39,7 +39,8 @@ int Usage(std::ostream& messages) {
                 "       rescomp header-table SOURCE OUTPUT\n"
                 "       rescomp colour-table SOURCE OUTPUT\n"
                 "       rescomp dither-matrix SOURCE OUTPUT\n"
-                "       rescomp ht-id SOURCE OUTPUT\n";
+                "       rescomp ht-id SOURCE OUTPUT\n"
+                "       rescomp usv-table SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -95,6 +96,7 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "colour-table") return ColourTable;
     if (command == "dither-matrix") return DitherMatrix;
     if (command == "ht-id") return WriteHtIdBlock;
+    if (command == "usv-table") return WriteUsvTable;
     return nullptr;
 }
 

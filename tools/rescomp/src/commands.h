@@ -6,10 +6,15 @@
 //   rescomp colour-table SOURCE OUTPUT     writes a colour table computed from a separation model
 //   rescomp dither-matrix SOURCE OUTPUT    writes a blue-noise threshold matrix
 //   rescomp ht-id SOURCE OUTPUT            writes the first halftone resource of a method
+//   rescomp usv-table SOURCE OUTPUT        writes a table file of the usv library from its word list
 // Messages go to the given stream; the result is the program's exit code.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 int RunRescomp(const std::vector<std::string>& args, std::ostream& messages);
+
+// The usv table of a word-list source (usv_table_source.cpp); false with a message on a bad line.
+bool WriteUsvTable(const std::string& text, std::vector<uint8_t>* block, std::string* error);
