@@ -131,6 +131,7 @@ void Flush(UsvEngine& e, bool wait) {
         for (;;) PrintNextPass(e);
     } catch (const Failure& failure) {
         if (failure.code != kFinished) throw;
+        e.lastError = kFinished;
     }
     if (e.mode.nextPageReset) {
         e.state = e.snapshot;
