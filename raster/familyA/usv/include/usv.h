@@ -50,6 +50,8 @@ struct UsvLibrary {
 
 // Installs a stand-in for the library (not owned); null restores the library.
 void SetUsvLibrary(const UsvLibrary* library);
+// The library's own operations, which a stand-in may call through to.
+const UsvLibrary& UsvOwnLibrary();
 
 int usv_open(UsvEngine** engine, int32_t inkSet, uint16_t hRes, uint16_t vRes, int32_t mediaClass, uint32_t modeWord,
              int32_t xOffset, int32_t bytesPerLine, int32_t lineCount, UsvTableSource* source,

@@ -181,38 +181,65 @@ void SetUsvLibrary(const UsvLibrary* library) {
     usv::g_installed = library;
 }
 
+namespace usv {
+namespace {
+
+int OwnOpen(UsvEngine** engine, int32_t inkSet, uint16_t hRes, uint16_t vRes, int32_t mediaClass, uint32_t modeWord,
+            int32_t xOffset, int32_t bytesPerLine, int32_t lineCount, UsvTableSource* source,
+            UsvPageLength* pageLength) {
+    return OpenEngine(engine, inkSet, hRes, vRes, mediaClass, modeWord, xOffset, bytesPerLine, lineCount, source,
+                      pageLength, nullptr);
+}
+
+int OwnPutBand(UsvEngine* engine, const UsvBand* band, int flush, int wait, int end) {
+    if (engine == nullptr) return 0;
+    return Guarded(engine, [&] {
+        if (engine->mode.sizeOnly) throw Failure{kBadJob};
+        if (flush != 0) {
+            Flush(*engine, wait != 0);
+            return;
+        }
+        if (band == nullptr) throw Failure{kBadJob};
+        PutLines(*engine, *band, wait != 0, end != 0);
+    });
+}
+
+int OwnClose(UsvEngine* engine) {
+    if (engine == nullptr) return 0;
+    delete engine;
+    return 1;
+}
+
+constexpr UsvLibrary kOwnLibrary{&OwnOpen, &OwnPutBand, &OwnClose};
+
+const UsvLibrary& Library() {
+    return g_installed != nullptr ? *g_installed : kOwnLibrary;
+}
+
+}  // namespace
+}  // namespace usv
+
+const UsvLibrary& UsvOwnLibrary() {
+    return usv::kOwnLibrary;
+}
+
 int usv_open(UsvEngine** engine, int32_t inkSet, uint16_t hRes, uint16_t vRes, int32_t mediaClass, uint32_t modeWord,
              int32_t xOffset, int32_t bytesPerLine, int32_t lineCount, UsvTableSource* source,
              UsvPageLength* pageLength) {
     if (engine == nullptr) return 0;
     *engine = nullptr;
-    if (usv::g_installed != nullptr) {
-        return usv::g_installed->open(engine, inkSet, hRes, vRes, mediaClass, modeWord, xOffset, bytesPerLine,
-                                      lineCount, source, pageLength);
-    }
-    return usv::OpenEngine(engine, inkSet, hRes, vRes, mediaClass, modeWord, xOffset, bytesPerLine, lineCount, source,
-                           pageLength, nullptr);
+    return usv::Library().open(engine, inkSet, hRes, vRes, mediaClass, modeWord, xOffset, bytesPerLine, lineCount,
+                               source, pageLength);
 }
 
 int usv_put_band(UsvEngine* engine, const UsvBand* band, int flush, int wait, int end) {
-    if (usv::g_installed != nullptr) return engine != nullptr ? usv::g_installed->putBand(engine, band, flush, wait, end) : 0;
     if (engine == nullptr) return 0;
-    return usv::Guarded(engine, [&] {
-        if (engine->mode.sizeOnly) throw usv::Failure{usv::kBadJob};
-        if (flush != 0) {
-            usv::Flush(*engine, wait != 0);
-            return;
-        }
-        if (band == nullptr) throw usv::Failure{usv::kBadJob};
-        usv::PutLines(*engine, *band, wait != 0, end != 0);
-    });
+    return usv::Library().putBand(engine, band, flush, wait, end);
 }
 
 int usv_close(UsvEngine* engine) {
-    if (usv::g_installed != nullptr) return engine != nullptr ? usv::g_installed->close(engine) : 0;
     if (engine == nullptr) return 0;
-    delete engine;
-    return 1;
+    return usv::Library().close(engine);
 }
 
 int usv_last_error(const UsvEngine* engine) {

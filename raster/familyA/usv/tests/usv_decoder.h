@@ -5,7 +5,6 @@
 // the planes of the raster lines it prints, so a test can compare them with the lines put in.
 
 #include <cstdint>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,7 +74,8 @@ inline Decoded DecodeRaster(const std::vector<uint8_t>& bytes, const DecodeGeome
     d.planes.assign(static_cast<size_t>(g.channels),
                     std::vector<std::vector<uint8_t>>(static_cast<size_t>(g.lines),
                                                       std::vector<uint8_t>(static_cast<size_t>(g.bytesPerLine), 0)));
-    std::map<std::pair<int, std::pair<int, int>>, int> written;  // (plane, (line, pixel)) -> times
+    const size_t pixels = static_cast<size_t>(g.bytesPerLine) * 4;
+    std::vector<uint8_t> written(static_cast<size_t>(g.channels) * g.lines * pixels, 0);
     int64_t y = 0;
     int64_t position = 0;
     const uint8_t* at = bytes.data();
@@ -122,7 +122,8 @@ inline Decoded DecodeRaster(const std::vector<uint8_t>& bytes, const DecodeGeome
                     }
                     auto& target = d.planes[plane][raster][pixel / 4];
                     target = static_cast<uint8_t>(target | (value << (6 - 2 * (pixel % 4))));
-                    if (++written[{plane, {static_cast<int>(raster), static_cast<int>(pixel)}}] > 1) ++d.overprinted;
+                    uint8_t& times = written[(static_cast<size_t>(plane) * g.lines + raster) * pixels + pixel];
+                    if (++times > 1) ++d.overprinted;
                 }
             }
             position = 0;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine.h"
 #include "usv.h"
 #include "usv_decoder.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr int kChannels = 8;
 constexpr uint32_t kCutSheet = 0x0090;
 constexpr uint32_t kExtendedWeave = 0x0490;
+constexpr uint32_t kRoll = 0x2091;
 
 struct Mode {
     uint16_t hRes, vRes;
@@ -55,7 +57,8 @@ PrintRun Print(const Mode& mode, uint32_t modeWord, int pad, const std::vector<s
     UsvPageValues values{lines + pad, -1, nullptr, nullptr};
     UsvPageLength page{1, &values};
     UsvEngine* engine = nullptr;
-    if (usv_open(&engine, kChannels, mode.hRes, mode.vRes, 17, modeWord, 0, bytes, lines, &source, &page) != 1) {
+    if (usv::OpenEngine(&engine, kChannels, mode.hRes, mode.vRes, 17, modeWord, 0, bytes, lines, &source, &page,
+                        &run.lastError) != 1) {
         std::fclose(stream);
         return run;
     }
@@ -96,16 +99,23 @@ TEST_P(UsvPrintTest, RasterSectionHoldsEveryLineOnce) {
     constexpr int kLines = 300;
     constexpr int kBytes = 40;
     const auto planes = Picture(kLines, kBytes, mode.hRes + mode.vRes);
-    for (const auto& [modeWord, pad] : {std::pair{kCutSheet, 0}, std::pair{kExtendedWeave, mode.vRes * 127 / 1000}}) {
+    struct Paper {
+        uint32_t modeWord;
+        int pad, interleave;
+    };
+    for (const auto& [modeWord, pad, interleave] :
+         {Paper{kCutSheet, 0, 2}, Paper{kExtendedWeave, mode.vRes * 127 / 1000, 2}, Paper{kRoll, 0, 1}}) {
         SCOPED_TRACE(modeWord);
         const PrintRun run = Print(mode, modeWord, pad, planes, kLines, kBytes);
         ASSERT_TRUE(run.ok) << "last error " << run.lastError;
-        const usv_test::DecodeGeometry geometry{mode.pitch, 60 * mode.vRes / 360, 2, mode.positionScale,
+        // On continuous paper the top offset is the head's (none here).
+        const int topOffset = modeWord == kRoll ? 0 : 60 * mode.vRes / 360;
+        const usv_test::DecodeGeometry geometry{mode.pitch, topOffset, interleave, mode.positionScale,
                                                 kChannels,  kLines + pad,          kBytes};
         const usv_test::Decoded decoded = usv_test::DecodeRaster(run.bytes, geometry);
         EXPECT_EQ(decoded.overprinted, 0);
         EXPECT_EQ(decoded.outside, 0);
-        EXPECT_EQ(decoded.passes, decoded.passes > 0 ? decoded.passes : 1);
+        EXPECT_GT(decoded.passes, 0);
         for (int c = 0; c < kChannels; ++c) {
             for (int y = 0; y < kLines; ++y) {
                 const std::vector<uint8_t> expected(planes[c].begin() + y * kBytes, planes[c].begin() + (y + 1) * kBytes);
