@@ -58,11 +58,9 @@ void SetEnds(UsvEngine& e) {
     auto& rows = e.state.rows;
     const Row& bottom = rows[3];
     const int passes = RowPasses(e, 3);
-    int bottomStart = bottom.start + SumFeeds(e, 3, std::max(passes - 1, 0));
-    if (bottom.feedCode == -9 || bottom.feedCode == -7 || bottom.feedCode == -4 || passes >= kUnbounded ||
-        !bottom.used) {
-        bottomStart = e.state.pageLength;
-    }
+    const bool toPageEnd = bottom.feedCode == -9 || bottom.feedCode == -7 || bottom.feedCode == -4 ||
+                           passes >= kUnbounded || !bottom.used;
+    const int bottomStart = toPageEnd ? e.state.pageLength : bottom.start + SumFeeds(e, 3, std::max(passes - 1, 0));
     e.state.bottomStart = bottomStart;
     for (int b = 0; b < 4; ++b) rows[b].end = bottomStart;
     for (int b = 4; b < 6; ++b) {
@@ -212,9 +210,14 @@ int Feed(const UsvEngine& e, int row, int pass) {
 }
 
 int SumFeeds(const UsvEngine& e, int row, int count) {
-    int sum = 0;
-    for (int a = 1; a <= count; ++a) sum += Feed(e, row, a);
-    return sum;
+    constexpr int64_t kLongest = int64_t{1} << 24;
+    if (count >= kUnbounded) throw Failure{kCannotPlace};
+    int64_t sum = 0;
+    for (int a = 1; a <= count; ++a) {
+        sum += Feed(e, row, a);
+        if (sum > kLongest) throw Failure{kCannotPlace};
+    }
+    return static_cast<int>(sum);
 }
 
 int RowPasses(const UsvEngine& e, int b) {
@@ -326,6 +329,9 @@ void ResetPlanner(UsvEngine& e) {
 void Advance(UsvEngine& e) {
     auto& s = e.state;
     if (s.finished) return;
+    // Feeds of 0 that never end (a forged weave) would plan passes for ever.
+    const int64_t limit = 64 * (int64_t{s.pageLength} + static_cast<int64_t>(e.slots.size())) + 4096;
+    if (s.passCounter >= limit) throw Failure{kCannotPlace};
     ++s.passCounter;
     ++s.passInRow;
     if (s.passCounter == 0) {

@@ -178,7 +178,7 @@ int StoreSlots(const UsvEngine& e) {
     int nozzles = 0;
     for (const Phase& phase : e.phases) nozzles = std::max(nozzles, phase.Block());
     int bottom = 0;
-    if (e.vertical.bottomDistance > 0) {
+    if (e.vertical.bottomDistance > 0 && RowPasses(e, 3) < kUnbounded) {
         bottom = e.vertical.bottomDistance + SumFeeds(e, 3, RowPasses(e, 3) - 1);
     }
     return RoundUp(RoundUp(e.maxOffset, p) + nozzles * p + bottom, p);

@@ -13,6 +13,11 @@ namespace {
 constexpr int kLowFolder = 1001;
 constexpr size_t kLargestTable = size_t{1} << 24;
 
+TableReader& TestReader() {
+    static TableReader reader;
+    return reader;
+}
+
 // Tail words after the 13 of a first-model-table row, by selector.
 int TailLength(int selector) {
     static constexpr int kTails[16] = {0, 0, 1, 1, 3, 3, 2, 4, 4, 6, 2, 3, 4, 6, 2, 6};
@@ -325,7 +330,15 @@ int Table::operator[](size_t i) const {
     return words_[i];
 }
 
+void SetTableReaderForTesting(TableReader reader) {
+    TestReader() = std::move(reader);
+}
+
 Table LoadOptionalTable(const UsvTableSource& source, int n) {
+    if (TestReader()) {
+        const auto bytes = TestReader()(n);
+        return bytes ? Table(bytes->data(), bytes->size()) : Table{};
+    }
     const int folder = n < 1000 ? kLowFolder : source.highTableFolder;
     const std::string path = std::string(source.folder) + "/" + std::to_string(folder) + "/" + std::to_string(n) + ".bin";
     std::vector<uint8_t> bytes;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine.h"
@@ -22,6 +24,10 @@ public:
 private:
     std::vector<int16_t> words_;
 };
+
+// Answers table reads in place of the files while set (nullopt: no such file); empty restores them.
+using TableReader = std::function<std::optional<std::vector<uint8_t>>(int n)>;
+void SetTableReaderForTesting(TableReader reader);
 
 // Table n of the source, "<folder>/<1001 or high folder>/<n>.bin"; a missing file throws kBadTable.
 Table LoadTable(const UsvTableSource& source, int n);
