@@ -34,28 +34,27 @@ int ColourCode(const UsvEngine& e, int index) {
     static constexpr int kSet3[] = {0x00, 0x02, 0x01, 0x04, 0x07, 0x08, 0x09};
     static constexpr int kSet5[] = {0x00, 0x02, 0x01, 0x04, 0x07, 0x08, 0x09, 0x40};
     static constexpr int kSet6[] = {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30};
+    // Black selector 3 prints only the black channels: index 0 as 40, index 4 as 00 with one channel.
     auto selectorThree = [&]() {
         if (index == 0) return 0x40;
         if (index == 4 && single) return 0x00;
         return -1;
     };
-    auto threeLike = [&](int selectorForBlack40) {
+    // Sets 3 and 5 (below eight channels): the seven codes with black as 00 or 40 by the selector.
+    auto sevenCodes = [&](bool black40) {
         if (black == 3) return selectorThree();
         if (index < 0 || index > 6) return -1;
-        if (index == 0 && black != selectorForBlack40 && black != 1) return 0x40;
-        return kSet3[index];
+        return index == 0 && black40 ? 0x40 : kSet3[index];
     };
     switch (set) {
         case 0: return index >= 0 && index <= 6 ? kSet0[index] : -1;
         case 1: return index >= 0 && index <= 6 ? kSet1[index] : -1;
         case 2: return index >= 0 && index <= 7 ? kSet2[index] : -1;
-        case 3: return threeLike(1);
+        case 3: return sevenCodes(black != 1);
         case 4: return index >= 0 && index <= 5 ? kSet3[index] : -1;
         case 5:
             if (e.channels == 8) return index >= 0 && index <= 7 ? kSet5[index] : -1;
-            if (black == 3) return selectorThree();
-            if (index < 0 || index > 6) return -1;
-            return index == 0 && black == 2 ? 0x40 : kSet3[index];
+            return sevenCodes(black == 2);
         case 6:
             if (index < 0 || index > 7) return -1;
             return index == 4 && single ? 0x10 : kSet6[index];

@@ -215,7 +215,7 @@ void SendChannel(UsvEngine& e, const Phase& phase, int index, int channel, const
     const bool compress = k > 1 || coded < lines.size() * static_cast<size_t>(squeezed);
 
     int64_t position = x.position;
-    if (position % (int64_t{k} * b * 8) != 0 && e.Flag(kFullHorizontal) != 0) throw Failure{0};
+    if (position % (int64_t{k} * b * 8) != 0) throw Failure{0};
     if (e.print.rotationKind != 0) {
         const int n = e.state.passCounter;
         const int m = std::max(e.Pitch() * e.phases[2].passesPerLine / 2, 1);
@@ -240,15 +240,29 @@ void SendChannel(UsvEngine& e, const Phase& phase, int index, int channel, const
         ColourSelect(e, index);
         HorizontalPosition(e, position, k, false);
     }
-    RasterHeader(e, index, compress, x.bytes, static_cast<int>(lines.size()), k);
-    for (const auto& line : lines) {
-        if (compress) {
-            e.codeBuffer.resize(line.size() + line.size() / 64 + 8);
-            const size_t n = RunLengthCode(line.data(), line.size(), e.vertical.threshold, e.codeBuffer.data());
-            RawData(e, e.codeBuffer.data(), n);
-        } else {
-            RawData(e, line.data(), line.size());
+    // A split pass sends the even-numbered nozzles, then the odd-numbered ones under the second-half
+    // colour index at the same column.
+    const bool split = e.Flag(kColourSet) == 2 || e.print.splitPass;
+    auto sendBlock = [&](int colourIndex, size_t first, size_t step) {
+        const size_t count = (lines.size() - first + step - 1) / step;
+        RasterHeader(e, colourIndex, compress, x.bytes, static_cast<int>(count), k);
+        for (size_t n = first; n < lines.size(); n += step) {
+            const auto& line = lines[n];
+            if (compress) {
+                e.codeBuffer.resize(line.size() + line.size() / 64 + 8);
+                const size_t coded = RunLengthCode(line.data(), line.size(), e.vertical.threshold, e.codeBuffer.data());
+                RawData(e, e.codeBuffer.data(), coded);
+            } else {
+                RawData(e, line.data(), line.size());
+            }
         }
+    };
+    if (split) {
+        sendBlock(index, 0, 2);
+        HorizontalPosition(e, position, k, true);
+        sendBlock(index + 4, 1, 2);
+    } else {
+        sendBlock(index, 0, 1);
     }
     CarriageReturn(e);
 }

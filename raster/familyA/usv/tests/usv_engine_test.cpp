@@ -307,5 +307,23 @@ TEST(UsvAssembly, TwoPassBodyAlternatesItsMasksAndShiftsTheFirstPass) {
     EXPECT_EQ(blocks[1].colour, 0x02);
 }
 
+TEST(UsvAssembly, SplitPassesSendTheOddNozzlesAsASecondHalf) {
+    TableFolder folder{TableSet{}};
+    OpenedEngine opened(folder, {});
+    UsvEngine* e = opened.engine;
+    ASSERT_NE(e, nullptr);
+    e->flags[usv::kColourSet] = 2;
+    for (int y = 0; y < 100; ++y) ASSERT_TRUE(PutLine(e, y, 16, {3}, 0xC3));
+    ASSERT_TRUE(Flush(e));
+    const auto blocks = Blocks(opened.Written());
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_EQ(blocks.size() % 2, 0u);
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        EXPECT_EQ(blocks[i].colour, 0x00);
+        EXPECT_EQ(blocks[i + 1].colour, 0x40);
+        EXPECT_EQ(blocks[i + 1].position, blocks[i].position < 0 ? 0 : blocks[i].position);
+    }
+}
+
 }  // namespace
 }  // namespace usv_test
