@@ -1,8 +1,10 @@
 #include "platform/system.h"
 
 #include <grp.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -156,6 +158,34 @@ std::optional<std::string> OsVersionText() {
 void SetOsVersionTextOverride(std::optional<std::string> text) {
     const std::lock_guard<std::mutex> lock(overridesMutex);
     osVersionTextOverride = std::move(text);
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+std::mutex memoryOverrideMutex;
+std::optional<uint64_t> memoryOverride;
+
+}  // namespace
+
+void SetTotalPhysicalMemoryOverride(std::optional<uint64_t> reported) {
+    std::lock_guard lock(memoryOverrideMutex);
+    memoryOverride = reported;
+}
+
+uint32_t TotalPhysicalMemory() {
+    uint64_t total = 0;
+    {
+        std::lock_guard lock(memoryOverrideMutex);
+        if (memoryOverride) total = *memoryOverride;
+    }
+    if (total == 0) {
+        struct sysinfo info {};
+        if (sysinfo(&info) == 0) total = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
 }
 
 }  // namespace platform

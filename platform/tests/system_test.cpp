@@ -125,4 +125,13 @@ TEST(SystemTest, SystemTextIsUnavailableUnlessATestSetsOne) {
 }
 
 }  // namespace
+TEST(SystemTest, TotalPhysicalMemoryIsCappedAtThirtyTwoBits) {
+    EXPECT_GT(TotalPhysicalMemory(), 0u);
+    SetTotalPhysicalMemoryOverride(uint64_t{64} << 30);
+    EXPECT_EQ(TotalPhysicalMemory(), 0xFFFFFFFFu);
+    SetTotalPhysicalMemoryOverride(uint64_t{1} << 20);
+    EXPECT_EQ(TotalPhysicalMemory(), 1u << 20);
+    SetTotalPhysicalMemoryOverride(std::nullopt);
+}
+
 }  // namespace platform

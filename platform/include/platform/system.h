@@ -37,3 +37,12 @@ std::optional<std::string> OsVersionText();
 void SetOsVersionTextOverride(std::optional<std::string> text);
 
 }  // namespace platform
+
+namespace platform {
+
+// The machine's total physical memory in bytes as a 32-bit figure: what sysinfo reports, capped at
+// 0xFFFFFFFF. A test can set the figure the system would report; the cap still applies.
+uint32_t TotalPhysicalMemory();
+void SetTotalPhysicalMemoryOverride(std::optional<uint64_t> reported);
+
+}  // namespace platform

@@ -91,7 +91,10 @@ CUSVCL::CUSVCL(const ParaSetCL& para, const PageRecord& page, int mediaValue, co
 }
 
 CUSVCL::~CUSVCL() {
-    Finish();
+    // Close flushes the last passes and reports how that went; an output destroyed without it (a job
+    // that failed elsewhere) only frees the engine.
+    if (engine_ != nullptr) usv_close(engine_);
+    engine_ = nullptr;
     FreeLineBuffer();
     stream_ = nullptr;
     source_.stream = nullptr;

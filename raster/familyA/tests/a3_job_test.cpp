@@ -104,10 +104,14 @@ TEST(A3Job, FailedJobsLeaveNoFile) {
     InstallHalftoneStages();
     ScratchFolder folder;
     PRNFILE_INFO info = RampJob(folder);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(CHTSV(HalftoneA3Model()).Execute(&info, HALFTONE_A3_RESOURCES), -11);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in sv_init()\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(folder / "Chart.prn"));
+    {
+        RecordingUsv usv;
+        usv.record().failOpen = true;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CHTSV(HalftoneA3Model()).Execute(&info, HALFTONE_A3_RESOURCES), -11);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in sv_init()\n"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder / "Chart.prn"));
+    }
 
     // The last passes fail when the output closes: a write failure, and no file.
     {

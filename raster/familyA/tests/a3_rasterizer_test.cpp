@@ -178,7 +178,8 @@ TEST(UsvOutput, OpensTheLibraryWithTheJobsValues) {
                 EXPECT_EQ(usv.record().lines[i].data, std::vector<uint8_t>(80, 0));
             }
         }
-        EXPECT_EQ(usv.record().flushes, 1);
+        // Destroyed without Close: the engine is freed, not flushed.
+        EXPECT_EQ(usv.record().flushes, 0);
         EXPECT_EQ(usv.record().closes, 1);
     }
 }

@@ -37,7 +37,8 @@ int Usage(std::ostream& messages) {
                 "       rescomp engine-resource SOURCE OUTPUT\n"
                 "       rescomp b-header-table SOURCE OUTPUT\n"
                 "       rescomp b-colour-table SOURCE OUTPUT\n"
-                "       rescomp b-phases SOURCE OUTPUT\n";
+                "       rescomp b-phases SOURCE OUTPUT\n"
+                "       rescomp usv-table SOURCE OUTPUT\n";
     return 2;
 }
 
@@ -98,6 +99,7 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "b-header-table") return WriteFamilyBHeaderTableBlock;
     if (command == "b-colour-table") return WriteFamilyBColourTableBlock;
     if (command == "b-phases") return WriteFamilyBPhaseBlock;
+    if (command == "usv-table") return WriteUsvTable;
     return nullptr;
 }
 

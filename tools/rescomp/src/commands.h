@@ -11,10 +11,15 @@
 //   rescomp b-header-table SOURCE OUTPUT   checks a family-B header table and writes it unchanged
 //   rescomp b-colour-table SOURCE OUTPUT   writes a family-B colour table (with its "encd" tag)
 //   rescomp b-phases SOURCE OUTPUT         writes a family-B channel-phase resource
+//   rescomp usv-table SOURCE OUTPUT        writes a table file of the usv library from its word list
 // Messages go to the given stream; the result is the program's exit code.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 int RunRescomp(const std::vector<std::string>& args, std::ostream& messages);
+
+// The usv table of a word-list source (usv_table_source.cpp); false with a message on a bad line.
+bool WriteUsvTable(const std::string& text, std::vector<uint8_t>* block, std::string* error);

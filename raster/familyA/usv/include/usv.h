@@ -3,9 +3,8 @@
 // their table files and writes the raster commands into the print file. All results: 1 success,
 // 0 failure.
 //
-// The library is reached through an installed table of its three operations, so that the output class
-// can be built and tested before (and independently of) the library; with none installed every open
-// fails.
+// A test can install a table of the three operations in place of the library; with none installed
+// the operations are the library's own.
 
 #include <cstdint>
 #include <cstdio>
@@ -49,11 +48,16 @@ struct UsvLibrary {
     int (*close)(UsvEngine* engine);
 };
 
-// Installs the library (not owned); null leaves none.
+// Installs a stand-in for the library (not owned); null restores the library.
 void SetUsvLibrary(const UsvLibrary* library);
+// The library's own operations, which a stand-in may call through to.
+const UsvLibrary& UsvOwnLibrary();
 
 int usv_open(UsvEngine** engine, int32_t inkSet, uint16_t hRes, uint16_t vRes, int32_t mediaClass, uint32_t modeWord,
              int32_t xOffset, int32_t bytesPerLine, int32_t lineCount, UsvTableSource* source,
              UsvPageLength* pageLength);
 int usv_put_band(UsvEngine* engine, const UsvBand* band, int flush, int wait, int end);
 int usv_close(UsvEngine* engine);
+
+// The cause of the engine's last failure (0 when none).
+int usv_last_error(const UsvEngine* engine);

@@ -1,0 +1,384 @@
+#include "plan.h"
+
+#include <algorithm>
+
+namespace usv {
+namespace {
+
+constexpr int kFinishedRow = 6;
+
+int FeedDepth(const UsvEngine& e, int b, int a, int depth) {
+    if (depth > 6) throw Failure{kNoRule};
+    const Row& row = e.state.rows[b];
+    const Phase& phase = e.phases[row.phase];
+    switch (row.feedCode) {
+        case -12:
+        case -9: return 0;
+        case -11:
+            for (int n = b + 1; n < 6; ++n) {
+                if (RowPasses(e, n) > 0) return FeedDepth(e, n, a, depth + 1);
+            }
+            throw Failure{kNoRule};
+        case -8: return phase.c[0];
+        case -7:
+            for (int n = b - 1; n >= 0; --n) {
+                if (RowPasses(e, n) > 0) return FeedDepth(e, n, a, depth + 1);
+            }
+            throw Failure{kNoRule};
+        case -6: {
+            const int v = std::max(phase.passesPerLine, 1);
+            return (a + (b == 1 ? 1 : 0)) % v == 0 ? 1 : 0;
+        }
+        case -5: {
+            if (row.feeds.empty()) throw Failure{kNoRule};
+            const int n = static_cast<int>(row.feeds.size());
+            const int value = row.feeds[static_cast<size_t>(((a + e.state.rotation[b]) % n + n) % n)];
+            if (value < 0) throw Failure{kNoRule};
+            return value;
+        }
+        case -4:
+            if (b == 2 || b == 4) return phase.c[0];
+            return FeedDepth(e, 2, a, depth + 1);
+        case -3: return 5;
+        case -2: return 3;
+        case -1: return 1;
+        default: throw Failure{kNoRule};
+    }
+}
+
+// Passes of row 1 that used its feed sequence, and the body's, for the bottom rules' sequence position.
+int SequencePosition(const UsvEngine& e) {
+    const auto& rows = e.state.rows;
+    int position = rows[1].feedCode == -5 ? std::max(RowPasses(e, 1) - 1, 0) : 0;
+    if (rows[2].feedCode == -5) position += e.state.bodyPasses;
+    return position;
+}
+
+void SetEnds(UsvEngine& e) {
+    auto& rows = e.state.rows;
+    const Row& bottom = rows[3];
+    const int passes = RowPasses(e, 3);
+    const bool toPageEnd = bottom.feedCode == -9 || bottom.feedCode == -7 || bottom.feedCode == -4 ||
+                           passes >= kUnbounded || !bottom.used;
+    const int bottomStart = toPageEnd ? e.state.pageLength : bottom.start + SumFeeds(e, 3, std::max(passes - 1, 0));
+    e.state.bottomStart = bottomStart;
+    for (int b = 0; b < 4; ++b) rows[b].end = bottomStart;
+    for (int b = 4; b < 6; ++b) {
+        rows[b].end = std::max(bottomStart, e.state.pageLength) - e.Pitch() * e.phases[rows[b].phase].c[2];
+    }
+}
+
+// The entry feed and pass count of the bottom transition, from the body at top t.
+void EnterBottom(UsvEngine& e) {
+    auto& s = e.state;
+    Row& bottom = s.rows[3];
+    const Phase& body = e.phases[2];
+    const int p = e.Pitch();
+    const int vp = body.passesPerLine * p;
+    const int printable = e.vertical.printableLength;
+    const int h = printable - s.top - 1 - p * (body.Span() - 1);
+    s.remaining = h;
+    const int option = bottom.option;
+    const int position = SequencePosition(e);
+    int entry = 0;
+    int passes = RowPasses(e, 3);
+    auto bottomFeed = [&](int a) { return Feed(e, 3, a); };
+    if (e.mode.weave106) {
+        switch (option) {
+            case -400: entry = s.rows[3].start - s.top; break;
+            case -304:
+            case -303:
+                s.rotation[3] = passes > 0 ? s.passCounter % passes : 0;
+                entry = bottomFeed(0);
+                break;
+            case -302:
+            case -301:
+                s.rotation[3] = s.passCounter;
+                entry = bottomFeed(0);
+                break;
+            case -300: entry = bottomFeed(0) - e.vertical.topOffset; break;
+            case -200: entry = bottomFeed(0); break;
+            default:
+                if (option <= 0) throw Failure{kNoRule};
+                entry = option;
+        }
+    } else if (option == 100) {
+        if (e.vertical.bottomEntry != 1) throw Failure{kCannotPlace};
+        const int first = bottomFeed(0);
+        entry = first + 1 < h ? h - 1 : first;
+        passes = vp;
+    } else if (option >= 101 && option <= 115) {
+        const int f = bottomFeed(position);
+        const int j = h < p ? 0 : h - p + 1;
+        switch (option) {
+            case 101: entry = f; passes = (f > 0 ? j / f : 0) + vp - 1; break;
+            case 102: entry = f; passes = (f > 0 ? j / f : 0) + vp; break;
+            case 103: entry = bottomFeed(s.passCounter % vp); passes = vp; break;
+            case 104: entry = bottomFeed(0); break;
+            case 105: entry = Feed(e, 2, s.bodyPasses) - p; break;
+            case 106: entry = bottomFeed(0) + 1; break;
+            case 107:
+                entry = printable + p - e.print.topShift - SumFeeds(e, 3, passes) - s.top - 1;
+                if (entry <= 0) throw Failure{kCannotPlace};
+                break;
+            case 108:
+            case 109:
+                entry = h <= 1 ? 1 : h - 1;
+                if (option == 108 && h % 2 == 0 && s.lastBodyFeed % 2 == 1) entry = h;
+                passes = vp;
+                break;
+            case 110:
+                entry = h == 82 ? 79 : h == 83 ? 82 : h <= 2 ? 1 : h - 2;
+                passes = vp;
+                break;
+            case 111: entry = h; break;
+            case 112: entry = h < 4 ? 3 : h - 1; break;
+            case 113: entry = h <= 2 ? 3 : h - 1; break;
+            default: entry = bottomFeed(0); break;
+        }
+    } else {
+        const int f = bottomFeed(position);
+        const int g = h;
+        switch (body.modeNumber) {
+            case 3: case 74: entry = Feed(e, 2, position) - 6; break;
+            case 4: case 28: case 72: case 75: entry = f; passes = g > 6 ? g + 24 : 31; break;
+            case 8: case 76: entry = 11; passes = 16; break;
+            case 10: entry = f; passes = (f > 0 ? (std::max(g, 1) - 1) / f : 0) + 16; break;
+            case 29: case 52: case 53: case 70: entry = f; passes = (f > 0 ? (std::max(g, 1) - 1) / f : 0) + 11; break;
+            case 30: entry = f; passes = g > 5 ? g + 18 : 23; break;
+            case 47: entry = 13; passes = 16; break;
+            case 55: case 56: entry = f; passes = (f > 0 ? (std::max(g, 6) - 1) / f : 0) + 5; break;
+            case 27: case 58: case 59: case 63: case 68: case 86: entry = Feed(e, 2, position); break;
+            case 62: case 69: entry = 45; break;
+            case 81: case 83: entry = Feed(e, 2, position) - p; break;
+            default: throw Failure{kNoRule};
+        }
+    }
+    s.top += entry;
+    s.entryFeed = entry;
+    bottom.start = s.top;
+    bottom.passCount = passes;
+    SetEnds(e);
+    s.row = 3;
+    s.passInRow = 0;
+}
+
+// The pad's first top: e lines past the current top plus the pad's c0.
+int PadTop(UsvEngine& e) {
+    const auto& s = e.state;
+    const Row& pad = s.rows[4];
+    const int g = s.remaining;
+    int extra = 0;
+    if (pad.option == -200) {
+        switch (e.phases[4].modeNumber) {
+            case 1: extra = std::min(g + 1, 6); break;
+            case 18: extra = g; break;
+            case 24: case 25: case 44: case 48: extra = ((g - 1) % 5 + 5) % 5 + 6; break;
+            case 26: case 46: extra = g > 5 ? (g - 1) % 5 + 6 : g; break;
+            case 29: case 30: case 39: extra = g + 2; break;
+            case 41: extra = g + 4 + (s.firstBottomBodyFeed == 13 ? 8 : 0); break;
+            default: throw Failure{kNoRule};
+        }
+    } else if (pad.option < 0) {
+        extra = std::min(-pad.option, g);
+    } else {
+        extra = pad.option;
+    }
+    return s.top + extra + e.phases[4].c[0];
+}
+
+void EnterRow(UsvEngine& e, int b) {
+    auto& s = e.state;
+    s.row = b;
+    s.passInRow = 0;
+    if (b < kFinishedRow) s.top = b == 4 ? PadTop(e) : s.rows[b].start;
+}
+
+// Moves on past rows whose passes are used up or whose end the top has reached.
+void Settle(UsvEngine& e) {
+    auto& s = e.state;
+    while (s.row < kFinishedRow && (s.passInRow >= RowPasses(e, s.row) || s.top >= s.rows[s.row].end)) {
+        EnterRow(e, s.row + 1);
+    }
+    if (s.row >= kFinishedRow) s.finished = true;
+}
+
+}  // namespace
+
+int Feed(const UsvEngine& e, int row, int pass) {
+    return FeedDepth(e, row, pass, 0);
+}
+
+int SumFeeds(const UsvEngine& e, int row, int count) {
+    constexpr int64_t kLongest = int64_t{1} << 24;
+    if (count >= kUnbounded) throw Failure{kCannotPlace};
+    int64_t sum = 0;
+    for (int a = 1; a <= count; ++a) {
+        sum += Feed(e, row, a);
+        if (sum > kLongest) throw Failure{kCannotPlace};
+    }
+    return static_cast<int>(sum);
+}
+
+int RowPasses(const UsvEngine& e, int b) {
+    const Row& row = e.state.rows[b];
+    if (!row.used) return 0;
+    if (row.passCount != kComputed) return row.passCount;
+    if (b == 2 || b == 4) return kUnbounded;
+    const Phase& phase = e.phases[row.phase];
+    return phase.passesPerLine * e.Pitch();
+}
+
+void SetupPhases(UsvEngine& e) {
+    auto& s = e.state;
+    auto& rows = s.rows;
+    s.pageLength = e.pageLength;
+    const int p = e.Pitch();
+    const bool continuous = e.mode.paperKind != 0;
+    const int topStart = e.print.topStart;
+    const bool hasTopStart = topStart != INT32_MIN;
+    if (e.mode.modeClass != 1) {
+        for (int b = 0; b < 6; ++b) rows[b].used = b == 2;
+        rows[2].start = 0;
+        rows[2].passCount = kUnbounded;
+        SetEnds(e);
+        return;
+    }
+    if (!e.mode.weave106) rows[0].used = rows[5].used = false;
+
+    auto placeTop = [&](int b) {
+        Row& row = rows[b];
+        const Phase& phase = e.phases[row.phase];
+        if (row.feedCode == -9 || row.feedCode == -12) {
+            row.passCount = 0;
+            row.start = hasTopStart ? topStart : 0;
+            return;
+        }
+        const int passes = RowPasses(e, b);
+        row.start = hasTopStart ? topStart : -(p * (phase.c[2] - 1) + SumFeeds(e, b, passes - 1) + 1);
+        row.start += e.vertical.topSkip - e.maxOffset;
+        if (continuous) {
+            row.start = -e.maxOffset - e.print.topShift;
+            e.vertical.topOffset = e.maxOffset;
+            row.feedCode = phase.passesPerLine < 2 ? -1 : -6;
+        }
+    };
+    if (e.mode.weave106) {
+        placeTop(0);
+        placeTop(1);
+        if (RowPasses(e, 0) > 0) rows[1].start = rows[0].start + SumFeeds(e, 0, RowPasses(e, 0));
+    } else {
+        placeTop(1);
+    }
+
+    Row& body = rows[2];
+    const int topPasses = RowPasses(e, 1);
+    if (topPasses > 0) {
+        const int t = rows[1].start + SumFeeds(e, 1, topPasses - 1);
+        if (body.startOffset != -1 && body.startOffset != -400) {
+            body.start = t + body.startOffset;
+        } else {
+            body.start = t + Feed(e, 2, 0);
+        }
+    } else {
+        body.start = e.print.bodyStart != INT32_MIN ? e.print.bodyStart - e.maxOffset : rows[1].start;
+    }
+
+    Row& bottom = rows[3];
+    const Phase& bodyPhase = e.phases[2];
+    const int bottomPasses = RowPasses(e, 3);
+    const int printable = e.vertical.printableLength;
+    if (e.vertical.bottomDistance > 0) {
+        bottom.start = printable - p * bodyPhase.Block() - e.vertical.bottomDistance -
+                       SumFeeds(e, 3, std::max(bottomPasses - 1, 0));
+    } else if (bottom.option == 100) {
+        bottom.start = printable - p * bodyPhase.Span();
+    } else {
+        bottom.start = printable - p * (bodyPhase.Span() - 1);
+    }
+    if (continuous && bottom.used) {
+        bottom.option = 100;
+        bottom.feedCode = bodyPhase.passesPerLine < 2 ? -1 : -6;
+    }
+    if (rows[4].used) {
+        rows[4].feedCode = -4;
+        rows[4].start = printable - p * e.phases[4].Span();
+    }
+    SetEnds(e);
+}
+
+void ResetPlanner(UsvEngine& e) {
+    auto& s = e.state;
+    s.passCounter = -1;
+    s.row = 0;
+    s.passInRow = -1;
+    s.verticalPosition = 0;
+    s.endOfData = false;
+    s.finished = false;
+    s.passPrinted = false;
+    s.jobStarted = false;
+    s.pendingFeed = 0;
+    s.bodyPasses = 0;
+    s.rotation.fill(0);
+    Advance(e);
+    const int firstTop = s.top;
+    s.lastLine = firstTop < 0 ? firstTop - e.maxOffset - 1 : -1;
+    e.parityReference = firstTop < 0 ? (firstTop & 1) : firstTop;
+}
+
+void Advance(UsvEngine& e) {
+    auto& s = e.state;
+    if (s.finished) return;
+    // Feeds of 0 that never end (a forged weave) would plan passes for ever.
+    const int64_t limit = 64 * (int64_t{s.pageLength} + static_cast<int64_t>(e.slots.size())) + 4096;
+    if (s.passCounter >= limit) throw Failure{kCannotPlace};
+    ++s.passCounter;
+    ++s.passInRow;
+    if (s.passCounter == 0) {
+        EnterRow(e, 0);
+        Settle(e);
+        return;
+    }
+    switch (s.row) {
+        case 2: {
+            const int f = Feed(e, 2, s.passInRow);
+            ++s.bodyPasses;
+            if (s.top + f < s.rows[2].end) {
+                s.lastBodyFeed = f;
+                s.top += f;
+                Settle(e);
+            } else {
+                s.firstBottomBodyFeed = f;
+                EnterBottom(e);
+                Settle(e);
+            }
+            return;
+        }
+        case 4: {
+            const int f = Feed(e, 4, s.passInRow);
+            if (s.top + f < s.rows[4].end) {
+                s.top += f;
+            } else {
+                s.finished = true;
+            }
+            return;
+        }
+        default:
+            s.top += Feed(e, s.row, s.passInRow);
+            Settle(e);
+            return;
+    }
+}
+
+void ExtendPage(UsvEngine& e) {
+    auto& s = e.state;
+    const int grow = e.pageLength;
+    if (grow <= 0) throw Failure{kBadJob};
+    s.pageLength += grow;
+    e.vertical.printableLength += grow;
+    s.rows[3].start += grow;
+    if (s.rows[4].used) s.rows[4].start += grow;
+    SetEnds(e);
+}
+
+}  // namespace usv
