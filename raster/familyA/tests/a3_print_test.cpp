@@ -62,10 +62,12 @@ protected:
         const std::filesystem::path framing = folder_ / "framing.prn";
         Copy(alone.prnFilePath, framing);
         auto writer = model.makeWriter();
-        EXPECT_EQ(writer->WriteHeader(&alone), kRasterOk);
+        EXPECT_EQ(WriteWhole(framing, [&](FILE* f) { return writer->WriteHeader(&alone, f); }), kRasterOk);
         const std::string header = ReadFile(framing);
         std::filesystem::remove(framing);
-        EXPECT_EQ(writer->WriteTrailer(&alone, HALFTONE_A3_RESOURCES), kRasterOk);
+        EXPECT_EQ(WriteWhole(framing,
+                             [&](FILE* f) { return writer->WriteTrailer(&alone, HALFTONE_A3_RESOURCES, f); }),
+                  kRasterOk);
         const std::string trailer = ReadFile(framing);
         std::filesystem::remove(framing);
         printed.header = header.size();
@@ -87,8 +89,9 @@ protected:
         const int lineCount = lines.empty() ? 0 : lines.rbegin()->first + 1;
         // Roll paper prints whole lines with no top offset; cut sheets two passes of alternate columns.
         const bool roll = info.paperCode == kRollPaper;
-        const usv_test::DecodeGeometry geometry{mode.vRes / 180, roll ? 0 : 60 * mode.vRes / 360, roll ? 1 : 2,
-                                                mode.vRes / 720, 8, lineCount, tap.stride()};
+        const usv_test::DecodeGeometry geometry{
+            mode.vRes / 180, roll ? 0 : 60 * mode.vRes / 360, roll ? 1 : 2, mode.vRes / 720, 8, lineCount,
+            tap.stride()};
         usv_test::Decoded decoded;
         try {
             decoded = usv_test::DecodeRaster(section, geometry);
@@ -105,7 +108,8 @@ protected:
             for (size_t c = 0; c < planes.size(); ++c) {
                 EXPECT_EQ(decoded.planes[c][y], planes[c]) << "plane " << c << " line " << y;
                 std::vector<uint8_t> dots(planes[c].size() * 4);
-                for (size_t x = 0; x < dots.size(); ++x) dots[x] = (planes[c][x / 4] >> (6 - 2 * (x % 4))) & 3;
+                for (size_t x = 0; x < dots.size(); ++x)
+                    dots[x] = (planes[c][x / 4] >> (6 - 2 * (x % 4))) & 3;
                 picture[y].push_back(std::move(dots));
             }
         }

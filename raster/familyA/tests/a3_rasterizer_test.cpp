@@ -88,7 +88,9 @@ protected:
         para.outputLines = lines;
         BoundPrintFile out(file_);
         *result = WritePaperFormat(page, para);
-        if (*result == 0) EXPECT_EQ(out.Commit(), 0);
+        if (*result == 0) {
+            EXPECT_EQ(out.Commit(), 0);
+        }
         return ReadFile(file_);
     }
     static std::string Expected(uint32_t length, int32_t top) {
