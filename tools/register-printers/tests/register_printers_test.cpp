@@ -144,6 +144,10 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_2200" / "printer.sock").string()},
         {"ORVEX Lumino 6000",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_6000" / "printer.sock").string()},
+        {"ORVEX Lumino 3800",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_3800" / "printer.sock").string()},
+        {"ORVEX Lumino 3850",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_3850" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -155,6 +159,8 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(OptionsOf("ORVEX Lumino 5000").at(kSnmpPortOption), "16164");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 2200").at(kSnmpPortOption), "16165");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 6000").at(kSnmpPortOption), "16166");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 3800").at(kSnmpPortOption), "16167");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 3850").at(kSnmpPortOption), "16168");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),
