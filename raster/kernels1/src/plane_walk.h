@@ -19,7 +19,7 @@ struct Ht1ZoneLookup {
     int32_t start;
     int32_t width;
 
-    int32_t Weight(int32_t x) const { return flat ? 0 : Ht1ZoneWeight(x - start, width); }
+    int32_t Weight(int32_t x) const { return flat ? 0 : HtZoneWeight(x - start, width); }
     Ht1Triple At(int32_t level, int32_t weight) const {
         return flat ? Ht1TripleOf(a[level]) : Ht1MixTriple(a[level], b[level], weight);
     }
@@ -34,8 +34,8 @@ int32_t Ht1WalkZones(const Ht1State* state, const Ht1PlaneArgs& plane, StepFn&& 
         const Ht1Zone& zone = plane.bandZones[z];
         if (zone.end > lastEnd) lastEnd = zone.end;
         if (zone.start >= zone.end) continue;
-        const Ht1ZoneLookup lookup{(*plane.tables)[Ht1ZoneTableA(z, plane.lineKind)],
-                                   (*plane.tables)[Ht1ZoneTableB(z, plane.lineKind)], zone.isFlat != 0,
+        const Ht1ZoneLookup lookup{(*plane.tables)[HtZoneTableA(z, plane.lineKind)],
+                                   (*plane.tables)[HtZoneTableB(z, plane.lineKind)], zone.isFlat != 0,
                                    state->hZones[z].start, zone.width};
         for (int32_t x = zone.start; x < zone.end; x += 2) stepFn(lookup, x);
     }
