@@ -62,12 +62,10 @@ namespace {
 // six values, otherwise only the two t2.
 void BlendTables(const int32_t vZoneBounds[6], int32_t line, const int32_t vBlendBounds[6],
                  Ht1SlotTables dotTables[kHt1TableSlots], bool all) {
-    const bool upper = line < vZoneBounds[2];
-    const int64_t end = upper ? vBlendBounds[2] : vBlendBounds[4];
-    const int64_t start = upper ? vBlendBounds[1] : vBlendBounds[3];
-    const int64_t d = (end - line) * 32 / (end - start);
-    const int32_t fromTable = upper ? 1 : 0;  // weighted 32 - d
-    const int32_t toTable = upper ? 0 : 1;    // weighted d
+    const kernels2::HtLineBlend lineBlend = kernels2::HtLineBlendOf(vZoneBounds, line, vBlendBounds);
+    const int64_t d = lineBlend.weight;
+    const int32_t fromTable = lineBlend.from;  // weighted 32 - d
+    const int32_t toTable = lineBlend.to;      // weighted d
     auto blend = [d](int32_t from, int32_t to) {
         return static_cast<int32_t>((from * (32 - d) + to * d) / 32);
     };

@@ -97,12 +97,6 @@ inline uint32_t HtLuminance(const uint8_t* pixel) {
     return (30u * pixel[0] + 59u * pixel[1] + 11u * pixel[2]) / 100u;
 }
 
-// Diffusion threshold of a group whose level sum is h, from a 256-entry curve indexed by h >> 6;
-// callers treat h <= 0 as no ink and h >= kHtFullGroup as a full group before asking.
-inline int32_t HtCurveThreshold(const int32_t* curve, int32_t h) {
-    return curve[h >= kHtFullGroup ? 255 : h <= 0 ? 0 : h >> 6];
-}
-
 // Column zones {start, end, width, isFlat} of a line of even width w from the four zone widths.
 template <class Zone>
 void HtColumnZones(Zone z[5], int32_t w, int32_t left, int32_t leftBlend, int32_t right, int32_t rightBlend) {
@@ -191,6 +185,22 @@ inline int32_t HtZoneWeight(int32_t offset, int32_t width) {
 }
 inline int32_t HtMix(int32_t a, int32_t b, int32_t weightB) {
     return (a * (32 - weightB) + b * weightB) / 32;
+}
+
+// The line blend of a line y in a transition band: table 2 = HtMix(table from, table to, weight).
+// In the upper band the blend goes from the edge table (0) at its first line toward the body
+// table (1); in the lower band back from the body table to the edge table.
+struct HtLineBlend {
+    int32_t from;
+    int32_t to;
+    int32_t weight;
+};
+inline HtLineBlend HtLineBlendOf(const int32_t vZoneBounds[6], int32_t y, const int32_t vBlendBounds[6]) {
+    const bool upper = y < vZoneBounds[2];
+    const int64_t end = upper ? vBlendBounds[2] : vBlendBounds[4];
+    const int64_t start = upper ? vBlendBounds[1] : vBlendBounds[3];
+    const auto weight = static_cast<int32_t>((end - y) * 32 / (end - start));
+    return upper ? HtLineBlend{1, 0, weight} : HtLineBlend{0, 1, weight};
 }
 
 }  // namespace kernels2
