@@ -45,7 +45,7 @@ int32_t BandRoot(Ht2Object* o) {
     Ht2Zone clipped[5];
     if (const int32_t status = Ht2ClipZones(clipped, o, o->startX)) return status;
     const int32_t lineKind = HtLineZone(o->vZoneBounds, o->lineNumber);
-    if (lineKind < 0) return kHtBadBand;
+    if (lineKind < 0) return kHtBadArgument;
     if (lineKind == 2) {
         if constexpr (kBits == 1) {
             Ht2BlendTables1Bit(o->vZoneBounds, o->lineNumber, o->vBlendBounds, o->levelTableSets);

@@ -12,13 +12,12 @@
 
 #include "engine/ht2_object.h"
 #include "engine/ht_support.h"
+#include "engine/status.h"
 
 namespace kernels2 {
 
 inline constexpr int32_t kHtFullDot = 4080;
 inline constexpr int32_t kHtFullGroup = 4 * kHtFullDot;
-inline constexpr int32_t kHtBadBand = 512;  // line outside every line zone
-inline constexpr int32_t kHtBadData = 768;  // band outside the column zones, refused step mode
 
 // Plane k reads its tables from slot kHtPlaneSlot[k]; no plane reads slot 8.
 inline constexpr int32_t kHtPlaneSlot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
