@@ -179,8 +179,9 @@ bool TestObject::GuardsIntact(int32_t bytes) {
 std::vector<uint32_t> TestObject::Snapshot() const {
     std::vector<uint32_t> out(errorBlock_);
     for (const auto& line : output_) out.insert(out.end(), line.begin(), line.end());
-    const auto* random = reinterpret_cast<const uint8_t*>(&object_->random);
-    out.insert(out.end(), random, random + sizeof object_->random);
+    const HtMtState& random = object_->random;
+    out.insert(out.end(), std::begin(random.words), std::end(random.words));
+    out.push_back(static_cast<uint32_t>(random.wordsLeft));
     return out;
 }
 
