@@ -94,7 +94,9 @@ struct Prepared {
     BandInput in;
     Ht2Zone clipped[5];
 
-    Prepared(int32_t bits, bool samples) : t(kWidth, bits, 1, samples ? 9 : 1), in(Image(samples)) {
+    // One bit is screened only (halftone mode 3); two bits in mode 1, so that the band fills the
+    // rows the diffusion kernels read.
+    Prepared(int32_t bits, bool samples) : t(kWidth, bits, bits == 1 ? 3 : 1, samples ? 9 : 1), in(Image(samples)) {
         FillTables(t);
         t.Run(bits == 1 ? kernels2::Ht2Band1Bit1x1 : kernels2::Ht2Band2Bit1x1, 0, in, 0, kWidth, 0, 2);
         kernels2::Ht2ClipZones(clipped, t.object(), 0);

@@ -174,6 +174,12 @@ TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
             EXPECT_EQ(narrow.Snapshot(), wide.Snapshot()) << c.bits << " " << c.mode << " line " << y;
         }
     }
+    // Samples are prepared from column 0 in pairs: a group straddling the first output position
+    // cannot be aligned with them, and such a band is refused before anything is written.
+    TestObject odd(width, 2, 3, 9);
+    EXPECT_EQ(odd.Run(Ht2Band2Bit1x1, 0, BandInput::Samples(width, 4000), 0, width, 1, 2), kHtBadData);
+    EXPECT_TRUE(odd.GuardsIntact(0));
+
     TestObject full(width, 2, 3, 9);
     full.SetWideTables([](int32_t s) { return s == 65535 ? Ht2Triple{4080, 4080, 4080} : Ht2Triple{}; });
     ASSERT_EQ(full.Run(Ht2Band2Bit1x1, 0, BandInput::Samples(width, 65535), 0, width, 0, 2), 0);
