@@ -34,7 +34,8 @@ BandInput Image(bool samples) {
             line.resize(static_cast<size_t>(kWidth) * 16 + 32);
             for (int32_t x = 0; x <= kWidth; ++x) {
                 for (int32_t c = 0; c < 8; ++c) {
-                    const auto v = static_cast<uint16_t>(x * 65535 / kWidth / (c + 1) + ((x * 7 + l * 3) % 61) * 64);
+                    const auto v =
+                        static_cast<uint16_t>(x * 65535 / kWidth / (c + 1) + ((x * 7 + l * 3) % 61) * 64);
                     memcpy(&line[static_cast<size_t>(16 * x + 2 * c)], &v, 2);
                 }
             }
@@ -76,7 +77,8 @@ void Set(benchmark::State& st) {
     st.SetLabel("set " + std::to_string(bits) + (samples ? " 16-bit" : " 8-bit") + " mode " +
                 std::to_string(mode) + " workers " + std::to_string(workers));
     st.counters["band px/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
-    st.counters["plane px/s/worker"] = benchmark::Counter(pixels * 8 / std::min(workers, 8), benchmark::Counter::kIsRate);
+    st.counters["plane px/s/worker"] =
+        benchmark::Counter(pixels * 8 / std::min(workers, 8), benchmark::Counter::kIsRate);
 }
 
 void SetArgs(benchmark::internal::Benchmark* b) {
@@ -96,7 +98,8 @@ struct Prepared {
 
     // One bit is screened only (halftone mode 3); two bits in mode 1, so that the band fills the
     // rows the diffusion kernels read.
-    Prepared(int32_t bits, bool samples) : t(kWidth, bits, bits == 1 ? 3 : 1, samples ? 9 : 1), in(Image(samples)) {
+    Prepared(int32_t bits, bool samples)
+        : t(kWidth, bits, bits == 1 ? 3 : 1, samples ? 9 : 1), in(Image(samples)) {
         FillTables(t);
         t.Run(bits == 1 ? kernels2::Ht2Band1Bit1x1 : kernels2::Ht2Band2Bit1x1, 0, in, 0, kWidth, 0, 2);
         kernels2::Ht2ClipZones(clipped, t.object(), 0);
@@ -160,8 +163,8 @@ void PlaneKernel(benchmark::State& st) {
     const kernels2::Ht2PlaneArgs args = band.Plane(4);
     for (auto _ : st) {
         if (kernel.diffused) {
-            (kernel.samples ? kernels2::Ht2DiffusePlane2BitIn16 : kernels2::Ht2DiffusePlane2Bit)(o, args, o->errorRowB[4],
-                                                                                              o->errorRowA[4]);
+            (kernel.samples ? kernels2::Ht2DiffusePlane2BitIn16 : kernels2::Ht2DiffusePlane2Bit)(
+                o, args, o->errorRowB[4], o->errorRowA[4]);
         } else if (kernel.bits == 1) {
             (kernel.samples ? kernels2::Ht2ScreenPlane1BitIn16 : kernels2::Ht2ScreenPlane1Bit)(o, args);
         } else {
@@ -172,7 +175,11 @@ void PlaneKernel(benchmark::State& st) {
     Rate(st);
 }
 
-BENCHMARK(Set)->ArgNames({"bits", "samples", "mode", "workers"})->Apply(SetArgs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Set)
+    ->ArgNames({"bits", "samples", "mode", "workers"})
+    ->Apply(SetArgs)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(PrepareInput)->ArgName("samples")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlaneKernel)
     ->ArgName("kernel")

@@ -88,7 +88,8 @@ int32_t BandRoot(Ht2Object* o) {
                 Ht2Threshold1Bit(words, groups, small[b - 1], small[b], indexes, o->matrix);
             } else {
                 Ht2ZoneTables2Bit(x, groups, values, clipped, o->hZones, lineKind, o->tripleTableSets);
-                Ht2Threshold2Bit(words, groups, large + b - 1, medium + b - 1, small + b - 1, indexes, o->matrix);
+                Ht2Threshold2Bit(words, groups, large + b - 1, medium + b - 1, small + b - 1, indexes,
+                                 o->matrix);
             }
             x += 1;
             n = b + 1;

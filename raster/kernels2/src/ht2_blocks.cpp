@@ -70,7 +70,8 @@ void Ht2BlendTables1Bit(const int32_t vZoneBounds[6], int32_t y, const int32_t v
     const HtLineBlend blend = HtLineBlendOf(vZoneBounds, y, vBlendBounds);
     for (int32_t s = 0; s < 8; ++s) {
         auto& set = levelTableSets[s];
-        for (int32_t v = 0; v < 256; ++v) set[2][v] = HtMix(set[blend.from][v], set[blend.to][v], blend.weight);
+        for (int32_t v = 0; v < 256; ++v)
+            set[2][v] = HtMix(set[blend.from][v], set[blend.to][v], blend.weight);
     }
 }
 
@@ -156,7 +157,8 @@ void ZoneTables(int32_t x, HtLevelGroups groups, const int32_t values[4], const 
             for (int32_t i = 0; i < 4; ++i) {
                 const HtTriple a = level(s, from, values[i]);
                 const HtTriple b = level(s, to, values[i]);
-                groups[s][i] = {HtMix(a.t0, b.t0, weight), HtMix(a.t1, b.t1, weight), HtMix(a.t2, b.t2, weight)};
+                groups[s][i] = {HtMix(a.t0, b.t0, weight), HtMix(a.t1, b.t1, weight),
+                                HtMix(a.t2, b.t2, weight)};
             }
         }
     };
@@ -175,7 +177,8 @@ void ZoneTables(int32_t x, HtLevelGroups groups, const int32_t values[4], const 
 }  // namespace
 
 void Ht2ZoneTables1Bit(int32_t x, HtLevelGroups groups, const int32_t values[4], const Ht2Zone clipped[5],
-                       const Ht2Zone zones[5], int32_t lineKind, const int32_t levelTableSets[kHt2Slots][3][256]) {
+                       const Ht2Zone zones[5], int32_t lineKind,
+                       const int32_t levelTableSets[kHt2Slots][3][256]) {
     ZoneTables(x, groups, values, clipped, zones, lineKind, [&](int32_t s, int32_t t, int32_t v) {
         const int32_t level = levelTableSets[s][t][v];
         return HtTriple{level, level, level};

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
 #include "kernels2/ht_diffusion.h"
 #include "kernels2/ht_dot_words.h"
-#include "ht2_rules.h"
 
 namespace kernels2 {
 
@@ -83,8 +83,8 @@ inline uint32_t DotCode(const HtTriple& t, int32_t m) {
 // zones read the base table, transition zones blend toward the target table by the column's
 // distance from the zone's start. Returns the number of groups.
 template <class Tables, class Input, class Step>
-int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
-                   Step&& step) {
+int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
+                   const Input& input, Step&& step) {
     using Level = std::decay_t<decltype(tables.Level(0, 0))>;
     int32_t g = 0;
     for (int32_t z = 0; z < 5; ++z) {
@@ -101,7 +101,8 @@ int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tab
                 for (int32_t i = 0; i < 4; ++i) levels[i] = tables.Level(base, v[i]);
             } else {
                 const int32_t w = HtZoneWeight(x - start, zone.width);
-                for (int32_t i = 0; i < 4; ++i) levels[i] = Mix(tables.Level(base, v[i]), tables.Level(target, v[i]), w);
+                for (int32_t i = 0; i < 4; ++i)
+                    levels[i] = Mix(tables.Level(base, v[i]), tables.Level(target, v[i]), w);
             }
             step(x, levels);
         }
@@ -114,7 +115,8 @@ inline int32_t MatrixMask(const Ht2Object* object) {
 }
 
 template <int32_t kBits, class Tables, class Input>
-void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input) {
+void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
+                 const Input& input) {
     HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
     const int16_t* matrix = object->matrix;
     const int32_t mask = MatrixMask(object);
@@ -174,7 +176,8 @@ void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& ta
             const uint32_t bits = random.Next();
             const int32_t amounts[4] = {p == 0 ? t[0].t1 : t[0].t0, p == 0 ? t[1].t1 : t[1].t0,
                                         p == 0 ? t[2].t1 : t[2].t0, p == 0 ? t[3].t1 : t[3].t0};
-            const uint32_t placed = processes[p].Marks(processes[p].Step(x, amounts, occupied, bits, curve), occupied);
+            const uint32_t placed =
+                processes[p].Marks(processes[p].Step(x, amounts, occupied, bits, curve), occupied);
             for (int32_t k = 0; k < 4; ++k) {
                 if (placed & (1u << k)) out.Set(k, p == 0 ? 2u : 1u);
             }
@@ -194,24 +197,29 @@ void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& ta
 }  // namespace
 
 void Ht2ScreenPlane1Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]}, LuminanceInput{plane.input});
+    ScreenPlane<1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]},
+                   LuminanceInput{plane.input});
 }
 
 void Ht2ScreenPlane1BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]}, SampleInput{plane.input});
+    ScreenPlane<1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]},
+                   SampleInput{plane.input});
 }
 
 void Ht2ScreenPlane2Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<2>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]}, LuminanceInput{plane.input});
+    ScreenPlane<2>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                   LuminanceInput{plane.input});
 }
 
 void Ht2ScreenPlane2BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<2>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]}, SampleInput{plane.input});
+    ScreenPlane<2>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                   SampleInput{plane.input});
 }
 
-void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]}, LuminanceInput{plane.input},
-                 mediumRow, smallRow);
+void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                         int32_t* smallRow) {
+    DiffusePlane(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                 LuminanceInput{plane.input}, mediumRow, smallRow);
 }
 
 void Ht2DiffusePlane2BitIn16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,

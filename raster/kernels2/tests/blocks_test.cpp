@@ -19,10 +19,10 @@ TEST(Ht2BlocksTest, MatrixIndexTakesTheWidthFirst) {
     struct Case {
         int32_t x, y, width, height, index;
     } const cases[] = {
-        {5, 1, 4, 4, 10},   // rows 2 and 3, column 1
-        {-3, 1, 4, 4, 2},   // one tile to the left is two rows up: rows 0 and 1, column 1
-        {3, 2, 8, 2, 6},    // one row pair of eight columns
-        {3, 2, 2, 8, 10},   // the same point with width and height swapped
+        {5, 1, 4, 4, 10},  // rows 2 and 3, column 1
+        {-3, 1, 4, 4, 2},  // one tile to the left is two rows up: rows 0 and 1, column 1
+        {3, 2, 8, 2, 6},   // one row pair of eight columns
+        {3, 2, 2, 8, 10},  // the same point with width and height swapped
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HtMatrixIndex(c.x, c.y, c.width, c.height, 0, 0), c.index) << c.x << " " << c.width;
@@ -92,7 +92,8 @@ TEST(Ht2BlocksTest, Luminance) {
         uint8_t pixel[3];
         uint32_t luminance;
     } const cases[] = {
-        {{255, 0, 0}, 76}, {{0, 255, 0}, 150}, {{0, 0, 255}, 28}, {{100, 150, 200}, 140}, {{255, 255, 255}, 255},
+        {{255, 0, 0}, 76},      {{0, 255, 0}, 150},     {{0, 0, 255}, 28},
+        {{100, 150, 200}, 140}, {{255, 255, 255}, 255},
     };
     for (const Case& c : cases) EXPECT_EQ(HtLuminance(c.pixel), c.luminance);
     // The group word: A, B, C, D from the high byte down; bytes given colour component by component.

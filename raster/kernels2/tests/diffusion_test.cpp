@@ -23,7 +23,8 @@ struct OnePlane {
     Ht2Zone clipped[5] = {};
     std::vector<uint32_t> luminance;
 
-    OnePlane(int32_t groups, Ht2Triple triple, int32_t curve) : luminance(static_cast<size_t>(groups) + 1, 0x80808080u) {
+    OnePlane(int32_t groups, Ht2Triple triple, int32_t curve)
+        : luminance(static_cast<size_t>(groups) + 1, 0x80808080u) {
         Ht2Object* o = t.object();
         t.SetTables([&](int32_t) { return triple; });
         std::fill(std::begin(o->ratioCurve), std::end(o->ratioCurve), curve);
@@ -122,13 +123,13 @@ TEST(Ht2DiffusionTest, FullGroups) {
 TEST(Ht2DiffusionTest, RegimesAndThresholdRaises) {
     struct Case {
         const char* what;
-        int32_t a0;          // level of A; B, C, D take `others`
+        int32_t a0;  // level of A; B, C, D take `others`
         int32_t others;
         uint32_t occupied;
         uint32_t random;
         uint32_t history;
         int32_t curve;
-        int32_t carried;     // E[j]
+        int32_t carried;  // E[j]
         uint32_t placed;
     } const cases[] = {
         {"384 ignores", 384, 0, 1, 0, 0, 0, 0, 1},
@@ -171,15 +172,18 @@ TEST(Ht2DiffusionTest, FlatPatchesPrintTheirLevels) {
         TestObject t(512, 2, 1);
         t.SetBayerMatrix(16, 3);
         t.SetTables([&](int32_t) { return level; });
-        const kernels2_test::CodeShares shares = RunPatch(t, Ht2Band2Bit1x1, BandInput::Grey(512, 50), 512, 512);
+        const kernels2_test::CodeShares shares =
+            RunPatch(t, Ht2Band2Bit1x1, BandInput::Grey(512, 50), 512, 512);
         const int32_t expected[4] = {0, level.t0, level.t1, level.t2};
         for (int32_t k : {4, 5, 6}) {
             for (int32_t c = 1; c < 4; ++c) {
-                EXPECT_NEAR(shares.atLeast[k][c], expected[c] / 4080.0, 0.01) << level.t0 << " plane " << k << " code " << c;
+                EXPECT_NEAR(shares.atLeast[k][c], expected[c] / 4080.0, 0.01)
+                    << level.t0 << " plane " << k << " code " << c;
             }
             int32_t worst = 0;
             for (int32_t x = -10; x < 522; ++x) {
-                worst = std::max({worst, std::abs(t.object()->errorRowA[k][x]), std::abs(t.object()->errorRowB[k][x])});
+                worst = std::max(
+                    {worst, std::abs(t.object()->errorRowA[k][x]), std::abs(t.object()->errorRowB[k][x])});
             }
             EXPECT_LT(worst, 4 * 4080) << k;
         }

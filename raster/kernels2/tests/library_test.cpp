@@ -109,7 +109,8 @@ TEST_F(Ht2KernelLibraryTest, FlatPatchesPrintTheirLevels) {
             const int32_t expected[4] = {0, bits == 1 ? level.t2 : level.t0, level.t1, level.t2};
             for (int32_t c = 1; c < (bits == 1 ? 2 : 4); ++c) {
                 const double share = std::min(1.0, std::max(0, expected[c]) / 4080.0);
-                EXPECT_NEAR(counts[k][c] / pixels, share, 0.01) << bits << " bits, plane " << k << " code " << c;
+                EXPECT_NEAR(counts[k][c] / pixels, share, 0.01)
+                    << bits << " bits, plane " << k << " code " << c;
             }
         }
         EXPECT_EQ(Ht2DeleteOp(twin), kHtOk);

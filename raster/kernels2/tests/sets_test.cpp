@@ -85,7 +85,9 @@ TEST(Ht2SetsTest, EveryOffsetAndTailAgainstTheScreeningRule) {
         for (int32_t offset = 0; offset < perByte; ++offset) {
             for (int32_t width = 1; width <= 2 * (32 / bits) + 3; ++width) {
                 t.ClearOutput();
-                ASSERT_EQ(t.Run(bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1, line, image, startX, width, offset, 2), 0);
+                ASSERT_EQ(
+                    t.Run(bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1, line, image, startX, width, offset, 2),
+                    0);
                 const int32_t written = (offset + width + perByte - 1) / perByte;
                 ASSERT_TRUE(t.GuardsIntact(written)) << bits << " " << offset << " " << width;
                 for (int32_t k = 0; k < 8; ++k) {
@@ -93,21 +95,28 @@ TEST(Ht2SetsTest, EveryOffsetAndTailAgainstTheScreeningRule) {
                     const int32_t dy = o->matrixHeader[4 + 2 * k];
                     for (int32_t l = 0; l < 2; ++l) {
                         for (int32_t d = 0; d < offset; ++d) {
-                            ASSERT_EQ(t.Dot(l, k, d), bits == 1 ? (0xA5 >> (7 - d)) & 1 : (0xA5 >> (6 - 2 * d)) & 3);
+                            ASSERT_EQ(t.Dot(l, k, d),
+                                      bits == 1 ? (0xA5 >> (7 - d)) & 1 : (0xA5 >> (6 - 2 * d)) & 3);
                         }
                         for (int32_t x = startX; x < startX + width; ++x) {
                             const uint8_t* pixel = image.lines[l].data() + 3 * (x - startX);
-                            const int32_t m = o->matrix[HtMatrixIndex(x + (offset & 1), line, o->matrixHeader[0],
-                                                                      o->matrixHeader[1], dx, dy) + l];
-                            ASSERT_EQ(t.Dot(l, k, offset + x - startX), Code(bits, Ramp(HtLuminance(pixel)), m))
-                                << bits << " offset " << offset << " width " << width << " plane " << k << " x " << x;
+                            const int32_t m =
+                                o->matrix[HtMatrixIndex(x + (offset & 1), line, o->matrixHeader[0],
+                                                        o->matrixHeader[1], dx, dy) +
+                                          l];
+                            ASSERT_EQ(t.Dot(l, k, offset + x - startX),
+                                      Code(bits, Ramp(HtLuminance(pixel)), m))
+                                << bits << " offset " << offset << " width " << width << " plane " << k
+                                << " x " << x;
                         }
                     }
                 }
                 // A one-line band is line 1 of the two-line band.
                 std::vector<uint8_t> twoLines(t.Plane(0, 0), t.Plane(0, 0) + 8 * t.planeBytes());
                 t.ClearOutput();
-                ASSERT_EQ(t.Run(bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1, line, image, startX, width, offset, 1), 0);
+                ASSERT_EQ(
+                    t.Run(bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1, line, image, startX, width, offset, 1),
+                    0);
                 ASSERT_EQ(std::vector<uint8_t>(t.Plane(0, 0), t.Plane(0, 0) + 8 * t.planeBytes()), twoLines);
             }
         }
@@ -145,7 +154,8 @@ TEST(Ht2SetsTest, ScreeningIsExactAndMonotonic) {
             for (int32_t c = 1; c < (bits == 1 ? 2 : 4); ++c) {
                 int64_t below = 0;
                 for (int32_t m : thresholds) below += m < levels[c];
-                for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(counts[k][c], 2 * below) << bits << " " << level << " " << c;
+                for (int32_t k = 0; k < 8; ++k)
+                    EXPECT_EQ(counts[k][c], 2 * below) << bits << " " << level << " " << c;
             }
             for (size_t i = 0; i < previous.size(); ++i) ASSERT_GE(codes[i], previous[i]) << level;
             previous = codes;
@@ -169,8 +179,11 @@ TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
         const BandRoot root = c.bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1;
         for (int32_t y = 0; y < 8; y += 2) {
             const int32_t v = 40 + 50 * y / 2;
-            ASSERT_EQ(narrow.Run(root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2), 0);
-            ASSERT_EQ(wide.Run(root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)), 0, width, 0, 2), 0);
+            ASSERT_EQ(narrow.Run(root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2),
+                      0);
+            ASSERT_EQ(wide.Run(root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)), 0,
+                               width, 0, 2),
+                      0);
             EXPECT_EQ(narrow.Snapshot(), wide.Snapshot()) << c.bits << " " << c.mode << " line " << y;
         }
     }

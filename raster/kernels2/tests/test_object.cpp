@@ -82,7 +82,8 @@ void TestObject::SetWideTables(const std::function<Ht2Triple(int32_t)>& wide) {
     }
 }
 
-void TestObject::SetMatrix(int32_t width, int32_t height, const std::vector<int16_t>& stored, int32_t shiftStep) {
+void TestObject::SetMatrix(int32_t width, int32_t height, const std::vector<int16_t>& stored,
+                           int32_t shiftStep) {
     matrix_ = stored;
     matrix_.push_back(stored[0]);
     matrix_.push_back(stored[1]);
@@ -122,8 +123,8 @@ void TestObject::SetBayerMatrix(int32_t size, int32_t shiftStep) {
     SetMatrix(size, size, stored, shiftStep);
 }
 
-int32_t TestObject::Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX, int32_t width,
-                        int32_t bitOffset, int32_t lineCount) {
+int32_t TestObject::Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX,
+                        int32_t width, int32_t bitOffset, int32_t lineCount) {
     Ht2Object* o = object_.get();
     o->planeBytes = planeBytes_;
     o->bitOffset = bitOffset;
@@ -138,8 +139,8 @@ int32_t TestObject::Run(BandRoot root, int32_t lineNumber, const BandInput& inpu
     o->inputLines = inputLines_;
     o->outputLines = outputLines_;
     if (const int32_t status = Ht2CheckBand(*o)) return status;
-    const uint8_t* frame[4] = {inputLines_[0], lineCount == 2 ? inputLines_[1] : inputLines_[0], inputLines_[0],
-                               lineCount == 2 ? inputLines_[1] : inputLines_[0]};
+    const uint8_t* frame[4] = {inputLines_[0], lineCount == 2 ? inputLines_[1] : inputLines_[0],
+                               inputLines_[0], lineCount == 2 ? inputLines_[1] : inputLines_[0]};
     o->inputLines = frame;
     o->pool = pool_.get();
     o->drawWords = drawRoom_.empty() ? nullptr : drawRoom_.data();
@@ -164,7 +165,8 @@ void TestObject::ClearOutput(uint8_t value) {
 bool TestObject::GuardsIntact(int32_t bytes) {
     for (int32_t l = 0; l < 2; ++l) {
         for (int32_t i = 0; i < kGuard; ++i) {
-            if (output_[l][static_cast<size_t>(i)] != kSentinel || output_[l][output_[l].size() - 1 - i] != kSentinel)
+            if (output_[l][static_cast<size_t>(i)] != kSentinel ||
+                output_[l][output_[l].size() - 1 - i] != kSentinel)
                 return false;
         }
         for (int32_t k = 0; k < 8; ++k) {

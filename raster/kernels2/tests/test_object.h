@@ -49,7 +49,9 @@ public:
     int32_t Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX, int32_t width,
                 int32_t bitOffset, int32_t lineCount);
 
-    uint8_t* Plane(int32_t line, int32_t plane) { return output_[line].data() + kGuard + plane * planeBytes_; }
+    uint8_t* Plane(int32_t line, int32_t plane) {
+        return output_[line].data() + kGuard + plane * planeBytes_;
+    }
     int32_t planeBytes() const { return planeBytes_; }
     // Dot code at dot position d of a plane line.
     int32_t Dot(int32_t line, int32_t plane, int32_t d);

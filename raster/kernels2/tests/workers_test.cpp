@@ -24,12 +24,14 @@ BandInput Varied(int32_t pixels, bool samples, int32_t band) {
         if (samples) {
             line.resize(static_cast<size_t>(pixels) * 16 + 32);
             for (size_t i = 0; i + 1 < line.size(); i += 2) {
-                const auto v = static_cast<uint16_t>((i * 131 + static_cast<size_t>(band * 977 + l * 51)) * 37);
+                const auto v =
+                    static_cast<uint16_t>((i * 131 + static_cast<size_t>(band * 977 + l * 51)) * 37);
                 memcpy(&line[i], &v, 2);
             }
         } else {
             line.resize(static_cast<size_t>(pixels) * 3 + 6);
-            for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i * 7 + band * 13 + l * 29);
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = static_cast<uint8_t>(i * 7 + band * 13 + l * 29);
         }
     }
     return in;
@@ -57,8 +59,8 @@ TEST(Ht2WorkersTest, EveryWorkerCountGivesTheSameBytes) {
             if (workers == 1) {
                 reference = t.Snapshot();
             } else {
-                EXPECT_EQ(t.Snapshot(), reference)
-                    << c.bits << " bits, samples " << c.samples << ", mode " << c.mode << ", " << workers << " workers";
+                EXPECT_EQ(t.Snapshot(), reference) << c.bits << " bits, samples " << c.samples << ", mode "
+                                                   << c.mode << ", " << workers << " workers";
             }
         }
     }

@@ -39,7 +39,8 @@ int32_t Ht2PackLuminance(Ht2Object* object, const uint8_t* cursors[4], int32_t s
 // The first group's levels of every slot for column x by its column zone: one bit fills every
 // value of a triple with the slot's level, two bits the slot's triple.
 void Ht2ZoneTables1Bit(int32_t x, HtLevelGroups groups, const int32_t values[4], const Ht2Zone clipped[5],
-                       const Ht2Zone zones[5], int32_t lineKind, const int32_t levelTableSets[kHt2Slots][3][256]);
+                       const Ht2Zone zones[5], int32_t lineKind,
+                       const int32_t levelTableSets[kHt2Slots][3][256]);
 void Ht2ZoneTables2Bit(int32_t x, HtLevelGroups groups, const int32_t values[4], const Ht2Zone clipped[5],
                        const Ht2Zone zones[5], int32_t lineKind,
                        const Ht2Triple tripleTableSets[kHt2Slots][3][256]);
@@ -50,14 +51,14 @@ void Ht2Threshold1Bit(uint32_t words[16], const HtLevelGroups groups, uint32_t m
 
 // What a plane kernel is handed for one plane.
 struct Ht2PlaneArgs {
-    int32_t lineKind;          // HtLineZone of the band's line
-    const Ht2Zone* clipped;    // the five zones clipped to the band
-    int32_t slot;              // the plane's table slot
-    int32_t matrixIndex;       // before the first group's step
-    const uint32_t* input;     // luminance words, or the plane's sample words
-    uint8_t* lines[2];         // the plane in output line 1 and line 2
-    uint32_t words[2];         // accumulator pair holding the first group's dots
-    int32_t n;                 // dot position of the first group in the first word
+    int32_t lineKind;        // HtLineZone of the band's line
+    const Ht2Zone* clipped;  // the five zones clipped to the band
+    int32_t slot;            // the plane's table slot
+    int32_t matrixIndex;     // before the first group's step
+    const uint32_t* input;   // luminance words, or the plane's sample words
+    uint8_t* lines[2];       // the plane in output line 1 and line 2
+    uint32_t words[2];       // accumulator pair holding the first group's dots
+    int32_t n;               // dot position of the first group in the first word
     // A diffused plane's random words in the order it takes them, drawn before the planes run in
     // parallel; null: the plane draws from the object's generator.
     const uint32_t* draws;

@@ -82,8 +82,8 @@ inline void HtStepPattern(int32_t mode, int32_t out[9]) {
     Ht1GetStepCycle(mode, out);
 }
 // out[2k + j] = outputLines[j] + k x planeBytes for plane k below inkCount (6, 7 or 8).
-inline void HtPlaneOffsets(uint8_t* const* outputLines, int32_t planeBytes, int32_t lineCount, uint8_t* out[16],
-                           int32_t inkCount) {
+inline void HtPlaneOffsets(uint8_t* const* outputLines, int32_t planeBytes, int32_t lineCount,
+                           uint8_t* out[16], int32_t inkCount) {
     if (inkCount < 6 || inkCount > 8) {
         for (int32_t i = 0; i < 16; ++i) out[i] = nullptr;
         return;

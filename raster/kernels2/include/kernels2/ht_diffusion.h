@@ -30,11 +30,11 @@ enum class HtForm { kLight, kP, kQ, kR };
 
 struct HtDecisions {
     int32_t threshold;
-    int32_t boost;       // added where the history mask meets an earlier dot
-    uint32_t masks[4];   // history masks of P0..P3
-    uint32_t occupied;   // positions that already hold a medium or large dot
-    bool countOccupied;  // an occupied position counts as a dot without a decision
-    uint32_t random;     // the layer's random bits (bit 1 chooses P3's share in kQ)
+    int32_t boost;        // added where the history mask meets an earlier dot
+    uint32_t masks[4];    // history masks of P0..P3
+    uint32_t occupied;    // positions that already hold a medium or large dot
+    bool countOccupied;   // an occupied position counts as a dot without a decision
+    uint32_t random;      // the layer's random bits (bit 1 chooses P3's share in kQ)
     uint32_t forced = 0;  // positions whose threshold is raised whatever the history
     uint32_t barred = 0;  // positions whose threshold is never raised
 };
@@ -63,7 +63,7 @@ inline void HtSetMasks(HtDecisions& d, uint32_t m0, uint32_t m1, uint32_t m2, ui
 // were placed or counted.
 template <HtForm kForm>
 inline uint32_t HtDecideBlock(HtErrorCarry& c, int32_t* row, int32_t x, const int32_t a[4],
-                               const HtDecisions& d) {
+                              const HtDecisions& d) {
     uint32_t nibble = 0;
     auto decide = [&](int32_t k, int32_t& u) {
         const uint32_t bit = 1u << k;
