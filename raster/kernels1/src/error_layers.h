@@ -10,161 +10,34 @@
 
 namespace kernels1 {
 
-// Equal resolutions: light blocks place one dot at a random position; the error of a layer is
-// dropped after five empty blocks. The four-ink form differs in three points: a light block's
-// error reaches less far unless its dot fell at P0, its middle blocks (769..3392) raise a threshold
-// by the history only when random bits 1-2 are not both 0, and its 769..1536 masks for P0 and P3
-// look five steps back instead of three.
+// Equal resolutions. The four-ink form differs in three points: a light block's error reaches
+// farther when its dot fell at P0, its middle blocks (769..3392) raise a threshold by the history
+// only when random bits 1-2 are not both 0, and its 769..1536 masks for P0 and P3 look five steps
+// back instead of three.
 template <bool kFourInk>
-class Ht1ErrorLayerEqual {
-public:
-    Ht1ErrorLayerEqual(int32_t* row, bool smallDots) : row_(row), smallDots_(smallDots) {}
-
-    void Empty(int32_t x) {
-        Ht1EmptyBlock(c_, row_ + x, emptyCount_, [&](int32_t o) { Pass(x, o); });
-    }
-
-    uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
-        const int32_t sum = a[0] + a[1] + a[2] + a[3];
-        if (sum <= 0) {
-            Empty(x);
-            return 0;
-        }
-        emptyCount_ = kEmptySteps;
-        int32_t* r = row_ + x;
-        if (sum >= kHt1FullBlock) {
-            Pass(x, r[0] + r[1] + c_.carryE + c_.carryF);
-            return 0xF;
-        }
-        const int32_t threshold = curve[sum >> 6];
-        if (sum <= 768) {
-            int32_t o = r[0] + r[1] + c_.carryE + c_.carryF + sum;
-            if (occupied != 0 && (smallDots_ || sum > 384)) o -= kHt1FullDot;
-            if (o <= threshold + Ht1Jitter(random)) {
-                Pass(x, o);
-                return 0;
-            }
-            const int32_t d = static_cast<int32_t>(random & 3);
-            o -= kHt1FullDot;
-            if (sum <= 384) {
-                // How far the error reaches: 0 farthest (sums 1..64), 2 nearest (129..384).
-                int32_t reach = sum <= 64 ? 0 : sum <= 128 ? 1 : 2;
-                if (kFourInk && d == 0 && reach > 0) --reach;
-                SpreadLight(x, o, reach);
-            } else {
-                SpreadMiddle(x, o, sum, d);
-            }
-            return 1u << d;
-        }
-        Ht1Decisions decisions{threshold, Ht1Boost(random), {}, occupied, true, random};
+struct Ht1EqualRules {
+    static constexpr bool kFartherAtFirst = kFourInk;
+    static Ht1Form Shape(Ht1Decisions& decisions, int32_t sum, uint32_t random) {
         if (sum <= 3392 && kFourInk && (random & 6) == 0) decisions.boost = 0;
         if (sum <= 1536) {
             if (kFourInk) {
-                SetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
+                HtSetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
             } else {
-                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+                HtSetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
             }
-            return Ht1DecideBlock<Ht1Form::kP>(c_, row_, x, a, decisions);
+            return Ht1Form::kP;
         }
         if (sum <= 3392) {
-            SetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
-            return Ht1DecideBlock<Ht1Form::kQ>(c_, row_, x, a, decisions);
+            HtSetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
+            return Ht1Form::kQ;
         }
-        SetMasks(decisions, sum >= 6529 && sum <= 10240 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
-        return Ht1DecideBlock<Ht1Form::kR>(c_, row_, x, a, decisions);
+        HtSetMasks(decisions, sum >= 6529 && sum <= 10240 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
+        return Ht1Form::kR;
     }
-
-    void Finish(int32_t lastEnd) {
-        row_[lastEnd - 2] = c_.pendingA;
-        row_[lastEnd - 1] = c_.pendingH;
-    }
-
-    // Of the positions a step returned, those that take the layer's code: a position holding a
-    // larger dot keeps it.
-    uint32_t Marks(uint32_t dots, uint32_t occupied) const { return dots & ~occupied; }
-
-    // What the layer carries to its next step; tests read and seed it.
-    Ht1ErrorCarry& carry() { return c_; }
-
-private:
-    static constexpr int32_t kEmptySteps = 5;
-
-    // Passes the block's whole error on.
-    void Pass(int32_t x, int32_t o) {
-        int32_t* r = row_ + x;
-        r[-2] = c_.pendingA;
-        r[-1] = c_.pendingH + (o >> 2);
-        c_.pendingA = c_.pendingG + (o >> 2);
-        c_.pendingH = 0;
-        c_.pendingG = o >> 2;
-        c_.carryE = 0;
-        c_.carryF = o >> 2;
-    }
-
-    // Block sums 1..384: the lighter the block, the farther its error goes.
-    void SpreadLight(int32_t x, int32_t o, int32_t reach) {
-        int32_t* r = row_ + x;
-        const int32_t h = o >> 3;
-        const int32_t q = o >> 4;
-        const int32_t e = o >> 5;
-        r[-2] = c_.pendingA;
-        r[-3] += h;
-        r[-5] += q;
-        r[4] += q;
-        r[6] += q;
-        r[-1] = c_.pendingH + h;
-        c_.pendingA = c_.pendingG + h;
-        c_.pendingG = h;
-        c_.carryF = h;
-        if (reach == 0) {
-            r[-7] += q;
-            r[8] += q;
-            r[-9] += e;
-            r[10] += e;
-            c_.pendingH = 0;
-            c_.carryE = 0;
-        } else if (reach == 1) {
-            r[-7] += q;
-            r[8] += q;
-            c_.pendingH = q;
-            c_.carryE = 0;
-        } else {
-            c_.pendingH = h;
-            c_.carryE = q;
-        }
-    }
-
-    // Block sums 385..768.
-    void SpreadMiddle(int32_t x, int32_t o, int32_t sum, int32_t d) {
-        int32_t* r = row_ + x;
-        const int32_t f = o >> 2;
-        const int32_t h = o >> 3;
-        const int32_t q = o >> 4;
-        r[-2] = c_.pendingA;
-        r[4] += h;
-        r[-3] += q;
-        r[-1] = c_.pendingH + h;
-        const int32_t pendingG = c_.pendingG;
-        c_.pendingH = 0;
-        c_.pendingG = h;
-        c_.carryE = 0;
-        c_.carryF = f;
-        if (sum <= 576 || d == 0) {
-            r[6] += q;
-            c_.pendingA = pendingG + f;
-        } else {
-            c_.pendingA = pendingG + f + q;
-        }
-    }
-
-    int32_t* row_;
-    bool smallDots_;
-    int32_t emptyCount_ = kEmptySteps;
-    Ht1ErrorCarry c_;
 };
 
-using Ht1ErrorLayer1x1 = Ht1ErrorLayerEqual<false>;
-using Ht1ErrorLayer1x1Ink4 = Ht1ErrorLayerEqual<true>;
+using Ht1ErrorLayer1x1 = kernels2::HtErrorLayerEqual<Ht1EqualRules<false>>;
+using Ht1ErrorLayer1x1Ink4 = kernels2::HtErrorLayerEqual<Ht1EqualRules<true>>;
 
 // H = 2V: light blocks (sums up to kSingleDotMax) place one dot at a random position; the error of
 // a layer is dropped after seven empty blocks. The four-ink two-bit form differs in four points: its
@@ -215,25 +88,25 @@ public:
             // The threshold alone decides; occupied positions are not written over.
             decisions.countOccupied = false;
             if (kFourInk) {
-                SetMasks(decisions, 0x11111, 0x22222, 0x44444, 0x88888);
+                HtSetMasks(decisions, 0x11111, 0x22222, 0x44444, 0x88888);
             } else {
-                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+                HtSetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
             }
             return Ht1DecideBlock<Ht1Form::kLight>(c_, row_, x, a, decisions);
         }
         if (sum <= 2560) {
             if (sum <= 1600) {
-                SetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
+                HtSetMasks(decisions, 0x33333, 0x222, 0x444, 0x88888);
             } else {
-                SetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
+                HtSetMasks(decisions, 0x333, 0x222, 0x444, 0x888);
             }
             return Ht1DecideBlock<Ht1Form::kP>(c_, row_, x, a, decisions);
         }
         if (sum <= 3072) {
-            SetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
+            HtSetMasks(decisions, 0x111, 0x222, 0x444, 0x888);
             return Ht1DecideBlock<Ht1Form::kQ>(c_, row_, x, a, decisions);
         }
-        SetMasks(decisions, sum >= 6529 && sum <= 11520 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
+        HtSetMasks(decisions, sum >= 6529 && sum <= 11520 ? 0x11 : 0x111, 0x22, 0x44, 0x88);
         return Ht1DecideBlock<Ht1Form::kR>(c_, row_, x, a, decisions);
     }
 

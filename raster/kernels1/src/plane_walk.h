@@ -6,6 +6,7 @@
 
 #include "engine/le_fields.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels2/ht_dot_words.h"
 #include "zone_tables.h"
 
 namespace kernels1 {
@@ -19,7 +20,7 @@ struct Ht1ZoneLookup {
     int32_t start;
     int32_t width;
 
-    int32_t Weight(int32_t x) const { return flat ? 0 : Ht1ZoneWeight(x - start, width); }
+    int32_t Weight(int32_t x) const { return flat ? 0 : HtZoneWeight(x - start, width); }
     Ht1Triple At(int32_t level, int32_t weight) const {
         return flat ? Ht1TripleOf(a[level]) : Ht1MixTriple(a[level], b[level], weight);
     }
@@ -34,8 +35,8 @@ int32_t Ht1WalkZones(const Ht1State* state, const Ht1PlaneArgs& plane, StepFn&& 
         const Ht1Zone& zone = plane.bandZones[z];
         if (zone.end > lastEnd) lastEnd = zone.end;
         if (zone.start >= zone.end) continue;
-        const Ht1ZoneLookup lookup{(*plane.tables)[Ht1ZoneTableA(z, plane.lineKind)],
-                                   (*plane.tables)[Ht1ZoneTableB(z, plane.lineKind)], zone.isFlat != 0,
+        const Ht1ZoneLookup lookup{(*plane.tables)[HtZoneTableA(z, plane.lineKind)],
+                                   (*plane.tables)[HtZoneTableB(z, plane.lineKind)], zone.isFlat != 0,
                                    state->hZones[z].start, zone.width};
         for (int32_t x = zone.start; x < zone.end; x += 2) stepFn(lookup, x);
     }
@@ -110,56 +111,11 @@ inline int32_t Ht1MatrixMask(const Ht1State* state) {
     return state->matrixHeader[0] * state->matrixHeader[1] - 1;
 }
 
-// The accumulator pair of a plane: dots are ORed in at dot index c (P0, P2) and c + 1 (P1, P3);
-// full words go out line 1 first, then line 0, four bytes each, least significant first.
+// The accumulator pair of a plane, from the plane's arguments.
 template <int32_t kBits>
-struct Ht1DotWords {
-    static constexpr int32_t kDotsPerWord = 32 / kBits;
-    static constexpr int32_t kDotsPerByte = 8 / kBits;
-    static constexpr uint32_t kCodeMask = (1u << kBits) - 1;
-
-    uint32_t words[2];
-    uint8_t* lines[2];
-    int32_t c;
-    int32_t position = 0;
-    int32_t shifts[2];  // of dots c and c + 1
-
+struct Ht1DotWords : kernels2::HtDotWords<kBits> {
     explicit Ht1DotWords(const Ht1PlaneArgs& plane)
-        : words{plane.words[0], plane.words[1]}, lines{plane.lines[0], plane.lines[1]}, c(plane.dotIndex) {
-        SetShifts();
-    }
-
-    // Bit position of dot n: the first dot of a byte in its top bits.
-    static constexpr int32_t Shift(int32_t n) {
-        return kBits == 1 ? 7 - (n & 7) + 8 * (n >> 3) : 6 - 2 * (n & 3) + 8 * (n >> 2);
-    }
-    void SetShifts() {
-        shifts[0] = Shift(c);
-        shifts[1] = Shift(c + 1);
-    }
-    void Set(int32_t i, uint32_t code) { words[i >> 1] |= code << shifts[i & 1]; }
-
-    void EndStep() {
-        c += 2;
-        if (c == kDotsPerWord) {
-            HtWriteLe32(lines[1] + position, words[1]);
-            HtWriteLe32(lines[0] + position, words[0]);
-            position += 4;
-            words[0] = words[1] = 0;
-            c = 0;
-        }
-        SetShifts();
-    }
-
-    // The bytes of the partly filled words that the band's dots reach.
-    void Finish(int32_t bandWidth, int32_t bitOffset) {
-        const int32_t bytes = ((bandWidth + bitOffset) % kDotsPerWord + kDotsPerByte - 1) / kDotsPerByte;
-        if (c == 0) return;
-        for (int32_t i = 0; i < bytes; ++i) {
-            lines[1][position + i] = static_cast<uint8_t>(words[1] >> (8 * i));
-            lines[0][position + i] = static_cast<uint8_t>(words[0] >> (8 * i));
-        }
-    }
+        : kernels2::HtDotWords<kBits>(plane.words, plane.lines, plane.dotIndex) {}
 };
 
 }  // namespace kernels1

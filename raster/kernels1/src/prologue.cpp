@@ -50,7 +50,7 @@ void BlendLevels(bool twoBit, int32_t from, int32_t to, int32_t d, const Ht1Slot
             if (twoBit) {
                 groups[s][i] = Ht1MixTriple(a, b, d);
             } else {
-                groups[s][i].t2 = Ht1Mix(a.t2, b.t2, d);
+                groups[s][i].t2 = HtMix(a.t2, b.t2, d);
             }
         }
     }
@@ -71,12 +71,12 @@ void ZoneTables(bool twoBit, int32_t x, const Ht1Zone bandZones[5], const Ht1Zon
     if (x < bandZones[0].end) {
         StepLevels(0, dotTables, doubled, groups);
     } else if (x < bandZones[1].end) {
-        const int32_t d = Ht1ZoneWeight(x - hZones[1].start, hZones[1].width);
+        const int32_t d = HtZoneWeight(x - hZones[1].start, hZones[1].width);
         BlendLevels(twoBit, 0, lineKind, d, dotTables, doubled, groups);
     } else if (x < bandZones[2].end) {
         StepLevels(lineKind, dotTables, doubled, groups);
     } else if (x < bandZones[3].end) {
-        const int32_t d = Ht1ZoneWeight(x - hZones[3].start, hZones[3].width);
+        const int32_t d = HtZoneWeight(x - hZones[3].start, hZones[3].width);
         BlendLevels(twoBit, lineKind, 0, d, dotTables, doubled, groups);
     } else if (x < bandZones[4].end) {
         StepLevels(0, dotTables, doubled, groups);
@@ -148,26 +148,6 @@ void Threshold1Bit(int32_t planes, uint32_t* words, const Ht1LevelGroups groups,
     }
 }
 
-void Threshold2Bit(int32_t planes, uint32_t* words, const Ht1LevelGroups groups, const uint32_t* large,
-                   const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
-                   const int16_t* matrix) {
-    for (int32_t plane = 0; plane < planes; ++plane) {
-        const Ht1Triple* triples = groups[kHt1PlaneSlot[plane]];
-        for (int32_t i = 0; i < 4; ++i) {
-            const int32_t m = matrix[offsets[plane] + kPositionOffset[i]];
-            const int32_t column = i % 2;
-            uint32_t& word = words[2 * plane + i / 2];
-            if (m < triples[i].t2) {
-                word |= large[column];
-            } else if (m < triples[i].t1) {
-                word |= medium[column];
-            } else if (m < triples[i].t0) {
-                word |= small[column];
-            }
-        }
-    }
-}
-
 }  // namespace
 
 void Ht1Threshold1Bit4(uint32_t words[8], const Ht1LevelGroups groups, const int32_t offsets[8],
@@ -183,13 +163,7 @@ void Ht1Threshold1Bit8(uint32_t words[16], const Ht1LevelGroups groups, const in
 void Ht1Threshold2Bit4(uint32_t words[8], const Ht1LevelGroups groups, const uint32_t* large,
                        const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
                        const int16_t* matrix) {
-    Threshold2Bit(4, words, groups, large, medium, small, offsets, matrix);
-}
-
-void Ht2Threshold2Bit(uint32_t words[16], const Ht1LevelGroups groups, const uint32_t* large,
-                      const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
-                      const int16_t* matrix) {
-    Threshold2Bit(8, words, groups, large, medium, small, offsets, matrix);
+    kernels2::HtThreshold2BitOf(4, words, groups, large, medium, small, offsets, matrix);
 }
 
 }  // namespace kernels1

@@ -7,27 +7,13 @@
 
 namespace kernels1 {
 
-// Zone z reads table A (flat zones) or blends from table A toward table B: A = {0, 0, M, M, 0},
-// B = {0, M, M, 0, 0} for line kind M.
-inline int32_t Ht1ZoneTableA(int32_t zone, int32_t lineKind) {
-    return zone == 2 || zone == 3 ? lineKind : 0;
-}
-inline int32_t Ht1ZoneTableB(int32_t zone, int32_t lineKind) {
-    return zone == 1 || zone == 2 ? lineKind : 0;
-}
-
-// Blend weight out of 32 of a column `offset` pixels into a blend zone (a non-empty blend zone
-// always has its width).
-inline int32_t Ht1ZoneWeight(int32_t offset, int32_t width) {
-    return offset * 32 / width;
-}
-
-inline int32_t Ht1Mix(int32_t a, int32_t b, int32_t weightB) {
-    return (a * (32 - weightB) + b * weightB) / 32;
-}
+using kernels2::HtMix;
+using kernels2::HtZoneTableA;
+using kernels2::HtZoneTableB;
+using kernels2::HtZoneWeight;
 
 inline Ht1Triple Ht1MixTriple(const Ht1LevelRecord& a, const Ht1LevelRecord& b, int32_t weightB) {
-    return {Ht1Mix(a.t0, b.t0, weightB), Ht1Mix(a.t1, b.t1, weightB), Ht1Mix(a.t2, b.t2, weightB)};
+    return {HtMix(a.t0, b.t0, weightB), HtMix(a.t1, b.t1, weightB), HtMix(a.t2, b.t2, weightB)};
 }
 
 inline Ht1Triple Ht1TripleOf(const Ht1LevelRecord& a) {

@@ -14,6 +14,9 @@
 #include "engine/ht_support.h"
 #include "engine/mt19937.h"
 
+class HtWorkerPool;
+struct Ht2Workers;
+
 // The method-2 resolution ratio (not the method-1 numbering).
 enum Ht2RatioCode : int32_t {
     kHt2RatioEqual = 0,    // H = V
@@ -124,6 +127,12 @@ struct Ht2Object {
     Ht2Triple tripleTableSets[kHt2Slots][3][256];  // the level lookup (table 1 of each set)
     const Ht2Triple* wideTableSets[kHt2Slots][3];  // all three view the slot's expanded table
     Ht2Zone hZones[5];
+    // Lent to each band: the object's worker pool and room for the random words of the diffused
+    // planes, drawn before the planes run in parallel. Without them the planes run one after the
+    // other on the caller's thread.
+    HtWorkerPool* pool;
+    uint32_t* drawWords;
+    int32_t drawWordCount;
     uint8_t stats[32];
     Ht2MinMax minMax;
 
@@ -145,6 +154,7 @@ struct Ht2Object {
     Ht2CalTable calTables[32];
     int32_t calibration[kCmIcCalibrationWords];
     Ht2Calibration calib;
+    Ht2Workers* workers;  // from creation to deletion
     MemHandle handle;
 };
 
@@ -176,6 +186,11 @@ int32_t Ht2CalibrateDotTables(Ht2Object* object);
 // Expands a 512-entry table into a slot's wide table of cumulative amounts.
 void Ht2ExpandTable(const CmIcDotEntry table[kHt2DotEntries], Ht2Triple* wide);
 int32_t Ht2BuildLevelLookup(Ht2Object* object);
+
+// Starts the object's workers (HtWorkerCount of them); false when they cannot be started. Stopping
+// them is part of Ht2Delete.
+bool Ht2StartWorkers(Ht2Object* object);
+void Ht2StopWorkers(Ht2Object* object);
 
 // Band buffers, input preparation, random source and small helpers.
 int32_t Ht2AllocLineBuffers(Ht2Object* object, int32_t lineWidth);

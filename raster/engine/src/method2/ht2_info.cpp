@@ -229,6 +229,7 @@ int32_t Ht2NewFromInfo(const uint8_t* info, size_t length, Ht2Object** object) {
     }
     made->slotsFilled = kCmIcColumns;
     if (const int32_t built = Ht2BuildLevelLookup(made)) return fail(built);
+    if (!Ht2StartWorkers(made)) return fail(kHtAllocFailed);
     *object = made;
     return kHtOk;
 }

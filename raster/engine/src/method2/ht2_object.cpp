@@ -3,10 +3,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/ht2_object.h"
+#include "engine/ht1_state.h"
 #include "engine/ht_buffer_set.h"
+#include "engine/ht_workers.h"
 #include "engine/status.h"
+
+struct Ht2Workers {
+    explicit Ht2Workers(int32_t count) : pool(count) {}
+    HtWorkerPool pool;
+    std::vector<uint32_t> draws;
+};
 
 namespace {
 
@@ -46,7 +56,44 @@ bool RatioFits(const Ht2Object& o) {
     return o.bitsPerDot == 2 && o.ratioCode >= kHt2RatioEqual && o.ratioCode <= kHt2RatioHQuad;
 }
 
+// Lends the pool to the band and sizes the room for the diffused planes' random words once for the
+// line width, so that a band never allocates.
+void LendWorkers(Ht2Object* object) {
+    object->pool = nullptr;
+    object->drawWords = nullptr;
+    object->drawWordCount = 0;
+    Ht2Workers* workers = object->workers;
+    if (!workers) return;
+    object->pool = &workers->pool;
+    if (workers->pool.workers() == 1) return;
+    const auto needed = static_cast<size_t>(kHt1DrawnPlanes * Ht1DrawWordsPerPlane(object->lineWidth));
+    if (workers->draws.size() < needed) {
+        try {
+            workers->draws.resize(needed);
+        } catch (const std::bad_alloc&) {
+            return;  // the planes run on the caller's thread
+        }
+    }
+    object->drawWords = workers->draws.data();
+    object->drawWordCount = static_cast<int32_t>(workers->draws.size());
+}
+
 }  // namespace
+
+bool Ht2StartWorkers(Ht2Object* object) {
+    object->workers = nullptr;
+    try {
+        object->workers = new Ht2Workers(HtWorkerCount());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void Ht2StopWorkers(Ht2Object* object) {
+    delete object->workers;
+    object->workers = nullptr;
+}
 
 Ht2RatioCode Ht2ResolutionRatio(int32_t hRes, int32_t vRes) {
     if (hRes == vRes) return kHt2RatioEqual;
@@ -100,6 +147,7 @@ int32_t Ht2New(const HalftoneParam* param, const CmIcTable* const tables[2], int
     memcpy(made->buffers[kHt2BufLevels].address, table.levels, kLevelTableBytes);
     made->ratioCode = Ht2ResolutionRatio(param->hRes, param->vRes);
     if (made->ratioCode == kHt2RatioOther) return fail(kHtBadData);
+    if (!Ht2StartWorkers(made)) return fail(kHtAllocFailed);
     made->resourceState = 0;
     *firstResource = table.firstResource;
     *object = made;
@@ -143,6 +191,7 @@ int32_t Ht2Halftone(Ht2Object* object, const HalftoneBand& band) {
     const Ht2BandSet set = Ht2GetBandSet(object->bitsPerDot, object->ratioCode);
     if (!set) return kHtBadArgument;
     object->inputLines = frame;
+    LendWorkers(object);
     const int32_t status = set(object);
     object->inputLines = band.input;  // the frame lives only for this call
     return status;
@@ -150,6 +199,7 @@ int32_t Ht2Halftone(Ht2Object* object, const HalftoneBand& band) {
 
 int32_t Ht2Delete(Ht2Object* object) {
     if (!object) return kHtOk;
+    Ht2StopWorkers(object);
     return HtFreeBuffersAndSelf(object->buffers, object->handle);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/ht1_state.h"
+#include "kernels2/ht_blocks.h"
 
 namespace kernels1 {
 
@@ -33,20 +34,22 @@ inline constexpr Ht1Inks kHt1EightInks{8, 2, kHt1NodeByte};
 // The plane whose level a slot's prologue triples are looked up with (slot 8 repeats slot 0).
 inline constexpr int32_t kHt1SlotPlane[9] = {3, 0, 1, 2, 4, 5, 6, 7, 3};
 
-// Bit positions of the dots of a 32-bit output word, ended by -1; first dot in the top bits of
-// the word's first (least significant) byte.
-extern const int32_t kHtPositions1Bit[33];
-extern const int32_t kHtPositions2Bit[17];
+// The blocks both kernel libraries share.
+using kernels2::Ht2Threshold2Bit;
+using kernels2::HtBitMasks1;
+using kernels2::HtBitMasks2;
+using kernels2::HtEvenZones;
+using kernels2::HtLineZone;
+using kernels2::HtMergeBits;
+using kernels2::HtMergeBits2;
+using kernels2::kHtPositions1Bit;
+using kernels2::kHtPositions2Bit;
 
 using Ht1SlotTables = Ht1LevelRecord[kHt1TablesPerSlot][kHt1Levels];
 
-struct Ht1Triple {
-    int32_t t0;
-    int32_t t1;
-    int32_t t2;
-};
+using Ht1Triple = kernels2::HtTriple;
 // Prologue level groups: per table slot the triples of P0..P3.
-using Ht1LevelGroups = Ht1Triple[kHt1TableSlots][4];
+using Ht1LevelGroups = kernels2::HtLevelGroups;
 // Prologue levels: per position, entry p = twice plane p's level (entries 8-13 unused).
 using Ht1DoubledLevels = int32_t[4][14];
 
@@ -57,32 +60,17 @@ struct Ht1Pixel {
     uint8_t tag;
 };
 
-// Dot masks: mask[n] = 1 << positions[n] (and 2 <<, 3 << for two bits) up to the ending -1.
-// The caller clears the arrays first, so the entries after the last position stay 0.
-void HtBitMasks1(const int32_t* positions, uint32_t* masks);
-void HtBitMasks2(const int32_t* positions, uint32_t* small, uint32_t* medium, uint32_t* large);
-// Replaces the first count positions of each plane byte (line j below lines, plane k) by those of
-// the byte sources[2k + j] points to. One bit (1 << position) or two bits (3 << position) a dot.
-void HtMergeBits(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
-                 int32_t lines);
-void HtMergeBits2(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
-                  int32_t lines);
-// The same over the eight bytes of four planes.
+// The first-byte merge over the eight bytes of four planes.
 void Ht1MergeBits4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
                    int32_t lines);
 void Ht1MergeBits2Bit4(const int32_t* positions, uint8_t bytes[8], uint8_t* const sources[8], int32_t count,
                        int32_t lines);
-
-// Line kind of line y from bounds 1..5: 0 edge, 2 blend, 1 body, 2 blend, 0 edge, -1 past them.
-int32_t HtLineZone(const int32_t bounds[6], int32_t y);
 
 // A generator value of at least 2^24 (v = 17v - 1 while below).
 uint32_t Ht1Random24(Ht1State* state);
 
 // hZones from the line width and the four zone widths.
 void Ht1SetupZones(Ht1State* state);
-// Lengthens every odd zone by one column, moving the later non-empty zones right.
-void HtEvenZones(Ht1Zone zones[5]);
 // hZones clipped to the columns x .. startX + bandWidth: 0 or 768.
 int32_t Ht1ClipZones(const Ht1State* state, Ht1Zone zones[5], int32_t x);
 // Clears all error rows after a jump of more than two lines, and the entries past the band's end
@@ -147,9 +135,6 @@ void Ht1Threshold1Bit8(uint32_t words[16], const Ht1LevelGroups groups, const in
 void Ht1Threshold2Bit4(uint32_t words[8], const Ht1LevelGroups groups, const uint32_t* large,
                        const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
                        const int16_t* matrix);
-void Ht2Threshold2Bit(uint32_t words[16], const Ht1LevelGroups groups, const uint32_t* large,
-                      const uint32_t* medium, const uint32_t* small, const int32_t offsets[8],
-                      const int16_t* matrix);
 // The low byte of each word takes its first count positions from the plane line's first byte;
 // the upper 24 bits become 0.
 void Ht1MergeLineBits4(uint32_t words[8], uint8_t* const planes[8], int32_t count, const int32_t* positions,

@@ -1,0 +1,248 @@
+// The method-2 plane kernels: one walk over the band's column zones, two columns of two lines a
+// group, for every combination of dot bits (one or two), input (luminance words or 16-bit sample
+// words) and halftoning (screening, or the two-bit diffusion of medium and small dots).
+
+#include <cstdint>
+#include <type_traits>
+
+#include "ht2_rules.h"
+#include "kernels2/ht2_kernels.h"
+#include "kernels2/ht_diffusion.h"
+#include "kernels2/ht_dot_words.h"
+
+namespace kernels2 {
+
+namespace {
+
+// Matrix entries of A, B, C, D from a group's index: rows are stored in interleaved pairs.
+constexpr int32_t kGroupOffset[4] = {0, 2, 1, 3};
+
+// The four values of group g: luminance bytes A = 3, B = 2, C = 1, D = 0 of one word, or the high
+// and low halves of the line-1 and line-2 sample words.
+struct LuminanceInput {
+    const uint32_t* words;
+    void Values(int32_t g, uint32_t v[4]) const {
+        const uint32_t w = words[g];
+        v[0] = w >> 24;
+        v[1] = (w >> 16) & 0xFF;
+        v[2] = (w >> 8) & 0xFF;
+        v[3] = w & 0xFF;
+    }
+};
+struct SampleInput {
+    const uint32_t* words;
+    void Values(int32_t g, uint32_t v[4]) const {
+        const uint32_t line1 = words[2 * g];
+        const uint32_t line2 = words[2 * g + 1];
+        v[0] = line1 >> 16;
+        v[1] = line1 & 0xFFFF;
+        v[2] = line2 >> 16;
+        v[3] = line2 & 0xFFFF;
+    }
+};
+
+// A slot's tables: Level(t, v) is the level (one bit) or triple (two bits) of value v in table t.
+// The wide tables have an entry for every 16-bit sample; the one-bit kernels read their third value.
+struct OneBitTables {
+    const int32_t (*set)[256];
+    int32_t Level(int32_t t, uint32_t v) const { return set[t][v]; }
+};
+struct OneBitWideTables {
+    const Ht2Triple* const* set;
+    int32_t Level(int32_t t, uint32_t v) const { return set[t][v].t2; }
+};
+struct TwoBitTables {
+    const Ht2Triple (*set)[256];
+    const Ht2Triple& Level(int32_t t, uint32_t v) const { return set[t][v]; }
+};
+struct TwoBitWideTables {
+    const Ht2Triple* const* set;
+    const Ht2Triple& Level(int32_t t, uint32_t v) const { return set[t][v]; }
+};
+
+inline int32_t Mix(int32_t a, int32_t b, int32_t w) {
+    return HtMix(a, b, w);
+}
+inline HtTriple Mix(const HtTriple& a, const HtTriple& b, int32_t w) {
+    return {HtMix(a.t0, b.t0, w), HtMix(a.t1, b.t1, w), HtMix(a.t2, b.t2, w)};
+}
+
+inline uint32_t DotCode(int32_t level, int32_t m) {
+    return static_cast<uint32_t>(m < level);
+}
+inline uint32_t DotCode(const HtTriple& t, int32_t m) {
+    // Large below the third level, else medium below the second, else small below the first;
+    // selects, because the matrix makes the outcome unpredictable.
+    uint32_t code = static_cast<uint32_t>(m < t.t0);
+    code = m < t.t1 ? 2u : code;
+    code = m < t.t2 ? 3u : code;
+    return code;
+}
+
+// Calls step(x, levels) for every group of the clipped zones, with the four pixels' levels: flat
+// zones read the base table, transition zones blend toward the target table by the column's
+// distance from the zone's start. Returns the number of groups.
+template <class Tables, class Input, class Step>
+int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
+                   const Input& input, Step&& step) {
+    using Level = std::decay_t<decltype(tables.Level(0, 0))>;
+    int32_t g = 0;
+    for (int32_t z = 0; z < 5; ++z) {
+        const Ht2Zone& zone = plane.clipped[z];
+        if (zone.start >= zone.end) continue;
+        const int32_t base = HtZoneTableA(z, plane.lineKind);
+        const int32_t target = HtZoneTableB(z, plane.lineKind);
+        const int32_t start = object->hZones[z].start;
+        for (int32_t x = zone.start; x < zone.end; x += 2, ++g) {
+            uint32_t v[4];
+            input.Values(g, v);
+            Level levels[4];
+            if (zone.isFlat) {
+                for (int32_t i = 0; i < 4; ++i) levels[i] = tables.Level(base, v[i]);
+            } else {
+                const int32_t w = HtZoneWeight(x - start, zone.width);
+                for (int32_t i = 0; i < 4; ++i)
+                    levels[i] = Mix(tables.Level(base, v[i]), tables.Level(target, v[i]), w);
+            }
+            step(x, levels);
+        }
+    }
+    return g;
+}
+
+inline int32_t MatrixMask(const Ht2Object* object) {
+    return object->matrixHeader[0] * object->matrixHeader[1] - 1;
+}
+
+template <int32_t kBits, class Tables, class Input>
+void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
+                 const Input& input) {
+    HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
+    const int16_t* matrix = object->matrix;
+    const int32_t mask = MatrixMask(object);
+    int32_t i = plane.matrixIndex;
+    WalkGroups(object, plane, tables, input, [&](int32_t, const auto* levels) {
+        i = (i + 4) & mask;
+        for (int32_t k = 0; k < 4; ++k) out.Set(k, DotCode(levels[k], matrix[i + kGroupOffset[k]]));
+        out.EndStep();
+    });
+    out.Finish(object->bandWidth, object->bitOffset);
+}
+
+// The random words of a diffused plane: its pre-drawn list, or the object's generator.
+struct WordSource {
+    HtMtState* random;
+    const uint32_t* list;
+    uint32_t Next() { return list ? *list++ : Ht2Random(random); }
+};
+
+// One word at entry, then four fresh bits for each process of every group; a new word whenever
+// the bits left run out.
+template <class Source>
+struct GroupBits {
+    Source& source;
+    uint32_t bits;
+    explicit GroupBits(Source& s) : source(s), bits(s.Next()) {}
+    uint32_t Next() {
+        bits >>= 4;
+        if (bits == 0) bits = source.Next();
+        return bits;
+    }
+};
+
+template <class Tables, class Input>
+void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
+                  int32_t* mediumRow, int32_t* smallRow) {
+    // Process 1 places medium dots on the second levels, process 2 small dots on the first.
+    Ht2Layer processes[2] = {Ht2Layer(mediumRow, false), Ht2Layer(smallRow, true)};
+    HtDotWords<2> out(plane.words, plane.lines, plane.n);
+    const int16_t* matrix = object->matrix;
+    const int32_t mask = MatrixMask(object);
+    const int32_t* curve = object->ratioCurve;
+    int32_t i = plane.matrixIndex;
+    WordSource words{&object->random, plane.draws};
+    GroupBits<WordSource> random(words);
+    int32_t lastColumn = -1;
+    WalkGroups(object, plane, tables, input, [&](int32_t x, const Ht2Triple* t) {
+        i = (i + 4) & mask;
+        uint32_t occupied = 0;
+        for (int32_t k = 0; k < 4; ++k) {
+            if (matrix[i + kGroupOffset[k]] < t[k].t2) {
+                out.Set(k, 3);
+                occupied |= 1u << k;
+            }
+        }
+        for (int32_t p = 0; p < 2; ++p) {
+            const uint32_t bits = random.Next();
+            const int32_t amounts[4] = {p == 0 ? t[0].t1 : t[0].t0, p == 0 ? t[1].t1 : t[1].t0,
+                                        p == 0 ? t[2].t1 : t[2].t0, p == 0 ? t[3].t1 : t[3].t0};
+            const uint32_t placed =
+                processes[p].Marks(processes[p].Step(x, amounts, occupied, bits, curve), occupied);
+            for (int32_t k = 0; k < 4; ++k) {
+                if (placed & (1u << k)) out.Set(k, p == 0 ? 2u : 1u);
+            }
+            occupied |= placed;
+        }
+        lastColumn = x;
+        out.EndStep();
+    });
+    out.Finish(object->bandWidth, object->bitOffset);
+    // The last group's two carries go into the rows at its columns; a band without a group leaves
+    // the rows as the previous line pair left them.
+    if (lastColumn >= 0) {
+        for (Ht2Layer& process : processes) process.Finish(lastColumn + 2);
+    }
+}
+
+}  // namespace
+
+void Ht2ScreenPlane1Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
+    ScreenPlane<1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]},
+                   LuminanceInput{plane.input});
+}
+
+void Ht2ScreenPlane1BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
+    ScreenPlane<1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]},
+                   SampleInput{plane.input});
+}
+
+void Ht2ScreenPlane2Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
+    ScreenPlane<2>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                   LuminanceInput{plane.input});
+}
+
+void Ht2ScreenPlane2BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
+    ScreenPlane<2>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                   SampleInput{plane.input});
+}
+
+void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                         int32_t* smallRow) {
+    DiffusePlane(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                 LuminanceInput{plane.input}, mediumRow, smallRow);
+}
+
+void Ht2DiffusePlane2BitIn16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                             int32_t* smallRow) {
+    DiffusePlane(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]}, SampleInput{plane.input},
+                 mediumRow, smallRow);
+}
+
+int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, uint32_t* out) {
+    struct Recorder {
+        HtMtState* random;
+        uint32_t* out;
+        int32_t count = 0;
+        uint32_t Next() { return out[count++] = Ht2Random(random); }
+    } recorder{&object->random, out};
+    GroupBits<Recorder> random(recorder);
+    int32_t groups = 0;
+    for (int32_t z = 0; z < 5; ++z) {
+        const Ht2Zone& zone = plane.clipped[z];
+        if (zone.start < zone.end) groups += (zone.end - zone.start + 1) / 2;
+    }
+    for (int32_t g = 0; g < 2 * groups; ++g) random.Next();
+    return recorder.count;
+}
+
+}  // namespace kernels2
