@@ -28,10 +28,10 @@ uint32_t LeftMask(Layout layout) {
 
 // The sub-cell the band's first pixel falls in.
 int32_t FirstSubcell(const Screen& screen, int32_t startPixel, int32_t row, const InkScreen& ink) {
-    const int32_t w = screen.width, h = screen.height;
-    const int32_t px = startPixel + ink.xPhase;
-    const int32_t py = row + ink.yPhase;
-    int32_t x, y;
+    const int64_t w = screen.width, h = screen.height;
+    const int64_t px = static_cast<int64_t>(startPixel) + ink.xPhase;
+    const int64_t py = static_cast<int64_t>(row) + ink.yPhase;
+    int64_t x, y;
     if (screen.yShift > 0) {
         x = px % w;
         y = (py + (px / w) * screen.yShift) % h;
@@ -42,7 +42,7 @@ int32_t FirstSubcell(const Screen& screen, int32_t startPixel, int32_t row, cons
         x = px % w;
         y = py % h;
     }
-    return (y / screen.subHeight) * screen.subsPerRow + x / screen.subWidth;
+    return static_cast<int32_t>((y / screen.subHeight) * screen.subsPerRow + x / screen.subWidth);
 }
 
 // Calls write(unit, pattern) for every unit of four pixels of the band.

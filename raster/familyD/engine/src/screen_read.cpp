@@ -56,6 +56,9 @@ int32_t ReadScreenResource(Screen* screen, HtBuffer* thresholds, const uint8_t* 
         screen->yShift = static_cast<int32_t>(bytes.U32(56));
         screen->reserved2 = static_cast<int32_t>(bytes.U32(60));
         if (screen->xShift > 0 && screen->yShift > 0) return kHtBadData;
+        // Shifts move by pixels inside a cell; negative or huge ones are not a geometry.
+        if (screen->xShift < 0 || screen->yShift < 0 || screen->xShift > 0x7FFF || screen->yShift > 0x7FFF)
+            return kHtBadData;
         if (screen->levelTotal <= 0 || screen->levelTotal > 65535) return kHtBadData;
     } else {
         return kHtBadData;
