@@ -182,5 +182,18 @@ TEST_F(ObjectTest, GridInfoRecordSetsTheToneLevels) {
     EXPECT_EQ(Ht1ReadGridInfo(&state, block.data(), block.size()), kHtBadData);
 }
 
+TEST(InkSets, MethodAndCalibrationTables) {
+    int32_t ids[8];
+    EXPECT_EQ(HtInkSetChannels(ids, 8, 11), 4);  // four inks in family D
+    EXPECT_EQ(HtInkSetChannels(ids, 8, 12), 7);
+    EXPECT_EQ(ids[5], 14);
+    EXPECT_EQ(HtInkSetChannels(ids, 8, 15), -1);
+    EXPECT_EQ(CalibrationInkSet(ids, 8, 15), -1);
+    ASSERT_EQ(CalibrationInkSet(ids, 8, 14), 8);
+    EXPECT_EQ((std::vector<int32_t>(ids, ids + 8)), (std::vector<int32_t>{12, 1, 2, 3, 8, 14, 10, 13}));
+    ASSERT_EQ(CalibrationInkSet(ids, 8, 3), 6);
+    EXPECT_EQ((std::vector<int32_t>(ids, ids + 6)), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+}
+
 }  // namespace
 }  // namespace familyd

@@ -221,6 +221,9 @@ int32_t Ht1ConvertBlocks4(Ht1Object* object, const uint8_t* const lines[4]);
 int32_t Ht1ConvertBlocks6(Ht1Object* object, const uint8_t* const lines[4]);
 int32_t Ht1ConvertBlocks8(Ht1Object* object, const uint8_t* const lines[4]);
 
+// The calibration stage's ink sets: black (or ink 12) first, then the set's order; -1 outside 0-14.
+int32_t CalibrationInkSet(int32_t* ids, int32_t room, int32_t type);
+
 // Installs family D's methods, method rule and band/reset/option operations into the engine.
 void InstallFamilyDEngine();
 
