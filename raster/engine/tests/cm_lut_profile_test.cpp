@@ -79,22 +79,6 @@ TEST_F(CmLutProfileTest, HeaderVersionAndIdColumns) {
     EXPECT_EQ(Build(), kHtBadData);
 }
 
-// A four-ink format-2 index naming twelve cells, as the calibration stage test builds it.
-Bytes Format2Index() {
-    Bytes b(64, 0);
-    std::copy_n("HL<c", 4, b.begin());
-    HtWriteLe16(b.data() + 8, 2);
-    HtWriteLe32(b.data() + 16, 32);
-    HtWriteLe16(b.data() + 20, 40);
-    HtWriteLe16(b.data() + 24, 48);
-    const Bytes micro = {1, 2, 'M', '1', 7};
-    std::copy(micro.begin(), micro.end(), b.begin() + 32);
-    const Bytes selection = {1, 1, 2, 7, 255, 64, 0, 0, 0};
-    std::copy(selection.begin(), selection.end(), b.begin() + 48);
-    b.insert(b.end(), {12, 1, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3});
-    return b;
-}
-
 TEST_F(CmLutProfileTest, CalibrationValuesAndInkSets) {
     resources_[991] = Format2Index();
     resources_[kStageColumn] = Bytes{};  // never reached: every case stops at the index or the option
