@@ -1,89 +1,69 @@
 #include "fd_blocks.h"
 
 #include <cstring>
+#include <string>
+
+#include "fd_screen_source.h"
 
 namespace familyd::test {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    if (out.size() < at + 4) out.resize(at + 4);
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    if (out.size() < at + 2) out.resize(at + 2);
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
+std::vector<int32_t> Thresholds(int32_t first, int32_t step) {
+    std::vector<int32_t> row;
+    for (int32_t i = 0; i < 8; ++i) row.push_back((first + step * i) & 0xFFF);
+    return row;
 }
 
-void PutThresholds(std::vector<uint8_t>& out, size_t at, int32_t subcells, int32_t first, int32_t step,
-                   const std::vector<int32_t>& rankOfPosition) {
-    for (int32_t s = 0; s < subcells; ++s) {
-        for (int32_t i = 0; i < 8; ++i) {
-            const int32_t rank = rankOfPosition.empty() ? i : rankOfPosition[i];
-            const int32_t threshold = first + step * i;
-            Put16(out, at + 2 * (s * 8 + i), static_cast<uint32_t>(rank << 12 | (threshold & 0xFFF)));
-        }
-    }
+// The block a writer made, or an empty one when it refused the description.
+template <typename Source>
+std::vector<uint8_t> Written(bool (*write)(const Source&, std::vector<uint8_t>*, std::string*),
+                             const Source& source) {
+    std::vector<uint8_t> block;
+    std::string error;
+    return write(source, &block, &error) ? block : std::vector<uint8_t>{};
 }
 
 }  // namespace
 
 std::vector<uint8_t> ScreenBlock(int32_t width, int32_t height, int32_t first, int32_t step,
                                  const std::vector<int32_t>& rankOfPosition) {
-    const int32_t subcells = width * height / 8;
-    std::vector<uint8_t> out(36 + 16 * subcells);
-    const uint32_t fields[9] = {static_cast<uint32_t>(out.size()), 0x1E0DCBE7, 1, 8, 4, 2,
-                                static_cast<uint32_t>(subcells), static_cast<uint32_t>(width),
-                                static_cast<uint32_t>(height)};
-    for (int i = 0; i < 9; ++i) Put32(out, 4 * i, fields[i]);
-    PutThresholds(out, 36, subcells, first, step, rankOfPosition);
-    return out;
+    FdScreenSource source;
+    source.width = width;
+    source.height = height;
+    source.order = rankOfPosition;
+    source.thresholds.assign(static_cast<size_t>(width * height / 8), Thresholds(first, step));
+    return Written(WriteFdScreen, source);
 }
 
 std::vector<uint8_t> ScreenBlockV2(int32_t width, int32_t height, int32_t total, int32_t xShift, int32_t yShift,
                                    int32_t first, int32_t step) {
-    const int32_t subcells = width * height / 8;
-    std::vector<uint8_t> out(64 + 16 * subcells);
-    const uint32_t fields[11] = {static_cast<uint32_t>(out.size()), 0x1E0DCBE7, 2, 64, 8, 4, 2,
-                                 static_cast<uint32_t>(subcells), static_cast<uint32_t>(width),
-                                 static_cast<uint32_t>(height), static_cast<uint32_t>(total)};
-    for (int i = 0; i < 11; ++i) Put32(out, 4 * i, fields[i]);
-    Put32(out, 52, static_cast<uint32_t>(xShift));
-    Put32(out, 56, static_cast<uint32_t>(yShift));
-    PutThresholds(out, 64, subcells, first, step, {});
-    return out;
+    FdScreenSource source;
+    source.version = 2;
+    source.width = width;
+    source.height = height;
+    source.total = total;
+    source.xShift = xShift;
+    source.yShift = yShift;
+    source.thresholds.assign(static_cast<size_t>(width * height / 8), Thresholds(first, step));
+    return Written(WriteFdScreen, source);
 }
 
 std::vector<uint8_t> PhaseBlock(int32_t count, const uint8_t entry[6]) {
-    std::vector<uint8_t> out(20 + 6 * count);
-    Put32(out, 0, static_cast<uint32_t>(out.size()));
-    Put32(out, 4, 0xFF0DCBE7);
-    Put32(out, 8, 1);
-    Put32(out, 12, 20);
-    Put32(out, 16, static_cast<uint32_t>(count));
-    for (int32_t i = 0; entry && i < count; ++i) std::memcpy(&out[20 + 6 * i], entry, 6);
-    return out;
+    FdPhaseSource source;
+    for (int32_t i = 0; i < count; ++i) {
+        std::vector<int32_t> e(6, 0);
+        for (int32_t k = 0; entry && k < 6; ++k) e[k] = entry[k];
+        source.entries.push_back(e);
+    }
+    return Written(WriteFdPhases, source);
 }
 
 std::vector<uint8_t> DotOrderBlock(int32_t subcells, const std::vector<int32_t>& extra) {
-    int32_t sum = 0;
-    for (int32_t e : extra) sum += e;
-    const int32_t entries = (8 + sum) * subcells;
-    std::vector<uint8_t> out(84 + 3 * entries);
-    Put32(out, 0, static_cast<uint32_t>(out.size()));
-    Put32(out, 4, 0xEA0DCBE7);
-    Put32(out, 8, 1);
-    Put32(out, 12, 84);
-    Put32(out, 60, 3);
-    for (size_t i = 0; i < extra.size(); ++i) out[64 + i] = static_cast<uint8_t>(extra[i]);
-    Put32(out, 80, static_cast<uint32_t>(sum));
-    uint32_t identity = 0;
-    for (uint32_t p = 0; p < 8; ++p) identity |= p << (3 * p);
-    for (int32_t i = 0; i < entries; ++i) {
-        for (int b = 0; b < 3; ++b) out[84 + 3 * i + b] = static_cast<uint8_t>(identity >> (8 * b));
-    }
-    return out;
+    FdDotOrderSource source;
+    source.extra = extra;
+    source.subcells = subcells;
+    return Written(WriteFdDotOrder, source);
 }
 
 Table MakeTable(int32_t channels, int32_t inkSetType, int32_t dots, uint8_t ink) {

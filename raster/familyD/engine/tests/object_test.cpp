@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "engine/mem.h"
 #include "engine/status.h"
+#include "engine_resource_source.h"
 #include "fd_blocks.h"
 #include "fd_engine/ht1_object.h"
 #include "fd_engine/screen.h"
@@ -180,6 +185,39 @@ TEST_F(ObjectTest, GridInfoRecordSetsTheToneLevels) {
     block[20] = 24;
     block[28] = 65;  // more levels than a grid holds
     EXPECT_EQ(Ht1ReadGridInfo(&state, block.data(), block.size()), kHtBadData);
+}
+
+std::vector<uint8_t> Authored(const std::string& name) {
+    std::ifstream in(std::string(RESCOMP_EXAMPLES) + "/" + name);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> block;
+    std::string error;
+    EXPECT_TRUE(WriteEngineResourceBlock(text, &block, &error)) << name << ": " << error;
+    return block;
+}
+
+// The authored screen, phases and dot order go through all three plan steps.
+TEST_F(ObjectTest, AuthoredScreenResourcesBuild) {
+    auto table = MakeTable(4, 1, 3);
+    table.table->yoskExtbl = 102;
+    ASSERT_EQ(Create(MakeParam(1, 4, 2, 64), table.table.get()), kHtOk);
+    ASSERT_EQ(Feed(Authored("screen.txt")), kHtOk);
+    ASSERT_EQ(Feed(Authored("screen_phases.txt")), kHtOk);
+    EXPECT_EQ(next_, 102);
+    ASSERT_EQ(Feed(Authored("dot_order.txt")), kHtOk);
+    EXPECT_EQ(next_, -1);
+    const Screen& screen = object_->state->screen;
+    EXPECT_EQ(screen.subcells, 4);
+    EXPECT_EQ(screen.extraSum, 2);
+    EXPECT_EQ(screen.inks[1].xPhase, 4);  // slot 1: 1 x 8 / 2 + 0
+    EXPECT_EQ(screen.inks[1].yPhase, 2);
+    // Full level: the pattern of every sub-cell has a dot at each position.
+    const ScreenTable& t = screen.screens[0];
+    for (int32_t s = 0; s < 4; ++s) {
+        const uint32_t full = t.patterns[s * t.capacity + t.levelToPattern[s * 256 + 255]];
+        for (int32_t p = 0; p < 8; ++p) EXPECT_NE(full >> (14 - 2 * p) & 3u, 0u) << s << " " << p;
+        EXPECT_EQ(t.levelToPattern[s * 256], 0);
+    }
 }
 
 TEST(InkSets, MethodAndCalibrationTables) {
