@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "engine/engine_top.h"
@@ -145,6 +147,95 @@ TEST_F(BandTest, FlatInkPatchFollowsTheLevelTable) {
     }
 }
 
+// Counts the dot codes of one plane's two lines (two bits a pixel, or one bit with oneBit).
+std::array<int32_t, 4> Codes(const std::vector<uint8_t> out[2], int32_t plane, int32_t planeBytes, bool oneBit = false) {
+    std::array<int32_t, 4> counts{};
+    for (int32_t l = 0; l < 2; ++l) {
+        for (int32_t i = 0; i < planeBytes; ++i) {
+            const uint8_t byte = out[l][plane * planeBytes + i];
+            if (oneBit) {
+                for (int32_t b = 0; b < 8; ++b) ++counts[byte >> b & 1];
+            } else {
+                for (int32_t p = 0; p < 4; ++p) ++counts[byte >> (2 * p) & 3];
+            }
+        }
+    }
+    return counts;
+}
+
+TEST_F(BandTest, OneBitBandPrintsItsShare) {
+    Build(4, 1);
+    const std::vector<uint8_t> line(4 * kWidth, 128);
+    const uint8_t* input[4] = {line.data(), line.data(), nullptr, nullptr};
+    uint8_t* output[2] = {out_[0].data(), out_[1].data()};
+    ASSERT_EQ(Ht1HalftoneBand(object_, HalftoneBand{input, output, kWidth / 8, 0, kWidth, 0, 2, 0, 0, 0}), kHtOk);
+    for (int32_t plane = 0; plane < 4; ++plane) EXPECT_EQ(Codes(out_, plane, kWidth / 8, true)[1], kWidth) << plane;
+}
+
+// One ink: grey input through the level bytes of the grid diagonal, written to plane 3 (the line itself).
+TEST(OneInkBand, GreyInputReachesTheLine) {
+    MemInit();
+    auto table = test::MakeTable(4, 0, 3, 0);
+    table.grid[7 * 4] = 255;  // ink 0 rises from 0 at white to 255 at the full corner
+    const HalftoneParam param = test::MakeParam(0, 0, 2, kWidth);
+    const CmTable* tables[2] = {table.table.get(), nullptr};
+    Ht1Object* object = nullptr;
+    int32_t next = 0;
+    ASSERT_EQ(Ht1Create(&param, tables, &next, &object), kHtOk);
+    for (const auto& block : {test::ScreenBlock(8, 2, 100, 500), test::PhaseBlock(8)})
+        ASSERT_EQ(Ht1SetResourceStep(object, block.data(), block.size(), &next), kHtOk);
+    ASSERT_EQ(Ht1MakeInkTableSet(object, 0, 0), kHtOk);
+    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(kWidth / 4), std::vector<uint8_t>(kWidth / 4)};
+    uint8_t* output[2] = {out[0].data(), out[1].data()};
+    for (const uint8_t grey : {uint8_t{0}, uint8_t{255}}) {
+        const std::vector<uint8_t> line(kWidth, grey);
+        const uint8_t* input[4] = {line.data(), line.data(), nullptr, nullptr};
+        ASSERT_EQ(Ht1HalftoneBand(object, HalftoneBand{input, output, kWidth / 4, 0, kWidth, 0, 2, 0, 0, 0}), kHtOk);
+        EXPECT_EQ(Codes(out, 0, kWidth / 4)[0], grey == 0 ? 2 * kWidth : 0) << int{grey};
+    }
+    EXPECT_EQ(Ht1Delete(object), kHtOk);
+    EXPECT_EQ(MemLiveCount(), 0);
+}
+
+// Code 34 with ink set 11: cyan and magenta carry five dot levels over two planes each.
+TEST(PairBand, FiveLevelInksFillTheirSecondPlanes) {
+    MemInit();
+    auto table = test::MakeTable(4, 11, 3);
+    CmLevelTable& levels = table.table->levelTable;
+    levels.tableCount = 2;
+    levels.tables[1] = levels.tables[0];
+    levels.tables[1].amountCount = 5;
+    for (int32_t v = 0; v < 256; ++v) {
+        for (int32_t j = 0; j < 5; ++j) levels.tables[1].amounts[v][j] = j == 4 ? v * 16 : 0;  // largest level only
+    }
+    for (int32_t i = 0; i < levels.entryCount; ++i) {
+        const int32_t ink = levels.entries[i].inkCode;
+        levels.entries[i].tableNumber = ink == 1 || ink == 2 ? 1 : 0;
+    }
+    const HalftoneParam param = test::MakeParam(11, 4, 34, kWidth);
+    const CmTable* tables[2] = {table.table.get(), nullptr};
+    Ht1Object* object = nullptr;
+    int32_t next = 0;
+    ASSERT_EQ(Ht1Create(&param, tables, &next, &object), kHtOk);
+    for (const auto& block : {test::ScreenBlock(8, 2, 100, 500), test::PhaseBlock(8)})
+        ASSERT_EQ(Ht1SetResourceStep(object, block.data(), block.size(), &next), kHtOk);
+    ASSERT_EQ(Ht1MakeInkTableSet(object, 0, 0), kHtOk);
+    EXPECT_EQ(object->state->screen.screens[1].kind, 1);
+    const int32_t planeBytes = kWidth / 4;
+    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(6 * planeBytes), std::vector<uint8_t>(6 * planeBytes)};
+    uint8_t* output[2] = {out[0].data(), out[1].data()};
+    const std::vector<uint8_t> line(4 * kWidth, 255);
+    const uint8_t* input[4] = {line.data(), line.data(), nullptr, nullptr};
+    ASSERT_EQ(Ht1HalftoneBand(object, HalftoneBand{input, output, planeBytes, 0, kWidth, 0, 2, 0, 0, 0}), kHtOk);
+    // Full cyan and magenta: every pixel takes the largest level, its second code (2) on the first
+    // plane and its first code (3) on the second; black and yellow print on planes 2 and 3 only.
+    for (int32_t plane : {0, 1}) EXPECT_EQ(Codes(out, plane, planeBytes)[2], 2 * kWidth) << plane;
+    for (int32_t plane : {4, 5}) EXPECT_EQ(Codes(out, plane, planeBytes)[3], 2 * kWidth) << plane;
+    EXPECT_EQ(Codes(out, 3, planeBytes)[1], 2 * kWidth);
+    EXPECT_EQ(Ht1Delete(object), kHtOk);
+    EXPECT_EQ(MemLiveCount(), 0);
+}
+
 TEST(LineStage, EdgeThresholdAndInkTable) {
     const int32_t a[3] = {100, 100, 100};
     const int32_t b25[3] = {125, 125, 125};
@@ -162,11 +253,16 @@ TEST(LineStage, EdgeThresholdAndInkTable) {
 // Through the library and the top layer, as the plug-in installs the family.
 class EngineBandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Open(4); }
+    void Open(int32_t layout, bool blackCorner = false) {
+        if (context_.halftone) HalftoneDelete(context_.halftone);
+        context_.halftone = nullptr;
         InstallFamilyDEngine();
         MemInit();
-        table_ = test::MakeTable(4, 1, 3);
-        param_ = test::MakeParam(1, 4, 2, kWidth);
+        table_ = test::MakeTable(4, 1, 3, blackCorner ? 0 : 128);
+        // Input 0, 0, 0 lands on node 0: every ink full there, none elsewhere.
+        if (blackCorner) std::fill(table_.grid.begin(), table_.grid.begin() + 4, 255);
+        param_ = test::MakeParam(1, layout, 2, kWidth);
         output_ = CmOutput{kCmEngineLookupTable, table_.table.get()};
         CmOutput* outputs[2] = {&output_, nullptr};
         int32_t next = 0;
@@ -204,6 +300,21 @@ TEST_F(EngineBandTest, ResetPageRepeatsThePage) {
     const auto first = Page();
     ASSERT_EQ(EngineResetPage(&context_), kHtOk);
     EXPECT_EQ(Page(), first);
+}
+
+// Colour input reaches the block conversion: black input prints on every plane, white on none.
+TEST_F(EngineBandTest, ColourInputGivesDots) {
+    Open(1, true);
+    const int32_t planeBytes = kWidth / 4;
+    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(4 * planeBytes), std::vector<uint8_t>(4 * planeBytes)};
+    uint8_t* output[2] = {out[0].data(), out[1].data()};
+    for (const uint8_t rgb : {uint8_t{0}, uint8_t{255}}) {
+        const std::vector<uint8_t> line(3 * kWidth, rgb);
+        const uint8_t* input[2] = {line.data(), line.data()};
+        ASSERT_EQ(EngineBand(&context_, input, output, planeBytes, 0, kWidth, 0, 2, 0, 0, 0), kHtOk);
+        for (int32_t plane = 0; plane < 4; ++plane)
+            EXPECT_EQ(Codes(out, plane, planeBytes)[0], rgb == 0 ? 0 : 2 * kWidth) << plane << " " << int{rgb};
+    }
 }
 
 TEST_F(EngineBandTest, NoHalftoneObjectTouchesNoOutput) {
