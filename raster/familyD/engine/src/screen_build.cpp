@@ -192,10 +192,9 @@ int32_t Ht1CopyLevelTables(Ht1Object* object, LevelTables* out) {
 }
 
 int32_t Ht1CheckPlan(const Ht1Object& object) {
+    // The main resource and the phases are required; the dot order is optional.
     const CmTable& table = object.tables[0];
-    const bool main = table.yoskDither >= 0, order = table.yoskExtbl >= 0, phases = table.yoskVinfo >= 0;
-    if (!main || !phases) return kHtBadData;
-    (void)order;
+    if (table.yoskDither < 0 || table.yoskVinfo < 0) return kHtBadData;
     return object.state->screen.reserved1 == 0 ? kHtOk : kHtBadData;
 }
 

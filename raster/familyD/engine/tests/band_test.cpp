@@ -19,6 +19,22 @@ namespace {
 
 constexpr int32_t kWidth = 64;
 
+// A method-1 object set up with the test screen and phases and its ink tables; null on a failure.
+Ht1Object* Made(const CmTable* table, const HalftoneParam& param) {
+    const CmTable* tables[2] = {table, nullptr};
+    Ht1Object* object = nullptr;
+    int32_t next = 0;
+    if (Ht1Create(&param, tables, &next, &object) != kHtOk) return nullptr;
+    for (const auto& block : {test::ScreenBlock(8, 2, 100, 500), test::PhaseBlock(8)}) {
+        if (Ht1SetResourceStep(object, block.data(), block.size(), &next) != kHtOk) next = 0;
+    }
+    if (next != -1 || Ht1MakeInkTableSet(object, 0, 0) != kHtOk) {
+        Ht1Delete(object);
+        return nullptr;
+    }
+    return object;
+}
+
 // A four-ink method-1 object, built and given its ink tables, for colour input (layout 1) or ink
 // input (layout 4).
 class BandTest : public ::testing::Test {
@@ -27,15 +43,8 @@ protected:
         MemInit();
         table_ = test::MakeTable(4, 1, bits == 1 ? 1 : 3);
         param_ = test::MakeParam(1, layout, bits, kWidth, stepMode);
-        const CmTable* tables[2] = {table_.table.get(), nullptr};
-        int32_t next = 0;
-        ASSERT_EQ(Ht1Create(&param_, tables, &next, &object_), kHtOk);
-        const auto screen = test::ScreenBlock(8, 2, 100, 500);
-        const auto phases = test::PhaseBlock(8);
-        ASSERT_EQ(Ht1SetResourceStep(object_, screen.data(), screen.size(), &next), kHtOk);
-        ASSERT_EQ(Ht1SetResourceStep(object_, phases.data(), phases.size(), &next), kHtOk);
-        ASSERT_EQ(next, -1);
-        ASSERT_EQ(Ht1MakeInkTableSet(object_, 0, 0), kHtOk);
+        object_ = Made(table_.table.get(), param_);
+        ASSERT_NE(object_, nullptr);
     }
     void TearDown() override {
         if (object_) {
@@ -177,14 +186,8 @@ TEST(OneInkBand, GreyInputReachesTheLine) {
     MemInit();
     auto table = test::MakeTable(4, 0, 3, 0);
     table.grid[7 * 4] = 255;  // ink 0 rises from 0 at white to 255 at the full corner
-    const HalftoneParam param = test::MakeParam(0, 0, 2, kWidth);
-    const CmTable* tables[2] = {table.table.get(), nullptr};
-    Ht1Object* object = nullptr;
-    int32_t next = 0;
-    ASSERT_EQ(Ht1Create(&param, tables, &next, &object), kHtOk);
-    for (const auto& block : {test::ScreenBlock(8, 2, 100, 500), test::PhaseBlock(8)})
-        ASSERT_EQ(Ht1SetResourceStep(object, block.data(), block.size(), &next), kHtOk);
-    ASSERT_EQ(Ht1MakeInkTableSet(object, 0, 0), kHtOk);
+    Ht1Object* object = Made(table.table.get(), test::MakeParam(0, 0, 2, kWidth));
+    ASSERT_NE(object, nullptr);
     std::vector<uint8_t> out[2] = {std::vector<uint8_t>(kWidth / 4), std::vector<uint8_t>(kWidth / 4)};
     uint8_t* output[2] = {out[0].data(), out[1].data()};
     for (const uint8_t grey : {uint8_t{0}, uint8_t{255}}) {
@@ -212,14 +215,8 @@ TEST(PairBand, FiveLevelInksFillTheirSecondPlanes) {
         const int32_t ink = levels.entries[i].inkCode;
         levels.entries[i].tableNumber = ink == 1 || ink == 2 ? 1 : 0;
     }
-    const HalftoneParam param = test::MakeParam(11, 4, 34, kWidth);
-    const CmTable* tables[2] = {table.table.get(), nullptr};
-    Ht1Object* object = nullptr;
-    int32_t next = 0;
-    ASSERT_EQ(Ht1Create(&param, tables, &next, &object), kHtOk);
-    for (const auto& block : {test::ScreenBlock(8, 2, 100, 500), test::PhaseBlock(8)})
-        ASSERT_EQ(Ht1SetResourceStep(object, block.data(), block.size(), &next), kHtOk);
-    ASSERT_EQ(Ht1MakeInkTableSet(object, 0, 0), kHtOk);
+    Ht1Object* object = Made(table.table.get(), test::MakeParam(11, 4, 34, kWidth));
+    ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->state->screen.screens[1].kind, 1);
     const int32_t planeBytes = kWidth / 4;
     std::vector<uint8_t> out[2] = {std::vector<uint8_t>(6 * planeBytes), std::vector<uint8_t>(6 * planeBytes)};

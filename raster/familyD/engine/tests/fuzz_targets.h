@@ -7,3 +7,4 @@
 int FuzzFamilyDScreen(const uint8_t* data, size_t size);
 int FuzzFamilyDScreenPhases(const uint8_t* data, size_t size);
 int FuzzFamilyDDotOrder(const uint8_t* data, size_t size);
+int FuzzFamilyDHeaderTable(const uint8_t* data, size_t size);

@@ -26,6 +26,9 @@ void RunTarget(const std::string& target, FuzzEntry entry) {
     MemInit();
 }
 
+TEST(FamilyDEngineFuzz, HeaderTable) {
+    RunTarget("header_table", FuzzFamilyDHeaderTable);
+}
 TEST(FamilyDEngineFuzz, Screen) {
     RunTarget("screen", FuzzFamilyDScreen);
 }
