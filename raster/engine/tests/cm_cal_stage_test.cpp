@@ -40,23 +40,6 @@ Bytes Index(uint8_t rowByte) {
     return b;
 }
 
-// Format-2 index: Micro "M1" has the value 7, whose record names twelve cells (three levels of the
-// four inks of ink kind 1, black first), each taking one value.
-Bytes Format2Index() {
-    Bytes b(64, 0);
-    std::memcpy(b.data(), "HL<c", 4);
-    HtWriteLe16(b.data() + 8, 2);
-    HtWriteLe32(b.data() + 16, 32);
-    HtWriteLe16(b.data() + 20, 40);
-    HtWriteLe16(b.data() + 24, 48);
-    const Bytes micro = {1, 2, 'M', '1', 7};
-    std::copy(micro.begin(), micro.end(), b.begin() + 32);
-    const Bytes selection = {1, 1, 2, 7, 255, 64, 0, 0, 0};
-    std::copy(selection.begin(), selection.end(), b.begin() + 48);
-    b.insert(b.end(), {12, 1, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3});
-    return b;
-}
-
 // Curve resource, form 1: one straight line per channel, y = factor - 0.5 in 1/256.
 Bytes Curves(double factor) {
     Bytes b = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};

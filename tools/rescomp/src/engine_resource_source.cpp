@@ -2,6 +2,7 @@
 
 #include "calibration_source.h"
 #include "correction_curve_source.h"
+#include "fd_screen_source.h"
 #include "ht0_resource_source.h"
 #include "ic_colour_table_source.h"
 
@@ -47,6 +48,10 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
     if (kind == "calibration-tables")
         return Build<CalibrationTablesSource>(lines, CalibrationTablesFields, WriteCalibrationTables, block,
                                               error);
+    if (kind == "screen") return Build<FdScreenSource>(lines, FdScreenFields, WriteFdScreen, block, error);
+    if (kind == "screen-phases") return Build<FdPhaseSource>(lines, FdPhaseFields, WriteFdPhases, block, error);
+    if (kind == "dot-order")
+        return Build<FdDotOrderSource>(lines, FdDotOrderFields, WriteFdDotOrder, block, error);
     *error = "unknown kind '" + kind + "'";
     return false;
 }

@@ -5,6 +5,7 @@
 //   kind ic-colour-table                                    ic_colour_table_source.h
 //   kind correction-curves                                  correction_curve_source.h
 //   kind calibration-header | calibration-tables            calibration_source.h
+//   kind screen | screen-phases | dot-order                 fd_screen_source.h
 // Level and dot tables are level-table sources; dither matrices are dither-matrix sources.
 
 #include <cstdint>

@@ -149,3 +149,35 @@ TEST(EngineResourceSource, RefusesBrokenSources) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineResourceSource, ScreenSources) {
+    const Bytes screen = Build(Example("screen.txt"));
+    ASSERT_EQ(screen.size(), 64u + 2 * 8 * 4);
+    EXPECT_EQ(screen[4], 0xE7);
+    EXPECT_EQ(screen[7], 0x1E);
+    EXPECT_EQ(screen[64 + 2], 0x58);  // position 1 of sub-cell 0: rank 2, threshold 600 (0x258)
+    EXPECT_EQ(screen[64 + 3], 0x22);
+    EXPECT_EQ(Build(Example("screen_phases.txt")).size(), 20u + 6 * 8);
+    EXPECT_EQ(Build(Example("dot_order.txt")).size(), 84u + 3 * 10 * 4);
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case broken[] = {
+        {"missing sub-cell", "kind screen\ncell 8 2\nthresholds 1 2 3 4 5 6 7 8\n"},
+        {"falling thresholds", "kind screen\ncell 4 2\nthresholds 8 7 6 5 4 3 2 1\n"},
+        {"total in version 1", "kind screen\ncell 4 2\ntotal 65280\nthresholds 1 2 3 4 5 6 7 8\n"},
+        {"two shifts", "kind screen\nversion 2\ncell 4 2\nshift 4 2\nthresholds 1 2 3 4 5 6 7 8\n"},
+        {"short phase", "kind screen-phases\nphase 1 2 3\n"},
+        {"seven ranks", "kind dot-order\nextra 0 0 0 0 0 0 0\nsubcells 1\n"},
+    };
+    for (const Case& c : broken) {
+        std::string error;
+        EXPECT_TRUE(Build(c.text, &error).empty()) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+}  // namespace

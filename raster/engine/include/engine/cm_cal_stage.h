@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/cm_lut_profile.h"
 #include "engine/cm_table.h"
 #include "engine/mem.h"
 
@@ -23,7 +24,7 @@ struct CmCalStage {
     int32_t inkKind;
     int32_t outputBits;
     int32_t valueCount;
-    int32_t values[128];
+    int32_t values[kCmCalMaxValues];
     int32_t channelCount;
     int32_t inkCodes[kCmCalMaxChannels];
     int32_t rows;

@@ -31,6 +31,9 @@ void HtMakeToneIndex(HtToneIndex* index, const CmTable& table);
 // All channels of the new node at grid levels (u, v, w).
 void HtTetraInterpolate(const HtToneIndex& index, int32_t u, int32_t v, int32_t w, const int32_t forward[256],
                         const HtInverseEntry inverse[256], uint8_t* out);
-// Writes 64^3 nodes of the table's channel count into grid: 0, 768, or a memory-manager status.
-int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& index,
-                       const uint8_t levels[64]);
+// Writes levelCount^3 nodes of the table's channel count into grid: 0, 768, or a memory-manager
+// status. clearSingleDots turns a 1 in channels 0, 2 and 5 into 0 (the default: tables of more than
+// five channels). A curve out, when given, receives the dot-gain curve and its inverse.
+int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& index, const uint8_t* levels,
+                       int32_t levelCount = 64, int clearSingleDots = -1, int32_t* curveOut = nullptr,
+                       HtInverseEntry* inverseOut = nullptr);

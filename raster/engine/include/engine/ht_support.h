@@ -15,8 +15,8 @@ extern const uint8_t kHt1GridLevels[64];
 void HtInterpolateBreakpoints(const uint8_t* levels, const int32_t* values, int32_t count, int32_t shift,
                               int32_t out[256]);
 
-// map[v] = grid segment of v x 256 plus a fraction, over 64 rising grid levels from 0 to 255.
-void Ht1MakeLevelMap(int32_t map[256], const uint8_t levels[64]);
+// map[v] = grid segment of v x 256 plus a fraction, over `count` (2-64) rising grid levels from 0 to 255.
+void Ht1MakeLevelMap(int32_t map[256], const uint8_t* levels, int32_t count = 64);
 
 // Method-1 resolution-ratio code (ratioMode).
 enum Ht1RatioMode : int32_t {
@@ -85,6 +85,11 @@ struct Ht1InputBand {
     int32_t replicationMode;  // 0, 1, 3, 7, 15 or -1
     uint8_t* historyMask;     // dot-history mask: (start + count) / 8 + 1 bytes, rounded up to 4, set to 0xFF
     uint32_t* channels[8];    // channel buffers 1-8; one word per step of two output pixels
+    // A family's own step cycles (codes 0/1: constant gather advancing 0/1 pixel; 2/3: pixel gather
+    // advancing 2/1 pixels); null takes Ht1GetStepCycle and its modes. With a cycle table of its own
+    // the band may have one line (lineB repeats lineA) and historyBytes sets the mask bytes filled.
+    void (*stepCycle)(int32_t mode, int32_t out[9]) = nullptr;
+    int32_t historyBytes = 0;
 };
 // Packs each channel's 2 x 2 blocks (or replicated pixels) into one word per step: 0 or 768.
 int32_t Ht1PrepareInput(const Ht1InputBand& band);

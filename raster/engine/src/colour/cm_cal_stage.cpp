@@ -183,9 +183,10 @@ int32_t BuiltinChannels(int32_t inkKind, int32_t bits, int32_t codes[kCmCalMaxCh
         return 4;
     }
     int32_t ids[16];
-    const int32_t count = HtInkSetCount(inkKind);
+    const auto familySet = gCmLutProfile.calibrationInkSet;
+    const int32_t count = familySet ? familySet(ids, 16, inkKind) : HtInkSetCount(inkKind);
     if (count <= 0 || count > kCmCalMaxChannels || bits < 1 || bits > 4 ||
-        HtInkSetChannels(ids, 16, inkKind) != 0) {
+        (!familySet && HtInkSetChannels(ids, 16, inkKind) != 0)) {
         return 0;
     }
     // Black first, the other inks in their order.
@@ -236,7 +237,7 @@ int32_t ReadFormat2(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
     }
     int32_t levels[kCmCalMaxChannels];
     s->channelCount = BuiltinChannels(s->inkKind, s->outputBits, s->inkCodes, levels);
-    if (s->channelCount == 0) return kHtBadData;
+    if (s->channelCount == 0) return gCmLutProfile.unknownInkSetStatus;
     int32_t total = 0;
     for (int32_t c = 0; c < s->channelCount; ++c) total += levels[c];
     if (!b.Has(offset, 2) || b.U8(offset) != total) return kHtBadData;
@@ -397,7 +398,7 @@ int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* values, size_t length,
     if (engine->micro[0] == 0) return kHtBadArgument;
     if (length < 3 || length < static_cast<size_t>(values[1]) + 2) return kHtOk;
     const int32_t count = values[1] - 1;
-    if (count < 1 || count > 128) return kHtBadData;
+    if (count < 1 || count > std::min(gCmLutProfile.maxCalibrationValues, kCmCalMaxValues)) return kHtBadData;
     bool any = false;
     for (int32_t i = 0; i < count; ++i) any = any || values[3 + i] != 0;
     if (!any) return kHtOk;

@@ -10,6 +10,7 @@
 #include "engine/cm_cal_stage.h"
 #include "engine/cm_calib.h"
 #include "engine/cm_ink_stage.h"
+#include "engine/cm_lut_profile.h"
 #include "engine/header_table.h"
 #include "engine/ht_support.h"
 #include "engine/status.h"
@@ -82,7 +83,12 @@ int32_t ReadHeaderTable(CmLutEngine* engine, const uint8_t* block, size_t length
                            p.vRes,
                            p.outputBits};
     const CmHeaderRow* row = CmLutSelectRow(header, query);
-    if (!row) return kHtBadData;
+    if (!row || header.version < gCmLutProfile.minHeaderVersion) return kHtBadData;
+    if (gCmLutProfile.refuseIdColumns &&
+        (row->kvdId != kNoResource || row->cKvdId != kNoResource || row->mKvdId != kNoResource ||
+         row->bKvdId != kNoResource)) {
+        return kHtBadData;
+    }
 
     CmTable* table = engine->table;
     engine->thousandsBase = row->rowNumber / 1000 * 1000;

@@ -27,10 +27,10 @@ void HtInterpolateBreakpoints(const uint8_t* levels, const int32_t* values, int3
     }
 }
 
-void Ht1MakeLevelMap(int32_t map[256], const uint8_t levels[64]) {
+void Ht1MakeLevelMap(int32_t map[256], const uint8_t* levels, int32_t count) {
     int32_t k = 0;
     for (int32_t v = 0; v < 256; ++v) {
-        while (k < 63 && levels[k] < v) ++k;
+        while (k < count - 1 && levels[k] < v) ++k;
         if (levels[k] == v || k == 0) {
             map[v] = k * 256;
         } else {
@@ -220,28 +220,39 @@ uint32_t Ht1GatherConstant(uint8_t rowA, uint8_t rowB) {
 int32_t Ht1PrepareInput(const Ht1InputBand& band) {
     const int32_t bytesPerPixel = Ht1LayoutChannels(band.inputKind);
     const int32_t mode = band.replicationMode;
-    const bool knownMode = mode == -1 || mode == 0 || mode == 1 || mode == 3 || mode == 7 || mode == 15;
-    if (band.startPixel != 0 || band.pixelCount < 0 || band.pixelCount % 2 != 0 || band.lineCount != 2 ||
-        bytesPerPixel < 0 || !knownMode) {
-        return kHtBadData;
+    int32_t cycle[9];
+    bool knownMode;
+    bool shapeOk;
+    if (band.stepCycle) {
+        band.stepCycle(mode, cycle);
+        knownMode = mode == -1 || cycle[0] >= 0;
+        shapeOk = band.pixelCount >= 0 && (band.lineCount == 1 || band.lineCount == 2);
+    } else {
+        // Mode 0 gathers pixels (code 2), every other mode repeats them (codes 0 and 1).
+        Ht1GetStepCycle(mode < 0 ? 0 : mode, cycle);
+        knownMode = mode == -1 || mode == 0 || mode == 1 || mode == 3 || mode == 7 || mode == 15;
+        shapeOk = band.pixelCount >= 0 && band.pixelCount % 2 == 0 && band.lineCount == 2;
     }
-    memset(band.historyMask, 0xFF,
-           HtRoundUp4(static_cast<uint32_t>(band.startPixel + band.pixelCount) / 8 + 1));
+    if (band.startPixel != 0 || !shapeOk || bytesPerPixel < 0 || !knownMode) return kHtBadData;
+    const uint32_t maskBytes =
+        band.historyBytes > 0 ? static_cast<uint32_t>(band.historyBytes)
+                              : HtRoundUp4(static_cast<uint32_t>(band.startPixel + band.pixelCount) / 8 + 1);
+    memset(band.historyMask, 0xFF, maskBytes);
 
     // Channel c of the input goes to buffer kBuffer[c] (layout 4: buffers 1-4 in order).
     static const int32_t kBuffer[8] = {0, 4, 1, 5, 2, 3, 6, 7};
     const int32_t channelCount = band.inputKind == 8 ? 7 : bytesPerPixel;
-    int32_t cycle[9];
-    Ht1GetStepCycle(mode < 0 ? 0 : mode, cycle);
     int32_t position = 0;
     int32_t x = 0;
-    for (int32_t step = 0; step < band.pixelCount / 2; ++step) {
+    const int32_t steps = (band.pixelCount + 1) / 2;
+    for (int32_t step = 0; step < steps; ++step) {
+        const int32_t code = mode == -1 ? -1 : cycle[position];
         for (int32_t c = 0; c < channelCount; ++c) {
             uint32_t word;
             if (mode == -1) {
                 word = (BlockWord(band, bytesPerPixel, x, c) & 0xFF00FF00u) |
                        (BlockWord(band, bytesPerPixel, x + 2, c) & 0x00FF00FFu);
-            } else if (mode == 0) {
+            } else if (code >= 2) {
                 word = BlockWord(band, bytesPerPixel, x, c);
             } else {
                 const size_t at = static_cast<size_t>(x) * bytesPerPixel + c;
@@ -253,8 +264,8 @@ int32_t Ht1PrepareInput(const Ht1InputBand& band) {
             x += 4;
             continue;
         }
-        x += cycle[position++];
-        if (cycle[position] == -1) position = 0;
+        x += code == 3 ? 1 : code;
+        if (cycle[++position] < 0 || position == 9) position = 0;
     }
     return kHtOk;
 }

@@ -112,7 +112,7 @@ namespace {
 
 // Replaces the grey-axis nodes from the secondary table; false when the table is unusable.
 bool ApplySecondary(uint8_t* grid, const CmSecondaryTable& secondary, int32_t channels,
-                    const uint8_t levels[64], const ToneCurve& curve) {
+                    const uint8_t* levels, int32_t n, const ToneCurve& curve) {
     const int32_t entries = std::clamp(secondary.entryCount, 0, 255);
     if (secondary.kind != 8 || !secondary.values || entries == 0 || secondary.keys[entries - 1] != 255) {
         return false;
@@ -120,11 +120,11 @@ bool ApplySecondary(uint8_t* grid, const CmSecondaryTable& secondary, int32_t ch
     const int32_t columns = secondary.columnCount;
     const int32_t written = std::min(columns, channels);
     auto cell = [&](int32_t row, int32_t column) { return secondary.values[row * columns + column] & 0xFF; };
-    for (int32_t i = 0; i < 64; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         const int32_t level = levels[i];
         int32_t j = 0;
         while (secondary.keys[j] < level) ++j;
-        uint8_t* node = grid + (static_cast<size_t>(i) * 64 * 64 + i * 64 + i) * channels;
+        uint8_t* node = grid + (static_cast<size_t>(i) * n * n + i * n + i) * channels;
         if (secondary.keys[j] == level) {
             for (int32_t c = 0; c < written; ++c) node[c] = static_cast<uint8_t>(cell(j, c));
             continue;
@@ -145,8 +145,8 @@ bool ApplySecondary(uint8_t* grid, const CmSecondaryTable& secondary, int32_t ch
 
 }  // namespace
 
-int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& index,
-                       const uint8_t levels[64]) {
+int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& index, const uint8_t* levels,
+                       int32_t levelCount, int clearSingleDots, int32_t* curveOut, HtInverseEntry* inverseOut) {
     if (table.dotGainEnd > table.dotGainStart || table.channelCount != index.channelCount) return kHtBadData;
     MemHandle handle{};
     int32_t status = kHtOk;
@@ -157,13 +157,15 @@ int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& i
         return kHtBadData;
     }
     const int32_t channels = index.channelCount;
+    const bool clearOnes = clearSingleDots < 0 ? channels > 5 : clearSingleDots != 0;
+    const int32_t n = levelCount;
     uint8_t* out = grid;
-    for (int32_t u = 0; u < 64; ++u) {
-        for (int32_t v = 0; v < 64; ++v) {
-            for (int32_t w = 0; w < 64; ++w, out += channels) {
+    for (int32_t u = 0; u < n; ++u) {
+        for (int32_t v = 0; v < n; ++v) {
+            for (int32_t w = 0; w < n; ++w, out += channels) {
                 HtTetraInterpolate(index, levels[u], levels[v], levels[w], curve->forward, curve->inverse,
                                    out);
-                if (channels > 5) {
+                if (clearOnes) {
                     for (int32_t c : {0, 2, 5}) {
                         if (out[c] == 1) out[c] = 0;
                     }
@@ -171,8 +173,10 @@ int32_t HtResampleGrid(uint8_t* grid, const CmTable& table, const HtToneIndex& i
             }
         }
     }
-    if (table.secondary && !ApplySecondary(grid, *table.secondary, channels, levels, *curve))
+    if (table.secondary && !ApplySecondary(grid, *table.secondary, channels, levels, n, *curve))
         status = kHtBadData;
+    if (curveOut) std::memcpy(curveOut, curve->forward, sizeof curve->forward);
+    if (inverseOut) std::memcpy(inverseOut, curve->inverse, sizeof curve->inverse);
     const int32_t freed = HtFreeHandle(handle);
     return status != kHtOk ? status : freed;
 }

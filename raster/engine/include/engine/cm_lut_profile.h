@@ -1,0 +1,23 @@
+#pragma once
+// What a rasterizer family changes in the lookup-table colour engine. The default is the engine as
+// it stands; a family's plug-in installs its own profile once, before its first job.
+
+#include <cstdint>
+
+struct CmLutProfile {
+    // Header tables of a lower version are refused (0: every version the reader knows).
+    int32_t minHeaderVersion = 0;
+    // A header row that names an id-column (KVD-ID) resource is refused.
+    bool refuseIdColumns = false;
+    // Most printer-calibration values the calibration stage holds (its level list).
+    int32_t maxCalibrationValues = 128;
+    // The calibration stage's ink sets: the count of ink ids written, -1 for a type outside the
+    // table; null takes the engine's own table.
+    int32_t (*calibrationInkSet)(int32_t* ids, int32_t room, int32_t type) = nullptr;
+    // What the calibration stage answers for an ink-set type outside its table.
+    int32_t unknownInkSetStatus = 768;
+};
+
+inline constexpr int32_t kCmCalMaxValues = 254;
+
+extern CmLutProfile gCmLutProfile;

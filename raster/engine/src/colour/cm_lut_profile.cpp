@@ -1,0 +1,5 @@
+// The profile in force: the engine's own until a family installs another.
+
+#include "engine/cm_lut_profile.h"
+
+CmLutProfile gCmLutProfile;

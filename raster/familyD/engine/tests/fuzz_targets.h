@@ -1,0 +1,10 @@
+#pragma once
+// Fuzz entries of family D's engine resources; each returns 0.
+
+#include <cstddef>
+#include <cstdint>
+
+int FuzzFamilyDScreen(const uint8_t* data, size_t size);
+int FuzzFamilyDScreenPhases(const uint8_t* data, size_t size);
+int FuzzFamilyDDotOrder(const uint8_t* data, size_t size);
+int FuzzFamilyDHeaderTable(const uint8_t* data, size_t size);
