@@ -7,23 +7,11 @@
 #include <cstdint>
 
 #include "engine/cm_calib.h"
+#include "engine/cm_lut_profile.h"
 #include "engine/cm_table.h"
 #include "engine/halftone_library.h"
 
 struct CmLutEngine;
-
-// What differs between the rasterizer families that build their colour tables with this engine. An
-// engine takes the profile installed when it is created.
-struct CmLutProfile {
-    int32_t minHeaderVersion;   // header tables of a lower version are refused (768)
-    bool taggedTablesOnly;      // colour tables of the fixed-header forms are refused (768)
-    bool encodingRequired;      // a tagged table without "encd" is refused (768)
-    bool defaultPixelLayout;    // an unlisted channel-order code reads 4-byte pixels at bytes 1-3
-    bool regridEndKnots;        // the regrid spline also runs through (n - 3, 247) and (n, 255)
-    CmCalFileRule calibFile;
-};
-inline constexpr CmLutProfile kCmLutProfileDefault{0, false, false, false, true, CmCalFileRule::kExactSize};
-void CmLutInstallProfile(const CmLutProfile& profile);
 
 int32_t CmLutNew(const CmParam* cmParam, const HalftoneParam* param, int32_t reserved, int32_t* nextResource,
                  CmLutEngine** engine);

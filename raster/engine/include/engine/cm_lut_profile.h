@@ -1,12 +1,24 @@
 #pragma once
 // What a rasterizer family changes in the lookup-table colour engine. The default is the engine as
-// it stands; a family's plug-in installs its own profile once, before its first job.
+// it stands; a family's plug-in installs its own profile once, before its first job, and an engine
+// keeps the profile in force when it is created.
 
 #include <cstdint>
 
+#include "engine/cm_calib.h"
+
 struct CmLutProfile {
-    // Header tables of a lower version are refused (0: every version the reader knows).
+    // Header tables of a lower version are refused, 768 (0: every version the reader knows).
     int32_t minHeaderVersion = 0;
+    // Colour tables of the fixed-header forms are refused (768).
+    bool taggedTablesOnly = false;
+    // A tagged table without "encd" is refused (768).
+    bool encodingRequired = false;
+    // An unlisted channel-order code reads 4-byte pixels at bytes 1-3.
+    bool defaultPixelLayout = false;
+    // The regrid spline also runs through (n - 3, 247) and (n, 255).
+    bool regridEndKnots = true;
+    CmCalFileRule calibFile = CmCalFileRule::kExactSize;
     // A header row that names an id-column (KVD-ID) resource is refused.
     bool refuseIdColumns = false;
     // Most printer-calibration values the calibration stage holds (its level list).
@@ -19,5 +31,8 @@ struct CmLutProfile {
 };
 
 inline constexpr int32_t kCmCalMaxValues = 254;
+inline constexpr CmLutProfile kCmLutProfileDefault{};
 
+// The profile in force: the engine's own until a family installs another.
 extern CmLutProfile gCmLutProfile;
+void CmLutInstallProfile(const CmLutProfile& profile);

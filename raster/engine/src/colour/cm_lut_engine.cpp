@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t kDefaultGamma = 150;
 constexpr int32_t kCalibRefusedForMemory = 256;
 
-CmLutProfile gProfile = kCmLutProfileDefault;
-
 // Allocates a zero-filled, locked block for a record; the handle goes to holder.
 template <typename Record>
 Record* NewBlock(MemHandle* holder, int32_t* status, size_t size = sizeof(Record)) {
@@ -233,10 +231,6 @@ void Release(MemHandle* handle, int32_t* first) {
 
 }  // namespace
 
-void CmLutInstallProfile(const CmLutProfile& profile) {
-    gProfile = profile;
-}
-
 const CmOption* CmFindOption(const CmParam* param, int32_t code) {
     if (!param || !param->optionList || !param->optionList->entries) return nullptr;
     const CmOptionList& list = *param->optionList;
@@ -259,7 +253,7 @@ int32_t CmLutNew(const CmParam* cmParam, const HalftoneParam* param, int32_t, in
     auto* engine = NewBlock<CmLutEngine>(&self, &status);
     if (!engine) return status;
     engine->self = self;
-    engine->family = gProfile;
+    engine->family = gCmLutProfile;
     CmTable* table = NewBlock<CmTable>(&engine->tableHandle, &status);
     engine->table = table;
     CmCalTable* calibration = table ? NewBlock<CmCalTable>(&table->calibrationHandle, &status) : nullptr;

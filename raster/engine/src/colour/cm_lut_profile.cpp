@@ -3,3 +3,7 @@
 #include "engine/cm_lut_profile.h"
 
 CmLutProfile gCmLutProfile;
+
+void CmLutInstallProfile(const CmLutProfile& profile) {
+    gCmLutProfile = profile;
+}
