@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/core/calib_app.h"
@@ -26,6 +27,22 @@
 #include "platform/clock.h"
 #include "script.h"
 #include "script_runner.h"
+
+namespace {
+
+// The program's clock: it starts at the machine's time and moves when the script lets time pass
+// or when the program pauses. A pause also lets a hundredth of itself pass for real, so that the
+// polls of the program and of the engine do not outrun a printer that answers in real time.
+class PacedClock : public platform::TestClock {
+public:
+    PacedClock() : TestClock(platform::SystemClock().Now()) {}
+    void Sleep(uint32_t milliseconds) override {
+        TestClock::Sleep(milliseconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string programFolder, scriptPath;
@@ -55,8 +72,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kInstanceName));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The program's clock starts at the machine's time and then moves only with the script.
-    platform::TestClock clock(platform::SystemClock().Now());
+    PacedClock clock;
     platform::ScopedClock installedClock(clock);
     CCalibAppDlg* window = nullptr;
     scripted::ScriptRunner runner(script.actions, clock, [&window] {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
@@ -127,9 +128,12 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
 void ScriptRunner::Tick() {
     if (QWidget* dialog = OpenDialog(); dialog != lastDialog_.data()) {
         lastDialog_ = dialog;
-        if (dialog != nullptr)
-            Log(std::string("dialog ") + dialog->metaObject()->className() + " \"" + Text(dialog->windowTitle()) +
-                "\"");
+        if (dialog != nullptr) {
+            std::string texts;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) texts += " | " + Text(label->text());
+            Log(std::string("dialog ") + dialog->metaObject()->className() + texts);
+        }
     }
     const auto now = std::chrono::steady_clock::now();
     if (scheduled_) return;

@@ -32,15 +32,19 @@ std::string ReadText(const fs::path& path) {
 }
 
 // A program folder of its own: folders made, text and data files copied (a run
-// may change them), libraries and programs linked to the build's.
+// may change them), libraries and programs hard-linked to the build's (copied when
+// the machine root lies on another file system).
 void LayOutProgramCopy(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
     for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path target = to / fs::relative(it->path(), from);
         if (it->is_directory()) {
             fs::create_directories(target);
         } else if (it->path().extension() == ".so" ||
                    (fs::status(it->path()).permissions() & fs::perms::owner_exec) != fs::perms::none) {
-            fs::create_symlink(it->path(), target);
+            std::error_code error;
+            fs::create_hard_link(it->path(), target, error);
+            if (error) fs::copy_file(it->path(), target);
         } else {
             fs::copy_file(it->path(), target);
         }
@@ -99,11 +103,12 @@ protected:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(SCRIPTED_RUN_EXECUTABLE,
                       {"--program", QString::fromStdString(program_.string()), "--script",
-                       QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout", "120"});
+                       QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout", "20"});
         Outcome outcome;
         if (!process.waitForStarted() || !process.waitForFinished(280'000)) {
             process.kill();
@@ -113,6 +118,13 @@ protected:
         }
         outcome.log = process.readAll().toStdString();
         return outcome;
+    }
+
+    // Every job log of a printer, in order, for the messages of a failed run.
+    static std::string JobLogs(const PrinterSimDaemon& printer) {
+        std::string logs;
+        for (unsigned job = 1; job <= printer.JobCount(); ++job) logs += ReadText(printer.JobLogPath(job));
+        return logs;
     }
 
     FreshMachineRoot root_;
@@ -128,7 +140,7 @@ TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     PointInstrumentAt(printer, kDriver7100, "001521");
     const Outcome run = Run("run1_calibration.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
 }
 
 }  // namespace
