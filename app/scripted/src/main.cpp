@@ -1,6 +1,6 @@
 // scripted-run: starts the program on its program folder with the real main
-// window and plays an operator's script on it, on a clock that moves only when
-// the script lets time pass.
+// window and plays an operator's script on it, on a clock that the script moves
+// (the drying time passes without waiting for it).
 //
 //   scripted-run --program <program folder> --script <file> [--timeout <seconds>]
 //

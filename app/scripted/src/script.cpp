@@ -86,7 +86,12 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.kind = ActionKind::kChoose;
         if (auto error = expect(2); !error.empty()) return error;
         if (auto error = control(); !error.empty()) return error;
-        const auto entry = quoted[2] ? std::nullopt : Number(words[2], 0, kMaxEntry);
+        if (quoted[2]) {
+            action.value = -1;
+            action.text = words[2];
+            return {};
+        }
+        const auto entry = Number(words[2], 0, kMaxEntry);
         if (!entry) return "bad entry \"" + words[2] + "\"";
         action.value = *entry;
         return {};
@@ -128,6 +133,15 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         return {};
     }
     return "unknown action \"" + verb + "\"";
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 }  // namespace
@@ -184,15 +198,9 @@ std::string Describe(const Action& action) {
     const std::string id = std::to_string(action.control);
     switch (action.kind) {
         case ActionKind::kClick: return "click " + id;
-        case ActionKind::kChoose: return "choose " + id + " " + std::to_string(action.value);
-        case ActionKind::kType: {
-            std::string quoted = "type " + id + " \"";
-            for (const char c : action.text) {
-                if (c == '"' || c == '\\') quoted += '\\';
-                quoted += c;
-            }
-            return quoted + "\"";
-        }
+        case ActionKind::kChoose:
+            return "choose " + id + " " + (action.value < 0 ? Quoted(action.text) : std::to_string(action.value));
+        case ActionKind::kType: return "type " + id + " " + Quoted(action.text);
         case ActionKind::kKey: return "key " + action.text;
         case ActionKind::kAnswerBox:
             for (const auto& [word, answer] : kBoxAnswers)

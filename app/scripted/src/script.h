@@ -4,7 +4,8 @@
 //
 //   # a comment; blank lines are skipped
 //   click <id>              presses the button with that control id
-//   choose <id> <index>     selects the entry of a list or combo box
+//   choose <id> <index>     selects the entry of a list or combo box by its position
+//   choose <id> "<text>"    ... or by its text
 //   type <id> "<text>"      replaces the text of an edit ("\"" and "\\" escape)
 //   key <name>              a key to the focused control of the open window (A-Z, 0-9, Space, Tab, ...)
 //   answer <button>         answers the open message box: ok, cancel, yes, no, abort, retry, ignore
@@ -26,8 +27,8 @@ struct Action {
     ActionKind kind = ActionKind::kClick;
     int line = 0;           // the line of the script, for messages
     int control = 0;        // click, choose, type, answer <id>
-    int value = 0;          // choose: the entry; answer <button>: the box's answer id; clock: minutes
-    std::string text;       // type: the text; key: the key's name
+    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
+    std::string text;       // choose: the entry's text; type: the text; key: the key's name
 };
 
 struct Script {

@@ -175,11 +175,19 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             break;
         case ActionKind::kChoose:
             if (auto* combo = qobject_cast<QComboBox*>(target.data())) {
-                if (action.value >= combo->count()) Fail(where + "the list has " + std::to_string(combo->count()));
-                combo->setCurrentIndex(action.value);
-                emit combo->activated(action.value);
+                const int entry =
+                    action.value >= 0 ? action.value : combo->findText(QString::fromStdString(action.text));
+                if (entry < 0 || entry >= combo->count()) Fail(where + "the list has no such entry");
+                combo->setCurrentIndex(entry);
+                emit combo->activated(entry);
             } else if (auto* view = qobject_cast<QAbstractItemView*>(target.data())) {
-                const QModelIndex index = view->model()->index(action.value, 0);
+                QModelIndex index = view->model()->index(action.value, 0);
+                if (action.value < 0) {
+                    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                                       QString::fromStdString(action.text), 1,
+                                                                       Qt::MatchExactly);
+                    index = found.isEmpty() ? QModelIndex() : found.front();
+                }
                 if (!index.isValid()) Fail(where + "no such entry");
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
             } else {

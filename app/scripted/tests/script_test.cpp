@@ -25,6 +25,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"  choose\t1022 1   # the second mode", ActionKind::kChoose, 1022, 1, ""},
         {"type 1010 \"say \\\"hi\\\" \\\\ # not a comment\"", ActionKind::kType, 1010, 0, "say \"hi\" \\ # not a comment"},
         {"type 1010 \"\"", ActionKind::kType, 1010, 0, ""},
+        {"choose 1018 \"ORVEX Lumino 7100\"", ActionKind::kChoose, 1018, -1, "ORVEX Lumino 7100"},
         {"key M", ActionKind::kKey, 0, 0, "M"},
         {"key PageDown", ActionKind::kKey, 0, 0, "PageDown"},
         {"answer ok", ActionKind::kAnswerBox, 0, 1, ""},
