@@ -4,11 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
 build=${TRESSELON_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSELON_TESTS=OFF
-cmake --build "$build" --parallel "$(nproc)"
+# TRESSELON_NO_BUILD=1 runs a program already built in $TRESSELON_BUILD as it stands.
+if [[ -z "${TRESSELON_NO_BUILD:-}" ]]; then
+  bash scripts/setup.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSELON_TESTS=OFF
+  cmake --build "$build" --parallel "$(nproc)"
+fi
 
 program_dir="$build/program"
 program="$program_dir/ORVEX Tresselon"

@@ -21,6 +21,12 @@
 namespace register_printers {
 namespace {
 
+// The printing code of the black ink the printer reports as kind 11, and the ink characters the
+// printer reports for its two black inks.
+constexpr long kBlackInkKind11Code = 0x0B;
+constexpr char kBlackInkKind11 = 'Q';
+constexpr char kBlackInkKind1 = '1';
+
 std::string ReadValue(const std::filesystem::path& file, const std::string& key) {
     CIniReader reader;
     if (!reader.IniOpen(file.c_str())) return {};
@@ -299,6 +305,21 @@ std::string InstallDriverAndKey(const std::string& driver, const std::filesystem
 
 }  // namespace
 
+namespace {
+
+// The printing code of the driver's default black ink; 0 when it names none.
+long DefaultBlackInkCode(const std::filesystem::path& driverData) {
+    const std::string chosen = ReadSectionValue(driverData, "BlackInk", "Default");
+    const int choices = std::atoi(ReadSectionValue(driverData, "BlackInk", "ChoiceNum").c_str());
+    for (int i = 1; i <= choices; ++i) {
+        const std::vector<std::string> fields = Fields(ReadSectionValue(driverData, "BlackInk", "Choice" + std::to_string(i)));
+        if (fields.size() == 2 && fields[0] == chosen) return std::strtol(fields[1].c_str(), nullptr, 16);
+    }
+    return 0;
+}
+
+}  // namespace
+
 SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder, const std::string& driver) {
     SimulatedPrinter printer;
     printer.driver = driver;
@@ -311,6 +332,13 @@ SimulatedPrinter SimulatedPrinterOf(const std::filesystem::path& resourcesFolder
     }
     printer.network = ReadValue(resourcesFolder / (driver + ".ini"), "PrnEngName") == kNetworkEngine;
     if (printer.network) printer.settings.push_back("asleep=1");
+    // The printer holds the black ink its driver prints with by default, as a printer set up with its
+    // driver does; a model that cannot change its black ink otherwise fails the black-ink check.
+    printer.settings.push_back(std::string("black-ink=") +
+                               (DefaultBlackInkCode(DriversFolder(resourcesFolder) / (driver + ".ini")) ==
+                                        kBlackInkKind11Code
+                                    ? kBlackInkKind11
+                                    : kBlackInkKind1));
     return printer;
 }
 

@@ -210,6 +210,16 @@ TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {
     EXPECT_FALSE(OptionsOf(kLumino).contains(kSnmpPortOption));
 }
 
+TEST_F(RegisterPrintersTest, SimulatedPrintersHoldTheBlackInkTheirDriversPrintWith) {
+    // Every bundled driver prints with photo black (code 0B) by default, the ink the printer
+    // reports as kind 11; the network printer also starts asleep.
+    for (const SimulatedPrinter& printer : SimulatedPrinters(kResources)) {
+        std::vector<std::string> expected = {"black-ink=Q"};
+        if (printer.network) expected.insert(expected.begin(), "asleep=1");
+        EXPECT_EQ(printer.settings, expected) << printer.driver;
+    }
+}
+
 TEST_F(RegisterPrintersTest, DriverNamesThatCouldLeaveTheQueueFolderAreRefused) {
     const std::filesystem::path resources = root_ / "Resources";
     std::filesystem::create_directories(resources);

@@ -1,0 +1,50 @@
+#pragma once
+// A scripted run: the operator's actions on the program, one a line, read from a
+// small text file.
+//
+//   # a comment; blank lines are skipped
+//   click <id>              presses the button with that control id
+//   choose <id> <index>     selects the entry of a list or combo box by its position
+//   choose <id> "<text>"    ... or by its text
+//   type <id> "<text>"      replaces the text of an edit ("\"" and "\\" escape)
+//   key <name>              a key to the focused control of the open window (A-Z, 0-9, Space, Tab, ...)
+//   answer <button>         answers the open message box: ok, cancel, yes, no, abort, retry, ignore
+//   answer <id>             answers the open dialog by pressing its button with that id
+//   press                   presses the hand-held instrument's button once
+//   clock <minutes>         lets the program's clock run that many minutes
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scripted {
+
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock };
+
+struct Action {
+    ActionKind kind = ActionKind::kClick;
+    int line = 0;           // the line of the script, for messages
+    int control = 0;        // click, choose, type, answer <id>
+    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
+    std::string text;       // choose: the entry's text; type: the text; key: the key's name
+};
+
+struct Script {
+    std::vector<Action> actions;
+    std::string error;  // "line N: ..." when the script could not be read; actions is then empty
+    bool ok() const { return error.empty(); }
+};
+
+Script ReadScript(std::string_view text);
+
+// The answer id of a message-box button name; nullopt for an unknown name.
+std::optional<int> BoxAnswerOf(std::string_view name);
+// The Qt key code of a key name; nullopt for an unknown name.
+std::optional<int> KeyCodeOf(std::string_view name);
+
+// The script line of an action ("click 1172"); reading it gives the action back.
+std::string Describe(const Action& action);
+
+}  // namespace scripted

@@ -1,0 +1,234 @@
+#include "script_runner.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "devices/eyeone_sim/state.h"
+#include "platform/ui/control_id.h"
+
+namespace scripted {
+namespace {
+
+constexpr int kTickMs = 5;
+constexpr uint32_t kTimerPeriodMs = 5000;
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(std::vector<Action> actions, platform::TestClock& clock,
+                           std::function<void()> advanceTimers, std::chrono::seconds timeout, std::FILE* log)
+    : actions_(std::move(actions)),
+      clock_(clock),
+      advanceTimers_(std::move(advanceTimers)),
+      timeout_(timeout),
+      log_(log) {
+    platform::ui::SetMessageBoxService(this);
+}
+
+ScriptRunner::~ScriptRunner() { platform::ui::SetMessageBoxService(nullptr); }
+
+void ScriptRunner::Start() {
+    since_ = std::chrono::steady_clock::now();
+    ticker_ = new QTimer(this);
+    connect(ticker_, &QTimer::timeout, this, &ScriptRunner::Tick);
+    ticker_->start(kTickMs);
+}
+
+void ScriptRunner::Log(const std::string& line) {
+    std::fprintf(log_, "%s\n", line.c_str());
+    std::fflush(log_);
+}
+
+void ScriptRunner::Fail(const std::string& why) {
+    Log("FAILED: " + why);
+    // A run that cannot go on ends here: the program is in a modal state the
+    // script cannot leave, so nothing is closed in order.
+    std::_Exit(3);
+}
+
+int ScriptRunner::Show(QWidget*, const QString& text, const QString& caption, unsigned flags) {
+    Box box{text, flags, 0};
+    Log("box \"" + Text(caption) + "\": " + Text(text));
+    std::unique_lock lock(mutex_);
+    boxes_.push_back(&box);
+    if (QThread::currentThread() == qApp->thread()) {
+        // The script answers from the ticker, which runs while this box waits.
+        while (box.answer == 0) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            lock.lock();
+        }
+    } else {
+        answered_.wait(lock, [&] { return box.answer != 0; });
+    }
+    return box.answer;
+}
+
+QWidget* ScriptRunner::OpenDialog() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal == mainWindow_.data() ? nullptr : modal;
+}
+
+QWidget* ScriptRunner::VisibleControl(QWidget* root, int id) const {
+    if (root == nullptr) return nullptr;
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (platform::ui::ControlId(child) == id && child->isVisible()) return child;
+    return nullptr;
+}
+
+QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
+    const bool boxOpen = [&] {
+        std::lock_guard lock(mutex_);
+        return !boxes_.empty();
+    }();
+    if (action.kind == ActionKind::kAnswerBox) {
+        waiting = "a message box";
+        return boxOpen ? mainWindow_.data() : nullptr;  // any non-null widget: the box is answered directly
+    }
+    if (action.kind == ActionKind::kPress) return mainWindow_.data() != nullptr ? mainWindow_.data() : qApp->activeWindow();
+    if (boxOpen) {
+        std::lock_guard lock(mutex_);
+        waiting = "the box to be answered: " + Text(boxes_.back()->text);
+        return nullptr;
+    }
+    QWidget* dialog = OpenDialog();
+    if (action.kind == ActionKind::kAnswerDialog) {
+        waiting = "a dialog with button " + std::to_string(action.control);
+        QWidget* button = VisibleControl(dialog, action.control);
+        return button != nullptr && button->isEnabled() ? button : nullptr;
+    }
+    // The main window takes actions only while nothing else runs on it, as a person
+    // cannot reach it while it works or shows a dialog.
+    QWidget* root = dialog != nullptr ? dialog : (performing_ == 0 ? mainWindow_.data() : nullptr);
+    if (action.kind == ActionKind::kClock) {
+        waiting = "the program to be idle";
+        return dialog == nullptr && performing_ == 0 ? mainWindow_.data() : nullptr;
+    }
+    if (action.kind == ActionKind::kKey) {
+        waiting = "a focused control";
+        QWidget* focus = QApplication::focusWidget();
+        return root != nullptr && focus != nullptr && (focus == root || root->isAncestorOf(focus)) ? focus : nullptr;
+    }
+    waiting = "control " + std::to_string(action.control) + " to be shown and enabled";
+    QWidget* control = VisibleControl(root, action.control);
+    return control != nullptr && control->isEnabled() ? control : nullptr;
+}
+
+void ScriptRunner::Tick() {
+    if (QWidget* dialog = OpenDialog(); dialog != lastDialog_.data()) {
+        lastDialog_ = dialog;
+        if (dialog != nullptr) {
+            std::string texts;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) texts += " | " + Text(label->text());
+            Log(std::string("dialog ") + dialog->metaObject()->className() + texts);
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (scheduled_) return;
+    if (next_ == actions_.size()) {
+        if (now - since_ > timeout_) Fail("the program is still open after the script's last action");
+        return;
+    }
+    const Action& action = actions_[next_];
+    std::string waiting;
+    QWidget* target = TargetOf(action, waiting);
+    if (target == nullptr) {
+        if (now - since_ > timeout_)
+            Fail("line " + std::to_string(action.line) + " (" + Describe(action) + ") waited for " + waiting);
+        return;
+    }
+    ++next_;
+    since_ = now;
+    scheduled_ = true;
+    // Played from a timer of its own, so that the ticker goes on while the action
+    // runs a dialog or a box of its own.
+    QTimer::singleShot(0, this, [this, action, target = QPointer<QWidget>(target)] { Perform(action, target); });
+}
+
+void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
+    scheduled_ = false;
+    since_ = std::chrono::steady_clock::now();
+    const std::string where = "line " + std::to_string(action.line) + " (" + Describe(action) + "): ";
+    Log(Describe(action));
+    if (target.isNull()) Fail(where + "the control went away");
+    ++performing_;
+    switch (action.kind) {
+        case ActionKind::kClick:
+        case ActionKind::kAnswerDialog:
+            if (auto* button = qobject_cast<QAbstractButton*>(target.data())) {
+                button->click();
+            } else {
+                Fail(where + "not a button");
+            }
+            break;
+        case ActionKind::kChoose:
+            if (auto* combo = qobject_cast<QComboBox*>(target.data())) {
+                const int entry =
+                    action.value >= 0 ? action.value : combo->findText(QString::fromStdString(action.text));
+                if (entry < 0 || entry >= combo->count()) Fail(where + "the list has no such entry");
+                combo->setCurrentIndex(entry);
+                emit combo->activated(entry);
+            } else if (auto* view = qobject_cast<QAbstractItemView*>(target.data())) {
+                QModelIndex index = view->model()->index(action.value, 0);
+                if (action.value < 0) {
+                    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                                       QString::fromStdString(action.text), 1,
+                                                                       Qt::MatchExactly);
+                    index = found.isEmpty() ? QModelIndex() : found.front();
+                }
+                if (!index.isValid()) Fail(where + "no such entry");
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            } else {
+                Fail(where + "not a list");
+            }
+            break;
+        case ActionKind::kType:
+            if (auto* edit = qobject_cast<QLineEdit*>(target.data())) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::fromStdString(action.text));
+            } else {
+                Fail(where + "not an edit");
+            }
+            break;
+        case ActionKind::kKey:
+            QTest::keyClick(target.data(), static_cast<Qt::Key>(*KeyCodeOf(action.text)));
+            break;
+        case ActionKind::kAnswerBox: {
+            std::lock_guard lock(mutex_);
+            Box* box = boxes_.back();
+            const QList<int> buttons = platform::ui::ButtonsOf(box->flags);
+            if (!buttons.contains(action.value)) Fail(where + "the box has no such button");
+            boxes_.pop_back();
+            box->answer = action.value;
+            answered_.notify_all();
+            break;
+        }
+        case ActionKind::kPress:
+            if (!devices::eyeone_sim::PressButton()) Fail(where + "the instrument's state cannot be written");
+            break;
+        case ActionKind::kClock:
+            for (uint32_t ms = 0; ms < static_cast<uint32_t>(action.value) * 60'000u; ms += kTimerPeriodMs) {
+                clock_.Advance(kTimerPeriodMs);
+                advanceTimers_();
+            }
+            break;
+    }
+    --performing_;
+    since_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace scripted

@@ -1,0 +1,80 @@
+#pragma once
+// Plays a script's actions on the running program as an operator would: each
+// action waits until the control, box or dialog it needs is there, then acts
+// through the real widgets. The runner answers every message box of the process
+// (the program's and the plug-ins'), so a box the script does not expect stops
+// the run with a clear message.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/ui/message_box.h"
+#include "script.h"
+
+class QTimer;
+class QWidget;
+
+namespace scripted {
+
+class ScriptRunner : public QObject, public platform::ui::MessageBoxService {
+public:
+    // The clock the program runs on; advanceTimers is called after every 5 seconds
+    // the clock moves, as the program's timers would fire.
+    // timeout: how long an action may wait for what it needs before the run fails.
+    ScriptRunner(std::vector<Action> actions, platform::TestClock& clock, std::function<void()> advanceTimers,
+                 std::chrono::seconds timeout, std::FILE* log);
+    ~ScriptRunner() override;
+
+    // The window the program's own controls live in; null until it exists.
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+    void Start();
+    // Every action was played.
+    bool Completed() const { return next_ == actions_.size() && performing_ == 0; }
+
+    int Show(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
+
+private:
+    struct Box {
+        QString text;
+        unsigned flags = 0;
+        int answer = 0;
+    };
+
+    void Tick();
+    // The widget the action works on when it can be played now, else null (and why in `waiting`).
+    QWidget* TargetOf(const Action& action, std::string& waiting);
+    void Perform(const Action& action, QPointer<QWidget> target);
+    // The dialog open over the main window (not a message box of ours), or null.
+    QWidget* OpenDialog() const;
+    QWidget* VisibleControl(QWidget* root, int id) const;
+    void Log(const std::string& line);
+    [[noreturn]] void Fail(const std::string& why);
+
+    std::vector<Action> actions_;
+    platform::TestClock& clock_;
+    std::function<void()> advanceTimers_;
+    std::chrono::seconds timeout_;
+    std::FILE* log_;
+    QPointer<QWidget> mainWindow_;
+    QTimer* ticker_ = nullptr;
+    size_t next_ = 0;
+    bool scheduled_ = false;  // an action is queued and has not started yet
+    int performing_ = 0;      // actions started and not returned (a click that opened a dialog)
+    std::chrono::steady_clock::time_point since_;
+    QPointer<QWidget> lastDialog_;
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::vector<Box*> boxes_;  // open boxes, innermost last
+};
+
+}  // namespace scripted

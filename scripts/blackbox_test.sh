@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Black-box test of the built program: runs it as the run command does, on a virtual display and a
+# fresh machine root, presses the start menu's "calibration, new entry" button (Space on the button
+# that has the focus when the menu opens) and reads the window title, which must become the
+# application title, " - " and the wizard's view text.
+#
+#   bash scripts/blackbox_test.sh <build folder>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "$1")
+
+# The whole test runs on a virtual display of its own.
+if [[ -z "${BLACKBOX_ON_DISPLAY:-}" ]]; then
+  BLACKBOX_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+# The X11 keyboard library reads its strings unterminated and within their bounds, which a strict
+# string check of a sanitizer build reports; the program's own code is checked by every other test.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
+
+root=$(mktemp -d)
+run_pid=
+finish() {
+  if [[ -n "$run_pid" ]]; then
+    kill -TERM "$run_pid" 2>/dev/null || true
+    wait "$run_pid" 2>/dev/null || true
+  fi
+  rm -rf "$root"
+}
+trap finish EXIT
+export TRESSELON_MACHINE_ROOT="$root"
+# The desktop bus library keeps a buffer until the process ends; a leak check there is not ours.
+echo "leak:libdbus-1.so" > "$root/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/lsan.supp"
+
+settings="$build/program/Resources/English/Settings/Localize.ini"
+title=$(sed -n 's/^00000002=//p' "$settings" | tr -d '\r')
+wizard=$(sed -n 's/^00000046=//p' "$settings" | tr -d '\r')
+title=${title:-ORVEX Tresselon}
+
+TRESSELON_BUILD="$build" TRESSELON_NO_BUILD=1 bash scripts/run.sh &
+run_pid=$!
+
+# The main window: the program's window of the client area's width, once the splash screen is gone.
+window=
+for _ in $(seq 600); do
+  for candidate in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    width=$(xdotool getwindowgeometry --shell "$candidate" | sed -n 's/^WIDTH=//p')
+    if ((width >= 900)); then window=$candidate; fi
+  done
+  [[ -n "$window" ]] && break
+  kill -0 "$run_pid" 2>/dev/null || { echo "blackbox: the program ended before its window showed"; exit 1; }
+  sleep 0.2
+done
+[[ -n "$window" ]] || { echo "blackbox: no main window titled \"$title\""; exit 1; }
+
+xdotool windowfocus --sync "$window"
+expected="$title - $wizard"
+shown=
+for _ in $(seq 100); do
+  xdotool key --clearmodifiers space
+  for _ in $(seq 10); do
+    shown=$(xdotool getwindowname "$window")
+    [[ "$shown" == "$expected" ]] && break 2
+    sleep 0.1
+  done
+done
+if [[ "$shown" != "$expected" ]]; then
+  echo "blackbox: the title reads \"$shown\", not \"$expected\""
+  exit 1
+fi
+echo "blackbox: the title reads \"$shown\""
+
+# The program ends as at a log-off: SIGTERM to its process.
+pid=$(xdotool getwindowpid "$window")
+kill -TERM "$pid"
+wait "$run_pid"
+run_pid=
