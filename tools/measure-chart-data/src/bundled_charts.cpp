@@ -69,7 +69,12 @@ const std::vector<BundledModel>& BundledModels() {
           {"001621", 16},
           {"001630", 16},
           {"001631", 16},
-          {"003830", 38}}},
+          {"003830", 38},
+          {"000211", 2},
+          {"001021", 10},
+          {"001121", 11}}},
+        // The model whose chart channels print black first.
+        {"Lumino5", {0, 1, 2, 3}, {{"001511", 15}, {"001121", 11}}, "Lumino8"},
     };
     return models;
 }

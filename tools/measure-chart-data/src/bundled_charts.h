@@ -23,6 +23,9 @@ struct BundledModel {
     const char* name;               // model folder
     std::vector<int32_t> inkCodes;  // the ink of each chart channel, as InkCode of the model
     std::vector<BundledMedia> media;
+    // The model folder whose readable files (page layout, chart geometry) this one shares, with
+    // its own Grad columns; null for a folder that has its own.
+    const char* layoutFrom = nullptr;
 };
 
 inline constexpr int kRowLength = 10;

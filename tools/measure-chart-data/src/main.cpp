@@ -129,6 +129,27 @@ bool WriteLabProfile(const fs::path& path) {
     return ok && WriteBytes(path, bytes);
 }
 
+// Lays the readable files of another model folder into this one; its PrinterModel.ini names this
+// model's Grad columns.
+bool CopyLayout(const fs::path& from, const fs::path& to, const std::string& gradFormat) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+        if (!entry.is_regular_file()) continue;
+        std::vector<uint8_t> bytes;
+        if (platform::ReadWholeFile(entry.path(), bytes) != 0) return false;
+        std::string text(bytes.begin(), bytes.end());
+        if (entry.path().filename() == "PrinterModel.ini") {
+            const size_t start = text.find("GradFormat=");
+            if (start == std::string::npos) return false;
+            const size_t end = text.find('\n', start);
+            text.replace(start, end == std::string::npos ? std::string::npos : end - start,
+                         "GradFormat=" + gradFormat);
+        }
+        if (!WriteText(to / entry.path().filename(), text)) return false;
+    }
+    return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +165,9 @@ int main(int argc, char** argv) {
         const auto channels = static_cast<uint16_t>(model.inkCodes.size());
         for (const char* canvas : {"i1.tif", "i1iO.tif", "i1iSis.tif", "Spectrolino.tif"}) {
             ok = ok && WriteTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels);
+        }
+        if (model.layoutFrom != nullptr) {
+            ok = ok && CopyLayout(plugInResources / model.layoutFrom, folder, chart_data::GradFormat(model));
         }
         const std::string grad = chart_data::GradText(model);
         for (const chart_data::BundledMedia& media : model.media) {
