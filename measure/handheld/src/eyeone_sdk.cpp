@@ -66,7 +66,9 @@ uint8_t LoadEyeOneSdk(const char* path) {
         return kSdkNotLoaded;
     }
     const char* type = gSdk.entries.getOption("DeviceType");
-    if (type == nullptr || std::memcmp(type, "EyeOne", 7) != 0) {
+    // Compared with its terminator, stopping at the first difference: a shorter text is never read
+    // beyond its end.
+    if (type == nullptr || std::strncmp(type, "EyeOne", 7) != 0) {
         OXi1_Close();
         return kSdkWrongDevice;
     }
