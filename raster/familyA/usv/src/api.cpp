@@ -159,6 +159,7 @@ int Guarded(UsvEngine* e, Step step) {
 
 void PrintNextPass(UsvEngine& e) {
     if (e.state.finished) throw Failure{kFinished};
+    SkipToData(e);
     PrintPass(e);
     Advance(e);
 }

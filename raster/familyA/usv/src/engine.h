@@ -168,7 +168,6 @@ struct PlannerState {
     bool jobStarted = false;
     int lastLine = 0;
     int lastDataRing = -1;
-    int firstDataLine = -1;
     int pendingFeed = 0;
     int bottomStart = 0;
     int pageLength = 0;

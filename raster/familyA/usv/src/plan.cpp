@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store.h"
+
 namespace usv {
 namespace {
 
@@ -368,6 +370,32 @@ void Advance(UsvEngine& e) {
             Settle(e);
             return;
     }
+}
+
+void SkipToData(UsvEngine& e) {
+    auto& s = e.state;
+    if (!e.print.skipLeadingBlank || s.finished || s.row == 3 || s.passCounter % e.Pitch() != 0) return;
+    int firstData = INT32_MIN;
+    bool partlyPrinted = false;
+    for (int line = s.top; line <= s.lastLine; ++line) {
+        const Slot* slot = FindSlot(e, line);
+        if (slot == nullptr) continue;
+        const bool hasData = std::any_of(slot->blank.begin(), slot->blank.begin() + e.channels,
+                                         [](uint8_t blank) { return blank == 0; });
+        if (hasData && firstData == INT32_MIN) firstData = line;
+        if (slot->mask != 0 && slot->mask != 0xFFFF) partlyPrinted = true;
+    }
+    if (firstData == INT32_MIN) {
+        if (!s.endOfData) throw Failure{kNotReady};
+        s.finished = true;
+        throw Failure{kFinished};
+    }
+    // The head moves to where its whole span lies just above the line with dots, so that line comes in
+    // under the lowest nozzle and still gets every pass of the weave; with the head's top on it, the
+    // passes of the nozzles below would be lost. A line some passes have already printed keeps the
+    // weave it started with, and the top stays within its row.
+    const int target = firstData - e.Pitch() * e.phases[s.rows[s.row].phase].Span();
+    if (target > s.top && !partlyPrinted && target < s.rows[s.row].end) s.top = target;
 }
 
 void ExtendPage(UsvEngine& e) {

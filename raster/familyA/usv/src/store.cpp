@@ -86,6 +86,9 @@ void StoreLine(UsvEngine& e, int line, const UsvBand* band, bool wait, bool end)
         if (slot.blank[c] == 0) anyData = true;
     }
     if (anyData) e.state.lastDataRing = FloorMod(line, e.Pitch());
+    // When blank stretches are skipped the planner may never place a pass over a blank line, so its slot
+    // is given back at once; a line without a slot prints nothing.
+    if (!anyData && e.print.skipLeadingBlank) slot.free = true;
     e.state.lastLine = line;
 }
 

@@ -209,6 +209,73 @@ TEST(UsvPlan, RowsWithoutPassesAreSkippedAndTheBottomFollowsTheModeNumber) {
     EXPECT_EQ(e.state.top, -120 + 11);
 }
 
+// Table 1 rows that end with the skip-leading-blank-lines word set or clear.
+TableSet SkippingBlankLines(bool skip) {
+    TableSet set;
+    Words t1 = {20};
+    for (int m = 0; m < 2; ++m) {
+        Words row = TableSet::BodyRow(15, 15);
+        row.insert(row.end(), {-1, skip ? 1 : 0, 0, 0});
+        t1.insert(t1.end(), row.begin(), row.end());
+    }
+    set.tables[1] = t1;
+    return set;
+}
+
+TEST(UsvPlan, SkippingBlankLinesStartsTheHeadAtTheFirstLineWithDots) {
+    struct Run {
+        int passes;
+        std::vector<Block> blocks;
+    };
+    auto print = [](bool skip) {
+        TableFolder folder{SkippingBlankLines(skip)};
+        OpenedEngine opened(folder, {});
+        UsvEngine* e = opened.engine;
+        EXPECT_NE(e, nullptr);
+        if (e == nullptr) return Run{};
+        EXPECT_EQ(e->print.skipLeadingBlank, skip);
+        for (int y = 0; y < 100; ++y) EXPECT_TRUE(PutLine(e, y, 16, {0}, y == 60 || y == 61 ? 0x40 : 0));
+        // Blank lines hold no slot when they are skipped.
+        EXPECT_EQ(usv::FindSlot(*e, 10) == nullptr, skip);
+        e->state.endOfData = true;
+        int code = 0;
+        try {
+            for (;;) usv::PrintNextPass(*e);
+        } catch (const usv::Failure& failure) {
+            code = failure.code;
+        }
+        EXPECT_EQ(code, usv::kFinished);
+        return Run{e->state.passCounter, Blocks(opened.Written())};
+    };
+    const Run whole = print(false);
+    const Run skipped = print(true);
+    // The head goes straight down to line 60, so the blank top costs fewer passes, and the two lines
+    // still get all their passes.
+    EXPECT_LT(skipped.passes, whole.passes);
+    ASSERT_EQ(skipped.blocks.size(), whole.blocks.size());
+    for (const Block& block : skipped.blocks) EXPECT_EQ(block.colour, 0x02);
+}
+
+TEST(UsvPlan, SkippingBlankLinesWaitsForDotsAndEndsWithoutThem) {
+    TableFolder folder{SkippingBlankLines(true)};
+    OpenedEngine opened(folder, {});
+    UsvEngine* e = opened.engine;
+    ASSERT_NE(e, nullptr);
+    for (int y = 0; y < 10; ++y) ASSERT_TRUE(PutLine(e, y, 16, {0, 1}, 0));
+    int code = 0;
+    try {
+        usv::PrintNextPass(*e);
+    } catch (const usv::Failure& failure) {
+        code = failure.code;
+    }
+    EXPECT_EQ(code, usv::kNotReady);
+    EXPECT_EQ(e->state.passCounter, 0);
+    for (int y = 10; y < 100; ++y) ASSERT_TRUE(PutLine(e, y, 16, {0, 1}, 0));
+    ASSERT_TRUE(Flush(e));
+    EXPECT_EQ(e->lastError, usv::kFinished);
+    EXPECT_TRUE(opened.Written().empty());
+}
+
 TEST(UsvCommands, Layouts) {
     TableFolder folder{TableSet{}};
     OpenedEngine opened(folder, {});
