@@ -189,6 +189,29 @@ int PadTop(UsvEngine& e) {
     return s.top + extra + e.phases[4].c[0];
 }
 
+// With a bottom distance the bottom transition is placed early; once the data have ended, the body goes
+// on to the page length instead when the last line lies beyond the bottom transition's reach, or when
+// further body passes that keep clear of the bottom distance still reach it.
+bool BodyGoesOn(UsvEngine& e, int feed) {
+    auto& s = e.state;
+    if (e.vertical.bottomDistance <= 0 || !s.endOfData || s.top + feed >= s.pageLength) return false;
+    const int headSpan = e.Pitch() * e.phases[2].Span();
+    bool goesOn = s.lastLine >= s.bottomStart + headSpan;
+    const int limit = s.pageLength - e.vertical.bottomDistance - headSpan;
+    // Feeds of 0 between advances (code -6) are bounded by V passes per line.
+    const int64_t guard = (int64_t{std::max(limit - s.top, 0)} + 2) * std::max(e.phases[2].passesPerLine, 1) + 16;
+    int top = s.top + feed;
+    for (int a = s.passInRow + 1, n = 0; !goesOn && top <= limit && n < guard; ++a, ++n) {
+        if (top + headSpan - e.Pitch() >= s.lastLine) goesOn = true;
+        top += Feed(e, 2, a);
+    }
+    if (goesOn) {
+        s.bottomStart = s.pageLength;
+        s.rows[2].end = s.pageLength;
+    }
+    return goesOn;
+}
+
 void EnterRow(UsvEngine& e, int b) {
     auto& s = e.state;
     s.row = b;
@@ -345,7 +368,7 @@ void Advance(UsvEngine& e) {
         case 2: {
             const int f = Feed(e, 2, s.passInRow);
             ++s.bodyPasses;
-            if (s.top + f < s.rows[2].end) {
+            if (s.top + f < s.rows[2].end || BodyGoesOn(e, f)) {
                 s.lastBodyFeed = f;
                 s.top += f;
                 Settle(e);

@@ -209,6 +209,46 @@ TEST(UsvPlan, RowsWithoutPassesAreSkippedAndTheBottomFollowsTheModeNumber) {
     EXPECT_EQ(e.state.top, -120 + 11);
 }
 
+TEST(UsvPlan, WithABottomDistanceTheBodyGoesOnOnlyWhenItStillReachesTheLastLine) {
+    TableFolder folder{TableSet{}};
+    struct Case {
+        const char* name;
+        int bottomDistance;
+        bool endOfData;
+        int lastLineAfterBottom;  // the last line received, relative to the bottom start
+        int pageLength;
+        bool bodyGoesOn;
+    };
+    // The body feeds 15 lines a pass and its head spans 4 x 30 lines.
+    const Case cases[] = {
+        {"no bottom distance", 0, true, 200, 1000, false},
+        {"data still coming", 20, false, 200, 1000, false},
+        {"last line beyond the bottom's reach", 20, true, 120, 1000, true},
+        {"further passes reach the last line", 20, true, 10, 1000, true},
+        {"further passes would enter the bottom distance", 20, true, 10, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedEngine opened(folder, {});
+        ASSERT_NE(opened.engine, nullptr);
+        UsvEngine& e = *opened.engine;
+        ASSERT_EQ(e.state.row, 2);
+        e.vertical.bottomDistance = c.bottomDistance;
+        e.state.endOfData = c.endOfData;
+        e.state.pageLength = c.pageLength;
+        e.state.bottomStart = e.state.rows[2].end = e.state.top + 10;
+        e.state.lastLine = e.state.bottomStart + c.lastLineAfterBottom;
+        const int top = e.state.top;
+        usv::Advance(e);
+        EXPECT_EQ(e.state.row, c.bodyGoesOn ? 2 : 3);
+        if (c.bodyGoesOn) {
+            EXPECT_EQ(e.state.top, top + 15);
+            EXPECT_EQ(e.state.rows[2].end, c.pageLength);
+            EXPECT_EQ(e.state.bottomStart, c.pageLength);
+        }
+    }
+}
+
 // Table 1 rows that end with the skip-leading-blank-lines word set or clear.
 TableSet SkippingBlankLines(bool skip) {
     TableSet set;
