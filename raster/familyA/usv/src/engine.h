@@ -178,6 +178,9 @@ struct PlannerState {
     int lastBodyFeed = 0;
     int firstBottomBodyFeed = 0;
     std::array<int, 6> rotation{};  // sequence rotation of each row's feeds
+    // Lines the nozzles may print outside the bottom transition (a print mode with a bottom length).
+    int windowFrom = INT32_MIN;
+    int windowTo = INT32_MAX;
     std::array<Row, 6> rows;
 };
 

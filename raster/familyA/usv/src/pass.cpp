@@ -71,7 +71,7 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     for (int i = 0; i < block; ++i) {
         Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         nz.line = s.top + p * i;
-        if (i < phase.c[2] || i >= span || !Printable(e, nz.line)) continue;
+        if (i < phase.c[2] || i >= span || !Printable(e, nz.line) || OutsideBottomLength(e, nz.line)) continue;
         for (int c = 0; c < e.channels; ++c) {
             const int data = nz.line + e.offsets[c];
             if (data > s.lastLine && !s.endOfData && data < s.pageLength) throw Failure{kNotReady};

@@ -219,6 +219,25 @@ void EnterRow(UsvEngine& e, int b) {
     if (b < kFinishedRow) s.top = b == 4 ? PadTop(e) : s.rows[b].start;
 }
 
+// A print mode with a bottom length prints only the lines that the first used row's first V x P passes
+// cover whole, from the first line they all reach down to the lowest nozzle of its first pass.
+void SetBottomLength(UsvEngine& e) {
+    auto& s = e.state;
+    s.windowFrom = INT32_MIN;
+    s.windowTo = INT32_MAX;
+    if (e.print.bottomLengthCode != -13) return;
+    for (int b = 0; b < 6; ++b) {
+        if (RowPasses(e, b) <= 0) continue;
+        const Row& row = s.rows[b];
+        const Phase& phase = e.phases[row.phase];
+        const int p = e.Pitch();
+        const int length = (phase.c[2] - 1) * p + SumFeeds(e, b, phase.passesPerLine * p - 1) + 1;
+        s.windowFrom = row.start + length;
+        s.windowTo = row.start + p * phase.Span();
+        return;
+    }
+}
+
 // Moves on past rows whose passes are used up or whose end the top has reached.
 void Settle(UsvEngine& e) {
     auto& s = e.state;
@@ -267,6 +286,7 @@ void SetupPhases(UsvEngine& e) {
         rows[2].start = 0;
         rows[2].passCount = kUnbounded;
         SetEnds(e);
+        SetBottomLength(e);
         return;
     }
     if (!e.mode.weave106) rows[0].used = rows[5].used = false;
@@ -330,6 +350,13 @@ void SetupPhases(UsvEngine& e) {
         rows[4].start = printable - p * e.phases[4].Span();
     }
     SetEnds(e);
+    SetBottomLength(e);
+}
+
+bool OutsideBottomLength(const UsvEngine& e, int line) {
+    const auto& s = e.state;
+    if (s.row == 3 && !e.mode.weave106) return false;
+    return line < s.windowFrom || line >= s.windowTo;
 }
 
 void ResetPlanner(UsvEngine& e) {

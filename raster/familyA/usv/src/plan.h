@@ -15,6 +15,8 @@ int RowPasses(const UsvEngine& e, int row);
 
 // Start lines, pass counts and end lines of the rows, after the weave and head offsets are read.
 void SetupPhases(UsvEngine& e);
+// True when the print mode's bottom length keeps the current pass's nozzles off the line.
+bool OutsideBottomLength(const UsvEngine& e, int line);
 // Puts the planner at the first pass of a page.
 void ResetPlanner(UsvEngine& e);
 // Moves the planner to the next pass; marks the page finished past the last row.

@@ -249,6 +249,45 @@ TEST(UsvPlan, WithABottomDistanceTheBodyGoesOnOnlyWhenItStillReachesTheLastLine)
     }
 }
 
+TEST(UsvPlan, BottomLengthKeepsTheNozzlesToTheLinesTheFirstPassesCoverWhole) {
+    // A top transition of V x P = 8 passes feeding 1 line each ahead of the body.
+    TableSet set;
+    Words t1 = {16};
+    for (int m = 0; m < 2; ++m) {
+        Words row = TableSet::BodyRow(15, 15);
+        row[15] = -1;
+        t1.insert(t1.end(), row.begin(), row.end());
+    }
+    set.tables[1] = t1;
+    TableFolder folder{set};
+    OpenedEngine opened(folder, {});
+    ASSERT_NE(opened.engine, nullptr);
+    UsvEngine& e = *opened.engine;
+    ASSERT_EQ(usv::RowPasses(e, 1), 8);
+    EXPECT_EQ(e.state.windowFrom, INT32_MIN);
+    e.print.bottomLengthCode = -13;
+    usv::SetupPhases(e);
+    usv::ResetPlanner(e);
+    // The top transition starts at -(4 x (0 - 1) + 7 + 1) = -4: its eight passes cover lines 0 on whole,
+    // and its first pass reaches down to -4 + 4 x 30.
+    EXPECT_EQ(e.state.rows[1].start, -4);
+    EXPECT_EQ(e.state.windowFrom, 0);
+    EXPECT_EQ(e.state.windowTo, 116);
+    struct Case {
+        int row;
+        int line;
+        bool off;
+    };
+    const Case cases[] = {{1, -1, true}, {1, 0, false}, {2, 115, false}, {2, 116, true}, {3, 116, false}, {3, -1, false}};
+    for (const Case& c : cases) {
+        e.state.row = c.row;
+        EXPECT_EQ(usv::OutsideBottomLength(e, c.line), c.off) << c.row << " " << c.line;
+    }
+    e.mode.weave106 = true;
+    e.state.row = 3;
+    EXPECT_TRUE(usv::OutsideBottomLength(e, 116));
+}
+
 // Table 1 rows that end with the skip-leading-blank-lines word set or clear.
 TableSet SkippingBlankLines(bool skip) {
     TableSet set;
