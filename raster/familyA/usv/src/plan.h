@@ -22,7 +22,8 @@ void ResetPlanner(UsvEngine& e);
 // Moves the planner to the next pass; marks the page finished past the last row.
 void Advance(UsvEngine& e);
 // With blank lines skipped: at the first pass of each cycle of P passes, moves the head down over the
-// blank lines above the first line with dots; throws kNotReady while none has arrived and kFinished once none is left.
+// blank lines above the first line with dots; throws kNotReady while none has arrived and kFinished
+// once none is left.
 void SkipToData(UsvEngine& e);
 // Grows the page and every bottom position by the page length given at open.
 void ExtendPage(UsvEngine& e);

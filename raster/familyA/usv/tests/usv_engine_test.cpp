@@ -278,7 +278,9 @@ TEST(UsvPlan, BottomLengthKeepsTheNozzlesToTheLinesTheFirstPassesCoverWhole) {
         int line;
         bool off;
     };
-    const Case cases[] = {{1, -1, true}, {1, 0, false}, {2, 115, false}, {2, 116, true}, {3, 116, false}, {3, -1, false}};
+    const Case cases[] = {
+        {1, -1, true}, {1, 0, false}, {2, 115, false}, {2, 116, true}, {3, 116, false}, {3, -1, false},
+    };
     for (const Case& c : cases) {
         e.state.row = c.row;
         EXPECT_EQ(usv::OutsideBottomLength(e, c.line), c.off) << c.row << " " << c.line;
