@@ -100,7 +100,7 @@ TEST_F(Ht1ObjectTest, TenInkSetUpEndsAfterTheMatrixAndFinishesWithTheInkTables) 
     ASSERT_EQ(Feed(Bytes{0}, &next), kHtOk);  // the first resource's content is not read
     EXPECT_EQ(next, 701);                     // the default matrix of equal resolutions
     const familyB::Ht1State& state = *object_->state;
-    EXPECT_EQ(state.random.s0, 0x207a4465u);  // seeded after the first step
+    EXPECT_EQ(state.shiftRandom.s0, 0x207a4465u);  // seeded after the first step
     EXPECT_EQ(state.channelCount, 10);
     EXPECT_EQ(state.gridNodeStride, 12);
     // Node (0, 0, 0) of the resampled cube is node 0 of the table: channels 0-9 hold 0, 10, ... 90.
@@ -112,10 +112,10 @@ TEST_F(Ht1ObjectTest, TenInkSetUpEndsAfterTheMatrixAndFinishesWithTheInkTables) 
     const Bytes matrix = MatrixBlock(2, 4, 2, 10);
     ASSERT_EQ(Feed(matrix, &next), kHtOk);
     EXPECT_EQ(next, kNoResource);  // no channel-phase resource named: the set-up is complete
-    EXPECT_EQ(state.matrix.phases[8][0], 100);
-    EXPECT_EQ(state.matrix.phases[8][1], 70);
-    EXPECT_EQ(state.matrix.phases[9][0], 250);
-    EXPECT_EQ(state.matrix.phases[9][1], 110);
+    EXPECT_EQ(state.wideMatrix.phases[8][0], 100);
+    EXPECT_EQ(state.wideMatrix.phases[8][1], 70);
+    EXPECT_EQ(state.wideMatrix.phases[9][0], 250);
+    EXPECT_EQ(state.wideMatrix.phases[9][1], 110);
     // Two bits: cumulative amounts, 4080 a full dot; the ids 14 and 15 fill slots 8 and 9.
     for (int slot : {0, 3, 8, 9}) {
         const familyB::Ht1DotLevel level = state.compactDotTables[slot][255];
@@ -151,8 +151,8 @@ TEST_F(Ht1ObjectTest, ChannelPhaseResourceFollowsTheMatrixWhenTheTableNamesIt) {
     std::vector<std::array<uint8_t, 6>> records(10, {1, 2, 3, 1, 0, 9});
     ASSERT_EQ(Feed(PhaseBlock(records, 10), &next), kHtOk);
     EXPECT_EQ(next, kNoResource);
-    EXPECT_EQ(object_->state->matrix.phases[9][0], 3 + 4 * 1 / 2);
-    EXPECT_EQ(object_->state->matrix.phases[9][1], 9);  // a4 = 0: y = a5
+    EXPECT_EQ(object_->state->wideMatrix.phases[9][0], 3 + 4 * 1 / 2);
+    EXPECT_EQ(object_->state->wideMatrix.phases[9][1], 9);  // a4 = 0: y = a5
     // After the last step every further resource is refused.
     EXPECT_EQ(Feed(Bytes{0}, &next), kHtBadData);
 }

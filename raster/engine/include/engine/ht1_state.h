@@ -2,12 +2,16 @@
 // The method-1 working state: filled by the method-1 set-up, stored into by the band dispatcher and
 // handed to every method-1 kernel group as its only argument. One declaration for the set-up and
 // all kernel groups. Allocated zero-filled; what outlives a band call lives here.
+// The ten-ink method-1 object (raster/familyB) uses the same state with its own fields at the end.
 
 #include <cstdint>
 
 #include "engine/ht_resample.h"
 #include "engine/ht_support.h"
 #include "engine/mt19937.h"
+#include "engine/shift_register.h"
+
+struct HtInkTableSet;
 
 // One level of a dot table: two identical triples on the scale 4080 = one full dot.
 // t0: dots of any size, t1: medium or large dots, t2: large dots (one dot size: all three equal).
@@ -34,9 +38,36 @@ inline constexpr int32_t kHt1TableSlots = 9;
 inline constexpr int32_t kHt1TablesPerSlot = 3;  // 0 edge, 1 body, 2 line blend
 inline constexpr int32_t kHt1Levels = 256;
 
+// The ten-ink objects: ink slots 0-9, dot-table slots 0-10, and ink ids 0-16.
+inline constexpr int32_t kHt1WideSlots = 10;
+inline constexpr int32_t kHt1WideDotSlots = 11;
+inline constexpr int32_t kHt1WideDotSets = 3;  // 0 edge, 1 body, 2 transition
+inline constexpr int32_t kHt1MaxInkIds = 17;
+inline constexpr int32_t kHt1WideErrorRows = 20;
+
+// One level of a ten-ink dot table, in units where 4080 is a dot at every position: dots of any size,
+// of medium or large size, of large size (two-bit tables are cumulative).
+struct Ht1DotLevel {
+    int32_t levelAny;
+    int32_t levelMedium;
+    int32_t levelLarge;
+};
+
+// The ten-ink threshold matrix: size, the kept header bytes (24 and 26), a phase pair {x, y} per ink
+// slot and the samples (width x height + 2 entries in a block of the memory manager).
+struct Ht1Matrix {
+    int32_t width;
+    int32_t height;
+    int32_t keptBytes[2];
+    int32_t phases[kHt1WideSlots][2];
+    HtBuffer samples;
+    const int16_t* values;
+};
+
 struct Ht1State {
     // Colour grids of 64 x 64 x 64 nodes at (c0 x 64 + c1) x 64 + c2. Eight inks: two words a node,
     // c0<<24 | c1<<16 | c2<<8 | c3 and c5<<24 | c4<<16 | c6<<8 | c7; four inks: the first word only.
+    // The ten-ink object packs its channels in order, three words a node for ten.
     // grids[1] equals grids[0] with one colour table; tag 85 selects grids[0].
     const uint32_t* grids[2];
     int32_t gridNodeBytes;  // output channels of the colour table
@@ -82,7 +113,7 @@ struct Ht1State {
     int32_t inputLayout;  // 4, 6, 8, 9: ink input; any other value: colour pixels with tag lines
     int32_t lineWidth;
     int32_t outputLineCount;
-    int32_t bitsPerDot;          // 1 or 2
+    int32_t bitsPerDot;          // 1 or 2 (also the ten-ink object's)
     int32_t stepCycleMode;       // 0, 1, 3, 7, 15 or -1
     int32_t verticalConversion;  // the band-layout flag, 0 or 1
 
@@ -109,6 +140,31 @@ struct Ht1State {
     // When set, replaces the generator (tests inject their own sequence).
     uint32_t (*randomSource)(void* context);
     void* randomContext;
+
+    // The ten-ink object's own fields. It shares the grids, the level map, the diffusion thresholds,
+    // the ratio mode, the line width and the bits per dot above.
+    int32_t channelCount;
+    int32_t channelIds[kHt1MaxInkIds];
+    int32_t gridNodeStride;  // channels per node raised to a multiple of 4
+    Ht1DotLevel inkDotTables[kHt1WideDotSlots][kHt1WideDotSets][kHt1Levels];
+    Ht1DotLevel compactDotTables[kHt1WideDotSlots][kHt1Levels];  // what every band rebuilds its tables from
+    int32_t valueCounts[kHt1WideDotSlots];                       // values a level of the slot's ink (1 to 3)
+    Ht1Matrix wideMatrix;
+    int32_t levelForm;
+    int32_t outputFlags[kHt1WideSlots];
+    int32_t* errorRows[kHt1WideErrorRows];  // current and next line of each of ten channels
+    uint32_t* bitBuffers[kHt1WideSlots];
+    uint32_t* bitHeader;
+    // Band fields of the parameter record.
+    int32_t mode;
+    int32_t channelOrder;
+    int32_t alignMask;
+    int32_t bandWord8;
+    int32_t bandWord13;
+    int32_t tableFlag;        // 0 when the colour table's fourth method-1 header value is 1, else 1
+    RandomState shiftRandom;  // the ten-ink object's generator
+    int32_t lineState;
+    HtInkTableSet* inkTables;
 };
 
 // Room for the pre-drawn random words of a band: three diffused planes of one word at entry and

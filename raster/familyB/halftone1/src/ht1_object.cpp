@@ -76,7 +76,7 @@ int32_t Ht1Create(const HalftoneParam* param, const CmTable* const tables[2], in
     }
     Ht1State* state = object->state = static_cast<Ht1State*>(slot.address);
     state->mode = param->mode;
-    state->outputBits = param->outputBits;
+    state->bitsPerDot = param->outputBits;
     state->channelOrder = param->inputKind;
     state->alignMask = param->replicationMode;
     state->lineWidth = param->lineCapacity;
@@ -111,7 +111,7 @@ int32_t Ht1SeedRandom(Ht1Object* object) {
     if (!object || !object->state) return kHtBadArgument;
     const HtBuffer& rows = object->buffers[kHt1SlotErrorRows];
     if (rows.address) std::memset(rows.address, 0, static_cast<size_t>(rows.size));
-    RandomSeed(&object->state->random);
+    RandomSeed(&object->state->shiftRandom);
     return kHtOk;
 }
 
@@ -120,7 +120,7 @@ int32_t Ht1Delete(Ht1Object* object) {
     int32_t first = kHtOk;
     if (object->state) {
         if (object->state->inkTables) first = HtInkTableSetFree(object->state->inkTables, 1);
-        HtFreeHandle(object->state->matrix.samples.handle);
+        HtFreeHandle(object->state->wideMatrix.samples.handle);
     }
     for (HtBuffer& buffer : object->buffers) {
         const int32_t status = HtFreeHandle(buffer.handle);

@@ -113,26 +113,26 @@ int32_t FirstStep(Ht1Object* object) {
     state->grids[1] =
         reinterpret_cast<const uint32_t*>(object->tableCount == 2 ? base + GridStretch() : base);
     state->gridNodeStride = (channels + 3) / 4 * 4;
-    Ht1MakeLevelMap(state->levelMap, object->tables[0].breakpoints[0]);
-    Ht1MakeRatioCurve(state->ratioCurve, state->ratioMode, state->outputBits);
+    Ht1MakeLevelMap(state->gridLevelMap, object->tables[0].breakpoints[0]);
+    Ht1MakeRatioCurve(state->diffusionThresholds, state->ratioMode, state->bitsPerDot);
     return kHtOk;
 }
 
 int32_t MatrixStep(Ht1Object* object, const uint8_t* block, size_t length) {
     Ht1State* state = object->state;
-    int32_t status = Ht1LoadMatrix(&state->matrix, state->channelCount, block, length);
+    int32_t status = Ht1LoadMatrix(&state->wideMatrix, state->channelCount, block, length);
     if (status != kHtOk) return status;
     if ((status = Ht1BuildDotTables(state, object->tables[0].levelTable)) != kHtOk) return status;
     state->levelForm = object->tables[0].levelTable.blockKind;
-    if (state->levelForm == kSectionedForm && (state->mode != 1 || state->outputBits != 1)) return kHtBadData;
-    if (object->param.extraResource != 0 && state->outputBits == 1) return kHtBadData;
+    if (state->levelForm == kSectionedForm && (state->mode != 1 || state->bitsPerDot != 1)) return kHtBadData;
+    if (object->param.extraResource != 0 && state->bitsPerDot == 1) return kHtBadData;
     return kHtOk;
 }
 
 int32_t SetFlags(Ht1Object* object) {
     const Ht1State& state = *object->state;
     const Ht1FlagInputs inputs{object->param.inkSetType, state.mode,      object->param.subMode,
-                               state.outputBits,         state.levelForm, state.channelCount,
+                               state.bitsPerDot,         state.levelForm, state.channelCount,
                                state.valueCounts};
     return Ht1SetFlags(object->state->outputFlags, inputs);
 }
@@ -170,7 +170,7 @@ int32_t Ht1ResampleColourTable(Ht1Object* object, int32_t which) {
 }
 
 int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels) {
-    const int32_t bits = state->outputBits;
+    const int32_t bits = state->bitsPerDot;
     if (bits != 1 && bits != 2) return kHtBadArgument;
     const int32_t count = state->channelCount;
     if (count < 1 || count > kHt1Slots) return kHtBadArgument;
@@ -198,11 +198,11 @@ int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels) {
             } else {
                 level = {v[0], v[0], v[0]};
             }
-            state->dotTables[slot][0][j] = level;
+            state->inkDotTables[slot][0][j] = level;
         }
     }
     for (int32_t slot = 0; slot < kHt1DotSlots; ++slot)
-        std::copy_n(state->dotTables[slot][0], 256, state->compactDotTables[slot]);
+        std::copy_n(state->inkDotTables[slot][0], 256, state->compactDotTables[slot]);
     return kHtOk;
 }
 
@@ -219,7 +219,7 @@ int32_t Ht1SetResourceStep(Ht1Object* object, const uint8_t* block, size_t lengt
             status = MatrixStep(object, block, length);
             break;
         case kHt1StepPhases:
-            status = Ht1ReadPhases(&object->state->matrix, object->state->channelCount, block, length);
+            status = Ht1ReadPhases(&object->state->wideMatrix, object->state->channelCount, block, length);
             break;
         default:
             status = kHtBadData;

@@ -11,6 +11,7 @@
 #include "engine/cm_table.h"
 #include "engine/dispatch.h"
 #include "engine/halftone_library.h"
+#include "engine/ht1_state.h"
 #include "engine/ht_support.h"
 #include "engine/ink_table_set.h"
 #include "engine/shift_register.h"
@@ -19,10 +20,8 @@
 namespace familyB {
 
 inline constexpr int32_t kHt1BufferSlots = 20;
-inline constexpr int32_t kHt1DotSlots = 11;
-inline constexpr int32_t kHt1DotSets = 3;  // 0 edge, 1 body, 2 transition
-inline constexpr int32_t kHt1MaxInkIds = 17;
-inline constexpr int32_t kHt1ErrorRows = 20;
+inline constexpr int32_t kHt1DotSlots = kHt1WideDotSlots;
+inline constexpr int32_t kHt1ErrorRows = kHt1WideErrorRows;
 inline constexpr int32_t kHt1StepCount = 9;
 
 enum Ht1BufferSlot : int32_t {
@@ -40,44 +39,9 @@ enum Ht1StepKind : int32_t {
     kHt1StepNone = 9,
 };
 
-// One level of a dot table, in units where 4080 is a dot at every position: dots of any size, of
-// medium or large size, of large size (two-bit tables are cumulative).
-struct Ht1DotLevel {
-    int32_t levelAny;
-    int32_t levelMedium;
-    int32_t levelLarge;
-};
-
-struct Ht1State {
-    const uint32_t* grids[2];  // 64 x 64 x 64 packed nodes; both the first with one colour table
-    int32_t gridNodeStride;    // channels per node raised to a multiple of 4
-    int32_t channelCount;
-    int32_t channelIds[kHt1MaxInkIds];
-    int32_t levelMap[256];    // input level to grid segment x 256 + fraction
-    int32_t ratioCurve[256];  // diffusion thresholds of the resolution ratio and bits per dot
-    Ht1RatioMode ratioMode;
-    Ht1DotLevel dotTables[kHt1DotSlots][kHt1DotSets][256];
-    Ht1DotLevel compactDotTables[kHt1DotSlots][256];  // what every band rebuilds its tables from
-    int32_t valueCounts[kHt1DotSlots];                // values a level of the slot's ink (1 to 3)
-    Ht1Matrix matrix;
-    int32_t levelForm;
-    int32_t outputFlags[kHt1Slots];
-    int32_t* errorRows[kHt1ErrorRows];  // current and next line of each of ten channels
-    uint32_t* bitBuffers[kHt1Slots];
-    uint32_t* bitHeader;
-    // Band fields of the parameter record.
-    int32_t mode;
-    int32_t outputBits;
-    int32_t channelOrder;
-    int32_t alignMask;
-    int32_t lineWidth;
-    int32_t bandWord8;
-    int32_t bandWord13;
-    int32_t tableFlag;  // 0 when the colour table's fourth method-1 header value is 1, else 1
-    RandomState random;
-    int32_t lineState;
-    HtInkTableSet* inkTables;
-};
+// The method-1 working state is the engine's, widened to ten inks.
+using ::Ht1DotLevel;
+using ::Ht1State;
 
 struct Ht1Step {
     int32_t kind;

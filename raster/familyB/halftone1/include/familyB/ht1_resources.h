@@ -6,22 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/ht1_state.h"
 #include "engine/ht_support.h"
 
 namespace familyB {
 
-inline constexpr int32_t kHt1Slots = 10;
-
-// The threshold matrix: size, the kept header bytes (24 and 26), a phase pair {x, y} per ink slot and
-// the samples (width x height + 2 entries in a block of the memory manager).
-struct Ht1Matrix {
-    int32_t width;
-    int32_t height;
-    int32_t keptBytes[2];
-    int32_t phases[kHt1Slots][2];
-    HtBuffer samples;
-    const int16_t* values;
-};
+inline constexpr int32_t kHt1Slots = kHt1WideSlots;
+using ::Ht1Matrix;
 
 // Reads the matrix resource (CF F9 2E 47) for an ink set of `channels` channels (1, 4, 6, 7, 8 or 10)
 // into the matrix, allocating its samples: 0, 768 for a resource that does not fit, or 257/258.
