@@ -49,11 +49,7 @@ protected:
         devices::instruments::VirtualOperator person;
         ASSERT_EQ(person.Load(chart), 0);
         const fs::path printer = machineRoot_.path() / "devices" / "printer-sim";
-        fs::create_directories(printer / "sheets");
-        const std::vector<uint8_t> sheet =
-            devices::printer_sim::SerializeSheet(devices::instruments::IdealSheet(person, 3.0));
-        std::ofstream(printer / "sheets" / "0001.sheet", std::ios::binary)
-            .write(reinterpret_cast<const char*>(sheet.data()), static_cast<std::streamsize>(sheet.size()));
+        ASSERT_TRUE(devices::instruments::LayIdealSheet(person, 3.0, printer));
         ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"printerState", printer.string()},
                                                       {"moduleFolder", MEASURE_PLUGIN_DIR},
                                                       {"printerModel", kShippedModel},

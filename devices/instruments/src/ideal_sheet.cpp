@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace devices::instruments {
 
 printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
@@ -35,6 +37,16 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
         }
     }
     return sheet;
+}
+
+bool LayIdealSheet(const VirtualOperator& chart, double leftMm,
+                   const std::filesystem::path& printerStateFolder) {
+    std::error_code error;
+    std::filesystem::create_directories(printerStateFolder / "sheets", error);
+    if (error) return false;
+    const std::vector<uint8_t> bytes = printer_sim::SerializeSheet(IdealSheet(chart, leftMm));
+    return platform::WriteFileAtomically(printerStateFolder / "sheets" / "0001.sheet", bytes.data(),
+                                         bytes.size()) == 0;
 }
 
 }  // namespace devices::instruments

@@ -210,11 +210,7 @@ TEST_F(Import, FileOfTheInstrumentSoftwareFromAPrintedSheetImports) {
     devices::instruments::VirtualOperator chart;
     ASSERT_EQ(chart.Load(request.chart), 0);
     const fs::path state = root_ / "printer";
-    fs::create_directories(state / "sheets");
-    const std::vector<uint8_t> bytes =
-        devices::printer_sim::SerializeSheet(devices::instruments::IdealSheet(chart, 3.0));
-    std::ofstream(state / "sheets" / "0001.sheet", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(devices::instruments::LayIdealSheet(chart, 3.0, state));
     devices::printer_sim::Sheet sheet;
     ASSERT_TRUE(devices::instruments::ReadLastSheet(state, sheet));
     const fs::path file = root_ / "measured.txt";
