@@ -219,7 +219,9 @@ TEST_F(PrintQueueTest, PrintFileReachesThePrinterByteForByteInPiecesOfAtMostOneM
             }
 
             const std::string log = sim_->WaitForJobLog(before + 1);
-            EXPECT_EQ(PrintedContent(log), expected);
+            EXPECT_EQ(PrintedContent(log), expected) << log << "\nprinter's job count: " << sim_->JobCount()
+                                                     << "\nserver's log:\n"
+                                                     << (cupsd_ != nullptr ? cupsd_->ErrorLog() : "");
             EXPECT_EQ(DocumentName(queue, port.jobId), kTitle);
         }
     }
