@@ -6,7 +6,7 @@
 
 #include "error_layer_1x2.h"
 #include "error_layer_4x1.h"
-#include "error_layers.h"
+#include "kernels1/ht1_error_layers.h"
 #include "kernels1/ht1_blocks.h"
 #include "plane_walk.h"
 

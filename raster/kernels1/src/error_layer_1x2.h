@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dot_decisions.h"
+#include "kernels1/ht1_dot_decisions.h"
 #include "kernels1/ht1_blocks.h"
 
 namespace kernels1 {

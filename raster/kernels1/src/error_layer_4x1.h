@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dot_decisions.h"
+#include "kernels1/ht1_dot_decisions.h"
 #include "kernels1/ht1_blocks.h"
 #include "routing_4x1.h"
 

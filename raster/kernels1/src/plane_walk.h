@@ -6,6 +6,7 @@
 
 #include "engine/le_fields.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_error_layers.h"
 #include "kernels2/ht_dot_words.h"
 #include "zone_tables.h"
 
@@ -65,25 +66,6 @@ struct Ht1WordSource {
     const uint32_t* list;
 
     uint32_t Next() { return list ? *list++ : Ht1Random(state); }
-};
-
-// The draw rule of the diffusion routines: a word at entry when the routine draws there, then four
-// fresh bits a layer step, a new word whenever the bits left run out.
-template <class Source>
-class Ht1LayerBits {
-public:
-    Ht1LayerBits(Source& source, bool drawAtEntry) : source_(source) {
-        if (drawAtEntry) bits_ = source_.Next();
-    }
-    uint32_t Next() {
-        bits_ >>= 4;
-        if (bits_ == 0) bits_ = source_.Next();
-        return bits_;
-    }
-
-private:
-    Source& source_;
-    uint32_t bits_ = 0;
 };
 
 // Level of position i (P0..P3) in a mixed step's word.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error_layer_1x2.h"
-#include "error_layers.h"
+#include "kernels1/ht1_error_layers.h"
 
 namespace kernels1_test {
 namespace {

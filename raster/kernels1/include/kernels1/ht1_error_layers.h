@@ -1,14 +1,35 @@
 #pragma once
 // One layer of error diffusion over a band: a dot size's amounts, its error row and its carries.
 // A layer step takes the four amounts of a 2 x 2 block, the positions already holding a larger
-// dot, and four fresh random bits; it returns the positions placed or counted.
+// dot, and four fresh random bits; it returns the positions placed or counted. The layers take their
+// random bits and error row from the caller, so every method-1 family drives them with its own
+// noise source, row upkeep and output store.
 
 #include <cstdint>
 
-#include "dot_decisions.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_dot_decisions.h"
 
 namespace kernels1 {
+
+// The draw rule of the diffusion routines: a word at entry when the routine draws there, then four
+// fresh bits a layer step, a new word whenever the bits left run out.
+template <class Source>
+class Ht1LayerBits {
+public:
+    Ht1LayerBits(Source& source, bool drawAtEntry) : source_(source) {
+        if (drawAtEntry) bits_ = source_.Next();
+    }
+    uint32_t Next() {
+        bits_ >>= 4;
+        if (bits_ == 0) bits_ = source_.Next();
+        return bits_;
+    }
+
+private:
+    Source& source_;
+    uint32_t bits_ = 0;
+};
 
 // Equal resolutions. The four-ink form differs in three points: a light block's error reaches
 // farther when its dot fell at P0, its middle blocks (769..3392) raise a threshold by the history
