@@ -6,6 +6,7 @@
 
 #include "engine/ht1_method.h"
 #include "engine/status.h"
+#include "familyB/ht1_band.h"
 #include "familyB/ht1_object.h"
 
 namespace familyB {
@@ -100,11 +101,11 @@ int32_t Ht1SetResource(Ht1Object* object, const uint8_t* block, size_t length, i
     return object->stepCounter == 1 ? Ht1SeedRandom(object) : kHtOk;
 }
 
-int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand&) {
+int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band) {
     if (!object) return kHtBadArgument;
     if (object->kind == kKindDisabledA || object->kind == kKindDisabledB) return kHtOk;
     if (object->kind != kHt1KindOneBit && object->kind != kHt1KindTwoBit) return kHtBadData;
-    return kHtBadArgument;  // the method-1 band call is not installed yet
+    return Ht1HalftoneBand(object, band);
 }
 
 int32_t Ht1SeedRandom(Ht1Object* object) {

@@ -93,6 +93,7 @@ int32_t FirstStep(Ht1Object* object) {
     int32_t status = HtAllocBuffer(&grids, static_cast<int32_t>(GridStretch()) * object->tableCount, 0);
     if (status != kHtOk) return status;
     if ((status = AllocLineBuffers(object)) != kHtOk) return status;
+    Ht1ResetZones(state);  // every line a body line
     state->ratioMode = HtResolutionRatio(object->param.hRes, object->param.vRes);
     if (state->ratioMode == kRatioOther) return kHtBadData;
     const int32_t type = object->param.inkSetType;

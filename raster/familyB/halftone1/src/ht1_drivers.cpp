@@ -1,0 +1,134 @@
+// The one-bit band drivers of the family-B method 1: one body for every ink count (1, 4, 8, 10),
+// the drivers of a body differing only in the kernels of their three selector slots.
+
+#include "engine/status.h"
+#include "familyB/ht1_band.h"
+#include "kernels2/ht_blocks.h"
+
+namespace familyB {
+namespace {
+
+constexpr int32_t kDotsPerWord = 32;
+
+bool DirectInput(int32_t pixelFormat) {
+    return pixelFormat == 4 || pixelFormat == 6 || pixelFormat == 8 || pixelFormat == 9 || pixelFormat == 10;
+}
+
+constexpr Ht1Kernel kKernels1x1[3] = {Ht1Diffuse1Bit1x1, Ht1Screen1Bit, Ht1Hybrid1Bit1x1};
+constexpr Ht1Kernel kKernels1x1Ink4[3] = {Ht1Diffuse1Bit1x1, Ht1Screen1Bit, Ht1Hybrid1Bit1x1Ink4};
+constexpr Ht1Kernel kKernels2x1[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1};
+constexpr Ht1Kernel kKernels2x1Ink4[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1Ink4};
+
+}  // namespace
+
+int32_t Ht1Band1Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]) {
+    const Ht1Matrix& matrix = s->wideMatrix;
+    uint32_t leadWords[2 * kHt1Planes] = {};
+    uint8_t* out[2 * kHt1Planes] = {};
+    Ht1KernelZone zones[5] = {};
+    int32_t offsets[kHt1Planes] = {};
+    // Bit of each dot in its output word (the first dot in the top bit of the first byte), the
+    // masks of those bits, and the single bits that walk a bitmap word.
+    int32_t bitList[kDotsPerWord + 3];
+    uint32_t masks[kDotsPerWord + 4] = {};
+    uint32_t bitTable[kDotsPerWord + 1];
+    for (int32_t d = 0; d < kDotsPerWord; ++d) {
+        bitList[d] = 8 * (d / 8) + 7 - d % 8;
+        bitTable[d] = 1u << d;
+    }
+    bitList[kDotsPerWord] = bitList[kDotsPerWord + 1] = bitList[kDotsPerWord + 2] = -1;
+    bitTable[kDotsPerWord] = 0;
+    kernels2::HtBitMasks1(bitList, masks);
+    int32_t firstColumn = s->startX;
+    const int32_t firstDot = s->bitOffset;
+
+    const int32_t dither = Ht1DitherOffset(Ht1DrawRandom24(s));
+    const int32_t lineZone = kernels2::HtLineZone(s->vZoneBounds, s->lineNumber);
+    if (lineZone < 0) return kHtBadArgument;
+    if (lineZone == 2) Ht1BlendTables1Bit(s->vZoneBounds, s->lineNumber, s->vBlendBounds, s->inkDotTables);
+
+    Ht1SetMatrixOffsets(offsets, matrix, firstColumn, s->lineNumber);
+    Ht1SetChannelOffsets(out, s->outputLines, s->planeBytes, s->lineCount, inks);
+    const int32_t matrixMask = matrix.width * matrix.height - 1;
+    Ht1InputCursor cursor;
+    Ht1InitLinePointers(&cursor, *s);
+    int32_t cycle[9];
+    ::Ht1GetStepCycle(s->alignMask, cycle);
+
+    Ht1BuildColumnZones(s);
+    if (const int32_t status = Ht1BandZones(firstColumn, zones, *s)) return status;
+
+    int32_t position = 0;
+    int32_t startDot = 0;
+    if (firstDot != 0) {
+        if (firstDot & 1) {
+            // The band starts on the right column of a cell: that column's dots come from a lead cell.
+            if (inks == 1) {
+                Ht1LeadPixel1(*s, cursor, dither, work->leadLevels);
+                if (cycle[0] != 0) Ht1StepCursor1(&cursor);
+            } else {
+                Ht1LeadPixel1Bit(inks, cursor, *s, dither, firstColumn, zones, lineZone, work->leadLevels);
+                if (cycle[0] != 0) Ht1StepCursor(&cursor);
+            }
+            Ht1LeadThreshold1Bit(inks, matrixMask, offsets, masks[firstDot - 1], masks[firstDot],
+                                 matrix.values, work->leadLevels, leadWords);
+            firstColumn += 1;
+        }
+        HtBitsFromCode(&position, firstDot, cycle, &startDot);
+        Ht1MergeLineBits(inks, leadWords, out, firstDot, bitList);
+    }
+    if (const int32_t status = Ht1BandZones(firstColumn, zones, *s)) return status;
+
+    const int32_t status = DirectInput(s->channelOrder) ? Ht1PrepareInput(s)
+                                                        : Ht1LineCells(inks, s->tableFlag == 1, s, position,
+                                                                       firstColumn, &cursor, bitTable);
+    if (status != kHtOk) return status;
+
+    const int32_t planeCount = inks == 1 ? 1 : inks;
+    for (int32_t n = 0; n < planeCount; ++n) {
+        const int32_t k = inks == 1 ? kHt1OneInkPlane : n;
+        const int32_t slot = inks == 1 ? 0 : kHt1PlaneTableSlot[k];
+        const Ht1KernelArgs args{s,
+                                 zones,
+                                 {leadWords[2 * k], leadWords[2 * k + 1]},
+                                 &s->inkDotTables[slot],
+                                 lineZone,
+                                 startDot,
+                                 offsets[k],
+                                 s->bitBuffers[k],
+                                 s->bitHeader,
+                                 {out[2 * k], out[2 * k + 1]},
+                                 s->errorRows[k],
+                                 bitTable,
+                                 masks};
+        kernels[s->outputFlags[k]](args);
+    }
+    return kHtOk;
+}
+
+int32_t Ht1Band1Bit1x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 1, kKernels1x1);
+}
+int32_t Ht1Band1Bit2x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 1, kKernels2x1);
+}
+int32_t Ht1Band1Bit1x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 4, kKernels1x1Ink4);
+}
+int32_t Ht1Band1Bit2x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 4, kKernels2x1Ink4);
+}
+int32_t Ht1Band1Bit1x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 8, kKernels1x1);
+}
+int32_t Ht1Band1Bit2x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 8, kKernels2x1);
+}
+int32_t Ht1Band1Bit1x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 10, kKernels1x1);
+}
+int32_t Ht1Band1Bit2x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band1Bit(s, w, 10, kKernels2x1);
+}
+
+}  // namespace familyB
