@@ -84,6 +84,9 @@ int32_t Ht1AllocLineBuffers(Ht1Object* object);
 // Counters cleared, every line a body line.
 void Ht1ResetZones(Ht1State* state);
 
+// Whether a band's start column and first dot fit the horizontal conversion code (0, 1, 3, 7, 15):
+// the start a multiple of code + 1 and the first dot on a whole input pixel.
+bool Ht1AlignmentFits(int32_t code, int32_t startColumn, int32_t firstDot, int32_t bitsPerDot);
 // The band check: 0 or 512.
 int32_t Ht1CheckBand(const Ht1State& state, int32_t tableCount);
 int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band);

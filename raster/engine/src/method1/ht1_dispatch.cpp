@@ -18,23 +18,8 @@ bool GroupIndex(int32_t bits, int32_t ratio, int32_t inks, int32_t index[3]) {
 }
 
 bool StepModeFits(const Ht1State& s) {
-    const bool oneBit = s.bitsPerDot == 1;
-    switch (s.stepCycleMode) {
-        case 0:
-            return true;
-        case 1:
-            return s.startX % 2 == 0 && s.bitOffset % 2 == 0;
-        case 3:
-            return s.startX % 4 == 0 && (s.bitOffset == 0 || (oneBit && s.bitOffset == 4));
-        case 7:
-            return s.startX % 8 == 0 && s.bitOffset == 0;
-        case 15:
-            return s.startX % 16 == 0 && s.bitOffset == 0;
-        case -1:
-            return !oneBit;
-        default:
-            return false;
-    }
+    if (s.stepCycleMode == -1) return s.bitsPerDot != 1;
+    return Ht1AlignmentFits(s.stepCycleMode, s.startX, s.bitOffset, s.bitsPerDot);
 }
 
 bool RatioFits(const Ht1State& s) {
@@ -47,6 +32,23 @@ bool RatioFits(const Ht1State& s) {
 }
 
 }  // namespace
+
+bool Ht1AlignmentFits(int32_t code, int32_t startColumn, int32_t firstDot, int32_t bitsPerDot) {
+    switch (code) {
+        case 0:
+            return true;
+        case 1:
+            return startColumn % 2 == 0 && firstDot % 2 == 0;
+        case 3:
+            return startColumn % 4 == 0 && (firstDot == 0 || (bitsPerDot == 1 && firstDot == 4));
+        case 7:
+            return startColumn % 8 == 0 && firstDot == 0;
+        case 15:
+            return startColumn % 16 == 0 && firstDot == 0;
+        default:
+            return false;
+    }
+}
 
 void Ht1SetBandGroup(int32_t bits, int32_t ratioMode, int32_t inkCount, Ht1BandGroup group) {
     int32_t i[3];

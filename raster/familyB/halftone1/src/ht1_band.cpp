@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ht1_method.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht1_band.h"
@@ -33,24 +34,6 @@ int32_t InkColumn(int32_t inks) {
             return 3;
         default:
             return -1;
-    }
-}
-
-bool AlignmentFits(const Ht1State& s) {
-    const bool oneBit = s.bitsPerDot == 1;
-    switch (s.alignMask) {
-        case 0:
-            return true;
-        case 1:
-            return s.startX % 2 == 0 && s.bitOffset % 2 == 0;
-        case 3:
-            return s.startX % 4 == 0 && (s.bitOffset == 0 || (oneBit && s.bitOffset == 4));
-        case 7:
-            return s.startX % 8 == 0 && s.bitOffset == 0;
-        case 15:
-            return s.startX % 16 == 0 && s.bitOffset == 0;
-        default:
-            return false;
     }
 }
 
@@ -86,7 +69,7 @@ uint32_t Ht1DrawRandom24(Ht1State* state) {
 
 int32_t Ht1CheckBand(const Ht1State& s) {
     if (s.mode != 1 && s.mode != 3) return kHtBadArgument;
-    if (!AlignmentFits(s)) return kHtBadArgument;
+    if (!Ht1AlignmentFits(s.alignMask, s.startX, s.bitOffset, s.bitsPerDot)) return kHtBadArgument;
     if (s.bandWord8 != 0 && s.bandWord8 != 1) return kHtBadArgument;
     // A negative start or width would address columns before the line; no caller makes them.
     if (s.startX < 0 || s.bandWidth < 0 || static_cast<int64_t>(s.startX) + s.bandWidth > s.lineWidth)
@@ -203,12 +186,10 @@ int32_t Ht1UnlockBufferSlots(Ht1Object* object) {
     int32_t first = kHtOk;
     for (HtBuffer& slot : object->buffers) {
         if (!slot.address || slot.handle == MemHandle{}) continue;
+        // A slot whose unlock fails keeps its handle, so that the release still frees its block.
         const int32_t status = MemUnLock(slot.handle);
         slot.address = nullptr;
-        if (status != kHtOk) {
-            slot.handle = MemHandle{};
-            if (first == kHtOk) first = status;
-        }
+        if (status != kHtOk && first == kHtOk) first = status;
     }
     return first;
 }
