@@ -84,6 +84,19 @@ struct BandFixture {
                     for (int32_t b = 0; b < stride; ++b)
                         grid[static_cast<size_t>((i0 * 64 + i1) * 64 + i2) * stride + b] = f(b, i0, i1, i2);
     }
+    // A second grid whose every byte is `value`, selected by every selector but 85; the first grid's
+    // bytes become `first`.
+    void SplitGrids(uint8_t first, uint8_t value) {
+        std::fill(grid.begin(), grid.end(), first);
+        gridB.assign(grid.size(), value);
+        state->grids[1] = reinterpret_cast<const uint32_t*>(gridB.data());
+    }
+    // Draws that return `value` every time.
+    void FixRandom(uint32_t value) {
+        fixedDraw = value;
+        state->randomSource = [](void* self) { return *static_cast<uint32_t*>(self); };
+        state->randomContext = &fixedDraw;
+    }
     void SetKernels(int32_t selector) {
         std::fill(std::begin(state->outputFlags), std::end(state->outputFlags), selector);
     }
@@ -98,6 +111,8 @@ struct BandFixture {
     familyB::Ht1Object object{};
     int32_t stride;
     std::vector<uint8_t> grid;
+    std::vector<uint8_t> gridB;
+    uint32_t fixedDraw = 0;
     std::vector<int32_t> curves;
     HtInkTableSet inkSet{};
     std::vector<int16_t> matrix;
