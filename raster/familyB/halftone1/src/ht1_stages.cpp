@@ -160,9 +160,13 @@ void Ht1LeadThreshold1Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1
 
 void Ht1MergeLineBits(int32_t inks, uint32_t leadWords[2 * kHt1Planes], uint8_t* const out[2 * kHt1Planes],
                       int32_t firstDot, const int32_t* bitList) {
+    // The shared merge takes up to eight planes a call.
     const Planes planes = PlanesOf(inks);
-    kernels2::HtMergeLineBitsOf(planes.count, 1, leadWords + 2 * planes.first, out + 2 * planes.first,
-                                firstDot, bitList, 2);
+    for (int32_t from = 0; from < planes.count; from += 8) {
+        const int32_t k = planes.Plane(from);
+        kernels2::HtMergeLineBitsOf(std::min(planes.count - from, 8), 1, leadWords + 2 * k, out + 2 * k,
+                                    firstDot, bitList, 2);
+    }
 }
 
 namespace {
