@@ -112,4 +112,41 @@ TEST(FamilyBFrameTest, DirectInputPacksBothLinesAndRefusesABandThatDoesNotStartA
     EXPECT_EQ(s.bitBuffers[4][1], 0x0B0B6F6Fu);
 }
 
+// Table set 2 of a transition line blends the edge set (0) and the body set (1): the top transition
+// runs from the edge set at its start toward the body set; a transition without lines keeps the
+// body set instead of dividing by zero. The two-bit blend rewrites all three amounts, the one-bit
+// blend the large amount only.
+TEST(FamilyBFrameTest, TransitionLinesBlendTheEdgeAndBodySets) {
+    BandFixture f(4);
+    Ht1State& s = *f.state;
+    for (auto& slot : s.inkDotTables) {
+        for (int32_t v = 0; v < 256; ++v) {
+            slot[0][v] = {320, 320, 320};
+            slot[1][v] = {640, 640, 640};
+            slot[2][v] = {7, 7, 7};
+        }
+    }
+    const int32_t bounds[6] = {0, 10, 20, 100, 110, 120};
+    struct Case {
+        int32_t blend[6];
+        int32_t y;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{0, 10, 20, 100, 110}, 10, 320},                        // w = 32 at the top start: the edge set
+        {{0, 10, 20, 100, 110}, 19, (640 * 29 + 320 * 3) / 32},  // w = 3 a line before the end
+        {{0, 10, 20, 100, 110}, 105, (320 * 16 + 640 * 16) / 32},
+        {{0, 10, 10, 100, 110}, 15, 640},  // no top width: the body set
+    };
+    for (const Case& c : cases) {
+        familyB::Ht1BlendTables2Bit(bounds, c.y, c.blend, s.inkDotTables);
+        EXPECT_EQ(s.inkDotTables[9][2][17].levelAny, c.expected) << c.y;
+        EXPECT_EQ(s.inkDotTables[0][2][0].levelMedium, c.expected) << c.y;
+        for (auto& slot : s.inkDotTables) slot[2][17] = {7, 7, 7};
+        familyB::Ht1BlendTables1Bit(bounds, c.y, c.blend, s.inkDotTables);
+        EXPECT_EQ(s.inkDotTables[9][2][17].levelLarge, c.expected) << c.y;
+        EXPECT_EQ(s.inkDotTables[9][2][17].levelAny, 7) << c.y;
+    }
+}
+
 }  // namespace

@@ -254,6 +254,21 @@ TEST(FamilyBKernelsTest, CellsByHand) {
     }
 }
 
+// Hybrid 2:1, class LM: flat level 10 with levelAny 160 (T = 640) and levelMedium 100. The screen
+// step sets P0 (m0 = 0 < 100; m2 640, m1 2368 and m3 3008 are not below 100). The cell is occupied,
+// so s = 640 - 4080 = -3440, at or below any threshold: the quiet shares, BL = (s >> 2) + (s >> 3) =
+// -860 - 430 = -1290 into row[x - 1], B0 = s >> 3 = -430 into row[x] at the row end; no other dot.
+TEST(FamilyBKernelsTest, AHybridCellByHand) {
+    KernelRun run(kRatioHDouble);
+    for (auto& set : run.f.state->inkDotTables[1]) set[10] = {160, 100, 0};
+    run.SetCells(1, 10, false);
+    run.Run(familyB::Ht1Hybrid1Bit2x1, 0, 2);
+    EXPECT_TRUE(run.Dot(0, 0));
+    EXPECT_EQ(run.Dots(2), 1);
+    EXPECT_EQ(run.Row()[-1], -1290);
+    EXPECT_EQ(run.Row()[0], -430);
+}
+
 // The 2:1 diffusion of both families on one band with the same noise nibbles: family A's routine
 // draws its words from the generator, family B's from its call's seed by x 17 - 1, so family A is
 // handed exactly that chain. The bands differ in nothing else here: the width is even (family B
