@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/engine_top.h"
@@ -118,6 +120,63 @@ TEST(FamilyBEngineBandTest, EveryOneBitDriverPrintsAndRepeatsItsPage) {
             RandomSeed(&f.state->shiftRandom);
             EXPECT_EQ(PrintPage(planes, pixelBytes, kWidth, band), page);
         }
+    }
+}
+
+// Bands of many shapes (start, width, first dot, expansion, one or two lines, every kernel) on buffers
+// of exactly the size the band needs: nothing is read or written outside them, and the bytes behind
+// the band's last output byte stay as they were.
+TEST(FamilyBEngineBandTest, BandsOfEveryShapeStayInsideTheirBuffers) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    constexpr int32_t kLineWidth = 200;
+    const int32_t masks[] = {0, 1, 3, 7, 15};
+    // One object per ink count, its grid filled once; the bands run on it in turn at either ratio.
+    std::vector<std::unique_ptr<BandFixture>> objects;
+    for (const int32_t inks : {1, 4, 8, 10}) {
+        objects.push_back(std::make_unique<BandFixture>(inks, kRatioEqual, kLineWidth));
+        objects.back()->FillGrid([](int32_t b, int32_t i0, int32_t i1, int32_t i2) {
+            return static_cast<uint8_t>((i0 * 5 + i1 * (b + 2) + i2 * 3) % 256);
+        });
+    }
+    for (int32_t round = 0; round < 160; ++round) {
+        BandFixture& f = *objects[next(static_cast<uint32_t>(objects.size()))];
+        const int32_t inks = f.state->channelCount;
+        const int32_t ratio = next(2) == 0 ? kRatioEqual : kRatioHDouble;
+        f.state->ratioMode = static_cast<Ht1RatioMode>(ratio);
+        for (int32_t k = 0; k < kHt1WideSlots; ++k) f.state->outputFlags[k] = static_cast<int32_t>(next(3));
+        f.state->tableFlag = static_cast<int32_t>(next(2));
+        const int32_t mask = masks[next(5)];
+        f.state->alignMask = mask;
+        const int32_t start = static_cast<int32_t>(next(kLineWidth / 16)) * 16;
+        const int32_t width = 1 + static_cast<int32_t>(next(static_cast<uint32_t>(kLineWidth - start)));
+        int32_t firstDot = mask == 0   ? static_cast<int32_t>(next(8))
+                           : mask == 1 ? 2 * static_cast<int32_t>(next(4))
+                           : mask == 3 ? 4 * static_cast<int32_t>(next(2))
+                                       : 0;
+        const int32_t lines = 1 + static_cast<int32_t>(next(2));
+        SCOPED_TRACE(testing::Message()
+                     << inks << " inks, ratio " << ratio << ", mask " << mask << ", start " << start
+                     << ", width " << width << ", first dot " << firstDot << ", lines " << lines);
+        const int32_t pixelBytes = inks == 1 ? 1 : 3;
+        const int32_t pixels = (width + mask) / (mask + 1);
+        std::vector<uint8_t> in[2];
+        std::vector<uint8_t> select[2];
+        for (int32_t l = 0; l < 2; ++l) {
+            in[l] = RampLine(l, pixelBytes, pixels);
+            select[l].assign(static_cast<size_t>(pixels), static_cast<uint8_t>(l == 0 ? 85 : 0));
+        }
+        const uint8_t* input[4] = {in[0].data(), in[1].data(), select[0].data(), select[1].data()};
+        const int32_t pitch = (firstDot + width + 7) / 8;
+        const int32_t planes = inks == 1 ? 1 : inks;
+        std::vector<uint8_t> out[2];
+        for (auto& o : out) o.assign(static_cast<size_t>(planes) * pitch + 1, 0x3C);
+        uint8_t* output[2] = {out[0].data(), out[1].data()};
+        ASSERT_EQ(f.Band(input, output, pitch, firstDot, width, start, lines), kHtOk);
+        for (const auto& o : out) EXPECT_EQ(o.back(), 0x3C);
     }
 }
 
