@@ -54,7 +54,7 @@ TEST(FamilyBEngineOpenTest, EveryPrintModeOpensOverTheAuthoredResources) {
             EXPECT_EQ(table->channelCount, 10);
             EXPECT_EQ(table->yoskVinfo, 720);
             ASSERT_NE(context->halftone, nullptr);
-            // A method-1 object of kind 7 or 8: set up, its band call still to come.
+            // A method-1 object of kind 7 or 8: set up and ready for bands.
             EXPECT_EQ(EngineBand(context, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, 0), kHtBadArgument);
             EXPECT_GT(MemLiveCount(), 0);
             EXPECT_EQ(EngineClose(context), kHtOk);

@@ -76,7 +76,7 @@ int32_t Ht1SetResourceStep(Ht1Object* object, const uint8_t* block, size_t lengt
 int32_t Ht1ResampleColourTable(Ht1Object* object, int32_t table);
 int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels);
 int32_t Ht1Finish(Ht1Object* object, int32_t value1, int32_t value2);
-// The gate of the band call: kinds 7 and 8 halftone (512 until the band call is installed), kinds 10
+// The gate of the band call: kinds 7 and 8 halftone through Ht1HalftoneBand, kinds 10
 // and 11 leave the output alone (0), other kinds 768.
 int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band);
 int32_t Ht1SeedRandom(Ht1Object* object);
