@@ -11,7 +11,8 @@
 //   answer <button>         answers the open message box: ok, cancel, yes, no, abort, retry, ignore
 //   answer <id>             answers the open dialog by pressing its button with that id
 //   press                   presses the hand-held instrument's button once
-//   clock <minutes>         lets the program's clock run that many minutes
+//   clock <minutes>         lets the program's clock run that many minutes, once the simulated
+//                           printers have put out every sheet they took
 
 #include <cstdint>
 #include <optional>

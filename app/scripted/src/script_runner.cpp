@@ -15,6 +15,7 @@
 
 #include "devices/eyeone_sim/state.h"
 #include "platform/ui/control_id.h"
+#include "printer_jobs.h"
 
 namespace scripted {
 namespace {
@@ -112,8 +113,10 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     // cannot reach it while it works or shows a dialog.
     QWidget* root = dialog != nullptr ? dialog : (performing_ == 0 ? mainWindow_.data() : nullptr);
     if (action.kind == ActionKind::kClock) {
-        waiting = "the program to be idle";
-        return dialog == nullptr && performing_ == 0 ? mainWindow_.data() : nullptr;
+        // Time on the clock starts once the sheets are out: the simulated printers
+        // store a job after its connection has ended, while the program goes on.
+        waiting = "the program to be idle and the simulated printers to put out their sheets";
+        return dialog == nullptr && performing_ == 0 && SimulatedPrintersDone() ? mainWindow_.data() : nullptr;
     }
     if (action.kind == ActionKind::kKey) {
         waiting = "a focused control";

@@ -162,9 +162,7 @@ size_t FindInOrder(const std::string& text, std::initializer_list<std::string> p
     return at;
 }
 
-// Played to its end, this run stops at the measurement: the chart identification read from the
-// printed sheet does not match, and the calculation from those readings fails with an internal error.
-TEST_F(ScriptedRun, DISABLED_CalibratesANewEntryOnTheBundledPrinter) {
+TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     StartPrinters();
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     const std::string serial = SerialOf(printer);
@@ -188,15 +186,17 @@ TEST_F(ScriptedRun, DISABLED_CalibratesANewEntryOnTheBundledPrinter) {
     CALIB_INFO info;
     std::memcpy(&header, bytes.data(), sizeof header);
     std::memcpy(&info, bytes.data() + kCalibHeaderSize, sizeof info);
-    EXPECT_EQ(header.kind, 400u);
-    EXPECT_EQ(header.entries, 256u);
-    EXPECT_EQ(header.bits, 12u);
+    // The records are packed: each field is copied out before it is compared.
+    const auto copy = [](auto field) { return field; };
+    EXPECT_EQ(copy(header.kind), 400u);
+    EXPECT_EQ(copy(header.entries), 256u);
+    EXPECT_EQ(copy(header.bits), 12u);
     EXPECT_EQ(bytes.size(), kCalibHeadSize + kCalibPatchBytes * static_cast<size_t>(info.patchCount) +
                                 kCalibTableBytes * header.channelCount);
-    EXPECT_EQ(header.totalSize, bytes.size());
-    EXPECT_EQ(info.calibIndexId, 1521);
-    EXPECT_EQ(info.state, kCalibStateCalibrated);
-    EXPECT_EQ(info.applied, 1);
+    EXPECT_EQ(copy(header.totalSize), bytes.size());
+    EXPECT_EQ(copy(info.calibIndexId), 1521);
+    EXPECT_EQ(copy(info.state), kCalibStateCalibrated);
+    EXPECT_EQ(copy(info.applied), 1);
     EXPECT_STREQ(info.comment, "scripted run 1");
 
     // Applied for the entry's index and, through ApplyCalibIndex, for 1511.

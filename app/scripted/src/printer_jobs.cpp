@@ -1,0 +1,41 @@
+#include "printer_jobs.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "devices/printer_sim/printer_sim.h"
+#include "platform/atomic_file.h"
+
+namespace scripted {
+
+bool PrinterJobsDone(const std::filesystem::path& stateFolder) {
+    std::vector<uint8_t> bytes;
+    const int read = platform::ReadWholeFile(stateFolder / "job-counter", bytes, 64);
+    if (read == ENOENT) return true;  // no job taken yet
+    if (read != 0) return false;
+    const std::string text(bytes.begin(), bytes.end());
+    char* end = nullptr;
+    const unsigned long taken = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || taken >= UINT32_MAX) return false;  // not a counter the printer wrote
+    const devices::printer_sim::PrinterSim printer(stateFolder);
+    std::error_code ec;
+    for (unsigned long job = 1; job <= taken; ++job)
+        if (!std::filesystem::exists(printer.JobLogPath(static_cast<uint32_t>(job)), ec)) return false;
+    return true;
+}
+
+bool SimulatedPrintersDone() {
+    const std::filesystem::path folder = devices::printer_sim::PrinterSim::DefaultStateFolder();
+    if (folder.empty()) return true;
+    if (!PrinterJobsDone(folder)) return false;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
+        if (entry->is_directory(ec) && !PrinterJobsDone(entry->path())) return false;
+    return true;
+}
+
+}  // namespace scripted
