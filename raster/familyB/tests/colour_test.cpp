@@ -149,9 +149,10 @@ TEST_F(FamilyBColourTest, StageAndMarkerOptionsThatDoNothing) {
     const size_t last = CmGridBytes(*table_) - 4;
     for (int c = 0; c < 4; ++c) EXPECT_EQ(table_->grid[last + c], CellValue(c, 255, 255, 255)) << c;
 
-    // A colour table below 1000 with the stage offset -1 builds no stage of either kind.
+    // A colour table below 1000 with the stage offset -1 builds no stage, even with printer values
+    // that would start the calibration stage.
     options_.clear();
-    list_ = {};
+    AddOption(kCmOptionPrinterCalib, kPrinterValues.data(), kPrinterValues.size());
     SetHeader(HeaderTable(200, "Diffusion", -1, -1));
     EXPECT_EQ(Build(), kHtOk);
 }
