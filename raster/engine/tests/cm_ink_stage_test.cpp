@@ -147,20 +147,6 @@ TEST_F(CmInkStageTest, MalformedInputs) {
     EXPECT_EQ(White(), (std::vector<int>{0, 0, 0, 0}));
 }
 
-// Level table of kind 0: three amounts, level j = (j, 0, 0), totals 100 200 400.
-Bytes KindZeroLevels() {
-    Bytes block(32, 0);
-    const uint8_t signature[4] = {0xFB, 0x69, 0xF7, 0xDC};
-    std::copy(signature, signature + 4, block.begin() + 4);
-    block[16] = 3;
-    HtWriteLe16(block.data() + 18, 256);
-    for (int j = 0; j < 256; ++j) block.insert(block.end(), {static_cast<uint8_t>(j), 0, 0});
-    block.insert(block.end(), 4, 0);
-    for (int total : {100, 200, 400})
-        block.insert(block.end(), {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8)});
-    return block;
-}
-
 TEST_F(CmInkStageTest, Kvdrate2TakesTheCodeCharacters) {
     resources_[610] = KindZeroLevels();
     const std::string mode = "<mode>\nmicro mode &\nM1 kvdrate2 f1 x1 x1 &\n</mode>\n";

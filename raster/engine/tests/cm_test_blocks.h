@@ -134,6 +134,41 @@ Bytes CalibrationFile(Value value, int channels = 4) {
     return file;
 }
 
+// Appends a little-endian 16-bit value.
+inline void Put16(Bytes* b, uint16_t v) {
+    b->push_back(static_cast<uint8_t>(v));
+    b->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// Curve resource, form 1: one straight line per channel, y = factor - 0.5 in 1/256.
+inline Bytes Curves(double factor) {
+    Bytes b = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+    for (uint16_t v : {1, 0, 0, 1, 2}) Put16(&b, v);
+    b.insert(b.end(), {4, 1, 1});
+    b.resize(32, 0);
+    const uint16_t line = 32 + 4 * 4;
+    for (uint16_t ink : {1, 2, 3, 0}) {
+        Put16(&b, ink);
+        Put16(&b, line);
+    }
+    const auto y = static_cast<uint16_t>((factor - 0.5) * 256);
+    for (uint16_t v : {uint16_t{0}, y, uint16_t{255}, y}) Put16(&b, v);
+    return b;
+}
+
+// Level table of kind 0: three amounts, level j = (j, 0, 0), totals 100 200 400.
+inline Bytes KindZeroLevels() {
+    Bytes block(32, 0);
+    const uint8_t signature[4] = {0xFB, 0x69, 0xF7, 0xDC};
+    std::copy(signature, signature + 4, block.begin() + 4);
+    block[16] = 3;
+    HtWriteLe16(block.data() + 18, 256);
+    for (int j = 0; j < 256; ++j) block.insert(block.end(), {static_cast<uint8_t>(j), 0, 0});
+    block.insert(block.end(), 4, 0);
+    for (int total : {100, 200, 400}) Put16(&block, static_cast<uint16_t>(total));
+    return block;
+}
+
 // Headerless level table: one table of three amounts, level j = (0, 0, j).
 inline Bytes LevelTable() {
     Bytes block(768, 0);

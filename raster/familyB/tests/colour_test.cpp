@@ -13,6 +13,8 @@ namespace {
 using namespace cm_test;
 
 constexpr int kStageOffset = 60;
+// Option 514: four printer values of 9.
+const Bytes kPrinterValues = {0, 5, 0, 9, 9, 9, 9};
 
 class FamilyBColourTest : public ::testing::Test {
 protected:
@@ -122,7 +124,9 @@ TEST_F(FamilyBColourTest, CalibrationFileIsAppliedOnlyWhenItFitsItsBytes) {
         const CmCalibFileData data{file.data(), file.size()};
         options_.clear();
         AddOption(kCmOptionCalibFile, &data, sizeof data);
-        // A refused file builds no stage either: the test gives no stage resource to ask for.
+        // Printer values would start the calibration stage, but a calibration file, applied or
+        // refused, builds no stage: the test gives no stage resource to ask for.
+        AddOption(kCmOptionPrinterCalib, kPrinterValues.data(), kPrinterValues.size());
         ASSERT_EQ(Build(), kHtOk);
         EXPECT_EQ(table_->calibrated, c.calibrated);
         for (int k : {0, 100, 255}) {
@@ -145,11 +149,74 @@ TEST_F(FamilyBColourTest, StageAndMarkerOptionsThatDoNothing) {
     const size_t last = CmGridBytes(*table_) - 4;
     for (int c = 0; c < 4; ++c) EXPECT_EQ(table_->grid[last + c], CellValue(c, 255, 255, 255)) << c;
 
-    // A colour table below 1000 with the stage offset -1 builds no stage of either kind.
+    // A colour table below 1000 with the stage offset -1 builds no stage, even with printer values
+    // that would start the calibration stage.
     options_.clear();
-    list_ = {};
+    AddOption(kCmOptionPrinterCalib, kPrinterValues.data(), kPrinterValues.size());
     SetHeader(HeaderTable(200, "Diffusion", -1, -1));
     EXPECT_EQ(Build(), kHtOk);
+}
+
+TEST_F(FamilyBColourTest, InterpolationTakesTheCellThatEndsAtABreakpoint) {
+    // Axis levels 0, 96, 255. Input 96 on axis 1 lies in the cell [0, 96]: its width 96 puts 97 on
+    // axes 2 and 3 at 1 x 96 / 159 = 0, so every ink is the node (96, 96, 96)'s 159. The cell
+    // [96, 255] would give 158 for the first three. Input 0 lies in the first cell with fraction 0.
+    shape_.levels = {0, 96, 255};
+    struct Layout {
+        int code;
+        Bytes pixels;
+    };
+    const Layout layouts[] = {
+        {1, {96, 97, 97, 0, 0, 0}},
+        {2, {97, 97, 96, 0, 0, 0}},
+        {7, {96, 97, 97, 5, 0, 0, 0, 5}},
+        {5, {5, 96, 97, 97, 5, 0, 0, 0}},  // a code without a layout of its own: colour at bytes 1-3
+    };
+    const uint8_t expected[8] = {159, 159, 159, 159, 255, 255, 255, 255};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.code);
+        param_.inputKind = layout.code;
+        ASSERT_EQ(Build(), kHtOk);
+        uint8_t out[8] = {};
+        ASSERT_EQ(CmLutInterpolate(engine_, 2, layout.pixels.data(), out), kHtOk);
+        EXPECT_EQ(Bytes(out, out + 8), Bytes(expected, expected + 8));
+    }
+}
+
+TEST_F(FamilyBColourTest, PrinterCalibrationStage) {
+    // Patch table 991 (format 2, entry for ink set 1 at two bits), then the curve block at the stage
+    // offset: factor 0.5 on amounts that rise with the level.
+    resources_[610] = KindZeroLevels();
+    AddOption(kCmOptionPrinterCalib, kPrinterValues.data(), kPrinterValues.size());
+    struct Case {
+        const char* name;
+        void (*tamper)(std::map<int, Bytes>* resources);
+        int32_t status;
+        int calibrated;
+    };
+    const Case cases[] = {
+        {"patch table and curves", [](std::map<int, Bytes>*) {}, kHtOk, 1},
+        {"a curve block of form 2", [](std::map<int, Bytes>* r) { (*r)[kStageOffset][20] = 2; }, kHtBadData,
+         0},
+        {"no patch entry for the ink set",
+         [](std::map<int, Bytes>* r) {
+             (*r)[991][49] = 5;
+             r->erase(kStageOffset);  // the curve block is never asked for
+         },
+         kHtOk, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources_[991] = Format2Index();
+        resources_[kStageOffset] = Curves(0.5);
+        c.tamper(&resources_);
+        ASSERT_EQ(Build(), c.status);
+        if (c.status != kHtOk) continue;
+        EXPECT_EQ(table_->calibrated, c.calibrated);
+        for (int e = 0; e < table_->levelTable.entryCount; ++e) {
+            EXPECT_EQ(table_->levelTable.entries[e].toneMap[200], c.calibrated ? 100 * 256 : 200 * 256) << e;
+        }
+    }
 }
 
 TEST(FamilyBRegridTest, SplineEndsAtItsFifthKnot) {

@@ -18,6 +18,10 @@ int32_t CmLutNew(const CmParam* cmParam, const HalftoneParam* param, int32_t res
 int32_t CmLutSetResource(CmLutEngine* engine, const uint8_t* block, size_t length, int32_t* nextResource);
 int32_t CmLutDelete(CmLutEngine* engine);
 CmTable* CmLutGetTable(CmLutEngine* engine);
+// Converts `count` pixels in the engine's pixel layout (3 or 4 bytes, the three colour inputs where
+// the channel-order code puts them) through the finished table's grid: C bytes a pixel into out.
+// 0; 512 without a finished 3-D grid or with a channel-order code that names no layout.
+int32_t CmLutInterpolate(CmLutEngine* engine, int32_t count, const uint8_t* pixels, uint8_t* out);
 int32_t CmLutUnlockTable(CmLutEngine* engine);
 int32_t CmLutLockTable(CmLutEngine* engine);
 int32_t CmLutGetMemorySize(CmLutEngine* engine);

@@ -10,6 +10,7 @@
 #include "engine/cm_cal_stage.h"
 #include "engine/cm_calib.h"
 #include "engine/cm_ink_stage.h"
+#include "engine/cm_interp.h"
 #include "engine/cm_lut_profile.h"
 #include "engine/header_table.h"
 #include "engine/ht_support.h"
@@ -329,6 +330,18 @@ int32_t CmLutDelete(CmLutEngine* engine) {
 
 CmTable* CmLutGetTable(CmLutEngine* engine) {
     return engine ? engine->table : nullptr;
+}
+
+int32_t CmLutInterpolate(CmLutEngine* engine, int32_t count, const uint8_t* pixels, uint8_t* out) {
+    const CmTable* table = engine ? engine->table : nullptr;
+    if (!table || !table->grid || table->gridSizes[3] != 1 || engine->pixelStep == 0 || count < 0 ||
+        (count > 0 && (!pixels || !out))) {
+        return kHtBadArgument;
+    }
+    CmGridView view;
+    CmTableView(*table, table->grid, &view);
+    CmTetraInterpolatePixels(view, count, pixels, engine->pixelStep, engine->positions, out);
+    return kHtOk;
 }
 
 int32_t CmLutUnlockTable(CmLutEngine* engine) {
