@@ -172,8 +172,8 @@ int32_t ReadFormat1(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
 }
 
 // Channels and level counts of format 2.
-int32_t BuiltinChannels(int32_t inkKind, int32_t bits, int32_t codes[kCmCalMaxChannels],
-                        int32_t levels[kCmCalMaxChannels]) {
+int32_t BuiltinChannels(const CmLutProfile& family, int32_t inkKind, int32_t bits,
+                        int32_t codes[kCmCalMaxChannels], int32_t levels[kCmCalMaxChannels]) {
     if (inkKind == 11 && (bits == 34 || bits == 35)) {
         const int32_t fixed[4] = {3, 5, 5, 3};
         for (int32_t c = 0; c < 4; ++c) {
@@ -183,7 +183,7 @@ int32_t BuiltinChannels(int32_t inkKind, int32_t bits, int32_t codes[kCmCalMaxCh
         return 4;
     }
     int32_t ids[16];
-    const auto familySet = gCmLutProfile.calibrationInkSet;
+    const auto familySet = family.calibrationInkSet;
     const int32_t count = familySet ? familySet(ids, 16, inkKind) : HtInkSetCount(inkKind);
     if (count <= 0 || count > kCmCalMaxChannels || bits < 1 || bits > 4 ||
         (!familySet && HtInkSetChannels(ids, 16, inkKind) != 0)) {
@@ -236,8 +236,8 @@ int32_t ReadFormat2(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
         return kHtOk;
     }
     int32_t levels[kCmCalMaxChannels];
-    s->channelCount = BuiltinChannels(s->inkKind, s->outputBits, s->inkCodes, levels);
-    if (s->channelCount == 0) return gCmLutProfile.unknownInkSetStatus;
+    s->channelCount = BuiltinChannels(s->engine->family, s->inkKind, s->outputBits, s->inkCodes, levels);
+    if (s->channelCount == 0) return s->engine->family.unknownInkSetStatus;
     int32_t total = 0;
     for (int32_t c = 0; c < s->channelCount; ++c) total += levels[c];
     if (!b.Has(offset, 2) || b.U8(offset) != total) return kHtBadData;
@@ -398,7 +398,7 @@ int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* values, size_t length,
     if (engine->micro[0] == 0) return kHtBadArgument;
     if (length < 3 || length < static_cast<size_t>(values[1]) + 2) return kHtOk;
     const int32_t count = values[1] - 1;
-    if (count < 1 || count > std::min(gCmLutProfile.maxCalibrationValues, kCmCalMaxValues)) return kHtBadData;
+    if (count < 1 || count > std::min(engine->family.maxCalibrationValues, kCmCalMaxValues)) return kHtBadData;
     bool any = false;
     for (int32_t i = 0; i < count; ++i) any = any || values[3 + i] != 0;
     if (!any) return kHtOk;

@@ -82,8 +82,8 @@ int32_t ReadHeaderTable(CmLutEngine* engine, const uint8_t* block, size_t length
                            p.vRes,
                            p.outputBits};
     const CmHeaderRow* row = CmLutSelectRow(header, query);
-    if (!row || header.version < gCmLutProfile.minHeaderVersion) return kHtBadData;
-    if (gCmLutProfile.refuseIdColumns &&
+    if (!row) return kHtBadData;
+    if (engine->family.refuseIdColumns &&
         (row->kvdId != kNoResource || row->cKvdId != kNoResource || row->mKvdId != kNoResource ||
          row->bKvdId != kNoResource)) {
         return kHtBadData;
