@@ -82,9 +82,9 @@ int32_t ReadHeaderTable(CmLutEngine* engine, const uint8_t* block, size_t length
                            p.outputBits};
     const CmHeaderRow* row = CmLutSelectRow(header, query);
     if (!row || header.version < gCmLutProfile.minHeaderVersion) return kHtBadData;
-    if (gCmLutProfile.refuseIdColumns &&
-        (row->kvdId != kNoResource || row->cKvdId != kNoResource || row->mKvdId != kNoResource ||
-         row->bKvdId != kNoResource)) {
+    if (engine->family.refuseIdColumns &&
+        (row->kvdId != kNoResource || row->bKvdId != kNoResource || row->firstInputLut != kNoResource ||
+         row->secondInputLut != kNoResource || row->matrixBlock != kNoResource)) {
         return kHtBadData;
     }
 
