@@ -68,7 +68,9 @@ protected:
 };
 
 TEST_F(CmLutProfileTest, HeaderVersionAndIdColumns) {
-    ASSERT_EQ(Build(), kHtOk);  // the engine's own profile takes the id-column row
+    // A row naming an input LUT: the engine's own profile takes it, a profile without id columns not.
+    header_.replace(header_.find("\n100 -1 "), 8, "\n100 5 ");
+    ASSERT_EQ(Build(), kHtOk);
     gCmLutProfile.refuseIdColumns = true;
     EXPECT_EQ(Build(), kHtBadData);
     gCmLutProfile.refuseIdColumns = false;

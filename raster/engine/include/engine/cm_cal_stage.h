@@ -43,5 +43,8 @@ int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* printerValues, size_t 
 int32_t CmCalStageSetResource(CmCalStage* stage, const uint8_t* block, size_t length, int32_t* next);
 int32_t CmCalStageFree(CmCalStage* stage);
 
+// Whether a single curve serves both amounts of the two-amount level tables: every table must
+// carry one or two amounts a level, or (everyTable) exactly two.
+bool CmCalWidenLevels(const CmLevelTable& levels, bool everyTable);
 // The new tone-map value of a corrected amount within a rising reference curve of 256 levels.
 int32_t CmCalPositionInCurve(const double reference[256], double corrected);

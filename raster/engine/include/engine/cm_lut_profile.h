@@ -19,7 +19,8 @@ struct CmLutProfile {
     // The regrid spline also runs through (n - 3, 247) and (n, 255).
     bool regridEndKnots = true;
     CmCalFileRule calibFile = CmCalFileRule::kExactSize;
-    // A header row that names an id-column (KVD-ID) resource is refused.
+    // A header row that names an id-column resource (KVD-ID, bKVD-ID, an input LUT or the matrix
+    // block) is refused; the level table then comes from cKVD-ID or mKVD-ID by the input.
     bool refuseIdColumns = false;
     // Most printer-calibration values the calibration stage holds (its level list).
     int32_t maxCalibrationValues = 128;
@@ -28,6 +29,11 @@ struct CmLutProfile {
     int32_t (*calibrationInkSet)(int32_t* ids, int32_t room, int32_t type) = nullptr;
     // What the calibration stage answers for an ink-set type outside its table.
     int32_t unknownInkSetStatus = 768;
+    // Colour tables with a fourth axis are refused (768): the grid is read along three axes only.
+    bool threeAxisTablesOnly = false;
+    // The calibration stage takes one curve for both amounts only when every level table carries two
+    // amounts a level (and then for all of them), not for the two-amount tables beside one-amount ones.
+    bool widenEveryTable = false;
 };
 
 inline constexpr int32_t kCmCalMaxValues = 254;

@@ -318,14 +318,8 @@ int32_t ApplyCurves(CmCalStage* s, const HtBytes& b) {
         !b.Has(32, static_cast<size_t>(curveChannels) * (2 + 2 * curves))) {
         return kHtBadData;
     }
-    // A sectioned level table with one- or two-amount tables takes a single curve for both amounts.
-    bool duplicate = false;
-    if (levels->blockKind == 5 && s->columns <= 1 && curves == 1) {
-        duplicate = true;
-        for (int32_t t = 0; t < levels->tableCount; ++t) {
-            if (levels->tables[t].amountCount < 1 || levels->tables[t].amountCount > 2) duplicate = false;
-        }
-    }
+    const bool duplicate = levels->blockKind == 5 && s->columns <= 1 && curves == 1 &&
+                           CmCalWidenLevels(*levels, s->engine->family.widenEveryTable);
     CmCalTable result{};
     result.fractionBits = kStageFractionBits;
     for (int32_t c = 0; c < curveChannels; ++c) {
@@ -379,6 +373,15 @@ int32_t ApplyCurves(CmCalStage* s, const HtBytes& b) {
 }
 
 }  // namespace
+
+bool CmCalWidenLevels(const CmLevelTable& levels, bool everyTable) {
+    const int32_t fewest = everyTable ? 2 : 1;
+    for (int32_t t = 0; t < levels.tableCount; ++t) {
+        const int32_t amounts = levels.tables[t].amountCount;
+        if (amounts < fewest || amounts > 2) return false;
+    }
+    return true;
+}
 
 int32_t CmCalPositionInCurve(const double reference[256], double corrected) {
     if (corrected < reference[0]) return 0;

@@ -527,5 +527,7 @@ int32_t CmLutReadColourTable(CmLutEngine* engine, const uint8_t* block, size_t l
                            engine->cmParam.cmKind == 1;
     if (!engine->tagged) CmDropSecondary(table);  // only the tagged form carries one
     const int32_t status = engine->tagged ? ReadTagged(engine, bytes) : ReadFixed(engine, bytes);
-    return status != kHtOk ? status : AfterReading(engine);
+    if (status != kHtOk) return status;
+    if (engine->family.threeAxisTablesOnly && table->gridSizes[3] != 1) return kHtBadData;
+    return AfterReading(engine);
 }

@@ -84,8 +84,8 @@ int32_t ReadHeaderTable(CmLutEngine* engine, const uint8_t* block, size_t length
     const CmHeaderRow* row = CmLutSelectRow(header, query);
     if (!row) return kHtBadData;
     if (engine->family.refuseIdColumns &&
-        (row->kvdId != kNoResource || row->cKvdId != kNoResource || row->mKvdId != kNoResource ||
-         row->bKvdId != kNoResource)) {
+        (row->kvdId != kNoResource || row->bKvdId != kNoResource || row->firstInputLut != kNoResource ||
+         row->secondInputLut != kNoResource || row->matrixBlock != kNoResource)) {
         return kHtBadData;
     }
 
