@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "store.h"
 
@@ -70,6 +71,66 @@ void SetEnds(UsvEngine& e) {
     }
 }
 
+// Passes of a row that print a line: nozzles from c2 to the end of the raster block count.
+int Hits(const std::vector<int>& tops, const Phase& phase, int pitch, int line) {
+    int hits = 0;
+    for (int top : tops) {
+        const int d = line - top;
+        if (d >= 0 && d % pitch == 0 && d / pitch >= phase.c[2] && d / pitch < phase.Block()) ++hits;
+    }
+    return hits;
+}
+
+// The tops of count passes of row b, the first of them pass `first` at `top`.
+std::vector<int> RowTops(const UsvEngine& e, int b, int top, int first, int count) {
+    std::vector<int> tops;
+    for (int j = 0; j < count; ++j) {
+        if (j > 0) top += Feed(e, b, first + j);
+        tops.push_back(top);
+    }
+    return tops;
+}
+
+// The seam between two rows holds when the first P x V lines from the first line that the earlier
+// row's last passes leave short get the passes they still need from the later row's first passes.
+bool SeamCovered(const UsvEngine& e, const std::vector<int>& earlier, const Phase& earlierPhase,
+                 const std::vector<int>& later, const Phase& laterPhase) {
+    const int p = e.Pitch();
+    const int v = e.phases[2].passesPerLine;
+    int from = earlier.back() + p * earlierPhase.c[2];
+    const int lowest = earlier.back() + p * (earlierPhase.Block() - 1);
+    while (from <= lowest && Hits(earlier, earlierPhase, p, from) >= v) ++from;
+    for (int line = from; line < from + p * v; ++line) {
+        const int needs = v - Hits(earlier, earlierPhase, p, line);
+        if (needs > 0 && Hits(later, laterPhase, p, line) < needs) return false;
+    }
+    return true;
+}
+
+// The first bottom top at or below the printable end (and below the body's last pass) whose first
+// passes complete the lines the body leaves; the page grows by the lines the bottom moved down.
+int SearchBottomTop(UsvEngine& e) {
+    auto& s = e.state;
+    const int p = e.Pitch();
+    const Phase& body = e.phases[2];
+    const int vp = body.passesPerLine * p;
+    // The body's last passes, back from the one just printed at the current top.
+    std::vector<int> earlier{s.top};
+    for (int a = s.passInRow - 1; a > 0 && static_cast<int>(earlier.size()) < vp; --a) {
+        earlier.insert(earlier.begin(), earlier.front() - Feed(e, 2, a));
+    }
+    const int passes = std::min(RowPasses(e, 3), vp);
+    const int placed = std::max(e.vertical.printableLength - p * body.Span(), s.top + 1);
+    const int limit = placed + p * body.Block() + vp;
+    for (int top = placed; top <= limit; ++top) {
+        if (SeamCovered(e, earlier, body, RowTops(e, 3, top, 0, passes), e.phases[3])) {
+            s.pageLength += top - placed;
+            return top;
+        }
+    }
+    throw Failure{kCannotPlace};
+}
+
 // The entry feed and pass count of the bottom transition, from the body at top t.
 void EnterBottom(UsvEngine& e) {
     auto& s = e.state;
@@ -105,10 +166,15 @@ void EnterBottom(UsvEngine& e) {
                 entry = option;
         }
     } else if (option == 100) {
-        if (e.vertical.bottomEntry != 1) throw Failure{kCannotPlace};
-        const int first = bottomFeed(0);
-        entry = first + 1 < h ? h - 1 : first;
-        passes = vp;
+        if (e.vertical.bottomEntry == 0) {
+            entry = SearchBottomTop(e) - s.top;
+        } else if (e.vertical.bottomEntry == 1) {
+            const int first = bottomFeed(0);
+            entry = first + 1 < h ? h - 1 : first;
+            passes = vp;
+        } else {
+            throw Failure{kCannotPlace};
+        }
     } else if (option >= 101 && option <= 115) {
         const int f = bottomFeed(position);
         const int j = h < p ? 0 : h - p + 1;
@@ -324,6 +390,15 @@ void SetupPhases(UsvEngine& e) {
             body.start = t + body.startOffset;
         } else {
             body.start = t + Feed(e, 2, 0);
+            const int vp = p * e.phases[2].passesPerLine;
+            if (topPasses >= vp && body.start > t) {
+                // Up one line at a time, not above t + 1, to where the body completes the top's lines.
+                const std::vector<int> earlier =
+                    RowTops(e, 1, rows[1].start + SumFeeds(e, 1, topPasses - vp), topPasses - vp, vp);
+                while (!SeamCovered(e, earlier, e.phases[1], RowTops(e, 2, body.start, 0, vp), e.phases[2])) {
+                    if (--body.start <= t) throw Failure{kCannotPlace};
+                }
+            }
         }
     } else {
         body.start = e.print.bodyStart != INT32_MIN ? e.print.bodyStart - e.maxOffset : rows[1].start;
