@@ -154,6 +154,7 @@ struct Nozzle {
     int line = 0;
     Slot* slot = nullptr;
     uint16_t mask = 0xFFFF;
+    int tableSet = 0;  // 0 the middle mask's tables; 1 and 2 their halves for the last and first masks
     bool off = true;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pass.h"
 #include "plan.h"
 #include "usv_decoder.h"
 #include "usv_fixture.h"
@@ -86,5 +87,54 @@ TEST(UsvWeave, ContinuousPaperSearchesTheBottomEntry) {
     }
 }
 
+
+TEST(UsvWeave, ExtraNozzlesPrintTheMiddleMaskInHalvesAtBothEndsOfTheHead) {
+    // Two extra nozzles (c4) on a two-pass body of 15 + 15: 32 nozzles, fed 15 lines a pass.
+    TableSet set;
+    Words row = TableSet::BodyRow(15, 15);
+    row[12] = 2;
+    SetBodyRow(set, row);
+    {
+        TableFolder folder{set};
+        OpenedEngine opened(folder, {.lines = 400});
+        ASSERT_NE(opened.engine, nullptr) << opened.lastError;
+        UsvEngine& e = *opened.engine;
+        ASSERT_EQ(e.phases[2].Block(), 32);
+        std::vector<uint8_t> line(16, 0x5A);
+        UsvBand band{};
+        band.stride = 16;
+        band.lineCount = 1;
+        for (int c = 0; c < 8; ++c) band.planes[c] = line.data();
+        for (int y = 0; y < 400; ++y) {
+            band.firstLine = y;
+            ASSERT_EQ(usv_put_band(&e, &band, 0, 1, 0), 1) << e.lastError;
+        }
+        // In the body the first two nozzles print the middle mask's first form, the last two its
+        // last form.
+        e.state.endOfData = true;
+        int edgesSeen = 0;
+        for (;;) {
+            const int row = e.state.row;
+            try {
+                usv::PrintNextPass(e);
+            } catch (const usv::Failure& failure) {
+                ASSERT_EQ(failure.code, usv::kFinished);
+                break;
+            }
+            if (row != 2 || e.nozzles[10].off) continue;
+            const uint16_t middle = e.nozzles[10].mask;
+            ASSERT_TRUE(middle == 0x3333 || middle == 0xCCCC) << std::hex << middle;
+            for (int i = 0; i < 32; ++i) {
+                const usv::Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
+                if (nz.off) continue;
+                const uint16_t expected = i < 2 ? middle & 0x0F0F : i >= 30 ? middle & 0xF0F0 : middle;
+                EXPECT_EQ(nz.mask, expected) << "nozzle " << i;
+                if (i < 2 || i >= 30) ++edgesSeen;
+            }
+        }
+        EXPECT_GT(edgesSeen, 0);
+    }
+    ExpectEveryLineOnce(set, kCutSheet, 300);
+}
 }  // namespace
 }  // namespace usv_test
