@@ -182,6 +182,9 @@ struct PlannerState {
     // Lines the nozzles may print outside the bottom transition (a print mode with a bottom length).
     int windowFrom = INT32_MIN;
     int windowTo = INT32_MAX;
+    // Rows 0 and 1: from their first line on, which lines the following rows print with every pass.
+    std::array<int, 2> followFrom{};
+    std::array<std::vector<uint8_t>, 2> followCovered;
     std::array<Row, 6> rows;
 };
 

@@ -114,11 +114,12 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     const int block = phase.Block();
     const int span = phase.Span();
     e.nozzles.assign(static_cast<size_t>(block), Nozzle{});
+    const int reduction = TopReduction(e, phase);
     bool anyOn = false;
     for (int i = 0; i < block; ++i) {
         Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         nz.line = s.top + p * i;
-        if (i < phase.c[2] || i >= span || !Printable(e, nz.line) || OutsideBottomLength(e, nz.line)) continue;
+        if (i < phase.c[2] || i >= span - reduction || !Printable(e, nz.line) || OutsideBottomLength(e, nz.line)) continue;
         for (int c = 0; c < e.channels; ++c) {
             const int data = nz.line + e.offsets[c];
             if (data > s.lastLine && !s.endOfData && data < s.pageLength) throw Failure{kNotReady};

@@ -304,6 +304,42 @@ void SetBottomLength(UsvEngine& e) {
     }
 }
 
+// For rows 0 and 1: the lines from the row's start down to the lowest line its passes reach that the
+// passes of the following rows print as often as a line needs.
+void SetFollowCoverage(UsvEngine& e) {
+    auto& s = e.state;
+    const int p = e.Pitch();
+    const int v = e.phases[2].passesPerLine;
+    for (int b = 0; b < 2; ++b) {
+        s.followCovered[b].clear();
+        const int passes = RowPasses(e, b);
+        if (passes <= 0 || passes >= kUnbounded) continue;
+        const Row& row = s.rows[b];
+        const int from = row.start;
+        const int to = row.start + SumFeeds(e, b, passes - 1) + p * e.phases[row.phase].Block();
+        std::vector<int> hits(static_cast<size_t>(to - from + 1), 0);
+        // Feeds of 0 cannot repeat for ever: V passes per line at most.
+        const int64_t guard = (int64_t{to - from} + 2) * 16 + 64;
+        int64_t planned = 0;
+        for (int n = b + 1; n < 6 && planned < guard; ++n) {
+            const int count = RowPasses(e, n);
+            const Phase& phase = e.phases[s.rows[n].phase];
+            int top = s.rows[n].start;
+            for (int a = 0; a < count && top <= to && planned < guard; ++a, ++planned) {
+                if (a > 0) top += Feed(e, n, a);
+                for (int i = phase.c[2]; i < phase.Block(); ++i) {
+                    const int line = top + p * i;
+                    if (line >= from && line <= to) ++hits[static_cast<size_t>(line - from)];
+                }
+            }
+            if (top <= to && count < kUnbounded) continue;
+            break;
+        }
+        s.followFrom[b] = from;
+        for (int h : hits) s.followCovered[b].push_back(h >= v ? 1 : 0);
+    }
+}
+
 // Moves on past rows whose passes are used up or whose end the top has reached.
 void Settle(UsvEngine& e) {
     auto& s = e.state;
@@ -353,6 +389,7 @@ void SetupPhases(UsvEngine& e) {
         rows[2].passCount = kUnbounded;
         SetEnds(e);
         SetBottomLength(e);
+        SetFollowCoverage(e);
         return;
     }
     if (!e.mode.weave106) rows[0].used = rows[5].used = false;
@@ -426,6 +463,19 @@ void SetupPhases(UsvEngine& e) {
     }
     SetEnds(e);
     SetBottomLength(e);
+    SetFollowCoverage(e);
+}
+
+int TopReduction(const UsvEngine& e, const Phase& phase) {
+    const auto& s = e.state;
+    if (s.row > 1) return 0;
+    const auto& covered = s.followCovered[s.row];
+    int reduction = 0;
+    for (int i = phase.Span() - 1; i >= phase.c[2]; --i, ++reduction) {
+        const int64_t at = int64_t{s.top} + int64_t{e.Pitch()} * i - s.followFrom[s.row];
+        if (at < 0 || at >= static_cast<int64_t>(covered.size()) || covered[static_cast<size_t>(at)] == 0) break;
+    }
+    return reduction;
 }
 
 bool OutsideBottomLength(const UsvEngine& e, int line) {

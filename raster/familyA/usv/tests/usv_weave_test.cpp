@@ -136,5 +136,40 @@ TEST(UsvWeave, ExtraNozzlesPrintTheMiddleMaskInHalvesAtBothEndsOfTheHead) {
     }
     ExpectEveryLineOnce(set, kCutSheet, 300);
 }
+TEST(UsvWeave, TopTransitionLeavesTheLinesTheBodyPrintsWholeToTheBody) {
+    // Eight top passes from -4 feeding one line each; the body from 18 feeds 15 lines a pass, so of
+    // the lines the top's first pass reaches (-4 to 112) the body gives 108 and 112 both their passes
+    // (from its passes at 48 and 108), but 104 only one.
+    TableSet set;
+    Words row = TableSet::BodyRow(15, 15);
+    row[4] = -1;
+    row[15] = -1;
+    SetBodyRow(set, row);
+    {
+        TableFolder folder{set};
+        OpenedEngine opened(folder, {.lines = 300});
+        ASSERT_NE(opened.engine, nullptr) << opened.lastError;
+        UsvEngine& e = *opened.engine;
+        ASSERT_EQ(e.state.rows[2].start, 18);
+        ASSERT_EQ(e.state.row, 1);
+        ASSERT_EQ(e.state.top, -4);
+        // Lines down to the lowest the first pass reaches, all in the store at once.
+        std::vector<uint8_t> line(16, 0x5A);
+        UsvBand band{};
+        band.stride = 16;
+        band.lineCount = 1;
+        for (int c = 0; c < 8; ++c) band.planes[c] = line.data();
+        for (int y = 0; y <= 112; ++y) {
+            band.firstLine = y;
+            ASSERT_EQ(usv_put_band(&e, &band, 0, 0, 0), 1) << e.lastError;
+        }
+        usv::PrintPass(e);
+        EXPECT_FALSE(e.nozzles[27].off);
+        EXPECT_TRUE(e.nozzles[28].off);
+        EXPECT_TRUE(e.nozzles[29].off);
+    }
+    ExpectEveryLineOnce(set, kCutSheet, 300);
+}
+
 }  // namespace
 }  // namespace usv_test
