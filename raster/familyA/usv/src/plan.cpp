@@ -286,11 +286,12 @@ void EnterRow(UsvEngine& e, int b) {
 }
 
 // A print mode with a bottom length prints only the lines that the first used row's first V x P passes
-// cover whole, from the first line they all reach down to the lowest nozzle of its first pass.
+// cover whole: none above the first line they all reach. Below, the window stays open to the page end;
+// closed at the lowest nozzle of that row's first pass, it would leave every line further down to the
+// bottom transition alone, which cannot reach them on a page longer than a few head spans.
 void SetBottomLength(UsvEngine& e) {
     auto& s = e.state;
     s.windowFrom = INT32_MIN;
-    s.windowTo = INT32_MAX;
     if (e.print.bottomLengthCode != -13) return;
     for (int b = 0; b < 6; ++b) {
         if (RowPasses(e, b) <= 0) continue;
@@ -299,7 +300,6 @@ void SetBottomLength(UsvEngine& e) {
         const int p = e.Pitch();
         const int length = (phase.c[2] - 1) * p + SumFeeds(e, b, phase.passesPerLine * p - 1) + 1;
         s.windowFrom = row.start + length;
-        s.windowTo = row.start + p * phase.Span();
         return;
     }
 }
@@ -481,7 +481,7 @@ int TopReduction(const UsvEngine& e, const Phase& phase) {
 bool OutsideBottomLength(const UsvEngine& e, int line) {
     const auto& s = e.state;
     if (s.row == 3 && !e.mode.weave106) return false;
-    return line < s.windowFrom || line >= s.windowTo;
+    return line < s.windowFrom;
 }
 
 void ResetPlanner(UsvEngine& e) {

@@ -171,5 +171,28 @@ TEST(UsvWeave, TopTransitionLeavesTheLinesTheBodyPrintsWholeToTheBody) {
     ExpectEveryLineOnce(set, kCutSheet, 300);
 }
 
+TEST(UsvWeave, APrintModeWithABottomLengthPrintsALongPageWhole) {
+    // Print-mode rows with a tail of body start, weave flag and bottom-length code -13, over eight top
+    // passes feeding one line each: the first passes cover lines 0 on whole, the head spans 120 lines.
+    TableSet set;
+    set.tables[1001][8] = 5;  // model selector
+    set.tables[1103] = {1, -1, 1440, 720, 1, -1, 1, 2, 2, 180, -1, 0, -1, -1, -120, 0, -13};
+    Words row = TableSet::BodyRow(15, 15);
+    row[4] = -1;
+    row[15] = -1;
+    SetBodyRow(set, row);
+    {
+        TableFolder folder{set};
+        OpenedEngine opened(folder, {});
+        ASSERT_NE(opened.engine, nullptr) << opened.lastError;
+        ASSERT_EQ(opened.engine->print.bottomLengthCode, -13);
+        EXPECT_EQ(opened.engine->state.windowFrom, 0);
+    }
+    for (int lines : {100, 600}) {
+        SCOPED_TRACE(lines);
+        ExpectEveryLineOnce(set, kCutSheet, lines);
+    }
+}
+
 }  // namespace
 }  // namespace usv_test
