@@ -71,6 +71,18 @@ void SetEnds(UsvEngine& e) {
     }
 }
 
+// The planning steps a weave may take for one search; a forged weave that needs more is refused.
+class WorkBudget {
+public:
+    void Spend(int64_t steps) {
+        left_ -= steps;
+        if (left_ < 0) throw Failure{kCannotPlace};
+    }
+
+private:
+    int64_t left_ = int64_t{1} << 24;
+};
+
 // Passes of a row that print a line: nozzles from c2 to the end of the raster block count.
 int Hits(const std::vector<int>& tops, const Phase& phase, int pitch, int line) {
     int hits = 0;
@@ -94,9 +106,10 @@ std::vector<int> RowTops(const UsvEngine& e, int b, int top, int first, int coun
 // The seam between two rows holds when the first P x V lines from the first line that the earlier
 // row's last passes leave short get the passes they still need from the later row's first passes.
 bool SeamCovered(const UsvEngine& e, const std::vector<int>& earlier, const Phase& earlierPhase,
-                 const std::vector<int>& later, const Phase& laterPhase) {
+                 const std::vector<int>& later, const Phase& laterPhase, WorkBudget& budget) {
     const int p = e.Pitch();
     const int v = e.phases[2].passesPerLine;
+    budget.Spend(int64_t{p} * v * static_cast<int64_t>(earlier.size() + later.size()) + earlierPhase.Block());
     int from = earlier.back() + p * earlierPhase.c[2];
     const int lowest = earlier.back() + p * (earlierPhase.Block() - 1);
     while (from <= lowest && Hits(earlier, earlierPhase, p, from) >= v) ++from;
@@ -122,8 +135,9 @@ int SearchBottomTop(UsvEngine& e) {
     const int passes = std::min(RowPasses(e, 3), vp);
     const int placed = std::max(e.vertical.printableLength - p * body.Span(), s.top + 1);
     const int limit = placed + p * body.Block() + vp;
+    WorkBudget budget;
     for (int top = placed; top <= limit; ++top) {
-        if (SeamCovered(e, earlier, body, RowTops(e, 3, top, 0, passes), e.phases[3])) {
+        if (SeamCovered(e, earlier, body, RowTops(e, 3, top, 0, passes), e.phases[3], budget)) {
             s.pageLength += top - placed;
             return top;
         }
@@ -317,15 +331,15 @@ void SetFollowCoverage(UsvEngine& e) {
         const Row& row = s.rows[b];
         const int from = row.start;
         const int to = row.start + SumFeeds(e, b, passes - 1) + p * e.phases[row.phase].Block();
+        WorkBudget budget;
+        budget.Spend(to - from);
         std::vector<int> hits(static_cast<size_t>(to - from + 1), 0);
-        // Feeds of 0 cannot repeat for ever: V passes per line at most.
-        const int64_t guard = (int64_t{to - from} + 2) * 16 + 64;
-        int64_t planned = 0;
-        for (int n = b + 1; n < 6 && planned < guard; ++n) {
+        for (int n = b + 1; n < 6; ++n) {
             const int count = RowPasses(e, n);
             const Phase& phase = e.phases[s.rows[n].phase];
             int top = s.rows[n].start;
-            for (int a = 0; a < count && top <= to && planned < guard; ++a, ++planned) {
+            for (int a = 0; a < count && top <= to; ++a) {
+                budget.Spend(phase.Block() + 1);
                 if (a > 0) top += Feed(e, n, a);
                 for (int i = phase.c[2]; i < phase.Block(); ++i) {
                     const int line = top + p * i;
@@ -429,10 +443,15 @@ void SetupPhases(UsvEngine& e) {
             body.start = t + Feed(e, 2, 0);
             const int vp = p * e.phases[2].passesPerLine;
             if (topPasses >= vp && body.start > t) {
-                // Up one line at a time, not above t + 1, to where the body completes the top's lines.
+                // Up one line at a time, not above t + 1, to where the body completes the top's lines. A
+                // body whose top nozzle lies below the top transition's reach cannot, so the search
+                // starts no lower than that.
+                body.start = std::min(body.start, t + p * e.phases[1].Block());
                 const std::vector<int> earlier =
                     RowTops(e, 1, rows[1].start + SumFeeds(e, 1, topPasses - vp), topPasses - vp, vp);
-                while (!SeamCovered(e, earlier, e.phases[1], RowTops(e, 2, body.start, 0, vp), e.phases[2])) {
+                WorkBudget budget;
+                while (!SeamCovered(e, earlier, e.phases[1], RowTops(e, 2, body.start, 0, vp), e.phases[2],
+                                    budget)) {
                     if (--body.start <= t) throw Failure{kCannotPlace};
                 }
             }
