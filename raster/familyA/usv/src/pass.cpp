@@ -119,7 +119,9 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     for (int i = 0; i < block; ++i) {
         Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         nz.line = s.top + p * i;
-        if (i < phase.c[2] || i >= span - reduction || !Printable(e, nz.line) || OutsideBottomLength(e, nz.line)) continue;
+        if (i < phase.c[2] || i >= span - reduction || !Printable(e, nz.line) ||
+            OutsideBottomLength(e, nz.line))
+            continue;
         for (int c = 0; c < e.channels; ++c) {
             const int data = nz.line + e.offsets[c];
             if (data > s.lastLine && !s.endOfData && data < s.pageLength) throw Failure{kNotReady};
@@ -133,7 +135,8 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
 
     const bool masked = phase.c[1] != 0 || phase.c[4] != 0;
     // Nozzles at each end of the head that print a middle mask's other forms.
-    const int edge = phase.c[4] > 0 ? (phase.c[1] > 0 && phase.c[1] < phase.c[0] ? phase.c[1] : 0) + phase.c[4] : 0;
+    const int edge =
+        phase.c[4] > 0 ? (phase.c[1] > 0 && phase.c[1] < phase.c[0] ? phase.c[1] : 0) + phase.c[4] : 0;
     uint16_t middle = 0xFFFF;
     const bool allZero = std::all_of(phase.c.begin(), phase.c.end(), [](int c) { return c == 0; });
     if (masked && !allZero && !(phase.c[1] < phase.c[0])) {
@@ -150,8 +153,9 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
         const auto lacks = static_cast<uint16_t>(~has);
         const int v = phase.passesPerLine;
         if (v <= 2) {
-            middle = has == 0 ? BaseMask(e, row, phase) : LackedMiddle(lacks, 2, e.Bits(),
-                                                                 edge > 0 ? FormOf(phase, edge, s.row, firstIndex) : -1);
+            middle = has == 0 ? BaseMask(e, row, phase)
+                              : LackedMiddle(lacks, 2, e.Bits(),
+                                             edge > 0 ? FormOf(phase, edge, s.row, firstIndex) : -1);
         } else if ((s.row == 3 || s.row == 5) &&
                    (row.masks.empty() || ExtendedBottomException(phase.modeNumber, e.mode.extended))) {
             middle = SinglePassCode(lacks, v, e.Bits());
@@ -164,7 +168,8 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     // they share with the next passes are laid down in halves; the top transition keeps the middle
     // mask at its first nozzles, the bottom transition at its last ones.
     const bool withEdges = edge > 0 && middle != 0xFFFF;
-    const EdgeMasks edges = withEdges ? EdgeForms(middle, SplitWays(phase, e.Bits()), e.Bits()) : EdgeMasks{middle, middle};
+    const EdgeMasks edges =
+        withEdges ? EdgeForms(middle, SplitWays(phase, e.Bits()), e.Bits()) : EdgeMasks{middle, middle};
     for (int i = 0; i < block; ++i) {
         Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         if (nz.off) continue;

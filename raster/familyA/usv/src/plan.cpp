@@ -492,7 +492,8 @@ int TopReduction(const UsvEngine& e, const Phase& phase) {
     int reduction = 0;
     for (int i = phase.Span() - 1; i >= phase.c[2]; --i, ++reduction) {
         const int64_t at = int64_t{s.top} + int64_t{e.Pitch()} * i - s.followFrom[s.row];
-        if (at < 0 || at >= static_cast<int64_t>(covered.size()) || covered[static_cast<size_t>(at)] == 0) break;
+        if (at < 0 || at >= static_cast<int64_t>(covered.size()) || covered[static_cast<size_t>(at)] == 0)
+            break;
     }
     return reduction;
 }

@@ -32,8 +32,8 @@ TEST_P(UsvPrintTest, RasterSectionHoldsEveryLineOnce) {
     for (const auto& [modeWord, pad, interleave] :
          {Paper{kCutSheet, 0, 2}, Paper{kExtendedWeave, mode.vRes * 127 / 1000, 2}, Paper{kRoll, 0, 1}}) {
         SCOPED_TRACE(modeWord);
-        const usv_test::PrintRun run = usv_test::PrintPage(
-            {USV_TABLES, mode.hRes, mode.vRes, modeWord, pad, kLines, kBytes}, planes);
+        const usv_test::PrintRun run =
+            usv_test::PrintPage({USV_TABLES, mode.hRes, mode.vRes, modeWord, pad, kLines, kBytes}, planes);
         ASSERT_TRUE(run.ok) << "last error " << run.lastError;
         // On continuous paper the top offset is the head's (none here).
         const int topOffset = modeWord == kRoll ? 0 : 60 * mode.vRes / 360;

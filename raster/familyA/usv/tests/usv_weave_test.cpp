@@ -42,7 +42,8 @@ void ExpectEveryLineOnce(const TableSet& set, uint32_t modeWord, int lines, int 
     EXPECT_EQ(decoded.outside, 0);
     for (int c = 0; c < kPageChannels; ++c) {
         for (int y = 0; y < lines; ++y) {
-            const std::vector<uint8_t> expected(planes[c].begin() + y * kBytes, planes[c].begin() + (y + 1) * kBytes);
+            const std::vector<uint8_t> expected(planes[c].begin() + y * kBytes,
+                                                planes[c].begin() + (y + 1) * kBytes);
             ASSERT_EQ(decoded.planes[c][y], expected) << "plane " << c << " line " << y;
         }
     }
@@ -86,7 +87,6 @@ TEST(UsvWeave, ContinuousPaperSearchesTheBottomEntry) {
         ExpectEveryLineOnce(set, kRoll, lines, 1);
     }
 }
-
 
 TEST(UsvWeave, ExtraNozzlesPrintTheMiddleMaskInHalvesAtBothEndsOfTheHead) {
     // Two extra nozzles (c4) on a two-pass body of 15 + 15: 32 nozzles, fed 15 lines a pass.
