@@ -154,6 +154,7 @@ struct Nozzle {
     int line = 0;
     Slot* slot = nullptr;
     uint16_t mask = 0xFFFF;
+    int tableSet = 0;  // 0 the middle mask's tables; 1 and 2 their halves for the last and first masks
     bool off = true;
 };
 
@@ -178,9 +179,12 @@ struct PlannerState {
     int lastBodyFeed = 0;
     int firstBottomBodyFeed = 0;
     std::array<int, 6> rotation{};  // sequence rotation of each row's feeds
-    // Lines the nozzles may print outside the bottom transition (a print mode with a bottom length).
+    // The first line the nozzles may print outside the bottom transition (a print mode with a bottom
+    // length).
     int windowFrom = INT32_MIN;
-    int windowTo = INT32_MAX;
+    // Rows 0 and 1: from their first line on, which lines the following rows print with every pass.
+    std::array<int, 2> followFrom{};
+    std::array<std::vector<uint8_t>, 2> followCovered;
     std::array<Row, 6> rows;
 };
 

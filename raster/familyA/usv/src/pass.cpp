@@ -54,6 +54,53 @@ uint16_t SinglePassCode(uint16_t lacks, int ways, int b) {
     throw Failure{kCannotPlace};
 }
 
+// The ways of the split a phase's masks come from.
+int SplitWays(const Phase& phase, int b) {
+    return phase.passesPerLine == 1 ? 2 : std::min(phase.passesPerLine, b == 2 ? 4 : 8);
+}
+
+// The first and last forms of a middle mask: the low and the high half of each group of its columns
+// (2222 and 8888 of AAAA). Eight-way codes have no other forms.
+struct EdgeMasks {
+    uint16_t first;
+    uint16_t last;
+};
+EdgeMasks EdgeForms(uint16_t middle, int ways, int b) {
+    const int group = ways * b * 2;  // bits of one group of columns
+    uint16_t low = 0;
+    switch (group) {
+        case 4: low = 0x3333; break;
+        case 8: low = 0x0F0F; break;
+        case 16: low = 0x00FF; break;
+        default: throw Failure{kCannotPlace};
+    }
+    return {static_cast<uint16_t>(middle & low), static_cast<uint16_t>(middle & ~low)};
+}
+
+// Which of a middle mask's forms nozzle i of a phase prints: 0 the middle, 1 the last, 2 the first.
+int FormOf(const Phase& phase, int edge, int row, int i) {
+    if (i >= phase.c[2] && i < phase.c[2] + edge && row != 1) return 2;
+    if (i >= phase.Span() - edge && row != 3) return 1;
+    return 0;
+}
+
+// The middle mask under which a nozzle printing the given form lays down what its line lacks: the
+// split code whose form is exactly what is lacking, else one whose form the line lacks whole. Without
+// edge forms what a line lacks is a code itself.
+uint16_t LackedMiddle(uint16_t lacks, int ways, int b, int form) {
+    if (form < 0) return lacks;
+    const uint16_t firstCode = FirstCode(ways, b);
+    for (const bool exact : {true, false}) {
+        for (int f = 0; f < ways; ++f) {
+            const auto code = static_cast<uint16_t>(firstCode >> (f * b));
+            const EdgeMasks edges = EdgeForms(code, ways, b);
+            const uint16_t printed = form == 2 ? edges.first : form == 1 ? edges.last : code;
+            if (exact ? printed == lacks : (printed & lacks) == printed) return code;
+        }
+    }
+    throw Failure{kCannotPlace};
+}
+
 bool ExtendedBottomException(int mode, bool extended) {
     if (!extended) return mode == 211;
     static constexpr int kModes[] = {205, 209, 210, 211, 216, 218, 223, 227, 244, 254, 255, 256, 270, 271};
@@ -67,11 +114,14 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     const int block = phase.Block();
     const int span = phase.Span();
     e.nozzles.assign(static_cast<size_t>(block), Nozzle{});
+    const int reduction = TopReduction(e, phase);
     bool anyOn = false;
     for (int i = 0; i < block; ++i) {
         Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         nz.line = s.top + p * i;
-        if (i < phase.c[2] || i >= span || !Printable(e, nz.line) || OutsideBottomLength(e, nz.line)) continue;
+        if (i < phase.c[2] || i >= span - reduction || !Printable(e, nz.line) ||
+            OutsideBottomLength(e, nz.line))
+            continue;
         for (int c = 0; c < e.channels; ++c) {
             const int data = nz.line + e.offsets[c];
             if (data > s.lastLine && !s.endOfData && data < s.pageLength) throw Failure{kNotReady};
@@ -84,21 +134,28 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
     if (!anyOn) return 0xFFFF;
 
     const bool masked = phase.c[1] != 0 || phase.c[4] != 0;
+    // Nozzles at each end of the head that print a middle mask's other forms.
+    const int edge =
+        phase.c[4] > 0 ? (phase.c[1] > 0 && phase.c[1] < phase.c[0] ? phase.c[1] : 0) + phase.c[4] : 0;
     uint16_t middle = 0xFFFF;
     const bool allZero = std::all_of(phase.c.begin(), phase.c.end(), [](int c) { return c == 0; });
     if (masked && !allZero && !(phase.c[1] < phase.c[0])) {
         const Nozzle* first = nullptr;
+        int firstIndex = 0;
         for (const Nozzle& nz : e.nozzles) {
             if (!nz.off) {
                 first = &nz;
                 break;
             }
+            ++firstIndex;
         }
         const uint16_t has = first->slot->mask;
         const auto lacks = static_cast<uint16_t>(~has);
         const int v = phase.passesPerLine;
         if (v <= 2) {
-            middle = has == 0 ? BaseMask(e, row, phase) : lacks;
+            middle = has == 0 ? BaseMask(e, row, phase)
+                              : LackedMiddle(lacks, 2, e.Bits(),
+                                             edge > 0 ? FormOf(phase, edge, s.row, firstIndex) : -1);
         } else if ((s.row == 3 || s.row == 5) &&
                    (row.masks.empty() || ExtendedBottomException(phase.modeNumber, e.mode.extended))) {
             middle = SinglePassCode(lacks, v, e.Bits());
@@ -107,11 +164,24 @@ uint16_t PlaceNozzles(UsvEngine& e, const Row& row, const Phase& phase) {
             middle = BaseMask(e, row, phase);
         }
     }
-    for (Nozzle& nz : e.nozzles) {
+    // With c4 the nozzles at both ends of the head print the middle mask's other forms, so the lines
+    // they share with the next passes are laid down in halves; the top transition keeps the middle
+    // mask at its first nozzles, the bottom transition at its last ones.
+    const bool withEdges = edge > 0 && middle != 0xFFFF;
+    const EdgeMasks edges =
+        withEdges ? EdgeForms(middle, SplitWays(phase, e.Bits()), e.Bits()) : EdgeMasks{middle, middle};
+    for (int i = 0; i < block; ++i) {
+        Nozzle& nz = e.nozzles[static_cast<size_t>(i)];
         if (nz.off) continue;
-        nz.mask = middle;
-        if ((nz.mask & nz.slot->mask) != 0) {
-            if (s.row != 3) throw Failure{kCannotPlace};
+        nz.tableSet = withEdges ? FormOf(phase, edge, s.row, i) : 0;
+        nz.mask = nz.tableSet == 2 ? edges.first : nz.tableSet == 1 ? edges.last : middle;
+        if ((nz.mask & nz.slot->mask) == 0) continue;
+        if (s.row != 3) throw Failure{kCannotPlace};
+        // The bottom transition takes the first mask where it fits and leaves the line otherwise.
+        if (withEdges && (edges.first & nz.slot->mask) == 0) {
+            nz.mask = edges.first;
+            nz.tableSet = 2;
+        } else {
             nz.off = true;
         }
     }
@@ -189,7 +259,7 @@ void SendChannel(UsvEngine& e, const Phase& phase, int index, int channel, const
     const int squeezed = (x.bytes + k - 1) / k;
     int f = 0;
     if (middle != 0xFFFF) {
-        f = MaskIndex(middle, phase.passesPerLine == 1 ? 2 : std::min(phase.passesPerLine, b == 2 ? 4 : 8), b);
+        f = MaskIndex(middle, SplitWays(phase, b), b);
         if (f < 0) throw Failure{kNoRule};
     }
     // The nozzle lines, squeezed; the coded size decides the compression.
@@ -205,8 +275,10 @@ void SendChannel(UsvEngine& e, const Phase& phase, int index, int channel, const
                 std::memcpy(line.data(), stored, line.size());
             } else if (nz.mask == 0xFFFF) {
                 throw Failure{kNoRule};
+            } else if (nz.tableSet != 0 && k == 1) {
+                throw Failure{kNoRule};  // the halves split a squeezed line: without a squeeze there are none
             } else {
-                Squeeze(phase, 0, f, stored, x.bytes, line.data());
+                Squeeze(phase, nz.tableSet, f, stored, x.bytes, line.data());
             }
         }
         coded += RunLengthCode(line.data(), line.size(), e.vertical.threshold, nullptr);

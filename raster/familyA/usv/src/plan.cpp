@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "store.h"
 
@@ -70,6 +71,80 @@ void SetEnds(UsvEngine& e) {
     }
 }
 
+// The planning steps a weave may take for one search; a forged weave that needs more is refused.
+class WorkBudget {
+public:
+    void Spend(int64_t steps) {
+        left_ -= steps;
+        if (left_ < 0) throw Failure{kCannotPlace};
+    }
+
+private:
+    int64_t left_ = int64_t{1} << 24;
+};
+
+// Passes of a row that print a line: nozzles from c2 to the end of the raster block count.
+int Hits(const std::vector<int>& tops, const Phase& phase, int pitch, int line) {
+    int hits = 0;
+    for (int top : tops) {
+        const int d = line - top;
+        if (d >= 0 && d % pitch == 0 && d / pitch >= phase.c[2] && d / pitch < phase.Block()) ++hits;
+    }
+    return hits;
+}
+
+// The tops of count passes of row b, the first of them pass `first` at `top`.
+std::vector<int> RowTops(const UsvEngine& e, int b, int top, int first, int count) {
+    std::vector<int> tops;
+    for (int j = 0; j < count; ++j) {
+        if (j > 0) top += Feed(e, b, first + j);
+        tops.push_back(top);
+    }
+    return tops;
+}
+
+// The seam between two rows holds when the first P x V lines from the first line that the earlier
+// row's last passes leave short get the passes they still need from the later row's first passes.
+bool SeamCovered(const UsvEngine& e, const std::vector<int>& earlier, const Phase& earlierPhase,
+                 const std::vector<int>& later, const Phase& laterPhase, WorkBudget& budget) {
+    const int p = e.Pitch();
+    const int v = e.phases[2].passesPerLine;
+    budget.Spend(int64_t{p} * v * static_cast<int64_t>(earlier.size() + later.size()) + earlierPhase.Block());
+    int from = earlier.back() + p * earlierPhase.c[2];
+    const int lowest = earlier.back() + p * (earlierPhase.Block() - 1);
+    while (from <= lowest && Hits(earlier, earlierPhase, p, from) >= v) ++from;
+    for (int line = from; line < from + p * v; ++line) {
+        const int needs = v - Hits(earlier, earlierPhase, p, line);
+        if (needs > 0 && Hits(later, laterPhase, p, line) < needs) return false;
+    }
+    return true;
+}
+
+// The first bottom top at or below the printable end (and below the body's last pass) whose first
+// passes complete the lines the body leaves; the page grows by the lines the bottom moved down.
+int SearchBottomTop(UsvEngine& e) {
+    auto& s = e.state;
+    const int p = e.Pitch();
+    const Phase& body = e.phases[2];
+    const int vp = body.passesPerLine * p;
+    // The body's last passes, back from the one just printed at the current top.
+    std::vector<int> earlier{s.top};
+    for (int a = s.passInRow - 1; a > 0 && static_cast<int>(earlier.size()) < vp; --a) {
+        earlier.insert(earlier.begin(), earlier.front() - Feed(e, 2, a));
+    }
+    const int passes = std::min(RowPasses(e, 3), vp);
+    const int placed = std::max(e.vertical.printableLength - p * body.Span(), s.top + 1);
+    const int limit = placed + p * body.Block() + vp;
+    WorkBudget budget;
+    for (int top = placed; top <= limit; ++top) {
+        if (SeamCovered(e, earlier, body, RowTops(e, 3, top, 0, passes), e.phases[3], budget)) {
+            s.pageLength += top - placed;
+            return top;
+        }
+    }
+    throw Failure{kCannotPlace};
+}
+
 // The entry feed and pass count of the bottom transition, from the body at top t.
 void EnterBottom(UsvEngine& e) {
     auto& s = e.state;
@@ -105,10 +180,15 @@ void EnterBottom(UsvEngine& e) {
                 entry = option;
         }
     } else if (option == 100) {
-        if (e.vertical.bottomEntry != 1) throw Failure{kCannotPlace};
-        const int first = bottomFeed(0);
-        entry = first + 1 < h ? h - 1 : first;
-        passes = vp;
+        if (e.vertical.bottomEntry == 0) {
+            entry = SearchBottomTop(e) - s.top;
+        } else if (e.vertical.bottomEntry == 1) {
+            const int first = bottomFeed(0);
+            entry = first + 1 < h ? h - 1 : first;
+            passes = vp;
+        } else {
+            throw Failure{kCannotPlace};
+        }
     } else if (option >= 101 && option <= 115) {
         const int f = bottomFeed(position);
         const int j = h < p ? 0 : h - p + 1;
@@ -220,11 +300,12 @@ void EnterRow(UsvEngine& e, int b) {
 }
 
 // A print mode with a bottom length prints only the lines that the first used row's first V x P passes
-// cover whole, from the first line they all reach down to the lowest nozzle of its first pass.
+// cover whole: none above the first line they all reach. Below, the window stays open to the page end;
+// closed at the lowest nozzle of that row's first pass, it would leave every line further down to the
+// bottom transition alone, which cannot reach them on a page longer than a few head spans.
 void SetBottomLength(UsvEngine& e) {
     auto& s = e.state;
     s.windowFrom = INT32_MIN;
-    s.windowTo = INT32_MAX;
     if (e.print.bottomLengthCode != -13) return;
     for (int b = 0; b < 6; ++b) {
         if (RowPasses(e, b) <= 0) continue;
@@ -233,8 +314,43 @@ void SetBottomLength(UsvEngine& e) {
         const int p = e.Pitch();
         const int length = (phase.c[2] - 1) * p + SumFeeds(e, b, phase.passesPerLine * p - 1) + 1;
         s.windowFrom = row.start + length;
-        s.windowTo = row.start + p * phase.Span();
         return;
+    }
+}
+
+// For rows 0 and 1: the lines from the row's start down to the lowest line its passes reach that the
+// passes of the following rows print as often as a line needs.
+void SetFollowCoverage(UsvEngine& e) {
+    auto& s = e.state;
+    const int p = e.Pitch();
+    const int v = e.phases[2].passesPerLine;
+    for (int b = 0; b < 2; ++b) {
+        s.followCovered[b].clear();
+        const int passes = RowPasses(e, b);
+        if (passes <= 0 || passes >= kUnbounded) continue;
+        const Row& row = s.rows[b];
+        const int from = row.start;
+        const int to = row.start + SumFeeds(e, b, passes - 1) + p * e.phases[row.phase].Block();
+        WorkBudget budget;
+        budget.Spend(to - from);
+        std::vector<int> hits(static_cast<size_t>(to - from + 1), 0);
+        for (int n = b + 1; n < 6; ++n) {
+            const int count = RowPasses(e, n);
+            const Phase& phase = e.phases[s.rows[n].phase];
+            int top = s.rows[n].start;
+            for (int a = 0; a < count && top <= to; ++a) {
+                budget.Spend(phase.Block() + 1);
+                if (a > 0) top += Feed(e, n, a);
+                for (int i = phase.c[2]; i < phase.Block(); ++i) {
+                    const int line = top + p * i;
+                    if (line >= from && line <= to) ++hits[static_cast<size_t>(line - from)];
+                }
+            }
+            if (top <= to && count < kUnbounded) continue;
+            break;
+        }
+        s.followFrom[b] = from;
+        for (int h : hits) s.followCovered[b].push_back(h >= v ? 1 : 0);
     }
 }
 
@@ -287,6 +403,7 @@ void SetupPhases(UsvEngine& e) {
         rows[2].passCount = kUnbounded;
         SetEnds(e);
         SetBottomLength(e);
+        SetFollowCoverage(e);
         return;
     }
     if (!e.mode.weave106) rows[0].used = rows[5].used = false;
@@ -324,6 +441,20 @@ void SetupPhases(UsvEngine& e) {
             body.start = t + body.startOffset;
         } else {
             body.start = t + Feed(e, 2, 0);
+            const int vp = p * e.phases[2].passesPerLine;
+            if (topPasses >= vp && body.start > t) {
+                // Up one line at a time, not above t + 1, to where the body completes the top's lines. A
+                // body whose top nozzle lies below the top transition's reach cannot, so the search
+                // starts no lower than that.
+                body.start = std::min(body.start, t + p * e.phases[1].Block());
+                const std::vector<int> earlier =
+                    RowTops(e, 1, rows[1].start + SumFeeds(e, 1, topPasses - vp), topPasses - vp, vp);
+                WorkBudget budget;
+                while (!SeamCovered(e, earlier, e.phases[1], RowTops(e, 2, body.start, 0, vp), e.phases[2],
+                                    budget)) {
+                    if (--body.start <= t) throw Failure{kCannotPlace};
+                }
+            }
         }
     } else {
         body.start = e.print.bodyStart != INT32_MIN ? e.print.bodyStart - e.maxOffset : rows[1].start;
@@ -351,12 +482,26 @@ void SetupPhases(UsvEngine& e) {
     }
     SetEnds(e);
     SetBottomLength(e);
+    SetFollowCoverage(e);
+}
+
+int TopReduction(const UsvEngine& e, const Phase& phase) {
+    const auto& s = e.state;
+    if (s.row > 1) return 0;
+    const auto& covered = s.followCovered[s.row];
+    int reduction = 0;
+    for (int i = phase.Span() - 1; i >= phase.c[2]; --i, ++reduction) {
+        const int64_t at = int64_t{s.top} + int64_t{e.Pitch()} * i - s.followFrom[s.row];
+        if (at < 0 || at >= static_cast<int64_t>(covered.size()) || covered[static_cast<size_t>(at)] == 0)
+            break;
+    }
+    return reduction;
 }
 
 bool OutsideBottomLength(const UsvEngine& e, int line) {
     const auto& s = e.state;
     if (s.row == 3 && !e.mode.weave106) return false;
-    return line < s.windowFrom || line >= s.windowTo;
+    return line < s.windowFrom;
 }
 
 void ResetPlanner(UsvEngine& e) {

@@ -17,6 +17,9 @@ int RowPasses(const UsvEngine& e, int row);
 void SetupPhases(UsvEngine& e);
 // True when the print mode's bottom length keeps the current pass's nozzles off the line.
 bool OutsideBottomLength(const UsvEngine& e, int line);
+// The nozzles at the bottom of the head that the current pass leaves off: in rows 0 and 1 those whose
+// lines the following rows print with every pass; 0 elsewhere.
+int TopReduction(const UsvEngine& e, const Phase& phase);
 // Puts the planner at the first pass of a page.
 void ResetPlanner(UsvEngine& e);
 // Moves the planner to the next pass; marks the page finished past the last row.

@@ -268,18 +268,17 @@ TEST(UsvPlan, BottomLengthKeepsTheNozzlesToTheLinesTheFirstPassesCoverWhole) {
     e.print.bottomLengthCode = -13;
     usv::SetupPhases(e);
     usv::ResetPlanner(e);
-    // The top transition starts at -(4 x (0 - 1) + 7 + 1) = -4: its eight passes cover lines 0 on whole,
-    // and its first pass reaches down to -4 + 4 x 30.
+    // The top transition starts at -(4 x (0 - 1) + 7 + 1) = -4: its eight passes cover lines 0 on whole.
+    // Lines below its first pass's reach (-4 + 4 x 30) stay open to the body.
     EXPECT_EQ(e.state.rows[1].start, -4);
     EXPECT_EQ(e.state.windowFrom, 0);
-    EXPECT_EQ(e.state.windowTo, 116);
     struct Case {
         int row;
         int line;
         bool off;
     };
     const Case cases[] = {
-        {1, -1, true}, {1, 0, false}, {2, 115, false}, {2, 116, true}, {3, 116, false}, {3, -1, false},
+        {1, -1, true}, {1, 0, false}, {2, 115, false}, {2, 116, false}, {2, 5000, false}, {3, -1, false},
     };
     for (const Case& c : cases) {
         e.state.row = c.row;
@@ -287,7 +286,7 @@ TEST(UsvPlan, BottomLengthKeepsTheNozzlesToTheLinesTheFirstPassesCoverWhole) {
     }
     e.mode.weave106 = true;
     e.state.row = 3;
-    EXPECT_TRUE(usv::OutsideBottomLength(e, 116));
+    EXPECT_TRUE(usv::OutsideBottomLength(e, -1));
 }
 
 // Table 1 rows that end with the skip-leading-blank-lines word set or clear.
