@@ -33,7 +33,9 @@ struct Diffusion {
 // One-bit diffusion runs on the small-dot row.
 constexpr Diffusion kDiffusion2x1OneBit{
     [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) { Ht2DiffusePlane1Bit2x1(o, a, row); },
-    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) { Ht2DiffusePlane1Bit2x1In16(o, a, row); },
+    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) {
+        Ht2DiffusePlane1Bit2x1In16(o, a, row);
+    },
     1};
 constexpr Diffusion kDiffusion1x1{Ht2DiffusePlane2Bit, Ht2DiffusePlane2BitIn16, 2};
 constexpr Diffusion kDiffusion2x1{Ht2DiffusePlane2Bit2x1, Ht2DiffusePlane2Bit2x1In16, 2};
@@ -161,7 +163,8 @@ int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
     auto runPlane = [&](int32_t i) {
         const int32_t k = kPlaneOrder[i];
         if (i < diffused) {
-            (samples ? diffusion->samples : diffusion->luminance)(o, args[i], o->errorRowB[k], o->errorRowA[k]);
+            (samples ? diffusion->samples : diffusion->luminance)(o, args[i], o->errorRowB[k],
+                                                                  o->errorRowA[k]);
         } else if constexpr (kBits == 1) {
             samples ? Ht2ScreenPlane1BitIn16(o, args[i]) : Ht2ScreenPlane1Bit(o, args[i]);
         } else {

@@ -191,7 +191,8 @@ void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& ta
                     amounts[k] = p == 0 ? t[k].t1 : t[k].t0;
                 }
             }
-            const uint32_t placed = passes[p].Marks(passes[p].Step(x, amounts, occupied, bits, curve), occupied);
+            const uint32_t placed =
+                passes[p].Marks(passes[p].Step(x, amounts, occupied, bits, curve), occupied);
             const uint32_t code = kOneBit ? 1u : p == 0 ? 2u : 1u;
             for (int32_t k = 0; k < 4; ++k) {
                 if (placed & (1u << k)) out.Set(k, code);

@@ -16,7 +16,7 @@ namespace kernels2 {
 // kHtSpreadColumns2x1 relative to x, and into the two carries. Columns x - 1 to x + 2 reach the
 // row through the pending values.
 inline constexpr int32_t kHtSpreadColumnCount2x1 = 16;
-inline constexpr int32_t kHtSpreadColumns2x1[kHtSpreadColumnCount2x1] = {-11, -9, -7, -5, -3, -1, 0, 1,
+inline constexpr int32_t kHtSpreadColumns2x1[kHtSpreadColumnCount2x1] = {-11, -9, -7, -5, -3, -1, 0,  1,
                                                                          2,   4,  6,  8,  10, 12, 14, 16};
 struct HtSpread2x1 {
     HtShare column[kHtSpreadColumnCount2x1];

@@ -1,8 +1,8 @@
 #pragma once
-// One diffusion layer of the H = 4V two-bit kernels of both kernel libraries: its error reaches from 17 columns left to 18
-// columns right of a step. Light blocks (up to 640) place one dot at a random position; denser
-// blocks decide dot by dot and count a position holding a larger dot as a dot of the layer. The
-// error of a layer passes through twelve empty blocks and is dropped at the thirteenth.
+// One diffusion layer of the H = 4V two-bit kernels of both kernel libraries: its error reaches from 17
+// columns left to 18 columns right of a step. Light blocks (up to 640) place one dot at a random position;
+// denser blocks decide dot by dot and count a position holding a larger dot as a dot of the layer. The error
+// of a layer passes through twelve empty blocks and is dropped at the thirteenth.
 
 #include <cstdint>
 

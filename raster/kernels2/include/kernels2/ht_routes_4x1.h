@@ -16,14 +16,14 @@ inline constexpr int32_t kHtSingleBandEnd4x1[kHtSingleBands4x1] = {64, 128, 192,
 
 inline constexpr int32_t kHtSingleRows4x1 = 16;
 inline constexpr int32_t kHtSingleRowOffset4x1[kHtSingleRows4x1] = {-17, -15, -13, -11, -9, -7, -5, -3,
-                                                                4,   6,   8,   10,  12, 14, 16, 18};
+                                                                    4,   6,   8,   10,  12, 14, 16, 18};
 struct HtSingleRoute4x1 {
     HtShare row[kHtSingleRows4x1];  // at kHtSingleRowOffset4x1
-    HtShare left1;                // R[x-1], besides P
-    HtShare carry;                // c'
-    HtShare x;                    // X', besides Y
-    HtShare pq;                   // P' and q' each
-    HtShare y;                    // Y'
+    HtShare left1;                  // R[x-1], besides P
+    HtShare carry;                  // c'
+    HtShare x;                      // X', besides Y
+    HtShare pq;                     // P' and q' each
+    HtShare y;                      // Y'
 };
 
 // The seven single-dot bands; the last one passes on 63/64 of the error.
@@ -66,7 +66,20 @@ inline constexpr int32_t kHtDenseBandEnd4x1[kHtDenseBands4x1] = {1472, 1792, 288
 
 // Destinations of the dense table: the inputs of P1..P3 (decided within the step), R[x-2] and R[x-1]
 // besides X and P, R[x+3], R[x+4], and the carries (X besides Y).
-enum HtDenseTo4x1 { kToI1, kToI2, kToI3, kToLeft2, kToLeft1, kToPlus3, kToPlus4, kToC, kToQ, kToX, kToP, kToY };
+enum HtDenseTo4x1 {
+    kToI1,
+    kToI2,
+    kToI3,
+    kToLeft2,
+    kToLeft1,
+    kToPlus3,
+    kToPlus4,
+    kToC,
+    kToQ,
+    kToX,
+    kToP,
+    kToY
+};
 inline constexpr int32_t kHtDenseDestinations4x1 = 12;
 
 // Shares of e0..e3 for each destination.
