@@ -118,6 +118,9 @@ public:
     // What the layer carries to its next step; tests read and seed it.
     HtErrorCarry& carry() { return c_; }
 
+private:
+    static constexpr int32_t kEmptySteps = 7;
+
     // The quiet spread of a group error e at column x: a group without a dot passes it on whole.
     void Pass(int32_t x, int32_t e) {
         int32_t* r = row_ + x;
@@ -143,9 +146,6 @@ public:
                 return Spread<3>(x, e);
         }
     }
-
-private:
-    static constexpr int32_t kEmptySteps = 7;
 
     // The table is walked at compile time, one instance per pattern, so that every share becomes
     // the shift it names.
