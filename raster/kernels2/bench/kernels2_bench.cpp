@@ -1,6 +1,6 @@
-// Speed of the method-2 kernel sets at equal resolutions on a full-width two-line band of a 24-inch
-// line at 720 dpi: each set in the 8-bit and the 16-bit path, in halftone modes 1 and 3, on one
-// worker and on the default worker count; then on one worker the luminance packing, the 16-bit
+// Speed of the method-2 kernel sets on a full-width two-line band of a 24-inch line at 720 dpi: each
+// set (equal resolutions, H = 2V and H = 4V) in the 8-bit and the 16-bit path, in halftone modes 1
+// and 3, on one worker and on the default worker count; then on one worker the luminance packing, the 16-bit
 // preparation and each plane kernel alone. A plain scalar four-level Floyd-Steinberg over one plane
 // gives each run its own yardstick. Built, not run by ctest.
 
@@ -57,35 +57,60 @@ void FillTables(TestObject& t) {
     t.SetBayerMatrix(64, 3);
 }
 
-// args: bits, 16-bit samples, halftone mode, workers (0: the default count).
+// The root of a set by bits and ratio, and the set's number.
+BandRoot RootOf(int32_t bits, Ht2RatioCode ratio) {
+    if (ratio == kHt2RatioHQuad) return kernels2::Ht2Band2Bit4x1;
+    if (ratio == kHt2RatioHDouble) return bits == 1 ? kernels2::Ht2Band1Bit2x1 : kernels2::Ht2Band2Bit2x1;
+    return bits == 1 ? kernels2::Ht2Band1Bit1x1 : kernels2::Ht2Band2Bit1x1;
+}
+int32_t SetNumber(int32_t bits, Ht2RatioCode ratio) {
+    return ratio == kHt2RatioHQuad ? 5 : ratio == kHt2RatioHDouble ? 2 + bits : bits;
+}
+
+// args: bits, ratio code, 16-bit samples, halftone mode, workers (0: the default count).
 void Set(benchmark::State& st) {
     const auto bits = static_cast<int32_t>(st.range(0));
-    const bool samples = st.range(1) != 0;
-    const auto mode = static_cast<int32_t>(st.range(2));
-    const int32_t workers = st.range(3) == 0 ? HtWorkerCount() : static_cast<int32_t>(st.range(3));
+    const auto ratio = static_cast<Ht2RatioCode>(st.range(1));
+    const bool samples = st.range(2) != 0;
+    const auto mode = static_cast<int32_t>(st.range(3));
+    const int32_t workers = st.range(4) == 0 ? HtWorkerCount() : static_cast<int32_t>(st.range(4));
     TestObject t(kWidth, bits, mode, samples ? 9 : 1);
+    t.SetRatio(ratio);
     FillTables(t);
     if (workers > 1) t.SetWorkers(workers);
     const BandInput in = Image(samples);
-    const BandRoot root = bits == 1 ? kernels2::Ht2Band1Bit1x1 : kernels2::Ht2Band2Bit1x1;
+    const BandRoot root = RootOf(bits, ratio);
     int32_t line = 0;
     for (auto _ : st) {
         benchmark::DoNotOptimize(t.Run(root, line, in, 0, kWidth, 0, 2));
         line += 2;
     }
     const double pixels = static_cast<double>(st.iterations()) * kWidth * 2;
-    st.SetLabel("set " + std::to_string(bits) + (samples ? " 16-bit" : " 8-bit") + " mode " +
-                std::to_string(mode) + " workers " + std::to_string(workers));
+    st.SetLabel("set " + std::to_string(SetNumber(bits, ratio)) + (samples ? " 16-bit" : " 8-bit") +
+                " mode " + std::to_string(mode) + " workers " + std::to_string(workers));
     st.counters["band px/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsRate);
     st.counters["plane px/s/worker"] =
         benchmark::Counter(pixels * 8 / std::min(workers, 8), benchmark::Counter::kIsRate);
 }
 
+// Set 1 is screened only; every other set in both modes.
 void SetArgs(benchmark::internal::Benchmark* b) {
-    for (int64_t samples : {0, 1}) {
-        for (int64_t workers : {1, 0}) {
-            b->Args({1, samples, 3, workers});
-            for (int64_t mode : {1, 3}) b->Args({2, samples, mode, workers});
+    struct {
+        int64_t bits;
+        int64_t ratio;
+    } const sets[] = {{1, kHt2RatioEqual},
+                      {2, kHt2RatioEqual},
+                      {1, kHt2RatioHDouble},
+                      {2, kHt2RatioHDouble},
+                      {2, kHt2RatioHQuad}};
+    for (const auto& set : sets) {
+        for (int64_t samples : {0, 1}) {
+            for (int64_t workers : {1, 0}) {
+                for (int64_t mode : {1, 3}) {
+                    if (set.bits == 1 && set.ratio == kHt2RatioEqual && mode == 1) continue;
+                    b->Args({set.bits, set.ratio, samples, mode, workers});
+                }
+            }
         }
     }
 }
@@ -143,32 +168,49 @@ void PrepareInput(benchmark::State& st) {
     Rate(st);
 }
 
+using Screen = void (*)(const Ht2Object*, const kernels2::Ht2PlaneArgs&);
+using Diffuse = void (*)(Ht2Object*, const kernels2::Ht2PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
 struct Kernel {
     const char* name;
     int32_t bits;
     bool samples;
-    bool diffused;
+    Ht2RatioCode ratio;
+    Screen screen;
+    Diffuse diffuse;
 };
 const Kernel kKernels[] = {
-    {"Ht2ScreenPlane1Bit", 1, false, false}, {"Ht2ScreenPlane1BitIn16", 1, true, false},
-    {"Ht2ScreenPlane2Bit", 2, false, false}, {"Ht2ScreenPlane2BitIn16", 2, true, false},
-    {"Ht2DiffusePlane2Bit", 2, false, true}, {"Ht2DiffusePlane2BitIn16", 2, true, true},
+    {"Ht2ScreenPlane1Bit", 1, false, kHt2RatioEqual, kernels2::Ht2ScreenPlane1Bit, nullptr},
+    {"Ht2ScreenPlane1BitIn16", 1, true, kHt2RatioEqual, kernels2::Ht2ScreenPlane1BitIn16, nullptr},
+    {"Ht2ScreenPlane2Bit", 2, false, kHt2RatioEqual, kernels2::Ht2ScreenPlane2Bit, nullptr},
+    {"Ht2ScreenPlane2BitIn16", 2, true, kHt2RatioEqual, kernels2::Ht2ScreenPlane2BitIn16, nullptr},
+    {"Ht2DiffusePlane2Bit", 2, false, kHt2RatioEqual, nullptr, kernels2::Ht2DiffusePlane2Bit},
+    {"Ht2DiffusePlane2BitIn16", 2, true, kHt2RatioEqual, nullptr, kernels2::Ht2DiffusePlane2BitIn16},
+    {"Ht2DiffusePlane1Bit2x1", 1, false, kHt2RatioHDouble, nullptr,
+     [](Ht2Object* o, const kernels2::Ht2PlaneArgs& a, int32_t*, int32_t* row) {
+         kernels2::Ht2DiffusePlane1Bit2x1(o, a, row);
+     }},
+    {"Ht2DiffusePlane1Bit2x1In16", 1, true, kHt2RatioHDouble, nullptr,
+     [](Ht2Object* o, const kernels2::Ht2PlaneArgs& a, int32_t*, int32_t* row) {
+         kernels2::Ht2DiffusePlane1Bit2x1In16(o, a, row);
+     }},
+    {"Ht2DiffusePlane2Bit2x1", 2, false, kHt2RatioHDouble, nullptr, kernels2::Ht2DiffusePlane2Bit2x1},
+    {"Ht2DiffusePlane2Bit2x1In16", 2, true, kHt2RatioHDouble, nullptr, kernels2::Ht2DiffusePlane2Bit2x1In16},
+    {"Ht2DiffusePlane2Bit4x1", 2, false, kHt2RatioHQuad, nullptr, kernels2::Ht2DiffusePlane2Bit4x1},
+    {"Ht2DiffusePlane2Bit4x1In16", 2, true, kHt2RatioHQuad, nullptr, kernels2::Ht2DiffusePlane2Bit4x1In16},
 };
 
-// args: index into kKernels. Plane 4, the first diffused plane.
+// args: index into kKernels. Plane 4, the first diffused plane, with the ratio curve of the kernel's set.
 void PlaneKernel(benchmark::State& st) {
     const Kernel& kernel = kKernels[st.range(0)];
     Prepared band(kernel.bits, kernel.samples);
+    band.t.SetRatio(kernel.ratio);
     Ht2Object* o = band.t.object();
     const kernels2::Ht2PlaneArgs args = band.Plane(4);
     for (auto _ : st) {
-        if (kernel.diffused) {
-            (kernel.samples ? kernels2::Ht2DiffusePlane2BitIn16 : kernels2::Ht2DiffusePlane2Bit)(
-                o, args, o->errorRowB[4], o->errorRowA[4]);
-        } else if (kernel.bits == 1) {
-            (kernel.samples ? kernels2::Ht2ScreenPlane1BitIn16 : kernels2::Ht2ScreenPlane1Bit)(o, args);
+        if (kernel.diffuse) {
+            kernel.diffuse(o, args, o->errorRowB[4], o->errorRowA[4]);
         } else {
-            (kernel.samples ? kernels2::Ht2ScreenPlane2BitIn16 : kernels2::Ht2ScreenPlane2Bit)(o, args);
+            kernel.screen(o, args);
         }
     }
     st.SetLabel(kernel.name);
@@ -176,7 +218,7 @@ void PlaneKernel(benchmark::State& st) {
 }
 
 BENCHMARK(Set)
-    ->ArgNames({"bits", "samples", "mode", "workers"})
+    ->ArgNames({"bits", "ratio", "samples", "mode", "workers"})
     ->Apply(SetArgs)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

@@ -1,4 +1,4 @@
-// The method-2 band roots at equal resolutions: set up the band, fill the group that straddles the
+// The method-2 band roots: set up the band, fill the group that straddles the
 // band's first dot position when the band starts inside an output byte, prepare the input once for
 // all planes, then halftone the eight planes, each over the whole band. Every plane writes only its
 // own output lines and error rows, so with a worker pool the planes run in parallel: the diffused
@@ -16,13 +16,34 @@ namespace kernels2 {
 namespace {
 
 constexpr int32_t kSampleLayout = 9;
-// The planes in the order they are halftoned; in halftone mode 1 with two bits the first three
-// (planes 4, 5, 6) are diffused.
+// The planes in the order they are halftoned; in halftone mode 1 the first three (planes 4, 5, 6)
+// are diffused.
 constexpr int32_t kPlaneOrder[8] = {4, 5, 6, 0, 1, 2, 7, 3};
 constexpr int32_t kDiffusedPlanes = 3;
 
+// A set's diffusion of planes 4-6 in halftone mode 1: the routine for each input and the layers it
+// runs (each takes four random bits a group).
+struct Diffusion {
+    using Routine = void (*)(Ht2Object*, const Ht2PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
+    Routine luminance;
+    Routine samples;
+    int32_t passes;
+};
+
+// One-bit diffusion runs on the small-dot row.
+constexpr Diffusion kDiffusion2x1OneBit{
+    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) { Ht2DiffusePlane1Bit2x1(o, a, row); },
+    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) {
+        Ht2DiffusePlane1Bit2x1In16(o, a, row);
+    },
+    1};
+constexpr Diffusion kDiffusion1x1{Ht2DiffusePlane2Bit, Ht2DiffusePlane2BitIn16, 2};
+constexpr Diffusion kDiffusion2x1{Ht2DiffusePlane2Bit2x1, Ht2DiffusePlane2Bit2x1In16, 2};
+constexpr Diffusion kDiffusion4x1{Ht2DiffusePlane2Bit4x1, Ht2DiffusePlane2Bit4x1In16, 2};
+
+// diffusion: null for a set that screens every plane in every mode.
 template <int32_t kBits>
-int32_t BandRoot(Ht2Object* o) {
+int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
     const int32_t* positions = kBits == 1 ? kHtPositions1Bit : kHtPositions2Bit;
     uint32_t small[34] = {};
     uint32_t medium[34] = {};
@@ -124,7 +145,7 @@ int32_t BandRoot(Ht2Object* o) {
         a.n = n;
         a.draws = nullptr;
     }
-    const int32_t diffused = kBits == 2 && o->halftoneMode == 1 ? kDiffusedPlanes : 0;
+    const int32_t diffused = diffusion && o->halftoneMode == 1 ? kDiffusedPlanes : 0;
     HtWorkerPool* pool = o->pool;
     bool parallel = pool && pool->workers() > 1;
     if (parallel && diffused > 0) {
@@ -132,7 +153,7 @@ int32_t BandRoot(Ht2Object* o) {
         if (o->drawWords && o->drawWordCount >= diffused * stride) {
             for (int32_t i = 0; i < diffused; ++i) {
                 uint32_t* list = o->drawWords + i * stride;
-                Ht2DrawPlaneWords(o, args[i], list);
+                Ht2DrawPlaneWords(o, args[i], diffusion->passes, list);
                 args[i].draws = list;
             }
         } else {
@@ -142,11 +163,8 @@ int32_t BandRoot(Ht2Object* o) {
     auto runPlane = [&](int32_t i) {
         const int32_t k = kPlaneOrder[i];
         if (i < diffused) {
-            if (samples) {
-                Ht2DiffusePlane2BitIn16(o, args[i], o->errorRowB[k], o->errorRowA[k]);
-            } else {
-                Ht2DiffusePlane2Bit(o, args[i], o->errorRowB[k], o->errorRowA[k]);
-            }
+            (samples ? diffusion->samples : diffusion->luminance)(o, args[i], o->errorRowB[k],
+                                                                  o->errorRowA[k]);
         } else if constexpr (kBits == 1) {
             samples ? Ht2ScreenPlane1BitIn16(o, args[i]) : Ht2ScreenPlane1Bit(o, args[i]);
         } else {
@@ -164,11 +182,23 @@ int32_t BandRoot(Ht2Object* o) {
 }  // namespace
 
 int32_t Ht2Band1Bit1x1(Ht2Object* object) {
-    return BandRoot<1>(object);
+    return BandRoot<1>(object, nullptr);
 }
 
 int32_t Ht2Band2Bit1x1(Ht2Object* object) {
-    return BandRoot<2>(object);
+    return BandRoot<2>(object, &kDiffusion1x1);
+}
+
+int32_t Ht2Band1Bit2x1(Ht2Object* object) {
+    return BandRoot<1>(object, &kDiffusion2x1OneBit);
+}
+
+int32_t Ht2Band2Bit2x1(Ht2Object* object) {
+    return BandRoot<2>(object, &kDiffusion2x1);
+}
+
+int32_t Ht2Band2Bit4x1(Ht2Object* object) {
+    return BandRoot<2>(object, &kDiffusion4x1);
 }
 
 }  // namespace kernels2

@@ -1,6 +1,6 @@
 // The method-2 plane kernels: one walk over the band's column zones, two columns of two lines a
 // group, for every combination of dot bits (one or two), input (luminance words or 16-bit sample
-// words) and halftoning (screening, or the two-bit diffusion of medium and small dots).
+// words) and halftoning (screening, or error diffusion with the layer of the resolution ratio).
 
 #include <cstdint>
 #include <type_traits>
@@ -8,6 +8,7 @@
 #include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
 #include "kernels2/ht_diffusion.h"
+#include "kernels2/ht_diffusion_4x1.h"
 #include "kernels2/ht_dot_words.h"
 
 namespace kernels2 {
@@ -150,12 +151,18 @@ struct GroupBits {
     }
 };
 
-template <class Tables, class Input>
+// Error diffusion of one plane with the layer of the resolution ratio. One bit: one layer on the
+// plane's levels, placing dots. Two bits: large dots by the matrix from the third levels, then a
+// medium layer on the second levels and a small layer on the first, each with its own row; a
+// position that holds a larger dot may count as a dot for the smaller layer.
+template <class Layer, class Tables, class Input>
 void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
-                  int32_t* mediumRow, int32_t* smallRow) {
-    // Process 1 places medium dots on the second levels, process 2 small dots on the first.
-    Ht2Layer processes[2] = {Ht2Layer(mediumRow, false), Ht2Layer(smallRow, true)};
-    HtDotWords<2> out(plane.words, plane.lines, plane.n);
+                  int32_t* firstRow, int32_t* smallRow) {
+    using Level = std::decay_t<decltype(tables.Level(0, 0))>;
+    constexpr bool kOneBit = std::is_same_v<Level, int32_t>;
+    constexpr int32_t kPasses = kOneBit ? 1 : 2;
+    Layer passes[2] = {Layer(firstRow, false), Layer(smallRow, true)};
+    HtDotWords<kOneBit ? 1 : 2> out(plane.words, plane.lines, plane.n);
     const int16_t* matrix = object->matrix;
     const int32_t mask = MatrixMask(object);
     const int32_t* curve = object->ratioCurve;
@@ -163,23 +170,32 @@ void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& ta
     WordSource words{&object->random, plane.draws};
     GroupBits<WordSource> random(words);
     int32_t lastColumn = -1;
-    WalkGroups(object, plane, tables, input, [&](int32_t x, const Ht2Triple* t) {
-        i = (i + 4) & mask;
+    WalkGroups(object, plane, tables, input, [&](int32_t x, const Level* t) {
         uint32_t occupied = 0;
-        for (int32_t k = 0; k < 4; ++k) {
-            if (matrix[i + kGroupOffset[k]] < t[k].t2) {
-                out.Set(k, 3);
-                occupied |= 1u << k;
+        if constexpr (!kOneBit) {
+            i = (i + 4) & mask;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (matrix[i + kGroupOffset[k]] < t[k].t2) {
+                    out.Set(k, 3);
+                    occupied |= 1u << k;
+                }
             }
         }
-        for (int32_t p = 0; p < 2; ++p) {
+        for (int32_t p = 0; p < kPasses; ++p) {
             const uint32_t bits = random.Next();
-            const int32_t amounts[4] = {p == 0 ? t[0].t1 : t[0].t0, p == 0 ? t[1].t1 : t[1].t0,
-                                        p == 0 ? t[2].t1 : t[2].t0, p == 0 ? t[3].t1 : t[3].t0};
-            const uint32_t placed =
-                processes[p].Marks(processes[p].Step(x, amounts, occupied, bits, curve), occupied);
+            int32_t amounts[4];
             for (int32_t k = 0; k < 4; ++k) {
-                if (placed & (1u << k)) out.Set(k, p == 0 ? 2u : 1u);
+                if constexpr (kOneBit) {
+                    amounts[k] = t[k];
+                } else {
+                    amounts[k] = p == 0 ? t[k].t1 : t[k].t0;
+                }
+            }
+            const uint32_t placed =
+                passes[p].Marks(passes[p].Step(x, amounts, occupied, bits, curve), occupied);
+            const uint32_t code = kOneBit ? 1u : p == 0 ? 2u : 1u;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (placed & (1u << k)) out.Set(k, code);
             }
             occupied |= placed;
         }
@@ -187,10 +203,10 @@ void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& ta
         out.EndStep();
     });
     out.Finish(object->bandWidth, object->bitOffset);
-    // The last group's two carries go into the rows at its columns; a band without a group leaves
-    // the rows as the previous line pair left them.
+    // The last group's two pending values go into the rows at its columns; a band without a group
+    // leaves the rows as the previous line pair left them.
     if (lastColumn >= 0) {
-        for (Ht2Layer& process : processes) process.Finish(lastColumn + 2);
+        for (int32_t p = 0; p < kPasses; ++p) passes[p].Finish(lastColumn + 2);
     }
 }
 
@@ -218,17 +234,51 @@ void Ht2ScreenPlane2BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) 
 
 void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
                          int32_t* smallRow) {
-    DiffusePlane(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
-                 LuminanceInput{plane.input}, mediumRow, smallRow);
+    DiffusePlane<Ht2Layer>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                           LuminanceInput{plane.input}, mediumRow, smallRow);
 }
 
 void Ht2DiffusePlane2BitIn16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
                              int32_t* smallRow) {
-    DiffusePlane(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]}, SampleInput{plane.input},
-                 mediumRow, smallRow);
+    DiffusePlane<Ht2Layer>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                           SampleInput{plane.input}, mediumRow, smallRow);
 }
 
-int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, uint32_t* out) {
+void Ht2DiffusePlane1Bit2x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* row) {
+    DiffusePlane<Ht2Layer2x1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]},
+                              LuminanceInput{plane.input}, row, nullptr);
+}
+
+void Ht2DiffusePlane1Bit2x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* row) {
+    DiffusePlane<Ht2Layer2x1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]},
+                              SampleInput{plane.input}, row, nullptr);
+}
+
+void Ht2DiffusePlane2Bit2x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                            int32_t* smallRow) {
+    DiffusePlane<Ht2Layer2x1>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                              LuminanceInput{plane.input}, mediumRow, smallRow);
+}
+
+void Ht2DiffusePlane2Bit2x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                                int32_t* smallRow) {
+    DiffusePlane<Ht2Layer2x1>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                              SampleInput{plane.input}, mediumRow, smallRow);
+}
+
+void Ht2DiffusePlane2Bit4x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                            int32_t* smallRow) {
+    DiffusePlane<HtErrorLayer4x1>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                                  LuminanceInput{plane.input}, mediumRow, smallRow);
+}
+
+void Ht2DiffusePlane2Bit4x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                                int32_t* smallRow) {
+    DiffusePlane<HtErrorLayer4x1>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                                  SampleInput{plane.input}, mediumRow, smallRow);
+}
+
+int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t passes, uint32_t* out) {
     struct Recorder {
         HtMtState* random;
         uint32_t* out;
@@ -241,7 +291,7 @@ int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, uint32_t
         const Ht2Zone& zone = plane.clipped[z];
         if (zone.start < zone.end) groups += (zone.end - zone.start + 1) / 2;
     }
-    for (int32_t g = 0; g < 2 * groups; ++g) random.Next();
+    for (int32_t g = 0; g < passes * groups; ++g) random.Next();
     return recorder.count;
 }
 

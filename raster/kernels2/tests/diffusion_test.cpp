@@ -15,47 +15,20 @@ namespace {
 
 using namespace kernels2;
 using kernels2_test::BandInput;
+using kernels2_test::OnePlane;
 using kernels2_test::TestObject;
 
-// Plane 4 of a band of `groups` groups of one flat triple, run on its own with the given draws.
-struct OnePlane {
-    TestObject t{64, 2, 1};
-    Ht2Zone clipped[5] = {};
-    std::vector<uint32_t> luminance;
-
-    OnePlane(int32_t groups, Ht2Triple triple, int32_t curve)
-        : luminance(static_cast<size_t>(groups) + 1, 0x80808080u) {
-        Ht2Object* o = t.object();
-        t.SetTables([&](int32_t) { return triple; });
-        std::fill(std::begin(o->ratioCurve), std::end(o->ratioCurve), curve);
-        o->startX = 0;
-        o->bandWidth = o->endX = 2 * groups;
-        o->bitOffset = 0;
-        Ht2ColumnZones(o);
-        clipped[2] = {0, 2 * groups, 64, 1};
-    }
-    int32_t* Medium() { return t.object()->errorRowB[4]; }
-    int32_t* Small() { return t.object()->errorRowA[4]; }
-    void Run(const uint32_t* draws = nullptr) {
-        Ht2PlaneArgs a{};
-        a.lineKind = 1;
-        a.clipped = clipped;
-        a.slot = 4;
-        a.matrixIndex = -4;
-        a.input = luminance.data();
-        a.lines[0] = t.Plane(0, 4);
-        a.lines[1] = t.Plane(1, 4);
-        a.draws = draws;
-        Ht2DiffusePlane2Bit(t.object(), a, Medium(), Small());
-    }
-};
+// Plane 4 of a band of `groups` groups of one flat triple through set 2's kernel.
+OnePlane Set2Plane(int32_t groups, Ht2Triple triple, int32_t curve) {
+    return OnePlane(Ht2DiffusePlane2Bit, 2, kHt2RatioEqual, groups, triple, curve);
+}
 
 // An all-ones generator word gives the light regime a jitter of 60 and the dot position 3 (line 2,
 // column x + 1).
 TEST(Ht2DiffusionTest, JitterAndPositionOfAnAllOnesWord) {
     const std::vector<uint32_t> ones(16, 0xFFFFFFFFu);
     for (int32_t carried : {860, 861}) {
-        OnePlane plane(1, {50, 50, 0}, 1000);  // medium sum 200: Q = 1000, u = carried + 200
+        OnePlane plane = Set2Plane(1, {50, 50, 0}, 1000);  // medium sum 200: Q = 1000, u = carried + 200
         plane.Medium()[0] = carried;
         plane.Run(ones.data());
         const int32_t d = carried > 860 ? 2 : 0;
@@ -69,7 +42,7 @@ TEST(Ht2DiffusionTest, JitterAndPositionOfAnAllOnesWord) {
 // Five groups of zero sum pass the carried error on; the sixth drops it: the entries two and one
 // columns back become 0 and nothing reaches the columns after it.
 TEST(Ht2DiffusionTest, TheSixthEmptyGroupDropsTheError) {
-    OnePlane plane(12, {0, 0, 0}, 1000);
+    OnePlane plane = Set2Plane(12, {0, 0, 0}, 1000);
     int32_t* e = plane.Medium();
     e[0] = e[1] = 400;
     e[8] = e[9] = 999;
@@ -81,7 +54,7 @@ TEST(Ht2DiffusionTest, TheSixthEmptyGroupDropsTheError) {
     for (int32_t x = 10; x < 30; ++x) EXPECT_EQ(e[x], 0) << x;
 
     // A call without a group leaves the rows as they are.
-    OnePlane none(0, {1000, 1000, 0}, 1000);
+    OnePlane none = Set2Plane(0, {1000, 1000, 0}, 1000);
     none.Medium()[0] = none.Medium()[1] = none.Small()[0] = 77;
     none.Run();
     EXPECT_EQ(none.Medium()[0], 77);
@@ -92,7 +65,7 @@ TEST(Ht2DiffusionTest, TheSixthEmptyGroupDropsTheError) {
 // Four levels of 4080 take the process's dot everywhere and pass the carried error on in four
 // equal parts; the small dots go only where no medium or large dot stands.
 TEST(Ht2DiffusionTest, FullGroups) {
-    OnePlane plane(2, {4080, 4080, 0}, 1000);
+    OnePlane plane = Set2Plane(2, {4080, 4080, 0}, 1000);
     plane.Medium()[0] = plane.Medium()[1] = 1000;
     plane.Run();
     EXPECT_EQ(plane.Medium()[-1], 500);

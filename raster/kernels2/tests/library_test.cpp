@@ -1,5 +1,6 @@
-// Sets 1 and 2 end to end through the library interface: the text-configured colour engine's output,
-// the method-2 resources of a 720 x 720 job, the installed kernel sets and flat patches.
+// The installed kernel sets, and sets 1 and 2 end to end through the library interface: the text-configured
+// colour engine's output, the method-2 resources of a 720 x 720 job, the installed kernel sets and flat
+// patches.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/ht2_object.h"
 #include "engine_test_support.h"
 #include "kernel_groups.h"
+#include "kernels2/ht2_kernels.h"
 
 namespace {
 
@@ -36,6 +38,21 @@ cm_ic_test::Bytes OrderedDither() {
 }
 
 class Ht2KernelLibraryTest : public MemJobTest {};
+
+// Every bits-and-ratio pair the band check admits has its set installed.
+TEST_F(Ht2KernelLibraryTest, EveryAdmittedCombinationIsServed) {
+    InstallHalftoneKernels();
+    struct Case {
+        int32_t bits;
+        Ht2RatioCode ratio;
+        Ht2BandSet set;
+    } const cases[] = {{1, kHt2RatioEqual, kernels2::Ht2Band1Bit1x1},
+                       {2, kHt2RatioEqual, kernels2::Ht2Band2Bit1x1},
+                       {1, kHt2RatioHDouble, kernels2::Ht2Band1Bit2x1},
+                       {2, kHt2RatioHDouble, kernels2::Ht2Band2Bit2x1},
+                       {2, kHt2RatioHQuad, kernels2::Ht2Band2Bit4x1}};
+    for (const Case& c : cases) EXPECT_EQ(Ht2GetBandSet(c.bits, c.ratio), c.set) << c.bits << " " << c.ratio;
+}
 
 TEST_F(Ht2KernelLibraryTest, FlatPatchesPrintTheirLevels) {
     InstallHalftoneKernels();

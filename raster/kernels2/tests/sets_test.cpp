@@ -168,23 +168,31 @@ TEST(Ht2SetsTest, ScreeningIsExactAndMonotonic) {
 TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
     const int32_t width = 64;
     struct Case {
+        BandRoot root;
         int32_t bits;
         int32_t mode;
-    } const cases[] = {{1, 3}, {2, 3}, {2, 1}};
+        Ht2RatioCode ratio;
+    } const cases[] = {
+        {Ht2Band1Bit1x1, 1, 3, kHt2RatioEqual},   {Ht2Band2Bit1x1, 2, 3, kHt2RatioEqual},
+        {Ht2Band2Bit1x1, 2, 1, kHt2RatioEqual},   {Ht2Band1Bit2x1, 1, 1, kHt2RatioHDouble},
+        {Ht2Band2Bit2x1, 2, 1, kHt2RatioHDouble}, {Ht2Band2Bit4x1, 2, 1, kHt2RatioHQuad},
+    };
     for (const Case& c : cases) {
         TestObject narrow(width, c.bits, c.mode);
         TestObject wide(width, c.bits, c.mode, 9);
+        narrow.SetRatio(c.ratio);
+        wide.SetRatio(c.ratio);
         narrow.SetTables(Ramp);
         wide.SetWideTables([](int32_t s) { return Ramp(s >> 8); });
-        const BandRoot root = c.bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1;
         for (int32_t y = 0; y < 8; y += 2) {
             const int32_t v = 40 + 50 * y / 2;
-            ASSERT_EQ(narrow.Run(root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2),
+            ASSERT_EQ(narrow.Run(c.root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2),
                       0);
-            ASSERT_EQ(wide.Run(root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)), 0,
+            ASSERT_EQ(wide.Run(c.root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)), 0,
                                width, 0, 2),
                       0);
-            EXPECT_EQ(narrow.Snapshot(), wide.Snapshot()) << c.bits << " " << c.mode << " line " << y;
+            EXPECT_EQ(narrow.Snapshot(), wide.Snapshot())
+                << c.bits << " bits, mode " << c.mode << ", ratio " << c.ratio << ", line " << y;
         }
     }
     // Samples are prepared from column 0 in pairs: a group straddling the first output position
@@ -197,6 +205,51 @@ TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
     full.SetWideTables([](int32_t s) { return s == 65535 ? Ht2Triple{4080, 4080, 4080} : Ht2Triple{}; });
     ASSERT_EQ(full.Run(Ht2Band2Bit1x1, 0, BandInput::Samples(width, 65535), 0, width, 0, 2), 0);
     for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(full.Plane(0, k)[0], 0xFF) << k;
+}
+
+// Sets 3, 4 and 5 screen as sets 1, 2 and 2 do: in mode 3 they give the same bytes, error rows and
+// generator state; in mode 1 a group straddling the first output position after an odd bit offset
+// is screened in every plane, and a band of that group alone leaves the error rows as they were.
+TEST(Ht2SetsTest, RatioSetsScreenAsTheEqualSets) {
+    struct Case {
+        BandRoot root;
+        BandRoot equal;
+        int32_t bits;
+        Ht2RatioCode ratio;
+    } const cases[] = {{Ht2Band1Bit2x1, Ht2Band1Bit1x1, 1, kHt2RatioHDouble},
+                       {Ht2Band2Bit2x1, Ht2Band2Bit1x1, 2, kHt2RatioHDouble},
+                       {Ht2Band2Bit4x1, Ht2Band2Bit1x1, 2, kHt2RatioHQuad}};
+    const int32_t width = 96;
+    for (const Case& c : cases) {
+        TestObject set(width, c.bits, 3);
+        TestObject equal(width, c.bits, 3);
+        TestObject diffused(width, c.bits, 1);
+        TestObject screened(width, c.bits, 3);
+        set.SetRatio(c.ratio);
+        diffused.SetRatio(c.ratio);
+        for (TestObject* t : {&set, &equal, &diffused, &screened}) {
+            t->SetBayerMatrix(8, 1);
+            t->SetTables(Ramp);
+        }
+        for (int32_t y = 0; y < 8; y += 2) {
+            const BandInput image = Image(width, static_cast<uint32_t>(y + 1));
+            ASSERT_EQ(set.Run(c.root, y, image, 3, 80, y & 3, 2), 0);
+            ASSERT_EQ(equal.Run(c.equal, y, image, 3, 80, y & 3, 2), 0);
+            EXPECT_EQ(set.Snapshot(), equal.Snapshot())
+                << c.bits << " bits, ratio " << c.ratio << ", line " << y;
+            ASSERT_EQ(diffused.Run(c.root, y, image, 3, 80, 1, 2), 0);
+            ASSERT_EQ(screened.Run(c.equal, y, image, 3, 80, 1, 2), 0);
+            for (int32_t k = 0; k < 8; ++k) {
+                for (int32_t l = 0; l < 2; ++l) {
+                    EXPECT_EQ(diffused.Dot(l, k, 1), screened.Dot(l, k, 1)) << c.ratio << " plane " << k;
+                }
+            }
+        }
+        const Ht2Object* o = diffused.object();
+        const std::vector<int32_t> rows(o->errorRowA[4] - 8, o->errorRowB[6] + width + 8);
+        ASSERT_EQ(diffused.Run(c.root, 8, Image(width, 9), 3, 1, 1, 2), 0);
+        EXPECT_EQ(std::vector<int32_t>(o->errorRowA[4] - 8, o->errorRowB[6] + width + 8), rows) << c.ratio;
+    }
 }
 
 }  // namespace

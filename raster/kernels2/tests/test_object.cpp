@@ -123,6 +123,12 @@ void TestObject::SetBayerMatrix(int32_t size, int32_t shiftStep) {
     SetMatrix(size, size, stored, shiftStep);
 }
 
+void TestObject::SetRatio(Ht2RatioCode ratioCode) {
+    Ht2Object* o = object_.get();
+    o->ratioCode = ratioCode;
+    Ht2MakeRatioCurve(ratioCode, o->bitsPerDot, o->ratioCurve);
+}
+
 int32_t TestObject::Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX,
                         int32_t width, int32_t bitOffset, int32_t lineCount) {
     Ht2Object* o = object_.get();
@@ -185,6 +191,34 @@ std::vector<uint32_t> TestObject::Snapshot() const {
     out.insert(out.end(), std::begin(random.words), std::end(random.words));
     out.push_back(static_cast<uint32_t>(random.wordsLeft));
     return out;
+}
+
+OnePlane::OnePlane(PlaneKernel k, int32_t bits, Ht2RatioCode ratio, int32_t groups, Ht2Triple triple,
+                   int32_t curve)
+    : t(64, bits, 1), kernel(k), luminance(static_cast<size_t>(groups) + 1, 0x80808080u) {
+    Ht2Object* o = t.object();
+    t.SetRatio(ratio);
+    t.SetTables([&](int32_t) { return triple; });
+    if (curve >= 0) std::fill(std::begin(o->ratioCurve), std::end(o->ratioCurve), curve);
+    o->startX = 0;
+    o->bandWidth = o->endX = 2 * groups;
+    o->bitOffset = 0;
+    kernels2::Ht2ColumnZones(o);
+    clipped[2] = {0, 2 * groups, 64, 1};
+    t.ClearOutput(0);
+}
+
+void OnePlane::Run(const uint32_t* draws) {
+    kernels2::Ht2PlaneArgs a{};
+    a.lineKind = 1;
+    a.clipped = clipped;
+    a.slot = 4;
+    a.matrixIndex = -4;
+    a.input = luminance.data();
+    a.lines[0] = t.Plane(0, 4);
+    a.lines[1] = t.Plane(1, 4);
+    a.draws = draws;
+    kernel(t.object(), a, Medium(), Small());
 }
 
 CodeShares RunPatch(TestObject& t, BandRoot root, const BandInput& input, int32_t width, int32_t lines) {

@@ -10,6 +10,7 @@
 
 #include "engine/ht2_object.h"
 #include "engine/ht_workers.h"
+#include "kernels2/ht2_kernels.h"
 
 namespace kernels2_test {
 
@@ -32,6 +33,8 @@ public:
     TestObject(int32_t lineWidth, int32_t bitsPerDot, int32_t halftoneMode, int32_t inputLayout = 1);
 
     Ht2Object* object() { return object_.get(); }
+    // The resolution ratio (kHt2Ratio...) and its ratio curve; equal until set.
+    void SetRatio(Ht2RatioCode ratioCode);
     // Runs the planes on a pool of this many workers, as the band call lends it.
     void SetWorkers(int32_t workers);
 
@@ -73,6 +76,26 @@ private:
     int32_t planeBytes_;
     std::unique_ptr<HtWorkerPool> pool_;
     std::vector<uint32_t> drawRoom_;
+};
+
+// A method-2 diffusion kernel of one plane; a one-bit kernel takes the small-dot row.
+using PlaneKernel = void (*)(Ht2Object*, const kernels2::Ht2PlaneArgs&, int32_t* mediumRow,
+                             int32_t* smallRow);
+
+// Plane 4 (slot 4) of a band of `groups` groups of one flat triple, run alone through a diffusion
+// kernel with the given random words; curve >= 0 makes the ratio curve flat, otherwise the ratio's
+// own is used.
+struct OnePlane {
+    OnePlane(PlaneKernel kernel, int32_t bits, Ht2RatioCode ratio, int32_t groups, Ht2Triple triple,
+             int32_t curve = -1);
+    int32_t* Medium() { return t.object()->errorRowB[4]; }
+    int32_t* Small() { return t.object()->errorRowA[4]; }
+    void Run(const uint32_t* draws = nullptr);
+
+    TestObject t;
+    PlaneKernel kernel;
+    Ht2Zone clipped[5] = {};
+    std::vector<uint32_t> luminance;
 };
 
 // Share of the pixels whose code is at least 1, at least 2, and 3, per plane, over a flat patch of

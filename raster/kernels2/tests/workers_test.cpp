@@ -1,4 +1,4 @@
-// Both sets, both input paths and both halftone modes give the same bytes, error rows and generator
+// Every set, both input paths and both halftone modes give the same bytes, error rows and generator
 // state at every worker count.
 
 #include <gtest/gtest.h>
@@ -39,28 +39,38 @@ BandInput Varied(int32_t pixels, bool samples, int32_t band) {
 
 TEST(Ht2WorkersTest, EveryWorkerCountGivesTheSameBytes) {
     struct Case {
+        BandRoot root;
         int32_t bits;
         bool samples;
         int32_t mode;
-    } const cases[] = {{1, false, 3}, {1, true, 3}, {2, false, 3}, {2, true, 3}, {2, false, 1}, {2, true, 1}};
+        Ht2RatioCode ratio;
+    } const cases[] = {
+        {Ht2Band1Bit1x1, 1, false, 3, kHt2RatioEqual},   {Ht2Band1Bit1x1, 1, true, 3, kHt2RatioEqual},
+        {Ht2Band2Bit1x1, 2, false, 3, kHt2RatioEqual},   {Ht2Band2Bit1x1, 2, true, 3, kHt2RatioEqual},
+        {Ht2Band2Bit1x1, 2, false, 1, kHt2RatioEqual},   {Ht2Band2Bit1x1, 2, true, 1, kHt2RatioEqual},
+        {Ht2Band1Bit2x1, 1, false, 1, kHt2RatioHDouble}, {Ht2Band1Bit2x1, 1, true, 1, kHt2RatioHDouble},
+        {Ht2Band2Bit2x1, 2, false, 1, kHt2RatioHDouble}, {Ht2Band2Bit2x1, 2, true, 1, kHt2RatioHDouble},
+        {Ht2Band2Bit4x1, 2, false, 1, kHt2RatioHQuad},   {Ht2Band2Bit4x1, 2, true, 1, kHt2RatioHQuad},
+    };
     const int32_t width = 200;
     for (const Case& c : cases) {
-        const BandRoot root = c.bits == 1 ? Ht2Band1Bit1x1 : Ht2Band2Bit1x1;
         std::vector<uint32_t> reference;
         for (int32_t workers : {1, 2, 3, 8}) {
             TestObject t(width, c.bits, c.mode, c.samples ? 9 : 1);
+            t.SetRatio(c.ratio);
             t.SetTables([](int32_t v) { return Ht2Triple{16 * v, 11 * v, 5 * v}; });
             t.SetWideTables([](int32_t s) { return Ht2Triple{s / 16, s / 24, s / 48}; });
             t.SetBayerMatrix(16, 3);
             t.SetWorkers(workers);
             for (int32_t y = 0; y < 12; y += 2) {
-                ASSERT_EQ(t.Run(root, y, Varied(width, c.samples, y), 0, width, 0, 2), 0);
+                ASSERT_EQ(t.Run(c.root, y, Varied(width, c.samples, y), 0, width, 0, 2), 0);
             }
             if (workers == 1) {
                 reference = t.Snapshot();
             } else {
-                EXPECT_EQ(t.Snapshot(), reference) << c.bits << " bits, samples " << c.samples << ", mode "
-                                                   << c.mode << ", " << workers << " workers";
+                EXPECT_EQ(t.Snapshot(), reference)
+                    << c.bits << " bits, ratio " << c.ratio << ", samples " << c.samples << ", mode "
+                    << c.mode << ", " << workers << " workers";
             }
         }
     }

@@ -20,4 +20,7 @@ void InstallHalftoneKernels() {
     Ht1SetBandGroup(2, kRatioHQuad, 8, kernels1::Ht1Band2Bit4x1Ink8);
     Ht2SetBandSet(1, kHt2RatioEqual, kernels2::Ht2Band1Bit1x1);
     Ht2SetBandSet(2, kHt2RatioEqual, kernels2::Ht2Band2Bit1x1);
+    Ht2SetBandSet(1, kHt2RatioHDouble, kernels2::Ht2Band1Bit2x1);
+    Ht2SetBandSet(2, kHt2RatioHDouble, kernels2::Ht2Band2Bit2x1);
+    Ht2SetBandSet(2, kHt2RatioHQuad, kernels2::Ht2Band2Bit4x1);
 }

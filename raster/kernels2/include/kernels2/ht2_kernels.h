@@ -1,5 +1,5 @@
 #pragma once
-// Method-2 kernels at equal resolutions: the blocks on the method-2 object, the per-plane kernels
+// Method-2 kernels: the blocks on the method-2 object, the per-plane kernels
 // and the band roots of one and two bits per dot. A root takes the object with the band stored in
 // it and writes the band's dots into the eight output planes: 0, 512 (line outside every line
 // zone), 768 (band outside the column zones, refused step mode or input) or a status of the 16-bit
@@ -70,18 +70,32 @@ void Ht2ScreenPlane1Bit(const Ht2Object* object, const Ht2PlaneArgs& plane);
 void Ht2ScreenPlane1BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane);
 void Ht2ScreenPlane2Bit(const Ht2Object* object, const Ht2PlaneArgs& plane);
 void Ht2ScreenPlane2BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane);
-// Large dots by screening, medium and small dots by two stacked error-diffusion processes; the rows
-// carry the error to the next band.
+// Error diffusion of one plane; the rows carry the error to the next band. Two bits: large dots by
+// screening, medium and small dots by two stacked diffusion layers on mediumRow and smallRow. The
+// layer follows the resolution ratio: equal, H = 2V (2x1) or H = 4V (4x1).
 void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 void Ht2DiffusePlane2BitIn16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
                              int32_t* smallRow);
-// The random words a diffused plane takes, in order, from the object's generator into out (room
-// for Ht1DrawWordsPerPlane(lineWidth)); returns their count.
-int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, uint32_t* out);
+void Ht2DiffusePlane1Bit2x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* row);
+void Ht2DiffusePlane1Bit2x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* row);
+void Ht2DiffusePlane2Bit2x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                            int32_t* smallRow);
+void Ht2DiffusePlane2Bit2x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                                int32_t* smallRow);
+void Ht2DiffusePlane2Bit4x1(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                            int32_t* smallRow);
+void Ht2DiffusePlane2Bit4x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                                int32_t* smallRow);
+// The random words a diffused plane of `passes` layers takes, in order, from the object's generator
+// into out (room for Ht1DrawWordsPerPlane(lineWidth)); returns their count.
+int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t passes, uint32_t* out);
 
-// The band roots: one bit (every plane screened) and two bits (planes 4-6 diffused in halftone
-// mode 1), equal resolutions.
+// The band roots of one and two bits at each resolution ratio. In halftone mode 1 planes 4-6 are
+// diffused (every set but the one-bit equal-resolution one); every other plane is screened.
 int32_t Ht2Band1Bit1x1(Ht2Object* object);
 int32_t Ht2Band2Bit1x1(Ht2Object* object);
+int32_t Ht2Band1Bit2x1(Ht2Object* object);
+int32_t Ht2Band2Bit2x1(Ht2Object* object);
+int32_t Ht2Band2Bit4x1(Ht2Object* object);
 
 }  // namespace kernels2
