@@ -1,0 +1,23 @@
+#include "engine/cm_lut_profile.h"
+#include "engine/dispatch.h"
+#include "engine/engine_top.h"
+#include "profile_c1.h"
+
+namespace joblayer {
+
+namespace {
+
+// A colour output of the text-configured engine is halftoned by method 2, every other by method 1.
+int32_t MethodOfOutput(const HalftoneParam&, const CmOutput& first) {
+    return first.engineFlag == kCmEngineTextConfigured ? 2 : 1;
+}
+
+}  // namespace
+
+void InstallHalftoneC1Library() {
+    CmLutInstallProfile(kCmLutProfileDefault);
+    gHalftoneMethodRule = MethodOfOutput;
+    EngineInstallFamily(kEngineFamilyC);
+}
+
+}  // namespace joblayer
