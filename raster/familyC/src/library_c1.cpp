@@ -1,6 +1,7 @@
 #include "engine/cm_lut_profile.h"
 #include "engine/dispatch.h"
 #include "engine/engine_top.h"
+#include "familyC/ht1_object_c.h"
 #include "profile_c1.h"
 
 namespace joblayer {
@@ -17,6 +18,7 @@ int32_t MethodOfOutput(const HalftoneParam&, const CmOutput& first) {
 void InstallHalftoneC1Library() {
     CmLutInstallProfile(kCmLutProfileDefault);
     gHalftoneMethodRule = MethodOfOutput;
+    gHalftoneMethods[1] = familyC::Ht1MethodOps();
     EngineInstallFamily(kEngineFamilyC);
 }
 
