@@ -204,5 +204,34 @@ TEST_F(QirfTest, LinesAtTheLeftStartWithTheBlackInkColour) {
     EXPECT_EQ(at720.substr(at720.size() - 4), U32(141));
 }
 
+// A writer whose writes come short once the raster part has begun.
+class ShortRasterWriter : public CCreatePrnQirf {
+public:
+    using CCreatePrnQirf::CCreatePrnQirf;
+    bool shortWrites = false;
+
+protected:
+    size_t PutBytes(const void* data, size_t count) override {
+        return shortWrites ? count / 2 : CCreatePrnQirf::PutBytes(data, count);
+    }
+};
+
+TEST_F(QirfTest, WriteFailureInsideTheInterleaveEngineIsAWriteError) {
+    const PrintModeRow mode = ModeOf(info);
+    HalftoneParam param{};
+    param.lineCapacity = 64;
+    ShortRasterWriter writer(&info, 1);
+    ASSERT_EQ(writer.WriteHeader(nullptr), kRasterOk);
+    ASSERT_EQ(writer.StartRaster(&param, &mode, 1.0f, 1.0f), kRasterOk);
+    writer.shortWrites = true;
+    const std::vector<uint8_t> line(8 * 16, 0x5A);
+    int result = kRasterOk;
+    for (int i = 0; i < 4 && result == kRasterOk; ++i) result = writer.WriteLine(line.data(), line.size());
+    if (result == kRasterOk) result = writer.EndRaster();
+    EXPECT_EQ(result, kRasterWriteError);
+    writer.Abort();
+    EXPECT_FALSE(std::filesystem::exists(info.prnFilePath));
+}
+
 }  // namespace
 }  // namespace joblayer
