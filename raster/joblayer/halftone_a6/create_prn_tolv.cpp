@@ -70,14 +70,34 @@ constexpr int kNozzleCheckFeedTenths = 6;
 // The page length's allowance below the image: 6 mm in 1/360 inch, 85.04 raised to a whole number.
 constexpr int32_t kPageLengthAllowance = 86;
 
-// Text padded with blanks (or cut) to a field's width.
-Bytes Field(const std::string& text, size_t width) {
+}  // namespace
+
+Bytes BlankPaddedField(const std::string& text, size_t width) {
     Bytes field(width, ' ');
     std::memcpy(field.data(), text.data(), std::min(text.size(), width));
     return field;
 }
 
-}  // namespace
+void AppendProductAndSystemRecords(Bytes& out, const PRNFILE_INFO& info, SystemTextUnavailable unavailable) {
+    Bytes product{0, 1};
+    const Bytes productName = BlankPaddedField(
+        std::string(info.productName, strnlen(info.productName, kPrnProductNameSize)), kProductField);
+    product.insert(product.end(), productName.begin(), productName.end());
+    printfile::AppendRecord(out, "HD", product);
+
+    Bytes system{0, 2};
+    char text[kSystemField + 1];
+    if (GetOsVersionText(text, sizeof text)) {
+        const Bytes field = BlankPaddedField(text, kSystemField);
+        system.insert(system.end(), field.begin(), field.end());
+    } else if (unavailable == SystemTextUnavailable::zeroesAndBlanks) {
+        printfile::Append(system, {0, 0});
+        system.insert(system.end(), kSystemField - 2, ' ');
+    } else {
+        system.insert(system.end(), kSystemField, ' ');
+    }
+    printfile::AppendRecord(out, "HD", system);
+}
 
 bool GetOsVersionText(char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) return false;
@@ -133,22 +153,7 @@ Bytes CCreatePrnTolv::BuildJobSetup() const {
     const Bytes user = printfile::JobUserRecord();
     out.insert(out.end(), user.begin(), user.end());
 
-    Bytes product{0, 1};
-    const Bytes productName = Field(std::string(info.productName, strnlen(info.productName, kPrnProductNameSize)),
-                                    kProductField);
-    product.insert(product.end(), productName.begin(), productName.end());
-    printfile::AppendRecord(out, "HD", product);
-
-    Bytes system{0, 2};
-    char text[kSystemField + 1];
-    if (GetOsVersionText(text, sizeof text)) {
-        const Bytes field = Field(text, kSystemField);
-        system.insert(system.end(), field.begin(), field.end());
-    } else {
-        printfile::Append(system, {0, 0});
-        system.insert(system.end(), kSystemField - 2, ' ');
-    }
-    printfile::AppendRecord(out, "HD", system);
+    AppendProductAndSystemRecords(out, info, SystemTextUnavailable::zeroesAndBlanks);
 
     printfile::AppendRecordTable(out, kTolvJobSetup, values);
     printfile::AppendRemoteExit(out);

@@ -32,6 +32,16 @@ private:
     uint16_t remote_;
 };
 
+// Text padded with blanks (or cut) to a field's width.
+printfile::Bytes BlankPaddedField(const std::string& text, size_t width);
+
+// How an HD record shows a system text that cannot be made: 00 00 and blanks, or blanks alone.
+enum class SystemTextUnavailable { zeroesAndBlanks, blanks };
+// The two HD records: the job's product name in 40 characters, then the system text in 10, both
+// padded with blanks.
+void AppendProductAndSystemRecords(printfile::Bytes& out, const PRNFILE_INFO& info,
+                                   SystemTextUnavailable unavailable);
+
 // The system text of the HD record: "WinNT<major>.<minor>" when the system is of that family, cut to the
 // buffer; false (and an empty buffer) otherwise. The text is always terminated inside the buffer.
 bool GetOsVersionText(char* buffer, size_t size);

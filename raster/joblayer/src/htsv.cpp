@@ -100,7 +100,7 @@ int CHTSV::LoadPrintHeaders() {
 }
 
 int CHTSV::FindPrintMode() {
-    return joblayer::FindPrintMode(modes_, *info_, &mode_);
+    return joblayer::FindPrintMode(modes_, *info_, &mode_, profile_.modeKeyBiDirectional);
 }
 
 int CHTSV::FindPrintHeader() {
@@ -124,7 +124,7 @@ int CHTSV::Prepare() {
         Check(LoadPrintHeaders());
 
         TiffInfo tiff;
-        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel));
+        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel, profile_.samplesMismatch));
         const auto xRes = static_cast<int32_t>(tiff.xResolution);
         const auto yRes = static_cast<int32_t>(tiff.yResolution);
         if (xRes <= 0 || yRes <= 0 || info.hResolution <= 0 || info.vResolution <= 0) return kRasterInvalid;

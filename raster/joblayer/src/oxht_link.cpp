@@ -1,5 +1,7 @@
 #include "joblayer/oxht_link.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,7 +39,10 @@ int COXHTLink::ReadFile(const char* path, std::vector<uint8_t>* buffer) {
     if (buffer == nullptr || path == nullptr || path[0] == '\0') return kRasterInvalid;
     buffer->clear();
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return kRasterMissing;
+    // A folder opens too, and reports a size it cannot deliver.
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return kRasterMissing;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return kRasterMissing;
     const long size = std::ftell(file.get());
     if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return kRasterMissing;
     try {

@@ -30,6 +30,17 @@ inline constexpr int32_t kHt1GridNodes = 64 * 64 * 64;
 
 struct Ht1Workers;  // the worker pool and the pre-drawn words of an object
 
+// What a family changes in the method-1 object; an object without one behaves as family A's.
+struct Ht1Family {
+    // The kernels draw from the shift-register generator (shiftRandom), which each seeding reloads.
+    bool shiftRegisterRandom = false;
+    // In mode 1, the planes that take the diffusion kernel: row 0, or row 1 for sub-mode 1. Null: the
+    // family has no such table and the flags stay 0.
+    const int32_t (*inkAltFlags)[8] = nullptr;
+    // A six- or seven-ink band leaves the output alone and succeeds; otherwise it is refused (512).
+    bool sixSevenInksUntouched = false;
+};
+
 struct Ht1Object {
     HalftoneParam param;
     CmTable tables[2];  // the second is a copy of the first after set-up when only one was given
@@ -41,6 +52,7 @@ struct Ht1Object {
     int32_t gridStride;  // bytes between the two grids of the grid buffer
     MemHandle handle;
     Ht1Workers* workers;  // from creation to deletion
+    const Ht1Family* family;  // null: family A's behaviour
 };
 
 int32_t Ht1KindFromBits(int32_t bits);
@@ -60,6 +72,11 @@ void Ht1MakeRatioCurve(int32_t out[256], Ht1RatioMode ratio, int32_t bits);
 
 int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32_t* firstResource,
                Ht1Object** object);
+// The family rules of an object (family A's when it names none).
+const Ht1Family& Ht1FamilyOf(const Ht1Object& object);
+// Ht1CreateOp for a family: the object made as Ht1New makes it, with the family's rules.
+int32_t Ht1CreateForFamily(const Ht1Family& family, const HalftoneParam* param, CmOutput* const outputs[2],
+                           int32_t* firstResource, void** object);
 int32_t Ht1SetResource(Ht1Object* object, const uint8_t* block, size_t length, int32_t* nextResource);
 int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band);
 int32_t Ht1Delete(Ht1Object* object);

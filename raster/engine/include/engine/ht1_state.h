@@ -165,6 +165,9 @@ struct Ht1State {
     RandomState shiftRandom;  // the ten-ink object's generator
     int32_t lineState;
     HtInkTableSet* inkTables;
+    // Per ink slot, 1 when the slot's plane takes the diffusion kernel in mode 1 (families with an
+    // ink table for it; set at the first resource step).
+    int32_t inkAltFlags[8];
 };
 
 // Room for the pre-drawn random words of a band: three diffused planes of one word at entry and

@@ -110,7 +110,9 @@ int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
         return kHtBadData;
     }
 
-    if (s->inkCount == 6 || s->inkCount == 7) return kHtBadArgument;
+    if (s->inkCount == 6 || s->inkCount == 7) {
+        return Ht1FamilyOf(*object).sixSevenInksUntouched ? kHtOk : kHtBadArgument;
+    }
     const Ht1BandGroup group = Ht1GetBandGroup(s->bitsPerDot, s->ratioMode, s->inkCount);
     if (!group) return kHtBadArgument;
     s->inputLines = arranged;

@@ -309,6 +309,7 @@ int32_t Ht1NewFromInfo(const uint8_t* info, size_t length, Ht1Object** object) {
     if (!made) return status;
     made->handle = handle;
     made->workers = nullptr;
+    made->family = nullptr;
     status = Ht1StartWorkers(made) ? FillFromInfo(made, *parsed) : kHtAllocFailed;
     if (status != kHtOk) {
         Ht1Delete(made);

@@ -83,12 +83,28 @@ int32_t Ht1New(const HalftoneParam* param, const CmTable* const tables[2], int32
     for (HtBuffer& buffer : made->buffers) buffer = HtBuffer{};
     made->kind = Ht1KindFromBits(param->outputBits);
     made->handle = handle;
+    made->family = nullptr;
     if (!Ht1StartWorkers(made)) {
         MemUnLock(handle);
         MemFree(handle);
         return kHtAllocFailed;
     }
     *firstResource = made->tables[0].htId;
+    *object = made;
+    return kHtOk;
+}
+
+const Ht1Family& Ht1FamilyOf(const Ht1Object& object) {
+    static constexpr Ht1Family kFamilyA{};
+    return object.family ? *object.family : kFamilyA;
+}
+
+int32_t Ht1CreateForFamily(const Ht1Family& family, const HalftoneParam* param, CmOutput* const outputs[2],
+                           int32_t* firstResource, void** object) {
+    void* made = nullptr;
+    const int32_t status = Ht1CreateOp(param, outputs, 0, firstResource, &made);
+    if (status != kHtOk) return status;
+    static_cast<Ht1Object*>(made)->family = &family;
     *object = made;
     return kHtOk;
 }
@@ -115,7 +131,11 @@ int32_t Ht1SeedRandom(Ht1Object* object) {
     if (!object || !object->state) return kHtBadArgument;
     static const uint32_t kKey[4] = {0x123, 0x234, 0x345, 0x456};
     Ht1State* state = object->state;
-    HtMtInitByArray(kKey, 4, &state->random);
+    if (Ht1FamilyOf(*object).shiftRegisterRandom) {
+        RandomSeed(&state->shiftRandom);
+    } else {
+        HtMtInitByArray(kKey, 4, &state->random);
+    }
     // The next band takes this as its previous line, so a new page starts with clear error rows.
     state->previousLineNumber = -4;
     state->lineNumber = -4;

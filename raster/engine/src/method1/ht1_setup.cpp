@@ -41,6 +41,11 @@ int32_t SetupStep0(Ht1Object* object, int32_t* nextResource) {
     Ht1State* state = static_cast<Ht1State*>(object->buffers[kHt1BufState].address);
     object->state = state;
     CopyBandLayout(state, object->param);
+    const Ht1Family& family = Ht1FamilyOf(*object);
+    if (family.inkAltFlags && object->param.mode == 1) {
+        const int32_t* row = family.inkAltFlags[object->param.subMode == 1 ? 1 : 0];
+        std::copy(row, row + 8, state->inkAltFlags);
+    }
     if (int32_t status = AllocGrids(object)) return status;
     if (int32_t status = Ht1AllocLineBuffers(object)) return status;
 

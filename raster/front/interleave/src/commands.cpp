@@ -70,9 +70,13 @@ void svout_cmd_page_format(int32_t top, int32_t bottom) {
 }
 
 void svout_cmd_stravel() {
+    svout_cmd_stravel(0);
+}
+
+void svout_cmd_stravel(int argument) {
     const int code = engine().effective;
     if (code >= 200 && code <= 299) {
-        send({ESC, '(', 'i', 3, 0, 1, 0, 0});  // the printer weaves itself
+        send({ESC, '(', 'i', 3, 0, 1, static_cast<uint8_t>(argument), 0});  // the printer weaves itself
     } else {
         send({ESC, '(', 'i', 1, 0, static_cast<uint8_t>(code == 1 ? 1 : 0)});
     }
@@ -153,7 +157,12 @@ int svout_channel_color(int channel) {
 
 uint8_t svout_color_code(int color_index) {
     static constexpr uint8_t kCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+    if (color_index == 3 && engine().black_ink) return 0x40;
     return color_index >= 0 && color_index < 8 ? kCodes[color_index] : kCodes[0];
+}
+
+void svout_set_black_ink(int flag) {
+    engine().black_ink = (flag & 0xFF) != 0;
 }
 
 void svout_cmd_raster(int color_index, int bytes, int rows) {

@@ -400,6 +400,13 @@ constexpr SvStartCommand kTolvCommands[] = {
     SvStartCommand::raster_res,
 };
 
+constexpr SvStartCommand kQirfCommands[] = {
+    SvStartCommand::graphics,    SvStartCommand::unit,           SvStartCommand::direction,
+    SvStartCommand::k_zero,      SvStartCommand::weave_argument, SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
+    SvStartCommand::raster_res,  SvStartCommand::initial_hpos,
+};
+
 void send_start_command(SvStartCommand command, const SvStartRequest& r) {
     const Engine& e = engine();
     switch (command) {
@@ -425,6 +432,12 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
             return svout_cmd_paper_size(r.paper_width, r.page_length);
         case SvStartCommand::raster_res:
             return svout_cmd_raster_res(e.h_unit, e.v_raster);
+        case SvStartCommand::k_zero:
+            return svout_cmd_k(0);
+        case SvStartCommand::weave_argument:
+            return svout_cmd_stravel(r.weave_argument);
+        case SvStartCommand::initial_hpos:
+            return svout_cmd_hpos2();
         case SvStartCommand::initial_feed:
             if (r.top_offset != 0) svout_cmd_feed(r.top_offset);
             return;
@@ -435,6 +448,7 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
 
 const SvStartProfile kSvStartVesK{kVesKCommands, true};
 const SvStartProfile kSvStartTolv{kTolvCommands, false};
+const SvStartProfile kSvStartQirf{kQirfCommands, false};
 
 int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
     Engine& e = engine();

@@ -56,6 +56,8 @@ struct Engine {
     // with a carriage return, and no absolute position is sent for a start at or left of 0.
     bool line_return_by_cr = false;
     bool hpos_only_positive = false;
+    // The raster colour of channel colour index 3 switched for black ink 1 (svout_set_black_ink).
+    bool black_ink = false;
 
     std::vector<uint8_t> blank, work, block, packed, copy;
     std::vector<uint8_t*> group_buffers;

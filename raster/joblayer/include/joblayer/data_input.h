@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/result_codes.h"
+
 struct TiffMessages;
 
 namespace joblayer {
@@ -30,7 +32,9 @@ struct TiffInfo {
 // samplesPerPixel - 4 are extra; separated; contiguous; strips). 0; kRasterInvalid (a value outside
 // the layout, a null or empty path), kRasterQueryFailed (not a TIFF libtiff opens),
 // kRasterReadError (a tag missing), kRasterInternal.
-int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel = 8);
+// A sample count other than samplesPerPixel gives samplesMismatch.
+int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel = 8,
+                 int samplesMismatch = kRasterInvalid);
 
 class CDataModify {
 public:

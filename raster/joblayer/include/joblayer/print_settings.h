@@ -50,8 +50,10 @@ inline constexpr int kPrintHeaderIntegers = 18;
 int LoadPrintModes(const std::string& settingsFile, PrintModeLayout layout, std::vector<PrintModeRow>* rows);
 int LoadPrintHeaders(const std::string& settingsFile, std::vector<PrintHeaderRow>* rows);
 
-// The first matching row; kRasterInvalid when none matches.
-int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, PrintModeRow* chosen);
+// The first matching row; kRasterInvalid when none matches. With matchBiDirectional the row's column 5
+// is a key too, compared with the job's bi-directional field.
+int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, PrintModeRow* chosen,
+                  bool matchBiDirectional = false);
 int FindPrintHeader(std::span<const PrintHeaderRow> rows, const PRNFILE_INFO& info, PrintHeaderRow* chosen);
 
 // The print file's size: the chart's page in dots at the job's resolution x 2 x the percent of the

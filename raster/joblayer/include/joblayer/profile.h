@@ -12,6 +12,7 @@
 #include "joblayer/oxht_link.h"
 #include "joblayer/print_settings.h"
 #include "plugin/plugin_shell.h"
+#include "plugin/result_codes.h"
 
 namespace joblayer {
 
@@ -67,6 +68,10 @@ struct JobProfile {
     WriterFactory makeWriter;
     // The engine resources of a job with black ink 1, when they differ from halftoneResources.
     const plugin::ResourceName* matteBlackResources = nullptr;
+    // The print-mode lookup also keys on the bi-directional column (5).
+    bool modeKeyBiDirectional = false;
+    // The result of a chart whose samples per pixel differ from the recipe's.
+    int samplesMismatch = kRasterInvalid;
 };
 
 }  // namespace joblayer

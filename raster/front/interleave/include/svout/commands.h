@@ -10,6 +10,8 @@ void svout_cmd_direction(int bi_d);
 void svout_cmd_unit();
 void svout_cmd_page_format(int32_t top, int32_t bottom);
 void svout_cmd_stravel();
+// The weave command with the print mode's argument byte in place of 0 (codes 200 to 299 only).
+void svout_cmd_stravel(int argument);
 void svout_cmd_dot_size(int kind);
 void svout_cmd_move_right(int pixels);
 void svout_cmd_move_left(int pixels);
@@ -31,3 +33,5 @@ int svout_dot_value(int kind);
 // The colour index of channel c, and the colour code of an index in the raster header.
 int svout_channel_color(int channel);
 uint8_t svout_color_code(int color_index);
+// Black ink 1 gives colour index 3 the colour code 40 on the open page; the page's start clears it.
+void svout_set_black_ink(int flag);

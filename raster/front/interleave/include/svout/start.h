@@ -27,6 +27,9 @@ enum class SvStartCommand : uint8_t {
     raster_res,    // ESC ( D 04 00 40 0B v h
     initial_feed,  // ESC ( v top offset, only when it is not 0
     page_format_from_top,  // ESC ( c top 0, bottom length
+    k_zero,                // ESC ( K 02 00 00 00
+    weave_argument,        // ESC ( i with the request's weave argument
+    initial_hpos,          // ESC ( $ start, only for a start above 0
 };
 
 struct SvStartProfile {
@@ -38,6 +41,9 @@ struct SvStartProfile {
 
 // The start of the newer job layer's first plug-in.
 extern const SvStartProfile kSvStartVesK;
+// The start of family C: as kSvStartTolv with ESC ( K 0, the weave argument of the print mode, and the
+// first line positioned at the horizontal start like every later one.
+extern const SvStartProfile kSvStartQirf;
 // The start without top feed: the page format from the top, the paper width 0 (the request's), no
 // initial feed, and every pass-through line returned by the relative move back.
 extern const SvStartProfile kSvStartTolv;
@@ -53,6 +59,7 @@ struct SvStartRequest {
     int32_t page_length = 0;
     int bi_d = 0;
     int repeat = 1;  // pass-repeat count
+    int weave_argument = 0;  // data byte of the printer-weave command (weave_argument)
 };
 
 // 1 when the engine is ready and the set-up was sent; 0 otherwise (a failed write included, and the

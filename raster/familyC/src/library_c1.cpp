@@ -1,0 +1,25 @@
+#include "engine/cm_lut_profile.h"
+#include "engine/dispatch.h"
+#include "engine/engine_top.h"
+#include "familyC/ht1_object_c.h"
+#include "profile_c1.h"
+
+namespace joblayer {
+
+namespace {
+
+// A colour output of the text-configured engine is halftoned by method 2, every other by method 1.
+int32_t MethodOfOutput(const HalftoneParam&, const CmOutput& first) {
+    return first.engineFlag == kCmEngineTextConfigured ? 2 : 1;
+}
+
+}  // namespace
+
+void InstallHalftoneC1Library() {
+    CmLutInstallProfile(kCmLutProfileDefault);
+    gHalftoneMethodRule = MethodOfOutput;
+    gHalftoneMethods[1] = familyC::Ht1MethodOps();
+    EngineInstallFamily(kEngineFamilyC);
+}
+
+}  // namespace joblayer
