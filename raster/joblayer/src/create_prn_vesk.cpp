@@ -179,6 +179,7 @@ int CCreatePrnVesK::StartRaster(const HalftoneParam* param, const PrintModeRow* 
     SetStartPage(request, widthInches, lengthInches);
     request.bi_d = info.biDirectional;
     request.repeat = param->secondOutput + 1;
+    request.interleave_option = mode->interleaveOption;
     int result = kRasterOk;
     if (svout_start(StartProfile(), request) != 1) {
         result = rasterWriteFailure_ != 0 ? rasterWriteFailure_ : kRasterInternal;

@@ -1,6 +1,10 @@
 #include "familyB/front/create_prn_nira.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -83,6 +87,31 @@ void AppendTextRecord(Bytes& out, uint8_t kind, const std::string& text, size_t 
     printfile::AppendRecord(out, "HD", parameters);
 }
 
+// The allowance of the paper width and page length, in 1/360 inch.
+constexpr int64_t kPageAllowance = 85;
+// Millimetres per inch as the printer's tables hold it, in single precision.
+constexpr float kMillimetresPerInch = 25.4f;
+
+// Whole 1/360 inch of a length in inches, truncated; out-of-range lengths count as 0.
+int64_t Inch360(float inches) {
+    const double value = std::trunc(360.0 * static_cast<double>(inches));
+    return value >= 0 && value < std::numeric_limits<int32_t>::max() ? static_cast<int64_t>(value) : 0;
+}
+
+// Whole dots of a margin in millimetres at a resolution, truncated; a negative margin counts as 0.
+int64_t MillimetresToDots(int32_t millimetres, int32_t resolution) {
+    if (millimetres <= 0 || resolution <= 0) return 0;
+    const double product = static_cast<double>(millimetres) * static_cast<double>(resolution);
+    return static_cast<int64_t>(std::trunc(product / static_cast<double>(kMillimetresPerInch)));
+}
+
+// A sum of page values held to what the page commands can carry.
+int32_t Sum(std::initializer_list<int64_t> values) {
+    int64_t sum = 0;
+    for (int64_t value : values) sum += value;
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace
 
 CCreatePrnNira::CCreatePrnNira(const PRNFILE_INFO* info, NiraVariant variant)
@@ -161,7 +190,14 @@ void CCreatePrnNira::WriteJobEnd() {
 }
 
 const SvStartProfile& CCreatePrnNira::StartProfile() const {
-    return kSvStartVesK;
+    return kSvStartNira;
+}
+
+void CCreatePrnNira::SetStartPage(SvStartRequest& request, float widthInches, float lengthInches) const {
+    request.paper_width = Sum({kPageAllowance, Inch360(widthInches)});
+    request.top_offset = MillimetresToDots(info_->topMargin, info_->vResolution);
+    request.page_length =
+        Sum({Inch360(lengthInches), MillimetresToDots(info_->topMargin, 360), kPageAllowance});
 }
 
 }  // namespace familyB

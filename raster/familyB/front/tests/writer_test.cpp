@@ -153,5 +153,38 @@ TEST_F(NiraWriterTest, FramingFormsOfTheFlags) {
     EXPECT_EQ(kJobEnd.size(), 28u);
 }
 
+// The 32-bit value after the first occurrence of a command's head.
+uint32_t ValueAfter(const std::string& file, const std::string& head) {
+    const size_t at = file.find(head);
+    if (at == std::string::npos) return 0xFFFFFFFF;
+    uint32_t value = 0;
+    std::memcpy(&value, file.data() + at + head.size(), sizeof value);
+    return value;
+}
+
+TEST_F(NiraWriterTest, PageSetupOfTheStart) {
+    info.vResolution = 720;
+    info.topMargin = 5;
+    info.leftMargin = 2;
+    HalftoneParam param{};
+    param.lineCapacity = 720;
+    joblayer::PrintModeRow mode{};
+    mode.bitsPerDot = 1;
+    mode.dotSize = 118;
+    mode.interleaveOption = 7;
+    CCreatePrnNira writer(&info, kNiraB1);
+    ASSERT_EQ(writer.WriteHeader(&header), kRasterOk);
+    ASSERT_EQ(writer.StartRaster(&param, &mode, 1.0f, 2.0f), kRasterOk);
+    ASSERT_EQ(writer.EndRaster(), kRasterOk);
+    ASSERT_EQ(writer.WriteTrailer(), kRasterOk);
+    const std::string file = ReadText(info.prnFilePath);
+    EXPECT_NE(file.find("\x1B(K\x02\0\0\0\x1B(i\x03\0\x01\x07\0"s), std::string::npos);
+    // 2 inches, 5 mm of top margin (70 in 1/360 inch) and the allowance of 85.
+    EXPECT_EQ(ValueAfter(file, "\x1B(C\x04\0"s), 720u + 70u + 85u);
+    EXPECT_EQ(ValueAfter(file, "\x1B(S\x08\0"s), 85u + 360u);
+    EXPECT_EQ(ValueAfter(file, "\x1B(v\x04\0"s), 141u);  // 5 mm at 720
+    EXPECT_EQ(ValueAfter(file, "\x1B($\x04\0"s), 113u);  // 2 mm at 1440
+}
+
 }  // namespace
 }  // namespace familyB

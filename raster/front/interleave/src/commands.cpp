@@ -78,6 +78,14 @@ void svout_cmd_stravel() {
     }
 }
 
+void svout_cmd_stravel_option(uint8_t option) {
+    if (engine().effective >= 200 && engine().effective <= 299) {
+        send({ESC, '(', 'i', 3, 0, 1, option, 0});
+    } else {
+        svout_cmd_stravel();
+    }
+}
+
 int svout_dot_value(int kind) {
     const Engine& e = engine();
     if (kind >= 100) return kind - 100;
@@ -147,13 +155,13 @@ void svout_cmd_raster_res(int h, int v) {
 
 int svout_channel_color(int channel) {
     if (channel == 0) return engine().channels == 1 ? 3 : 0;
-    if (channel >= 1 && channel <= 7) return channel;
+    if (channel >= 1 && channel <= 9) return channel;
     return 0;
 }
 
 uint8_t svout_color_code(int color_index) {
-    static constexpr uint8_t kCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
-    return color_index >= 0 && color_index < 8 ? kCodes[color_index] : kCodes[0];
+    static constexpr uint8_t kCodes[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
+    return color_index >= 0 && color_index < 10 ? kCodes[color_index] : kCodes[0];
 }
 
 void svout_cmd_raster(int color_index, int bytes, int rows) {

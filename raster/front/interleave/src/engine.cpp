@@ -400,6 +400,13 @@ constexpr SvStartCommand kTolvCommands[] = {
     SvStartCommand::raster_res,
 };
 
+constexpr SvStartCommand kNiraCommands[] = {
+    SvStartCommand::graphics,    SvStartCommand::unit,         SvStartCommand::direction,
+    SvStartCommand::k_zero,      SvStartCommand::weave_option, SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
+    SvStartCommand::raster_res,  SvStartCommand::initial_feed, SvStartCommand::start_position,
+};
+
 void send_start_command(SvStartCommand command, const SvStartRequest& r) {
     const Engine& e = engine();
     switch (command) {
@@ -428,6 +435,12 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
         case SvStartCommand::initial_feed:
             if (r.top_offset != 0) svout_cmd_feed(r.top_offset);
             return;
+        case SvStartCommand::k_zero:
+            return svout_cmd_k(0);
+        case SvStartCommand::weave_option:
+            return svout_cmd_stravel_option(r.interleave_option);
+        case SvStartCommand::start_position:
+            return svout_cmd_hpos2();
     }
 }
 
@@ -435,6 +448,7 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
 
 const SvStartProfile kSvStartVesK{kVesKCommands, true};
 const SvStartProfile kSvStartTolv{kTolvCommands, false};
+const SvStartProfile kSvStartNira{kNiraCommands, true};
 
 int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
     Engine& e = engine();

@@ -10,6 +10,9 @@ void svout_cmd_direction(int bi_d);
 void svout_cmd_unit();
 void svout_cmd_page_format(int32_t top, int32_t bottom);
 void svout_cmd_stravel();
+// The stravel command with an option byte for a printer that weaves itself (codes 200-299), the
+// plain stravel command otherwise.
+void svout_cmd_stravel_option(uint8_t option);
 void svout_cmd_dot_size(int kind);
 void svout_cmd_move_right(int pixels);
 void svout_cmd_move_left(int pixels);

@@ -27,6 +27,9 @@ enum class SvStartCommand : uint8_t {
     raster_res,    // ESC ( D 04 00 40 0B v h
     initial_feed,  // ESC ( v top offset, only when it is not 0
     page_format_from_top,  // ESC ( c top 0, bottom length
+    k_zero,                // ESC ( K 02 00 00 00
+    weave_option,          // ESC ( i 03 00 01 option 00 (the request's interleave option)
+    start_position,        // ESC ( $ start, only for a start above 0
 };
 
 struct SvStartProfile {
@@ -41,6 +44,9 @@ extern const SvStartProfile kSvStartVesK;
 // The start without top feed: the page format from the top, the paper width 0 (the request's), no
 // initial feed, and every pass-through line returned by the relative move back.
 extern const SvStartProfile kSvStartTolv;
+// The start of the ten-ink printers: K 0, the interleave option in ESC ( i, the page format from the
+// top, the initial feed and the start position.
+extern const SvStartProfile kSvStartNira;
 
 struct SvStartRequest {
     int width = 0, h_res = 0, v_res = 0, channels = 0, odd_shift = 0, check_only = 0, sv_code = 0;
@@ -53,6 +59,7 @@ struct SvStartRequest {
     int32_t page_length = 0;
     int bi_d = 0;
     int repeat = 1;  // pass-repeat count
+    uint8_t interleave_option = 0;
 };
 
 // 1 when the engine is ready and the set-up was sent; 0 otherwise (a failed write included, and the

@@ -31,6 +31,9 @@ protected:
     void WritePageEnd() override;
     void WriteJobEnd() override;
     const SvStartProfile& StartProfile() const override;
+    // The page length counts the top margin and a fixed allowance below the image, each in whole
+    // 1/360 inch.
+    void SetStartPage(SvStartRequest& request, float widthInches, float lengthInches) const override;
     int Channels() const override { return 10; }
 
 private:
