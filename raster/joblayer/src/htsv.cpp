@@ -142,7 +142,8 @@ int CHTSV::Prepare() {
 
         uint64_t size = 0;
         Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution),
-                                    static_cast<float>(info.vResolution), profile_.sizeRows, &size));
+                                    static_cast<float>(info.vResolution), profile_.sizeRows, &size,
+                                    profile_.input.samplesPerPixel));
         Check(CheckDiskSpace(info.prnFilePath, size));
         writer_ = profile_.makeWriter(info_, nozzlePattern_);
         if (!writer_) return kRasterNoMemory;
