@@ -64,5 +64,12 @@ TEST(FamilyBFrontEndTest, ChartCheckOfTheTenSampleForm) {
     }
 }
 
+TEST(FamilyBFrontEndTest, EachPlugInReadsItsOwnResourceNames) {
+    const std::filesystem::path folder = "/plugins/HalftoneB2/Resources";
+    EXPECT_EQ(plugin::ResourceFile(folder, kHalftoneB1Profile.halftoneResources, 12), folder / "HT" / "Nir012.bin");
+    EXPECT_EQ(plugin::ResourceFile(folder, kHalftoneB2Profile.halftoneResources, 12), folder / "HT" / "Vatu012.bin");
+    EXPECT_EQ(plugin::ResourceFile(folder, kHalftoneB3Profile.halftoneResources, 12), folder / "HT" / "NirV012.bin");
+}
+
 }  // namespace
 }  // namespace familyB

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 
 #include "devices/raster_decoder.h"
@@ -47,8 +48,16 @@ std::filesystem::path Resources(const PlugIn& plugIn) {
     return std::filesystem::path(PLUGIN_HTSV_DIR) / plugIn.name / "Resources";
 }
 
+struct Mode {
+    int32_t hRes, vRes;
+};
+
 class FamilyBJobTest : public ::testing::Test {
 protected:
+    // A chart of ten ramps printed by every plug-in in each mode and black ink: the framing exact, each
+    // ramp on a channel of its own, rising from nothing to full.
+    void PrintRamps(std::initializer_list<Mode> modes);
+
     static void SetUpTestSuite() { InstallFrontEnd(); }
 
     FamilyBJobTest() {
@@ -106,13 +115,9 @@ std::vector<int> PatchDots(const devices::DecodedRaster& decoded, int channel, i
     return dots;
 }
 
-TEST_F(FamilyBJobTest, RampsOfTenInksInEveryPlugIn) {
-    struct Mode {
-        int32_t hRes, vRes;
-    };
-    // Two-bit modes wait for the two-bit road of the engine.
+void FamilyBJobTest::PrintRamps(std::initializer_list<Mode> modes) {
     for (const PlugIn& plugIn : kPlugIns) {
-        for (const Mode& mode : {Mode{2880, 1440}}) {
+        for (const Mode& mode : modes) {
             for (int32_t ink : {0, 1}) {
                 SCOPED_TRACE(std::string(plugIn.name) + " " + std::to_string(mode.hRes) + "x" +
                              std::to_string(mode.vRes) + " ink " + std::to_string(ink));
@@ -152,6 +157,45 @@ TEST_F(FamilyBJobTest, RampsOfTenInksInEveryPlugIn) {
                 EXPECT_EQ(printed.size(), static_cast<size_t>(kInks));
             }
         }
+    }
+}
+
+TEST_F(FamilyBJobTest, RampsOfTenInksAtOneBit) {
+    PrintRamps({{2880, 1440}});
+}
+
+// The two-bit modes print once the engine's two-bit road is in; until then their bands answer 512.
+TEST_F(FamilyBJobTest, DISABLED_RampsOfTenInksAtTwoBits) {
+    PrintRamps({{720, 720}, {1440, 720}, {1440, 1440}, {720, 1440}});
+}
+
+// A 720-ppi chart whose two rows differ prints both rows at 1440 x 720, where the input repeats no line;
+// and an odd number of lines ends in a band of one written line. Both wait for the two-bit road.
+TEST_F(FamilyBJobTest, DISABLED_EveryRowPrintsAtOneLinePerRow) {
+    for (const uint32_t height : {2u, 3u}) {
+        SCOPED_TRACE(height);
+        joblayer_test::InkChart chart{.width = 16, .height = height, .samples = 10};
+        // Row y inks channel y only.
+        chart.pixel = [](uint32_t, uint32_t y, int c) { return ChartByte(c, static_cast<int>(y), 255); };
+        joblayer_test::WriteInkChart(chart_, chart);
+        std::filesystem::remove(prnFile_);
+        const PRNFILE_INFO info = Job(1440, 720, 0);
+        ASSERT_EQ(joblayer::MakePrnFileIn(info, Resources(kPlugIns[0]), kHalftoneB1Profile), kRasterOk);
+        const std::string file = front_test::ReadFile(prnFile_);
+        const auto [header, trailer] = Framing(kPlugIns[0], info);
+        const std::vector<uint8_t> raster(file.begin() + static_cast<long>(header.size()),
+                                          file.end() - static_cast<long>(trailer.size()));
+        const devices::DecodedRaster decoded = devices::decode_raster(raster, kInks, 1440, 720, 32);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.picture.size(), height);
+        std::set<int> channels;
+        for (const auto& [y, line] : decoded.picture) {
+            for (int c = 0; c < kInks; ++c) {
+                if (std::any_of(line[c].begin(), line[c].end(), [](uint8_t dot) { return dot != 0; }))
+                    channels.insert(c);
+            }
+        }
+        EXPECT_EQ(channels.size(), height);  // each row's own ink
     }
 }
 
