@@ -6,7 +6,7 @@ namespace devices {
 
 namespace {
 
-constexpr uint8_t kColorCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+constexpr uint8_t kColorCodes[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCarriageReturn = 0x0D;
 // Head positions beyond this many units from the origin belong to no page.
@@ -30,7 +30,7 @@ bool InRange(int64_t position) {
 
 int channel_of_colour_code(int code, int channels) {
     if (channels == 1) return code == 0x00 ? 0 : -1;
-    for (int c = 0; c < 8; ++c)
+    for (int c = 0; c < 10 && c < std::max(channels, 8); ++c)
         if (kColorCodes[c] == code) return c;
     return -1;
 }

@@ -19,18 +19,6 @@ std::unique_ptr<CCreatePrn> MakeVesKWriter(const PRNFILE_INFO* info,
     return std::make_unique<CCreatePrnVesK>(info, nozzlePattern, 1);
 }
 
-constexpr ColumnToWord kCmWords[] = {
-    {ColumnToWord::colourValue, 7},
-    {ColumnToWord::colourTable, 8},
-    {ColumnToWord::colourEngine, 10},
-};
-
-constexpr ColumnToWord kHalftoneWords[] = {
-    {ColumnToWord::halftoneMode, 0},
-    {ColumnToWord::halftoneValue, 1},
-    {ColumnToWord::bitsPerDot, 6},
-};
-
 }  // namespace
 
 constexpr JobProfile kHalftoneA5Profile{
@@ -45,8 +33,8 @@ constexpr JobProfile kHalftoneA5Profile{
     .extraJobChecks = false,
     .sizeRows = kSizeEstimateRows5,
     .input = {8, 8, kVesKChannelMoves, true},
-    .cmWords = kCmWords,
-    .halftoneWords = kHalftoneWords,
+    .cmWords = kPrintModeCmWords,
+    .halftoneWords = kPrintModeHalftoneWords,
     .channelOrderCode = 9,
     .calibrationOption = 560,
     .printerDataOption = 514,

@@ -170,7 +170,7 @@ int CCreatePrnVesK::StartRaster(const HalftoneParam* param, const PrintModeRow* 
     request.width = lineWidth_;
     request.h_res = info.hResolution;
     request.v_res = info.vResolution;
-    request.channels = 8;
+    request.channels = Channels();
     request.sv_code = code;
     request.write = [this](const uint8_t* data, size_t length) { WriteRasterCallback(data, length); };
     request.dot_size = mode->dotSize;
@@ -213,9 +213,10 @@ int CCreatePrnVesK::WriteLine(const uint8_t* data, size_t count) {
     if (data == nullptr) return kRasterInvalid;
     // The link's planes may be longer than the engine's (a line padded for the halftone engine);
     // each plane keeps the print line's bytes.
-    const size_t sourcePlane = count / 8;
+    const auto channels = static_cast<size_t>(Channels());
+    const size_t sourcePlane = count / channels;
     const size_t copied = sourcePlane < planeBytes_ ? sourcePlane : planeBytes_;
-    for (size_t c = 0; c < 8; ++c) {
+    for (size_t c = 0; c < channels; ++c) {
         std::memcpy(lineBuffer_ + c * planeBytes_, data + c * sourcePlane, copied);
         if (copied < planeBytes_)
             std::memset(lineBuffer_ + c * planeBytes_ + copied, 0, planeBytes_ - copied);

@@ -142,7 +142,8 @@ int CHTSV::Prepare() {
 
         uint64_t size = 0;
         Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution),
-                                    static_cast<float>(info.vResolution), profile_.sizeRows, &size));
+                                    static_cast<float>(info.vResolution), profile_.sizeRows, &size,
+                                    profile_.input.samplesPerPixel));
         Check(CheckDiskSpace(info.prnFilePath, size));
         writer_ = profile_.makeWriter(info_, nozzlePattern_);
         if (!writer_) return kRasterNoMemory;
@@ -150,9 +151,11 @@ int CHTSV::Prepare() {
         widthInches_ = static_cast<float>(lineWidth) / static_cast<float>(info.hResolution);
         lengthInches_ = static_cast<float>(static_cast<double>(expandY_) * tiff.height / info.vResolution);
 
-        // An even expansion is left half to the engine, which doubles every dot across.
+        // An even expansion is left half to the engine, which doubles every dot across; some engines
+        // take the whole expansion and repeat each dot expandX times.
         const bool doubling = profile_.input.halveEvenExpansion && expandX_ % 2 == 0;
-        inputExpandX_ = doubling ? expandX_ / 2 : expandX_;
+        const int engineRepeat = profile_.input.engineExpandsX ? expandX_ : doubling ? 2 : 1;
+        inputExpandX_ = expandX_ / engineRepeat;
         auto input =
             std::make_unique<CDataInputTiff>(info.inputPath, profile_.input.outChannels, inputExpandX_,
                                              expandY_, false, profile_.input.samplesPerPixel);
@@ -185,14 +188,14 @@ int CHTSV::Prepare() {
         htParam_ = HalftoneParam{};
         FillWords(htParam_, profile_.halftoneWords, mode_);
         htParam_.inputKind = profile_.channelOrderCode;
-        htParam_.inkSetType = profile_.channelOrderCode;
+        htParam_.inkSetType = profile_.inkSetCode != 0 ? profile_.inkSetCode : profile_.channelOrderCode;
         htParam_.hRes = info.hResolution;
         htParam_.vRes = info.vResolution;
-        htParam_.replicationMode = doubling ? 1 : 0;
+        htParam_.replicationMode = engineRepeat - 1;
         htParam_.secondOutput = 0;
         // The engine works on a line padded to whole pixel groups; the writer prints the real one.
         htParam_.lineCapacity =
-            EngineLinePixels(input_->GetWidth() * inputExpandX_, doubling ? 2 : 1, profile_.link);
+            EngineLinePixels(input_->GetWidth() * inputExpandX_, engineRepeat, profile_.link);
         if (htParam_.lineCapacity != lineWidth) writer_->SetPrintLineWidth(static_cast<int>(lineWidth));
         htParam_.recordVersion = 0x50000;
         htParam_.paramWord52 = -1;

@@ -102,11 +102,12 @@ int FindPrintHeader(std::span<const PrintHeaderRow> rows, const PRNFILE_INFO& in
 }
 
 int EstimatePrintFileSize(const PRNFILE_INFO* info, float hRes, float vRes,
-                          std::span<const plugin::SizeEstimateRow> rows, uint64_t* size) {
+                          std::span<const plugin::SizeEstimateRow> rows, uint64_t* size,
+                          uint16_t samplesPerPixel) {
     if (info == nullptr || size == nullptr || info->inputPath[0] == '\0') return kRasterInvalid;
     if (!(hRes > 0 && hRes < 65536) || !(vRes > 0 && vRes < 65536)) return kRasterInvalid;
     TiffInfo tiff;
-    const int read = ReadTiffInfo(info->inputPath, &tiff);
+    const int read = ReadTiffInfo(info->inputPath, &tiff, samplesPerPixel);
     if (read != kRasterOk) return read;
     const auto xRes = static_cast<int64_t>(tiff.xResolution);
     const auto yRes = static_cast<int64_t>(tiff.yResolution);

@@ -20,7 +20,8 @@ std::vector<uint8_t> rle_decode(const uint8_t* data, size_t size, size_t expecte
 std::vector<uint8_t> plane_pixels(const uint8_t* plane, int width, int bits);
 
 // Colour code of the ESC i header to the channel it is filed under (02 01 04 00 12 11 10 30 are channels
-// 0 to 7; a one-channel page prints only code 00, as channel 0); -1 for any other code.
+// 0 to 7, 0A and 0B channels 8 and 9 of a ten-channel page; a one-channel page prints only code 00, as
+// channel 0); -1 for any other code.
 int channel_of_colour_code(int code, int channels);
 
 struct RasterBlock {

@@ -151,14 +151,14 @@ void svout_cmd_raster_res(int h, int v) {
 
 int svout_channel_color(int channel) {
     if (channel == 0) return engine().channels == 1 ? 3 : 0;
-    if (channel >= 1 && channel <= 7) return channel;
+    if (channel >= 1 && channel <= 9) return channel;
     return 0;
 }
 
 uint8_t svout_color_code(int color_index) {
-    static constexpr uint8_t kCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+    static constexpr uint8_t kCodes[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
     if (color_index == 3 && engine().black_ink) return 0x40;
-    return color_index >= 0 && color_index < 8 ? kCodes[color_index] : kCodes[0];
+    return color_index >= 0 && color_index < 10 ? kCodes[color_index] : kCodes[0];
 }
 
 void svout_set_black_ink(int flag) {

@@ -405,6 +405,11 @@ constexpr SvStartCommand kQirfCommands[] = {
     SvStartCommand::k_zero,      SvStartCommand::weave_argument, SvStartCommand::dot_size,
     SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
     SvStartCommand::raster_res,  SvStartCommand::initial_hpos,
+constexpr SvStartCommand kNiraCommands[] = {
+    SvStartCommand::graphics,    SvStartCommand::unit,         SvStartCommand::direction,
+    SvStartCommand::k_zero,      SvStartCommand::weave_argument, SvStartCommand::dot_size,
+    SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
+    SvStartCommand::raster_res,  SvStartCommand::initial_feed, SvStartCommand::initial_hpos,
 };
 
 void send_start_command(SvStartCommand command, const SvStartRequest& r) {
@@ -449,6 +454,7 @@ void send_start_command(SvStartCommand command, const SvStartRequest& r) {
 const SvStartProfile kSvStartVesK{kVesKCommands, true};
 const SvStartProfile kSvStartTolv{kTolvCommands, false};
 const SvStartProfile kSvStartQirf{kQirfCommands, false};
+const SvStartProfile kSvStartNira{kNiraCommands, true};
 
 int svout_start(const SvStartProfile& profile, const SvStartRequest& r) {
     Engine& e = engine();

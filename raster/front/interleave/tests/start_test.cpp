@@ -36,6 +36,48 @@ TEST_F(SvoutStartTest, SendsTheTenCommandsOfThePageSetup) {
     EXPECT_EQ(svout_end(), 1);
 }
 
+TEST_F(SvoutStartTest, TenInkStartSendsTheInterleaveOptionAndTheStartPosition) {
+    SvStartRequest request;
+    request.width = 8;
+    request.h_res = request.v_res = 720;
+    request.channels = 10;
+    request.sv_code = 213;
+    request.write = writer();
+    request.dot_size = 118;
+    request.paper_width = 3000;
+    request.page_length = 4000;
+    request.weave_argument = 5;
+    ASSERT_EQ(svout_start(kSvStartNira, request), 1);
+    const std::string common = "\x1B(G\x01\0\x01"s + "\x1B(U\x05\0\x08\x04\x04\x40\x0B"s + "\x1BU\x01"s +
+                               "\x1B(K\x02\0\0\0"s + "\x1B(i\x03\0\x01\x05\0"s + "\x1B(e\x02\0\0\x12"s +
+                               "\x1B(C\x04\0\xA0\x0F\0\0"s + "\x1B(c\x08\0\0\0\0\0\xA0\x0F\0\0"s +
+                               "\x1B(S\x08\0\xB8\x0B\0\0\xA0\x0F\0\0"s + "\x1B(D\x04\0\x40\x0B\x04\x04"s;
+    EXPECT_EQ(Text(out), common);  // no feed for a top offset of 0, no position for a start of 0
+    EXPECT_EQ(svout_end(), 1);
+    out.clear();
+    request.top_offset = 30;
+    request.start = 10;
+    ASSERT_EQ(svout_start(kSvStartNira, request), 1);
+    EXPECT_EQ(Text(out), common + "\x1B(v\x04\0\x1E\0\0\0"s + "\x1B($\x04\0\x0A\0\0\0"s);
+    EXPECT_EQ(svout_end(), 1);
+}
+
+TEST_F(SvoutStartTest, RasterHeadersOfTenChannels) {
+    // Two bits per dot, written as they come (no run-length packing).
+    ASSERT_EQ(svout_set_mode(720 * 4, 720, 720, 10, 0, 0, 223, writer(), 118, 0, 0), 1);
+    const uint8_t codes[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
+    for (int channel = 0; channel < 10; ++channel) {
+        EXPECT_EQ(svout_color_code(svout_channel_color(channel)), codes[channel]) << channel;
+    }
+    out.clear();
+    svout_cmd_raster(svout_channel_color(8), 720, 1);
+    EXPECT_EQ(Text(out), "\x1Bi\x0A\0\x02\xD0\x02\x01\0"s);
+    svout_end();
+    ASSERT_EQ(svout_set_mode(8, 720, 720, 1, 0, 0, 213, writer(), 118, 0, 0), 1);
+    EXPECT_EQ(svout_color_code(svout_channel_color(0)), 0x00);  // a one-channel job prints black
+    svout_end();
+}
+
 TEST_F(SvoutStartTest, TopOffsetAddsTheInitialFeed) {
     ASSERT_EQ(Start(213, 0, 30), 1);
     EXPECT_EQ(Text(out).substr(out.size() - 9), "\x1B(v\x04\0\x1E\0\0\0"s);

@@ -119,6 +119,8 @@ protected:
     // The interleave start's profile and page values: the paper width, top offset and page length.
     virtual const SvStartProfile& StartProfile() const;
     virtual void SetStartPage(SvStartRequest& request, float widthInches, float lengthInches) const;
+    // The ink channels (bit planes) of every output line.
+    virtual int Channels() const { return 8; }
 
 private:
     void AppendNozzlePattern();

@@ -57,9 +57,11 @@ int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, 
 int FindPrintHeader(std::span<const PrintHeaderRow> rows, const PRNFILE_INFO& info, PrintHeaderRow* chosen);
 
 // The print file's size: the chart's page in dots at the job's resolution x 2 x the percent of the
-// resolution pair's row. 0, kRasterInvalid, or the code of ReadTiffInfo.
+// resolution pair's row. 0, kRasterInvalid, or the code of ReadTiffInfo (for a chart of the given
+// samples per pixel).
 int EstimatePrintFileSize(const PRNFILE_INFO* info, float hRes, float vRes,
-                          std::span<const plugin::SizeEstimateRow> rows, uint64_t* size);
+                          std::span<const plugin::SizeEstimateRow> rows, uint64_t* size,
+                          uint16_t samplesPerPixel = 8);
 
 // The five rows of the newer plug-ins.
 inline constexpr plugin::SizeEstimateRow kSizeEstimateRows5[] = {

@@ -34,13 +34,28 @@ struct ColumnToWord {
     uint8_t word;
 };
 
+// The words most plug-ins fill from their print-mode rows: the colour value, table and engine kind of
+// CmParam, and the halftone mode, value and bits per dot of HalftoneParam.
+inline constexpr ColumnToWord kPrintModeCmWords[] = {
+    {ColumnToWord::colourValue, 7},
+    {ColumnToWord::colourTable, 8},
+    {ColumnToWord::colourEngine, 10},
+};
+inline constexpr ColumnToWord kPrintModeHalftoneWords[] = {
+    {ColumnToWord::halftoneMode, 0},
+    {ColumnToWord::halftoneValue, 1},
+    {ColumnToWord::bitsPerDot, 6},
+};
+
 // How the line input is made: samples per chart pixel, output channels and the channel moves of the
-// first modifier, and whether an even x expansion is halved and left to the engine's doubling.
+// first modifier, and whether an even x expansion is halved and left to the engine's doubling or the
+// whole x expansion is left to the engine (the input then repeats no pixel across).
 struct InputRecipe {
     uint16_t samplesPerPixel;
     int outChannels;
     std::span<const ChannelMove> channelMoves;
     bool halveEvenExpansion;
+    bool engineExpandsX = false;
 };
 
 using WriterFactory = std::unique_ptr<CCreatePrn> (*)(const PRNFILE_INFO* info,
@@ -72,6 +87,8 @@ struct JobProfile {
     bool modeKeyBiDirectional = false;
     // The result of a chart whose samples per pixel differ from the recipe's.
     int samplesMismatch = kRasterInvalid;
+    // HalftoneParam word 3 when it differs from channelOrderCode (0: the same).
+    int32_t inkSetCode = 0;
 };
 
 }  // namespace joblayer

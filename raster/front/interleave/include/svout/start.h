@@ -47,6 +47,9 @@ extern const SvStartProfile kSvStartQirf;
 // The start without top feed: the page format from the top, the paper width 0 (the request's), no
 // initial feed, and every pass-through line returned by the relative move back.
 extern const SvStartProfile kSvStartTolv;
+// The start of the ten-ink printers: K 0, the interleave option in ESC ( i, the page format from the
+// top, the initial feed and the start position.
+extern const SvStartProfile kSvStartNira;
 
 struct SvStartRequest {
     int width = 0, h_res = 0, v_res = 0, channels = 0, odd_shift = 0, check_only = 0, sv_code = 0;
