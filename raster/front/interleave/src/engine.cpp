@@ -405,6 +405,8 @@ constexpr SvStartCommand kQirfCommands[] = {
     SvStartCommand::k_zero,      SvStartCommand::weave_argument, SvStartCommand::dot_size,
     SvStartCommand::page_length, SvStartCommand::page_format_from_top, SvStartCommand::paper_size,
     SvStartCommand::raster_res,  SvStartCommand::initial_hpos,
+};
+
 constexpr SvStartCommand kNiraCommands[] = {
     SvStartCommand::graphics,    SvStartCommand::unit,         SvStartCommand::direction,
     SvStartCommand::k_zero,      SvStartCommand::weave_argument, SvStartCommand::dot_size,
