@@ -115,8 +115,11 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     if (action.kind == ActionKind::kClock) {
         // Time on the clock starts once the sheets are out: the simulated printers
         // store a job after its connection has ended, while the program goes on.
-        waiting = "the program to be idle and the simulated printers to put out their sheets";
-        return dialog == nullptr && performing_ == 0 && SimulatedPrintersDone() ? mainWindow_.data() : nullptr;
+        waiting = "the program to be idle, the print server to hand on its jobs and the simulated printers to "
+                  "put out their sheets";
+        return dialog == nullptr && performing_ == 0 && PrintServerJobsDone() && SimulatedPrintersDone()
+                   ? mainWindow_.data()
+                   : nullptr;
     }
     if (action.kind == ActionKind::kKey) {
         waiting = "a focused control";
