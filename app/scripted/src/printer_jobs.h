@@ -16,7 +16,7 @@ bool SimulatedPrintersDone();
 
 // Whether the CUPS server the run was pointed at (CUPS_SERVER) holds no job that is
 // still to be delivered: its back-end may not have reached the simulated printer yet.
-// True when no server was named; false while the server cannot be asked.
+// True when no server was named or none answers there.
 bool PrintServerJobsDone();
 
 }  // namespace scripted

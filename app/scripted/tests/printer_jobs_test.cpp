@@ -62,6 +62,11 @@ TEST(PrintServerJobs, DoneOnlyWhenTheServerHoldsNoActiveJob) {
     using platform::test_support::PrivateCupsd;
     using platform::test_support::RunProgram;
     if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
+    {
+        const platform::test_support::TempFolder folder("no_cups");
+        const platform::test_support::ScopedEnv nowhere("CUPS_SERVER", (folder.path() / "cups.sock").string());
+        EXPECT_TRUE(PrintServerJobsDone()) << "no server listens there";
+    }
     const PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
     EXPECT_TRUE(PrintServerJobsDone());
