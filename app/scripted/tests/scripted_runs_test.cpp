@@ -384,7 +384,10 @@ TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
 
     EXPECT_FALSE(asleep());
     ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver9500, SerialOf(printer), "scripted run 4");
-    EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
+    // The network generation's cleaning packet has a packet word of its own.
+    EXPECT_NE(FindInOrder(JobLogs(printer), {"command=packet", "command=NC", "job-name=ORVEX Tresselon 1440x720"}),
+              std::string::npos)
+        << JobLogs(printer);
 }
 
 TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
