@@ -6,14 +6,9 @@
 #include "common/prn_engine.h"
 #include "plugin_folders.h"
 
-namespace {
-
-// Operation modes "U", "U2", "T" and "M" never talk to the printer.
 bool IsOfflineMode(uint16_t operationMode) {
     return operationMode >= 3 && operationMode <= 6;
 }
-
-}  // namespace
 
 Bool16 CCalibApp::LoadPrinterEngine(const char* driverName, const char* printerName,
                                     Bool16 withEngineControl) {

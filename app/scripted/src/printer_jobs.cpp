@@ -1,5 +1,7 @@
 #include "printer_jobs.h"
 
+#include <cups/cups.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +38,17 @@ bool SimulatedPrintersDone() {
     for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
         if (entry->is_directory(ec) && !PrinterJobsDone(entry->path())) return false;
     return true;
+}
+
+bool PrintServerJobsDone() {
+    if (std::getenv("CUPS_SERVER") == nullptr) return true;
+    cupsSetServer(nullptr);  // libcups keeps the server per thread: read CUPS_SERVER afresh
+    cups_job_t* jobs = nullptr;
+    const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(active, jobs);
+    // A server that cannot be reached holds no job of this run (the test set-ups point
+    // CUPS_SERVER at a socket of the machine root where no server listens).
+    return active <= 0;
 }
 
 }  // namespace scripted

@@ -14,4 +14,9 @@ bool PrinterJobsDone(const std::filesystem::path& stateFolder);
 // and the one folder of each further printer inside it) has stored every job it took.
 bool SimulatedPrintersDone();
 
+// Whether the CUPS server the run was pointed at (CUPS_SERVER) holds no job that is
+// still to be delivered: its back-end may not have reached the simulated printer yet.
+// True when no server was named or none answers there.
+bool PrintServerJobsDone();
+
 }  // namespace scripted

@@ -41,6 +41,7 @@ ScriptRunner::~ScriptRunner() { platform::ui::SetMessageBoxService(nullptr); }
 
 void ScriptRunner::Start() {
     since_ = std::chrono::steady_clock::now();
+    boxTarget_ = std::make_unique<QWidget>();
     ticker_ = new QTimer(this);
     connect(ticker_, &QTimer::timeout, this, &ScriptRunner::Tick);
     ticker_->start(kTickMs);
@@ -95,7 +96,7 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     }();
     if (action.kind == ActionKind::kAnswerBox) {
         waiting = "a message box";
-        return boxOpen ? mainWindow_.data() : nullptr;  // any non-null widget: the box is answered directly
+        return boxOpen ? boxTarget_.get() : nullptr;
     }
     if (action.kind == ActionKind::kPress) return mainWindow_.data() != nullptr ? mainWindow_.data() : qApp->activeWindow();
     if (boxOpen) {
@@ -115,8 +116,11 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     if (action.kind == ActionKind::kClock) {
         // Time on the clock starts once the sheets are out: the simulated printers
         // store a job after its connection has ended, while the program goes on.
-        waiting = "the program to be idle and the simulated printers to put out their sheets";
-        return dialog == nullptr && performing_ == 0 && SimulatedPrintersDone() ? mainWindow_.data() : nullptr;
+        waiting = "the program to be idle, the print server to hand on its jobs and the simulated printers to "
+                  "put out their sheets";
+        return dialog == nullptr && performing_ == 0 && PrintServerJobsDone() && SimulatedPrintersDone()
+                   ? mainWindow_.data()
+                   : nullptr;
     }
     if (action.kind == ActionKind::kKey) {
         waiting = "a focused control";

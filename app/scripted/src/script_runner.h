@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ private:
     int performing_ = 0;      // actions started and not returned (a click that opened a dialog)
     std::chrono::steady_clock::time_point since_;
     QPointer<QWidget> lastDialog_;
+    // What an answer to a box acts on: the box is answered directly, and it may be
+    // open before the main window exists (a notice at start-up).
+    std::unique_ptr<QWidget> boxTarget_;
 
     std::mutex mutex_;
     std::condition_variable answered_;

@@ -8,6 +8,7 @@
 #include "devices/printer_sim/printer_sim.h"
 #include "platform/atomic_file.h"
 #include "printer_jobs.h"
+#include "private_cupsd.h"
 #include "temp_machine_root.h"
 
 namespace scripted {
@@ -53,6 +54,30 @@ TEST_F(PrinterJobsTest, ACounterThePrinterDidNotWriteIsNeverDone) {
     std::filesystem::create_directories(folder);
     ASSERT_EQ(platform::WriteFileAtomically(folder / "job-counter", "x\n", 2), 0);
     EXPECT_FALSE(SimulatedPrintersDone());
+}
+
+// A job on the CUPS server counts until the server has handed it on: here a queue
+// that is stopped keeps it until it is cancelled.
+TEST(PrintServerJobs, DoneOnlyWhenTheServerHoldsNoActiveJob) {
+    using platform::test_support::PrivateCupsd;
+    using platform::test_support::RunProgram;
+    if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
+    {
+        const platform::test_support::TempFolder folder("no_cups");
+        const platform::test_support::ScopedEnv nowhere("CUPS_SERVER", (folder.path() / "cups.sock").string());
+        EXPECT_TRUE(PrintServerJobsDone()) << "no server listens there";
+    }
+    const PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
+    EXPECT_TRUE(PrintServerJobsDone());
+    ASSERT_EQ(cupsd.AddQueue("stopped", "socket://127.0.0.1:9", cupsd.WritePpd("Test")), 0);
+    ASSERT_EQ(RunProgram({"cupsdisable", "stopped"}), 0);
+    const auto document = cupsd.folder() / "document.prn";
+    std::ofstream(document) << "raw bytes";
+    ASSERT_EQ(RunProgram({"lp", "-d", "stopped", "-o", "raw", document.string()}), 0);
+    EXPECT_FALSE(PrintServerJobsDone());
+    ASSERT_EQ(RunProgram({"cancel", "-a", "stopped"}), 0);
+    EXPECT_TRUE(PrintServerJobsDone());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,16 @@
 #include <vector>
 
 #include "common/calib_file.h"
+#include "common/chart_tiff_info.h"
+#include "common/xcr_param.h"
 #include "devices/eyeone_sim/state.h"
+#include "measure/handheld/hand_held.h"
+#include "models/model_table.h"
 #include "platform/registry.h"
 #include "workflow/apply/apply_registry.h"
+#include "workflow/precision/calib_paper_white.h"
 #include "printer_sim_daemon.h"
+#include "private_cupsd.h"
 #include "program_fixture.h"
 #include "register_printers.h"
 
@@ -27,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::test_support::PrinterSimDaemon;
+using platform::test_support::PrivateCupsd;
 using testing_support::FreshMachineRoot;
 using testing_support::ScopedEnv;
 
@@ -66,16 +74,28 @@ protected:
         LayOutProgramCopy(TRESSELON_BUNDLED_PROGRAM_DIR, program_);
     }
 
-    // The simulated printers and the queues of the bundled drivers, as the run command makes them.
-    void StartPrinters() {
+    enum class Queues { kMachineRoot, kCupsServer };
+
+    // The simulated printers and the queues of the bundled drivers, as the run command makes them, or
+    // as queues of a private CUPS server that lead to the same printers.
+    void StartPrinters(Queues queues = Queues::kMachineRoot) {
         for (const auto& printer : register_printers::SimulatedPrinters(program_ / "Resources")) {
             printers_.push_back(std::make_unique<PrinterSimDaemon>(PRINTER_SIM_PATH, printer.stateFolder,
                                                                    printer.model, printer.settings));
             drivers_.push_back(printer.driver);
             ASSERT_TRUE(printers_.back()->running()) << printer.driver;
         }
-        const auto registered = register_printers::RegisterBundledPrinters(program_ / "Resources", "");
+        const auto registered = queues == Queues::kCupsServer
+                                    ? register_printers::RegisterCupsPrinters(program_ / "Resources", "")
+                                    : register_printers::RegisterBundledPrinters(program_ / "Resources", "");
         for (const std::string& error : registered.errors) ADD_FAILURE() << error;
+    }
+
+    // OPE of the program's Operation.ini and, when asked, of the measuring plug-ins' one.
+    void SetOperationMode(const std::string& mode, bool inPlugIns) {
+        std::vector<fs::path> files{program_ / "Resources" / "Operation.ini"};
+        if (inPlugIns) files.push_back(program_ / "PlugIns" / "Spectrophotometer" / "PlugInResources" / "Operation.ini");
+        for (const fs::path& file : files) std::ofstream(file, std::ios::binary | std::ios::trunc) << "OPE=" << mode << "\n";
     }
 
     const PrinterSimDaemon& Printer(const std::string& driver) const {
@@ -129,6 +149,55 @@ protected:
         return outcome;
     }
 
+    // The mean Delta E of a chart's measured values (L*, a*, b* of every patch) against its targets after
+    // the paper-white correction, as the precision score takes it: the hand-held instrument's targets for
+    // its ultraviolet-cut filter, the chart's device values, the media's thresholds and L* shift limit.
+    double MeanDeltaE(const std::string& driver, int32_t calibIndex, const std::vector<double>& measured) {
+        models::CModelTable models(program_ / "Resources", [](int32_t) { return std::string(); });
+        if (models.LoadModelTable() != kTrue) ADD_FAILURE() << "the model table does not load";
+        uint16_t model = 0;
+        while (model < models.modelCount() && models.Model(model).driverName != driver) ++model;
+        models::CALIB_INDEX index;
+        if (model == models.modelCount() || !models.GetCalibIndex(model, calibIndex, index, true)) {
+            ADD_FAILURE() << "no index " << calibIndex << " for " << driver;
+            return -1;
+        }
+        double thresholds[4] = {};
+        models.GetCorrectThresholds(model, index.mediaId, thresholds);
+
+        XCR_PARAM param{};
+        CHART_TIFF_INFO chart{};
+        param.blockSize = kXcrBlockSize;
+        param.chartInfo = &chart;
+        std::snprintf(param.printerModel, sizeof param.printerModel, "%s", driver.c_str());
+        std::snprintf(param.baseCalibIndex, sizeof param.baseCalibIndex, "%06d", calibIndex);
+        std::snprintf(param.calibIndex, sizeof param.calibIndex, "%06d", calibIndex);
+        CHandHeld device((program_ / "PlugIns" / "Spectrophotometer").string());
+        int rowLength = 0;
+        if (device.Open(&param) != 0 || device.MakeChart(&param) != 0 ||
+            device.LoadTargets(&param, /*ultraviolet cut*/ 0, &rowLength) != 0) {
+            ADD_FAILURE() << "the chart's targets do not load";
+            return -1;
+        }
+        const int32_t patches = device.PatchCount(), channels = device.ValueCount();
+        if (measured.size() != static_cast<size_t>(patches) * 3) {
+            ADD_FAILURE() << measured.size() / 3 << " measured patches for " << patches << " targets";
+            return -1;
+        }
+        std::vector<double> targets(measured.size());
+        std::vector<int32_t> values(static_cast<size_t>(patches * channels));
+        param.targetValues = targets.data();
+        device.CopyTargets(&param);
+        device.CopyDeviceValues(values.data());
+        device.Close(&param);
+        workflow::CCalibPaperWhite paperWhite;
+        double average = -1;
+        EXPECT_EQ(paperWhite.Run(patches, channels, values.data(), targets.data(), measured.data(), thresholds,
+                                 &average, models.GetPaperDiffColor(model, index.mediaId, 1), nullptr),
+                  workflow::kPaperWhiteOk);
+        return average;
+    }
+
     // Every job log of a printer, in order, for the messages of a failed run.
     static std::string JobLogs(const PrinterSimDaemon& printer) {
         std::string logs;
@@ -143,6 +212,8 @@ protected:
 };
 
 constexpr const char* kDriver7100 = "ORVEX Lumino 7100";
+// The bundled driver of the network printer, which sleeps until it is woken.
+constexpr const char* kDriver9500 = "ORVEX Lumino 9500";
 
 // The one file of a name under a folder; empty when there is none.
 fs::path FindFile(const fs::path& folder, const std::string& name) {
@@ -151,13 +222,87 @@ fs::path FindFile(const fs::path& folder, const std::string& name) {
     return {};
 }
 
+struct StoredEntry {
+    fs::path file;
+    CALIB_LUT_HEADER header{};
+    CALIB_INFO info{};
+    std::vector<double> measured;  // L*, a*, b* of every patch
+};
+
+// The records are packed: each field is copied out before it is compared.
+template <typename T>
+T Copy(T field) {
+    return field;
+}
+
+// The entry's calibration file under the machine root, checked against its header.
+StoredEntry ReadStoredEntry(const fs::path& root) {
+    StoredEntry entry;
+    entry.file = FindFile(root / "ProgramData", "dat00000.clb");
+    if (entry.file.empty()) {
+        ADD_FAILURE() << "no calibration file";
+        return entry;
+    }
+    const std::string bytes = ReadText(entry.file);
+    if (bytes.size() < kCalibHeadSize) {
+        ADD_FAILURE() << "calibration file of " << bytes.size() << " bytes";
+        return entry;
+    }
+    std::memcpy(&entry.header, bytes.data(), sizeof entry.header);
+    std::memcpy(&entry.info, bytes.data() + kCalibHeaderSize, sizeof entry.info);
+    const size_t patches = static_cast<size_t>(Copy(entry.info.patchCount));
+    EXPECT_EQ(bytes.size(), kCalibHeadSize + kCalibPatchBytes * patches +
+                                kCalibTableBytes * Copy(entry.header.channelCount));
+    EXPECT_EQ(Copy(entry.header.totalSize), bytes.size());
+    if (bytes.size() >= kCalibHeadSize + kCalibPatchBytes * patches) {
+        entry.measured.resize(patches * 3);
+        std::memcpy(entry.measured.data(), bytes.data() + kCalibHeadSize, kCalibPatchBytes * patches);
+    }
+    return entry;
+}
+
+// A run that calibrated a new entry for index 1521 of a driver and applied it: the file lies in the
+// data folder of the driver and the serial, and the entry is applied for 1521 and, through the bundled
+// ApplyCalibIndex, for 1511.
+void ExpectCalibratedAndApplied(const StoredEntry& entry, const std::string& driver, const std::string& serial,
+                                const char* comment) {
+    ASSERT_FALSE(entry.file.empty());
+    EXPECT_EQ(entry.file.parent_path().filename(), serial);
+    EXPECT_EQ(entry.file.parent_path().parent_path().filename(), driver);
+    EXPECT_EQ(Copy(entry.header.kind), 400u);
+    EXPECT_EQ(Copy(entry.header.entries), 256u);
+    EXPECT_EQ(Copy(entry.header.bits), 12u);
+    EXPECT_EQ(Copy(entry.info.calibIndexId), 1521);
+    EXPECT_EQ(Copy(entry.info.state), kCalibStateCalibrated);
+    EXPECT_EQ(Copy(entry.info.applied), 1);
+    EXPECT_STREQ(entry.info.comment, comment);
+    for (int32_t index : {1521, 1511}) {
+        namespace reg = platform::registry;
+        reg::Key key;
+        ASSERT_EQ(reg::OpenKey(reg::Root::LocalMachine, workflow::ApplyKey(entry.info, index), reg::Access::Read, key),
+                  reg::kSuccess)
+            << index;
+        uint32_t flag = 0;
+        std::string calFn;
+        EXPECT_EQ(key.QueryDword("Flag", flag), reg::kSuccess);
+        EXPECT_EQ(flag, 1u) << index;
+        EXPECT_EQ(key.QueryString("CalFN", calFn), reg::kSuccess);
+        EXPECT_EQ(fs::path(calFn), entry.file) << index;
+    }
+}
+
+// The printer cleaned (the model's code 625 as the packet word), checked its nozzles and printed the
+// chart, in that order.
+const std::initializer_list<const char*> kPreparedAndPrinted = {"word=0271", "command=NC",
+                                                                    "job-name=ORVEX Tresselon 1440x720"};
+
 // The end of the texts found one after the other in the text; npos when one is missing.
-size_t FindInOrder(const std::string& text, std::initializer_list<std::string> parts) {
+size_t FindInOrder(const std::string& text, std::initializer_list<const char*> parts) {
     size_t at = 0;
-    for (const std::string& part : parts) {
+    for (const char* part : parts) {
         at = text.find(part, at);
         if (at == std::string::npos) return at;
-        at += part.size();
+        at += std::strlen(part);
     }
     return at;
 }
@@ -175,50 +320,90 @@ TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     ASSERT_FALSE(serialCache.empty());
     EXPECT_NE(ReadText(serialCache).find(serial), std::string::npos);
 
-    // The entry's calibration file, in the data folder of the driver and the serial.
-    const fs::path file = FindFile(root_.path() / "ProgramData", "dat00000.clb");
-    ASSERT_FALSE(file.empty());
-    EXPECT_EQ(file.parent_path().filename(), serial);
-    EXPECT_EQ(file.parent_path().parent_path().filename(), kDriver7100);
-    const std::string bytes = ReadText(file);
-    ASSERT_GE(bytes.size(), kCalibHeadSize);
-    CALIB_LUT_HEADER header;
-    CALIB_INFO info;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    std::memcpy(&info, bytes.data() + kCalibHeaderSize, sizeof info);
-    // The records are packed: each field is copied out before it is compared.
-    const auto copy = [](auto field) { return field; };
-    EXPECT_EQ(copy(header.kind), 400u);
-    EXPECT_EQ(copy(header.entries), 256u);
-    EXPECT_EQ(copy(header.bits), 12u);
-    EXPECT_EQ(bytes.size(), kCalibHeadSize + kCalibPatchBytes * static_cast<size_t>(info.patchCount) +
-                                kCalibTableBytes * header.channelCount);
-    EXPECT_EQ(copy(header.totalSize), bytes.size());
-    EXPECT_EQ(copy(info.calibIndexId), 1521);
-    EXPECT_EQ(copy(info.state), kCalibStateCalibrated);
-    EXPECT_EQ(copy(info.applied), 1);
-    EXPECT_STREQ(info.comment, "scripted run 1");
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, serial, "scripted run 1");
+    EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
+}
 
-    // Applied for the entry's index and, through ApplyCalibIndex, for 1511.
-    for (int32_t index : {1521, 1511}) {
-        namespace reg = platform::registry;
-        reg::Key key;
-        ASSERT_EQ(reg::OpenKey(reg::Root::LocalMachine, workflow::ApplyKey(info, index), reg::Access::Read, key),
-                  reg::kSuccess)
-            << index;
-        uint32_t flag = 0;
-        std::string calFn;
-        EXPECT_EQ(key.QueryDword("Flag", flag), reg::kSuccess);
-        EXPECT_EQ(flag, 1u) << index;
-        EXPECT_EQ(key.QueryString("CalFN", calFn), reg::kSuccess);
-        EXPECT_EQ(fs::path(calFn), file) << index;
-    }
+// Disabled until its script reaches the score: it plays to its end, but the entry stays
+// calibrated (state 2) and no precision log is written.
+TEST_F(ScriptedRun, DISABLED_ChecksThePrecisionOfTheCalibratedEntry) {
+    StartPrinters();
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    PointInstrumentAt(printer, kDriver7100, "001521");
+    const Outcome calibration = Run("run1_calibration.txt");
+    ASSERT_EQ(calibration.exitCode, 0) << calibration.log << JobLogs(printer);
+    const StoredEntry calibrated = ReadStoredEntry(root_.path());
 
-    // The printer cleaned (the model's code 625 as the packet word), checked its nozzles and
-    // printed the chart, in that order.
-    EXPECT_NE(FindInOrder(JobLogs(printer), {"word=0271", "command=NC", "job-name=ORVEX Tresselon 1440x720"}),
+    // Operation mode D prints as normal operation does and logs the precision road.
+    SetOperationMode("D", false);
+    const Outcome run = Run("run2_precision.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+    EXPECT_NE(run.log.find("dialog CPrecisionDlg"), std::string::npos) << run.log;
+
+    const StoredEntry checked = ReadStoredEntry(root_.path());
+    EXPECT_EQ(checked.file, calibrated.file);
+    EXPECT_EQ(Copy(checked.info.state), kCalibStatePrecisionScored);
+    EXPECT_EQ(Copy(checked.info.applied), 1);
+    const int score = Copy(checked.info.precisionScore);
+
+    const std::string log = ReadText(FindFile(root_.path(), "tresselon.log"));
+    const size_t at = log.find("DeltaEAve = ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const double precisionDeltaE = std::stod(log.substr(at + 12));
+    const double calibrationDeltaE = MeanDeltaE(kDriver7100, 1521, calibrated.measured);
+    std::printf("mean Delta E: calibration chart %.3f, precision chart %.3f; score %d\n", calibrationDeltaE,
+                precisionDeltaE, score);
+    // Printed with the calibration, the chart lies closer to its targets than the calibration chart,
+    // within the blue band under the simulated printer's default dot gain.
+    EXPECT_LT(precisionDeltaE, calibrationDeltaE);
+    EXPECT_GE(score, 64);
+}
+
+TEST_F(ScriptedRun, CalibratesOnAQueueOfACupsServer) {
+    if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
+    const PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
+    StartPrinters(Queues::kCupsServer);
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    PointInstrumentAt(printer, kDriver7100, "001521");
+    const Outcome run = Run("run3_cups_queue.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer) << cupsd.ErrorLog();
+
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, SerialOf(printer), "scripted run 3");
+    EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
+    // The chart went through the server's queue.
+    EXPECT_NE(cupsd.ErrorLog().find("ORVEX_Lumino_7100"), std::string::npos) << cupsd.ErrorLog();
+}
+
+TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
+    StartPrinters();
+    const PrinterSimDaemon& printer = Printer(kDriver9500);
+    const auto asleep = [&] { return ReadText(printer.stateFolder() / "printer-state").find("\nasleep=1") != std::string::npos; };
+    ASSERT_TRUE(asleep());
+    PointInstrumentAt(printer, kDriver9500, "001521");
+    const Outcome run = Run("run4_sleeping_printer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+
+    EXPECT_FALSE(asleep());
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver9500, SerialOf(printer), "scripted run 4");
+    // The network generation's cleaning packet has a packet word of its own.
+    EXPECT_NE(FindInOrder(JobLogs(printer), {"command=packet", "command=NC", "job-name=ORVEX Tresselon 1440x720"}),
               std::string::npos)
         << JobLogs(printer);
+}
+
+// Disabled until the calculation takes the simulated readings of operation mode U: the
+// identification patches read as targets do not match the chart, and the calculation of the
+// readings kept anyway ends with the internal-error box.
+TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinter) {
+    StartPrinters();
+    SetOperationMode("U", true);
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    const Outcome run = Run("run5_operation_mode_u.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+
+    EXPECT_EQ(printer.JobCount(), 0u) << JobLogs(printer);
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, SerialOf(printer), "scripted run 5");
 }
 
 }  // namespace

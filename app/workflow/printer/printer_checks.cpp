@@ -126,6 +126,12 @@ Bool16 CPrinterChecks::CheckSnState(int16_t* passed) {
 
 Bool16 CPrinterChecks::CheckBlackInk(int16_t wantedBlackInk) {
     if (!OpenCurrentChannel(0)) return kFalse;
+    // Offline there is no printer whose ink could differ: the engine's fixed answer
+    // would refuse every driver set to black ink 1.
+    if (IsOfflineMode(app_.operationMode)) {
+        Engine()->CloseChannel();
+        return kTrue;
+    }
     const Bool16 type1 = Engine()->IsInkType1Active();
     Engine()->CloseChannel();
     const bool matches = wantedBlackInk == 0 ? type1 != 0 : wantedBlackInk == 1 ? type1 == 0 : true;

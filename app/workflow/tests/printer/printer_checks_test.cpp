@@ -91,6 +91,16 @@ TEST_F(PrinterCheckTest, BlackInkMatchesAndTheModelWithoutChangeSaysSo) {
     }
 }
 
+TEST_F(PrinterCheckTest, BlackInkPassesOfflineWhereNoPrinterAnswers) {
+    engine->inkType1Active = 1;  // the offline engine's fixed answer
+    for (const uint16_t mode : {3, 4, 5, 6}) {
+        app.operationMode = mode;
+        EXPECT_EQ(checks->CheckBlackInk(1), kTrue) << mode;
+    }
+    app.operationMode = 2;
+    EXPECT_EQ(checks->CheckBlackInk(1), kFalse);
+}
+
 TEST_F(PrinterCheckTest, UnreadableOrBlankSerialsReadAsZeros) {
     struct Case {
         std::string reported, current;

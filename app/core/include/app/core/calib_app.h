@@ -66,6 +66,10 @@ struct OperationModeInfo {
 };
 OperationModeInfo OperationModeOf(std::string_view value);
 
+// Operation modes "U", "U2", "T" and "M" never talk to the printer: the engine runs
+// offline and answers every question with a fixed value.
+bool IsOfflineMode(uint16_t operationMode);
+
 class CCalibApp {
 public:
     explicit CCalibApp(AppEnvironment environment = {});
