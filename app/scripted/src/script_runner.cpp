@@ -134,7 +134,11 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     }();
     if (action.kind == ActionKind::kAnswerBox) {
         waiting = "a message box";
-        return boxOpen ? mainWindow_.data() : nullptr;  // any non-null widget: the box is answered directly
+        // Any widget: the box is answered directly, also before the main window exists.
+        if (!boxOpen) return nullptr;
+        if (mainWindow_) return mainWindow_.data();
+        if (!boxAnchor_) boxAnchor_ = std::make_unique<QWidget>();
+        return boxAnchor_.get();
     }
     if (action.kind == ActionKind::kFile) {
         waiting = "a file dialog";

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,6 +86,7 @@ private:
     int performing_ = 0;      // actions started and not returned (a click that opened a dialog)
     std::chrono::steady_clock::time_point since_;
     QPointer<QWidget> lastDialog_;
+    std::unique_ptr<QWidget> boxAnchor_;  // the target of a box answered before the main window exists
 
     std::mutex mutex_;
     std::condition_variable answered_;
