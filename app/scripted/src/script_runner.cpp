@@ -111,8 +111,13 @@ void ScriptRunner::AnswerFileDialog(const std::string& where, const QString& pat
     auto* dialog = qobject_cast<QFileDialog*>(OpenDialog());
     if (dialog == nullptr) Fail(where + "no file dialog is open");
     dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
     // Through QDialog, where accept is public; the file dialog's own accept checks the choice.
     static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible())
+        Fail(where + "the file dialog did not take " + Text(path) + " (it holds " +
+             Text(dialog->selectedFiles().join(QStringLiteral(", "))) + ")");
+    Log("file dialog took " + Text(dialog->selectedFiles().join(QStringLiteral(", "))));
 }
 
 QWidget* ScriptRunner::OpenDialog() const {
