@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +60,8 @@ class ScriptedView : public ScriptedRun {
 protected:
     // The file dialogs and the centre view start in the documents folder: one of the run's own.
     ScopedEnv documents_{"TRESSELON_DOCUMENTS_DIR", (root_.path() / "Documents").string()};
+
+    ScriptedView() { fs::create_directories(root_.path() / "Documents"); }
 
     void SetOperationMode(const std::string& mode) {
         const std::string text = "OPE=" + mode + "\n";
@@ -139,6 +139,44 @@ TEST_F(ScriptedView, ManualViewCalibratesWithTheTableAndModeTMakesEveryChart) {
     ASSERT_TRUE(fs::is_directory(charts)) << test.log;
     for (const auto& chart : fs::directory_iterator(charts)) made.insert(chart.path().filename().string());
     EXPECT_EQ(made, expected);
+}
+
+TEST_F(ScriptedView, ManagementViewCommentsExportsImportsAppliesDeletesAndServicesTheFirstGeneration) {
+    // The first generation's nozzle pattern 1 stays clogged through one cleaning; the bundled
+    // model file leaves its nozzle-check group off, which the run turns on.
+    StartPrinters(kDriver4000, {"clog-1=1"});
+    ASSERT_NO_FATAL_FAILURE(SetModelValue(kDriver4000, "AutoCleaningButton", "1"));
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
+    const fs::path original = FindFile(root_.path() / "ProgramData", "dat00000.clb");
+    ASSERT_FALSE(original.empty());
+    fs::create_directories(root_.path() / "exports");
+
+    const Outcome run = Run("view_manage.txt");
+    const PrinterSimDaemon& first = Printer(kDriver4000);
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(first);
+
+    // The comment went into the entry and its export; the export does not claim to be applied.
+    const CalibFile kept = ReadCalibFile(original);
+    EXPECT_STREQ(kept.info.comment, "managed");
+    const CalibFile exported = ReadCalibFile(root_.path() / "exports" / "exported.clb");
+    ASSERT_EQ(exported.bytes.size(), kept.bytes.size());
+    EXPECT_STREQ(exported.info.comment, "managed");
+    EXPECT_EQ(Copy(exported.info.applied), 0);
+    // The other printer refused the file with the calibration-file error.
+    EXPECT_NE(FindInOrder(run.log, {"file \"exports/exported.clb\"", "dialog CCalibFileError", "answer 1"}),
+              std::string::npos)
+        << run.log;
+    // The imported copy was applied and deleted: only the original is left.
+    EXPECT_TRUE(FindFile(root_.path() / "ProgramData", "dat00001.clb").empty());
+    EXPECT_TRUE(fs::exists(original));
+
+    // The automatic check found pattern 1 clogged, cleaned and checked it again, went on with
+    // pattern 2 and finished; then the head cleaning's packet.
+    EXPECT_NE(FindInOrder(JobLogs(first), {"command=SN 00", "command=DD 00 30", "command=VI 00 00",
+                                           "command=NC value=5", "command=CH kind=", "command=NC value=5",
+                                           "command=NC value=6", "command=NC value=4", "command=packet"}),
+              std::string::npos)
+        << JobLogs(first);
 }
 
 }  // namespace
