@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -177,6 +178,36 @@ TEST_F(ScriptedView, ManagementViewCommentsExportsImportsAppliesDeletesAndServic
                                            "command=NC value=6", "command=NC value=4", "command=packet"}),
               std::string::npos)
         << JobLogs(first);
+}
+
+// The calibration files of a folder, by file name.
+std::map<std::string, CalibFile> CalibFilesIn(const fs::path& folder) {
+    std::map<std::string, CalibFile> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".clb")
+            files[entry.path().filename().string()] = ReadCalibFile(entry.path());
+    return files;
+}
+
+TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReader) {
+    StartPrinters();
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
+    const fs::path folder = root_.path() / "centre";
+    fs::create_directories(folder);
+
+    const auto check = [&](const Outcome& run, const char* device) {
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const auto files = CalibFilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << run.log;
+        const CalibFile& file = files.begin()->second;
+        EXPECT_STREQ(file.info.serial, "ABC1234567");
+        EXPECT_STREQ(file.info.driverName, kDriver7100);
+        EXPECT_STREQ(file.info.deviceName, device);
+        EXPECT_EQ(Copy(file.info.calibIndexId), 1521);
+        EXPECT_EQ(Copy(file.header.totalSize), file.bytes.size());
+    };
+    ASSERT_NO_FATAL_FAILURE(check(Run("view_center.txt"), "Eye-One iSis"));
 }
 
 }  // namespace
