@@ -132,6 +132,13 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.value = *minutes;
         return {};
     }
+    if (verb == "file") {
+        action.kind = ActionKind::kFile;
+        if (auto error = expect(1); !error.empty()) return error;
+        if (!quoted[1] || words[1].empty()) return "the path is written in double quotes";
+        action.text = words[1];
+        return {};
+    }
     return "unknown action \"" + verb + "\"";
 }
 
@@ -209,6 +216,7 @@ std::string Describe(const Action& action) {
         case ActionKind::kAnswerDialog: return "answer " + id;
         case ActionKind::kPress: return "press";
         case ActionKind::kClock: return "clock " + std::to_string(action.value);
+        case ActionKind::kFile: return "file " + Quoted(action.text);
     }
     return {};
 }

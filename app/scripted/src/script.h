@@ -13,6 +13,8 @@
 //   press                   presses the hand-held instrument's button once
 //   clock <minutes>         lets the program's clock run that many minutes, once the simulated
 //                           printers have put out every sheet they took
+//   file "<path>"           answers the open file dialog (the program's or a plug-in's) with that
+//                           path; a relative path lies under the machine root
 
 #include <cstdint>
 #include <optional>
@@ -22,14 +24,14 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
     int line = 0;           // the line of the script, for messages
     int control = 0;        // click, choose, type, answer <id>
     int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
-    std::string text;       // choose: the entry's text; type: the text; key: the key's name
+    std::string text;       // choose: the entry's text; type: the text; key: the key's name; file: the path
 };
 
 struct Script {

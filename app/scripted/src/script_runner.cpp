@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,8 +13,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "devices/eyeone_sim/state.h"
+#include "platform/machine_root.h"
 #include "platform/ui/control_id.h"
 #include "printer_jobs.h"
 
@@ -35,9 +38,13 @@ ScriptRunner::ScriptRunner(std::vector<Action> actions, platform::TestClock& clo
       timeout_(timeout),
       log_(log) {
     platform::ui::SetMessageBoxService(this);
+    platform::ui::SetFileDialogService(this);
 }
 
-ScriptRunner::~ScriptRunner() { platform::ui::SetMessageBoxService(nullptr); }
+ScriptRunner::~ScriptRunner() {
+    platform::ui::SetFileDialogService(nullptr);
+    platform::ui::SetMessageBoxService(nullptr);
+}
 
 void ScriptRunner::Start() {
     since_ = std::chrono::steady_clock::now();
@@ -64,17 +71,54 @@ int ScriptRunner::Show(QWidget*, const QString& text, const QString& caption, un
     Log("box \"" + Text(caption) + "\": " + Text(text));
     std::unique_lock lock(mutex_);
     boxes_.push_back(&box);
+    WaitForAnswer(lock, [&] { return box.answer != 0; });
+    return box.answer;
+}
+
+std::optional<QString> ScriptRunner::OpenFile(const platform::ui::OpenFileRequest& request) {
+    Log("file dialog in \"" + Text(request.startFolder) + "\" for " + Text(request.filter));
+    FileRequest file;
+    std::unique_lock lock(mutex_);
+    if (fileRequest_ != nullptr) Fail("a second file dialog while one is open");
+    fileRequest_ = &file;
+    WaitForAnswer(lock, [&] { return file.answered; });
+    return file.path;
+}
+
+void ScriptRunner::WaitForAnswer(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
     if (QThread::currentThread() == qApp->thread()) {
-        // The script answers from the ticker, which runs while this box waits.
-        while (box.answer == 0) {
+        // The script answers from the ticker, which runs while this waits.
+        while (!done()) {
             lock.unlock();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             lock.lock();
         }
     } else {
-        answered_.wait(lock, [&] { return box.answer != 0; });
+        answered_.wait(lock, done);
     }
-    return box.answer;
+}
+
+void ScriptRunner::AnswerFileDialog(const std::string& where, const QString& path) {
+    {
+        std::lock_guard lock(mutex_);
+        if (fileRequest_ != nullptr) {
+            fileRequest_->path = path;
+            fileRequest_->answered = true;
+            fileRequest_ = nullptr;
+            answered_.notify_all();
+            return;
+        }
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(OpenDialog());
+    if (dialog == nullptr) Fail(where + "no file dialog is open");
+    dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
+    // Through QDialog, where accept is public; the file dialog's own accept checks the choice.
+    static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible())
+        Fail(where + "the file dialog did not take " + Text(path) + " (it holds " +
+             Text(dialog->selectedFiles().join(QStringLiteral(", "))) + ")");
+    Log("file dialog took " + Text(dialog->selectedFiles().join(QStringLiteral(", "))));
 }
 
 QWidget* ScriptRunner::OpenDialog() const {
@@ -97,6 +141,13 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     if (action.kind == ActionKind::kAnswerBox) {
         waiting = "a message box";
         return boxOpen ? boxTarget_.get() : nullptr;
+    }
+    if (action.kind == ActionKind::kFile) {
+        waiting = "a file dialog";
+        std::lock_guard lock(mutex_);
+        if (fileRequest_ != nullptr) return mainWindow_.data();  // answered directly, as a box is
+        if (!boxes_.empty()) return nullptr;
+        return qobject_cast<QFileDialog*>(OpenDialog());
     }
     if (action.kind == ActionKind::kPress) return mainWindow_.data() != nullptr ? mainWindow_.data() : qApp->activeWindow();
     if (boxOpen) {
@@ -222,6 +273,13 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             boxes_.pop_back();
             box->answer = action.value;
             answered_.notify_all();
+            break;
+        }
+        case ActionKind::kFile: {
+            const std::filesystem::path path = std::filesystem::path(action.text).is_absolute()
+                                                   ? std::filesystem::path(action.text)
+                                                   : platform::MachineRoot() / action.text;
+            AnswerFileDialog(where, QString::fromStdString(path.string()));
             break;
         }
         case ActionKind::kPress:

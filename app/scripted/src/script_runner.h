@@ -3,7 +3,7 @@
 // action waits until the control, box or dialog it needs is there, then acts
 // through the real widgets. The runner answers every message box of the process
 // (the program's and the plug-ins'), so a box the script does not expect stops
-// the run with a clear message.
+// the run with a clear message. It answers the file dialogs of the plug-ins too.
 
 #include <QObject>
 #include <QPointer>
@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "script.h"
 
@@ -26,7 +28,9 @@ class QWidget;
 
 namespace scripted {
 
-class ScriptRunner : public QObject, public platform::ui::MessageBoxService {
+class ScriptRunner : public QObject,
+                     public platform::ui::MessageBoxService,
+                     public platform::ui::FileDialogService {
 public:
     // The clock the program runs on; advanceTimers is called after every 5 seconds
     // the clock moves, as the program's timers would fire.
@@ -42,12 +46,18 @@ public:
     bool Completed() const { return next_ == actions_.size() && performing_ == 0; }
 
     int Show(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
+    std::optional<QString> OpenFile(const platform::ui::OpenFileRequest& request) override;
 
 private:
     struct Box {
         QString text;
         unsigned flags = 0;
         int answer = 0;
+    };
+    // A file dialog of the service, open until the script names a file.
+    struct FileRequest {
+        std::optional<QString> path;
+        bool answered = false;
     };
 
     void Tick();
@@ -59,6 +69,10 @@ private:
     QWidget* VisibleControl(QWidget* root, int id) const;
     void Log(const std::string& line);
     [[noreturn]] void Fail(const std::string& why);
+    // Waits on the GUI thread by running its events, elsewhere on answered_, until done() holds.
+    void WaitForAnswer(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
+    // Answers the open file dialog: the service's request, else Qt's dialog over the main window.
+    void AnswerFileDialog(const std::string& where, const QString& path);
 
     std::vector<Action> actions_;
     platform::TestClock& clock_;
@@ -79,6 +93,7 @@ private:
     std::mutex mutex_;
     std::condition_variable answered_;
     std::vector<Box*> boxes_;  // open boxes, innermost last
+    FileRequest* fileRequest_ = nullptr;
 };
 
 }  // namespace scripted

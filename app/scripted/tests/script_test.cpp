@@ -34,6 +34,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"answer 1149", ActionKind::kAnswerDialog, 1149, 0, ""},
         {"press", ActionKind::kPress, 0, 0, ""},
         {"clock 30\r", ActionKind::kClock, 0, 30, ""},
+        {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.line);
@@ -70,6 +71,8 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
         {"press 2", "line 1: \"press\" takes 0 argument(s)"},
         {"clock 99999999999", "line 1: bad number of minutes \"99999999999\""},
         {std::string_view("click 1\0", 8), "line 1: a zero byte"},
+        {"file exports/a.clb", "line 1: the path is written in double quotes"},
+        {"file \"\"", "line 1: the path is written in double quotes"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.text);

@@ -22,6 +22,7 @@
 #include "app/panels/wizard_view_dlg.h"
 #include "app/window/calib_app_dlg.h"
 #include "app/window/print_progress.h"
+#include "platform/machine_root.h"
 #include "workflow/apply/apply_registry.h"
 #include "workflow/calc/calculation_road.h"
 #include "workflow/manage/calib_list.h"
@@ -109,7 +110,9 @@ workflow::MeasureContext CCalibAppDlg::MakeMeasureContext() {
     std::string folder;
     app_.GetAppDir(folder);
     context.programFolder = folder;
-    context.serviceDataRoot = std::filesystem::path(folder).root_path();
+    // The service folders lie at the root of the machine's shared state: the root of
+    // the program's file system would put them outside every machine root.
+    context.serviceDataRoot = platform::MachineRoot();
     context.operationMode = app_.operationMode;
     context.precisionCheckMode = mode == 1;
     context.centreView = step == kViewCenter;

@@ -1,0 +1,168 @@
+#pragma once
+// The scripted runs' fixture: a copy of the program folder on a fresh machine root
+// where the bundled printers are registered and their simulated printers run, the
+// simulated instrument pointed at the sheets they print, and the scripted-run tool
+// played on it.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "devices/eyeone_sim/state.h"
+#include "printer_sim_daemon.h"
+#include "program_fixture.h"
+#include "register_printers.h"
+
+namespace scripted_runs {
+
+namespace fs = std::filesystem;
+using platform::test_support::PrinterSimDaemon;
+using testing_support::FreshMachineRoot;
+using testing_support::ScopedEnv;
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program folder of its own: folders made, text and data files copied (a run
+// may change them), libraries and programs hard-linked to the build's (copied when
+// the machine root lies on another file system).
+inline void LayOutProgramCopy(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory()) {
+            fs::create_directories(target);
+        } else if (it->path().extension() == ".so" ||
+                   (fs::status(it->path()).permissions() & fs::perms::owner_exec) != fs::perms::none) {
+            std::error_code error;
+            fs::create_hard_link(it->path(), target, error);
+            if (error) fs::copy_file(it->path(), target);
+        } else {
+            fs::copy_file(it->path(), target);
+        }
+    }
+}
+
+class ScriptedRun : public ::testing::Test {
+protected:
+    struct Outcome {
+        int exitCode = -1;
+        std::string log;
+    };
+
+    void SetUp() override { LayOutProgramCopy(TRESSELON_BUNDLED_PROGRAM_DIR, program_); }
+
+    // The simulated printers and the queues of the bundled drivers, as the run command makes them.
+    // extra: printer-sim settings of one driver's printer beside its own (e.g. a clogged nozzle).
+    void StartPrinters(const std::string& extraDriver = {}, const std::vector<std::string>& extra = {}) {
+        for (const auto& printer : register_printers::SimulatedPrinters(program_ / "Resources")) {
+            std::vector<std::string> settings = printer.settings;
+            if (printer.driver == extraDriver) settings.insert(settings.end(), extra.begin(), extra.end());
+            printers_.push_back(std::make_unique<PrinterSimDaemon>(PRINTER_SIM_PATH, printer.stateFolder,
+                                                                   printer.model, settings));
+            drivers_.push_back(printer.driver);
+            ASSERT_TRUE(printers_.back()->running()) << printer.driver;
+        }
+        const auto registered = register_printers::RegisterBundledPrinters(program_ / "Resources", "");
+        for (const std::string& error : registered.errors) ADD_FAILURE() << error;
+    }
+
+    const PrinterSimDaemon& Printer(const std::string& driver) const {
+        for (size_t i = 0; i < drivers_.size(); ++i)
+            if (drivers_[i] == driver) return *printers_[i];
+        throw std::runtime_error("no simulated printer for " + driver);
+    }
+    // The serial number the simulated printer reports.
+    static std::string SerialOf(const PrinterSimDaemon& printer) {
+        const std::string state = ReadText(printer.stateFolder() / "printer-state");
+        const size_t at = state.find("serial=");
+        return at == std::string::npos ? std::string() : state.substr(at + 7, state.find('\n', at) - at - 7);
+    }
+
+    // The hand-held instrument on the sheets of a printer, for the chart of a calibration index, seeing
+    // the printer's inks in their plane order; its button is pressed by the script.
+    void PointInstrumentAt(const PrinterSimDaemon& printer, const std::string& driver,
+                           const std::string& index) {
+        const std::string model = ReadText(program_ / "Resources" / (driver + ".ini"));
+        const size_t inks = model.find("\nInkCode=");
+        ASSERT_NE(inks, std::string::npos) << driver;
+        const std::string inkCodes = model.substr(inks + 9, model.find_first_of("\r\n", inks + 9) - inks - 9);
+        ASSERT_TRUE(devices::eyeone_sim::UpdateState(
+            {{"autoPress", "0"},
+             {"inkCodes", inkCodes},
+             {"printerState", printer.stateFolder().string()},
+             {"moduleFolder", (program_ / "PlugIns" / "Spectrophotometer").string()},
+             {"printerModel", driver},
+             {"calibIndex", index},
+             {"chartIdFlag", "1"},
+             {"entryIndex", index},
+             {"serial", SerialOf(printer)}}));
+    }
+
+    Outcome Run(const std::string& script) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(
+            SCRIPTED_RUN_EXECUTABLE,
+            {"--program", QString::fromStdString(program_.string()), "--script",
+             QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout", "180"});
+        Outcome outcome;
+        if (!process.waitForStarted() || !process.waitForFinished(280'000)) {
+            process.kill();
+            process.waitForFinished();
+        } else if (process.exitStatus() == QProcess::NormalExit) {
+            outcome.exitCode = process.exitCode();
+        }
+        outcome.log = process.readAll().toStdString();
+        return outcome;
+    }
+
+    // Every job log of a printer, in order, for the messages of a failed run.
+    static std::string JobLogs(const PrinterSimDaemon& printer) {
+        std::string logs;
+        for (unsigned job = 1; job <= printer.JobCount(); ++job) logs += ReadText(printer.JobLogPath(job));
+        return logs;
+    }
+
+    FreshMachineRoot root_;
+    fs::path program_ = root_.path() / "program";
+    std::vector<std::unique_ptr<PrinterSimDaemon>> printers_;
+    std::vector<std::string> drivers_;
+};
+
+inline constexpr const char* kDriver7100 = "ORVEX Lumino 7100";
+
+// The one file of a name under a folder; empty when there is none.
+inline fs::path FindFile(const fs::path& folder, const std::string& name) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename() == name) return entry.path();
+    return {};
+}
+
+// The end of the texts found one after the other in the text; npos when one is missing.
+inline size_t FindInOrder(const std::string& text, std::initializer_list<std::string> parts) {
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) return at;
+        at += part.size();
+    }
+    return at;
+}
+
+}  // namespace scripted_runs

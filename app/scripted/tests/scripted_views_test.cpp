@@ -1,0 +1,213 @@
+// The manual, management and centre views as an operator plays them on the program
+// with its real main window, on the bundled installation and its simulated devices.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "common/calib_file.h"
+#include "devices/eyeone_sim/state.h"
+#include "models/model_table.h"
+#include "platform/atomic_file.h"
+#include "platform/registry.h"
+#include "scripted_run_fixture.h"
+#include "workflow/apply/apply_registry.h"
+#include "workflow/print/chart_record.h"
+
+namespace {
+
+using namespace scripted_runs;
+
+// The calibration file of a run: header and information record, each packed field copied out.
+struct CalibFile {
+    std::string bytes;
+    CALIB_LUT_HEADER header{};
+    CALIB_INFO info{};
+};
+// A packed field copied out, so that it can be compared.
+template <typename T>
+T Copy(T field) {
+    return field;
+}
+
+CalibFile ReadCalibFile(const fs::path& path) {
+    CalibFile file;
+    file.bytes = ReadText(path);
+    if (file.bytes.size() < kCalibHeadSize) return file;
+    std::memcpy(&file.header, file.bytes.data(), sizeof file.header);
+    std::memcpy(&file.info, file.bytes.data() + kCalibHeaderSize, sizeof file.info);
+    return file;
+}
+
+// The registry's apply flag of an entry for a calibration index; -1 when the key is missing.
+int64_t AppliedFlag(const CALIB_INFO& info, int32_t index) {
+    namespace reg = platform::registry;
+    reg::Key key;
+    if (reg::OpenKey(reg::Root::LocalMachine, workflow::ApplyKey(info, index), reg::Access::Read, key) !=
+        reg::kSuccess)
+        return -1;
+    uint32_t flag = 0;
+    return key.QueryDword("Flag", flag) == reg::kSuccess ? flag : -1;
+}
+
+constexpr const char* kDriver4000 = "ORVEX Lumino 4000";  // the first generation
+
+class ScriptedView : public ScriptedRun {
+protected:
+    // The file dialogs and the centre view start in the documents folder: one of the run's own.
+    ScopedEnv documents_{"TRESSELON_DOCUMENTS_DIR", (root_.path() / "Documents").string()};
+
+    ScriptedView() { fs::create_directories(root_.path() / "Documents"); }
+
+    void SetOperationMode(const std::string& mode) {
+        const std::string text = "OPE=" + mode + "\n";
+        ASSERT_EQ(
+            platform::WriteFileAtomically(program_ / "Resources" / "Operation.ini", text.data(), text.size()),
+            0);
+    }
+    // Sets a key's value in a model file of the program copy.
+    void SetModelValue(const std::string& driver, const std::string& key, const std::string& value) {
+        const fs::path path = program_ / "Resources" / (driver + ".ini");
+        std::string text = ReadText(path);
+        const size_t at = text.find("\n" + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t end = text.find_first_of("\r\n", at + 1);
+        text.replace(at + 1, end - at - 1, key + "=" + value);
+        ASSERT_EQ(platform::WriteFileAtomically(path, text.data(), text.size()), 0);
+    }
+    // The manual view's calibration of index 1521 on the 7100 with the scanning table.
+    void CalibrateOnTheManualView() {
+        const PrinterSimDaemon& printer = Printer(kDriver7100);
+        PointInstrumentAt(printer, kDriver7100, "001521");
+        // The table's registration presses and the reader's sheet come from the simulated person.
+        ASSERT_TRUE(devices::eyeone_sim::UpdateState(
+            {{"autoPress", "1"}, {"pressAfterMs", "0"}, {"insertAfterMs", "1"}}));
+        const Outcome run = Run("view_manual.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+    }
+};
+
+TEST_F(ScriptedView, ManualViewCalibratesWithTheTableAndModeTMakesEveryChart) {
+    StartPrinters();
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+
+    const fs::path path = FindFile(root_.path() / "ProgramData", "dat00000.clb");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.parent_path().filename(), SerialOf(printer));
+    const CalibFile file = ReadCalibFile(path);
+    ASSERT_GE(file.bytes.size(), kCalibHeadSize);
+    EXPECT_EQ(Copy(file.info.calibIndexId), 1521);
+    EXPECT_EQ(Copy(file.info.state), kCalibStateCalibrated);
+    EXPECT_EQ(Copy(file.info.applied), 1);
+    EXPECT_STREQ(file.info.deviceName, "Eye-One iO");
+    EXPECT_STREQ(file.info.comment, "scripted manual view");
+    EXPECT_EQ(Copy(file.header.totalSize), file.bytes.size());
+    EXPECT_EQ(AppliedFlag(file.info, 1521), 1);
+    EXPECT_NE(FindInOrder(JobLogs(printer), {"command=NC", "job-name=ORVEX Tresselon 1440x720"}),
+              std::string::npos)
+        << JobLogs(printer);
+
+    // Mode T: every chart of every device and calibration index, and nothing printed.
+    const unsigned jobs = printer.JobCount();
+    SetOperationMode("T");
+    const Outcome test = Run("view_manual_test_mode.txt");
+    ASSERT_EQ(test.exitCode, 0) << test.log;
+    EXPECT_EQ(printer.JobCount(), jobs);
+
+    models::CModelTable models(program_ / "Resources", [](int32_t) { return std::string(); });
+    ASSERT_NE(models.LoadModelTable(), kFalse);
+    const uint16_t model = models.GetModelIndex(kDriver7100);
+    models.LoadModelInfo(model, kDriver7100);
+    const std::vector<int32_t> indexes = models.GetCalibIndexIds(model);
+    ASSERT_FALSE(indexes.empty());
+    std::set<std::string> expected;
+    for (const auto& plugIn : fs::directory_iterator(program_ / "PlugIns" / "Spectrophotometer")) {
+        if (plugIn.path().extension() != ".so") continue;
+        for (int32_t index : indexes)
+            expected.insert(workflow::ServiceChartPath(root_.path(), models.GetShortPrinterName(model),
+                                                       plugIn.path().filename().string(), index)
+                                .filename()
+                                .string());
+    }
+    std::set<std::string> made;
+    const fs::path charts = root_.path() / "OTRX Data" / "OTRX Chart";
+    ASSERT_TRUE(fs::is_directory(charts)) << test.log;
+    for (const auto& chart : fs::directory_iterator(charts)) made.insert(chart.path().filename().string());
+    EXPECT_EQ(made, expected);
+}
+
+TEST_F(ScriptedView, ManagementViewCommentsExportsImportsAppliesDeletesAndServicesTheFirstGeneration) {
+    // The first generation's nozzle pattern 1 stays clogged through one cleaning; the bundled
+    // model file leaves its nozzle-check group off, which the run turns on.
+    StartPrinters(kDriver4000, {"clog-1=1"});
+    ASSERT_NO_FATAL_FAILURE(SetModelValue(kDriver4000, "AutoCleaningButton", "1"));
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
+    const fs::path original = FindFile(root_.path() / "ProgramData", "dat00000.clb");
+    ASSERT_FALSE(original.empty());
+    fs::create_directories(root_.path() / "exports");
+
+    const Outcome run = Run("view_manage.txt");
+    const PrinterSimDaemon& first = Printer(kDriver4000);
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(first);
+
+    // The comment went into the entry and its export; the export does not claim to be applied.
+    const CalibFile kept = ReadCalibFile(original);
+    EXPECT_STREQ(kept.info.comment, "managed");
+    const CalibFile exported = ReadCalibFile(root_.path() / "exports" / "exported.clb");
+    ASSERT_EQ(exported.bytes.size(), kept.bytes.size());
+    EXPECT_STREQ(exported.info.comment, "managed");
+    EXPECT_EQ(Copy(exported.info.applied), 0);
+    // The other printer refused the file with the calibration-file error.
+    EXPECT_NE(FindInOrder(run.log, {"file \"exports/exported.clb\"", "dialog CCalibFileError", "answer 1"}),
+              std::string::npos)
+        << run.log;
+    // The imported copy was applied and deleted: only the original is left.
+    EXPECT_TRUE(FindFile(root_.path() / "ProgramData", "dat00001.clb").empty());
+    EXPECT_TRUE(fs::exists(original));
+
+    // The automatic check found pattern 1 clogged, cleaned and checked it again, went on with
+    // pattern 2 and finished; then the head cleaning's packet.
+    EXPECT_NE(FindInOrder(JobLogs(first), {"command=SN 00", "command=DD 00 30", "command=VI 00 00",
+                                           "command=NC value=5", "command=CH kind=", "command=NC value=5",
+                                           "command=NC value=6", "command=NC value=4", "command=packet"}),
+              std::string::npos)
+        << JobLogs(first);
+}
+
+// The calibration files of a folder, by file name.
+std::map<std::string, CalibFile> CalibFilesIn(const fs::path& folder) {
+    std::map<std::string, CalibFile> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".clb")
+            files[entry.path().filename().string()] = ReadCalibFile(entry.path());
+    return files;
+}
+
+TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReader) {
+    StartPrinters();
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
+    const fs::path folder = root_.path() / "centre";
+    fs::create_directories(folder);
+
+    const auto check = [&](const Outcome& run, const char* device) {
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        const auto files = CalibFilesIn(folder);
+        ASSERT_EQ(files.size(), 1u) << run.log;
+        const CalibFile& file = files.begin()->second;
+        EXPECT_STREQ(file.info.serial, "ABC1234567");
+        EXPECT_STREQ(file.info.driverName, kDriver7100);
+        EXPECT_STREQ(file.info.deviceName, device);
+        EXPECT_EQ(Copy(file.info.calibIndexId), 1521);
+        EXPECT_EQ(Copy(file.header.totalSize), file.bytes.size());
+    };
+    ASSERT_NO_FATAL_FAILURE(check(Run("view_center.txt"), "Eye-One iSis"));
+}
+
+}  // namespace
