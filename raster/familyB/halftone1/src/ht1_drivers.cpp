@@ -19,6 +19,14 @@ constexpr Ht1Kernel kKernels1x1Ink4[3] = {Ht1Diffuse1Bit1x1, Ht1Screen1Bit, Ht1H
 constexpr Ht1Kernel kKernels2x1[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1};
 constexpr Ht1Kernel kKernels2x1Ink4[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1Ink4};
 
+// Two bits a dot: the diffusion kernel of the ratio, or the screen kernel.
+constexpr Ht1Kernel kKernels2Bit1x1[3] = {Ht1Diffuse2Bit1x1, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit1x1Ink4[3] = {Ht1Diffuse2Bit1x1Ink4, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit1x2[3] = {Ht1Diffuse2Bit1x2, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit2x1[3] = {Ht1Diffuse2Bit2x1, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit2x1Ink4[3] = {Ht1Diffuse2Bit2x1Ink4, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit4x1[3] = {Ht1Diffuse2Bit4x1, Ht1Screen2Bit, nullptr};
+
 }  // namespace
 
 namespace {
@@ -127,11 +135,12 @@ int32_t Ht1BandOf(int32_t bits, Ht1State* s, Ht1BandWork* work, int32_t inks, co
                                  s->bitBuffers[k],
                                  s->bitHeader,
                                  {out[2 * k], out[2 * k + 1]},
-                                 s->errorRows[k],
+                                 s->errorRows[bits == 1 ? k : kHt1Planes + k],
                                  layout.bitTable,
                                  layout.small,
                                  layout.medium,
-                                 layout.large};
+                                 layout.large,
+                                 bits == 1 ? nullptr : s->errorRows[k]};
         kernels[s->outputFlags[k]](args);
     }
     return kHtOk;
@@ -168,6 +177,55 @@ int32_t Ht1Band1Bit1x1Ink10(Ht1State* s, Ht1BandWork* w) {
 }
 int32_t Ht1Band1Bit2x1Ink10(Ht1State* s, Ht1BandWork* w) {
     return Ht1Band1Bit(s, w, 10, kKernels2x1);
+}
+
+int32_t Ht1Band2Bit1x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit1x1Ink4);
+}
+int32_t Ht1Band2Bit1x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x2Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit2x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit2x1Ink4);
+}
+int32_t Ht1Band2Bit2x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit2x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit4x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit4x1);
 }
 
 }  // namespace familyB

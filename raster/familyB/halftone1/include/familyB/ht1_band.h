@@ -171,6 +171,7 @@ struct Ht1KernelArgs {
     const uint32_t* masks;  // one-bit dot masks, or the code-1 masks of two-bit dots
     const uint32_t* mediumMasks = nullptr;
     const uint32_t* largeMasks = nullptr;
+    int32_t* smallErrorRow = nullptr;  // two-bit dots: errorRow is the medium layer's row
 };
 using Ht1Kernel = void (*)(const Ht1KernelArgs& args);
 void Ht1Screen1Bit(const Ht1KernelArgs& args);
@@ -182,6 +183,12 @@ void Ht1Hybrid1Bit2x1(const Ht1KernelArgs& args);
 void Ht1Hybrid1Bit2x1Ink4(const Ht1KernelArgs& args);
 // Two-bit dots (code 1 small, 2 medium, 3 large): the screen-only kernel.
 void Ht1Screen2Bit(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x1(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x1Ink4(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit2x1(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit2x1Ink4(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x2(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit4x1(const Ht1KernelArgs& args);
 
 // --- drivers: one body per ink count, the kernels by ratio ---
 // One body for both dot depths (bits 1 or 2).
@@ -196,5 +203,21 @@ int32_t Ht1Band1Bit1x1Ink8(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit2x1Ink8(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit1x1Ink10(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit2x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink10(Ht1State* state, Ht1BandWork* work);
 
 }  // namespace familyB
