@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/ht1_method.h"
 #include "engine/status.h"
 #include "familyB/ht1_band.h"
 #include "ht1_band_fixture.h"
@@ -145,6 +146,96 @@ TEST(FamilyBTwoBitTest, TheTwoBitZoneTablesBlendAllThreeAmounts) {
             EXPECT_EQ(one[t][p].levelLarge, 580);
             EXPECT_EQ(one[t][p].levelAny, 0) << "the one-bit blend leaves the other amounts alone";
         }
+    }
+}
+
+// The sixteen two-bit drivers through the band call, one line pair at a time over 32 pairs of a
+// 64-column band, with the diffusion kernel of their ratio and ink count.
+struct DriverCase {
+    const char* kernel;
+    int32_t ratio;
+    int32_t inks;
+};
+const DriverCase kDriverCases[] = {
+    {"Ht1Diffuse2Bit1x1", kRatioEqual, 1},       {"Ht1Diffuse2Bit1x1", kRatioEqual, 10},
+    {"Ht1Diffuse2Bit1x1Ink4", kRatioEqual, 4},   {"Ht1Diffuse2Bit1x2", kRatioVDouble, 1},
+    {"Ht1Diffuse2Bit1x2", kRatioVDouble, 8},     {"Ht1Diffuse2Bit2x1", kRatioHDouble, 1},
+    {"Ht1Diffuse2Bit2x1Ink4", kRatioHDouble, 4}, {"Ht1Diffuse2Bit4x1", kRatioHQuad, 1},
+    {"Ht1Diffuse2Bit4x1", kRatioHQuad, 10},
+};
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kRowBytes = kWidth / 4;
+constexpr int32_t kGuardBytes = 8;
+
+struct DriverRun {
+    explicit DriverRun(const DriverCase& c) : f(c.inks, c.ratio), inks(c.inks) {
+        Ht1State& s = *f.state;
+        s.bitsPerDot = 2;
+        Ht1MakeRatioCurve(s.diffusionThresholds, static_cast<Ht1RatioMode>(c.ratio), 2);
+        f.SetKernels(0);
+        f.FillGrid([](int32_t, int32_t i0, int32_t, int32_t) { return static_cast<uint8_t>(i0 * 255 / 63); });
+    }
+    // Every level v takes the amounts the function gives; the curves map levels onto themselves.
+    void SetAmounts(Ht1DotLevel (*amounts)(int32_t)) {
+        for (int32_t t = 0; t < kHt1WideDotSlots; ++t) {
+            for (int32_t v = 0; v < 256; ++v) {
+                f.state->compactDotTables[t][v] = amounts(v);
+                for (int32_t set = 0; set < 3; ++set) f.state->inkDotTables[t][set][v] = amounts(v);
+            }
+        }
+    }
+    // Codes 0..3 counted over plane 0 of every pair (plane position 3 for one ink).
+    std::array<int32_t, 4> Print(uint8_t tone) {
+        std::array<int32_t, 4> codes{};
+        std::vector<uint8_t> in(3 * kWidth + 8, tone);
+        const uint8_t* input[4] = {in.data(), in.data(), in.data(), in.data()};
+        const int32_t pitch = kRowBytes + 2 * kGuardBytes;
+        for (int32_t y = 0; y < 64; y += 2) {
+            std::vector<uint8_t> out(2 * pitch * kHt1WideSlots, 0xEE);
+            uint8_t* output[2] = {out.data() + kGuardBytes, out.data() + pitch * kHt1WideSlots + kGuardBytes};
+            EXPECT_EQ(f.Band(input, output, pitch, 0, kWidth, 0, 2, y), kHtOk);
+            for (int32_t line = 0; line < 2; ++line) {
+                const uint8_t* row = output[line];
+                for (int32_t b = 0; b < kRowBytes; ++b)
+                    for (int32_t d = 0; d < 4; ++d) ++codes[(row[b] >> (6 - 2 * d)) & 3];
+                for (int32_t g = 1; g <= kGuardBytes; ++g) {
+                    EXPECT_EQ(row[-g], 0xEE) << "guard before line " << line;
+                    EXPECT_EQ(row[kRowBytes + g - 1], 0xEE) << "guard behind line " << line;
+                }
+            }
+        }
+        return codes;
+    }
+
+    BandFixture f;
+    int32_t inks;
+};
+
+TEST(FamilyBTwoBitTest, LevelZeroNeverPrintsAndAFullLevelTakesEveryLargeDot) {
+    for (const DriverCase& c : kDriverCases) {
+        SCOPED_TRACE(testing::Message() << c.kernel << ", " << c.inks << " inks");
+        DriverRun run(c);
+        for (int32_t r = 0; r < kHt1WideErrorRows; ++r) {
+            for (int32_t x = -20; x < 148; ++x) run.f.state->errorRows[r][x] = 100000;
+        }
+        EXPECT_EQ(run.Print(0)[0], 4096) << "error rows full of ink still print nothing at level 0";
+        run.SetAmounts([](int32_t v) { return Ht1DotLevel{v * 16, v * 16, v * 16}; });
+        EXPECT_EQ(run.Print(255)[3], 4096) << "16 320 a cell: every dot large";
+    }
+}
+
+// Medium amount 1360 and small amount 2720 with no large ink: a third of the positions take a
+// medium dot and another third a small one, within 5 % of the positions.
+TEST(FamilyBTwoBitTest, AFlatAreaPrintsItsAmountsOfMediumAndSmallDots) {
+    for (const DriverCase& c : kDriverCases) {
+        SCOPED_TRACE(testing::Message() << c.kernel << ", " << c.inks << " inks");
+        DriverRun run(c);
+        run.SetAmounts([](int32_t v) { return v == 0 ? Ht1DotLevel{0, 0, 0} : Ht1DotLevel{2720, 1360, 0}; });
+        const std::array<int32_t, 4> codes = run.Print(128);
+        EXPECT_EQ(codes[3], 0);
+        EXPECT_NEAR(codes[2], 4096 / 3, 205);
+        EXPECT_NEAR(codes[1], 4096 / 3, 205);
     }
 }
 
