@@ -239,4 +239,30 @@ TEST(FamilyBTwoBitTest, AFlatAreaPrintsItsAmountsOfMediumAndSmallDots) {
     }
 }
 
+// White cells pass the incoming error on for a run of 5 (1:1), 4 (1:2), 7 (2:1) or 12 (4:1) cells;
+// the cells after the run write 0 into the two entries behind them, in both layers' rows.
+TEST(FamilyBTwoBitTest, AWhiteRunDropsBothLayersErrorsAfterItsLength) {
+    struct Case {
+        int32_t ratio;
+        int32_t quiet;
+    };
+    for (const Case c :
+         {Case{kRatioEqual, 5}, Case{kRatioVDouble, 4}, Case{kRatioHDouble, 7}, Case{kRatioHQuad, 12}}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+        DriverRun run({"", c.ratio, 1});
+        int32_t* rows[2] = {run.f.state->errorRows[familyB::kHt1Planes + familyB::kHt1OneInkPlane],
+                            run.f.state->errorRows[familyB::kHt1OneInkPlane]};
+        for (int32_t* row : rows) std::fill_n(row, kWidth, 40);
+        std::vector<uint8_t> in(kWidth, 0);
+        std::vector<uint8_t> out(2 * kRowBytes, 0);
+        const uint8_t* input[2] = {in.data(), in.data()};
+        uint8_t* output[2] = {out.data(), out.data() + kRowBytes};
+        ASSERT_EQ(run.f.Band(input, output, 0, 0, kWidth, 0, 2), kHtOk);
+        for (int32_t* row : rows) {
+            EXPECT_NE(row[2 * c.quiet - 4] | row[2 * c.quiet - 3], 0) << "the last quiet cell's shares";
+            for (int32_t x = 2 * c.quiet - 2; x < kWidth - 2; ++x) EXPECT_EQ(row[x], 0) << x;
+        }
+    }
+}
+
 }  // namespace
