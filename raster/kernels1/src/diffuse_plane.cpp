@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "error_layer_1x2.h"
+#include "kernels1/ht1_error_layer_1x2.h"
 #include "error_layer_4x1.h"
 #include "kernels1/ht1_error_layers.h"
 #include "kernels1/ht1_blocks.h"

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "error_layer_1x2.h"
+#include "kernels1/ht1_error_layer_1x2.h"
 #include "kernels1/ht1_error_layers.h"
 
 namespace kernels1_test {

@@ -22,6 +22,14 @@ constexpr Driver kOneBitDrivers[2][4] = {
     {Ht1Band1Bit2x1Ink1, Ht1Band1Bit2x1Ink4, Ht1Band1Bit2x1Ink8, Ht1Band1Bit2x1Ink10},
 };
 
+// Two bits per dot: [ratio mode][1, 4, 8, 10 inks].
+constexpr Driver kTwoBitDrivers[4][4] = {
+    {Ht1Band2Bit1x1Ink1, Ht1Band2Bit1x1Ink4, Ht1Band2Bit1x1Ink8, Ht1Band2Bit1x1Ink10},
+    {Ht1Band2Bit1x2Ink1, Ht1Band2Bit1x2Ink4, Ht1Band2Bit1x2Ink8, Ht1Band2Bit1x2Ink10},
+    {Ht1Band2Bit2x1Ink1, Ht1Band2Bit2x1Ink4, Ht1Band2Bit2x1Ink8, Ht1Band2Bit2x1Ink10},
+    {Ht1Band2Bit4x1Ink1, Ht1Band2Bit4x1Ink4, Ht1Band2Bit4x1Ink8, Ht1Band2Bit4x1Ink10},
+};
+
 int32_t InkColumn(int32_t inks) {
     switch (inks) {
         case 1:
@@ -156,12 +164,13 @@ int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
     }
 
     const int32_t inks = s->channelCount;
-    if (s->bitsPerDot != 1) return kHtBadArgument;  // the two-bit drivers are not built
     if (inks == 6 || inks == 7) return s->ratioMode == kRatioEqual ? kHtOk : kHtBadArgument;
     const int32_t column = InkColumn(inks);
     if (column < 0) return kHtOk;
     s->inputLines = work.lines;
-    const int32_t status = kOneBitDrivers[s->ratioMode == kRatioEqual ? 0 : 1][column](s, &work);
+    const Driver driver = s->bitsPerDot == 1 ? kOneBitDrivers[s->ratioMode == kRatioEqual ? 0 : 1][column]
+                                             : kTwoBitDrivers[s->ratioMode][column];
+    const int32_t status = driver(s, &work);
     s->inputLines = nullptr;
     return status;
 }

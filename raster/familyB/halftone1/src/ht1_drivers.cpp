@@ -19,33 +19,62 @@ constexpr Ht1Kernel kKernels1x1Ink4[3] = {Ht1Diffuse1Bit1x1, Ht1Screen1Bit, Ht1H
 constexpr Ht1Kernel kKernels2x1[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1};
 constexpr Ht1Kernel kKernels2x1Ink4[3] = {Ht1Diffuse1Bit2x1, Ht1Screen1Bit, Ht1Hybrid1Bit2x1Ink4};
 
+// Two bits a dot: the diffusion kernel of the ratio, or the screen kernel.
+constexpr Ht1Kernel kKernels2Bit1x1[3] = {Ht1Diffuse2Bit1x1, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit1x1Ink4[3] = {Ht1Diffuse2Bit1x1Ink4, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit1x2[3] = {Ht1Diffuse2Bit1x2, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit2x1[3] = {Ht1Diffuse2Bit2x1, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit2x1Ink4[3] = {Ht1Diffuse2Bit2x1Ink4, Ht1Screen2Bit, nullptr};
+constexpr Ht1Kernel kKernels2Bit4x1[3] = {Ht1Diffuse2Bit4x1, Ht1Screen2Bit, nullptr};
+
 }  // namespace
 
-int32_t Ht1Band1Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]) {
+namespace {
+
+// Bit of each dot in its output word (the first dot in the top bits of the first byte), the masks of
+// those bits by dot code (one-bit dots have code 1 only), and the single bits that walk a bitmap word.
+struct DotLayout {
+    static constexpr int32_t kMaxDots = kDotsPerWord;
+    int32_t bitList[kMaxDots + 3];
+    uint32_t small[kMaxDots + 4] = {};
+    uint32_t medium[kMaxDots + 4] = {};
+    uint32_t large[kMaxDots + 4] = {};
+    uint32_t bitTable[kDotsPerWord + 1];
+
+    explicit DotLayout(int32_t bits) {
+        const int32_t dots = kDotsPerWord / bits;
+        const int32_t perByte = 8 / bits;
+        for (int32_t d = 0; d < dots; ++d) bitList[d] = 8 * (d / perByte) + 8 - bits * (d % perByte + 1);
+        for (int32_t d = dots; d < dots + 3; ++d) bitList[d] = -1;
+        for (int32_t d = 0; d < kDotsPerWord; ++d) bitTable[d] = 1u << d;
+        bitTable[kDotsPerWord] = 0;
+        if (bits == 1) {
+            kernels2::HtBitMasks1(bitList, small);
+        } else {
+            kernels2::HtBitMasks2(bitList, small, medium, large);
+        }
+    }
+};
+
+}  // namespace
+
+int32_t Ht1BandOf(int32_t bits, Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]) {
     const Ht1Matrix& matrix = s->wideMatrix;
     uint32_t leadWords[2 * kHt1Planes] = {};
     uint8_t* out[2 * kHt1Planes] = {};
     Ht1KernelZone zones[5] = {};
     int32_t offsets[kHt1Planes] = {};
-    // Bit of each dot in its output word (the first dot in the top bit of the first byte), the
-    // masks of those bits, and the single bits that walk a bitmap word.
-    int32_t bitList[kDotsPerWord + 3];
-    uint32_t masks[kDotsPerWord + 4] = {};
-    uint32_t bitTable[kDotsPerWord + 1];
-    for (int32_t d = 0; d < kDotsPerWord; ++d) {
-        bitList[d] = 8 * (d / 8) + 7 - d % 8;
-        bitTable[d] = 1u << d;
-    }
-    bitList[kDotsPerWord] = bitList[kDotsPerWord + 1] = bitList[kDotsPerWord + 2] = -1;
-    bitTable[kDotsPerWord] = 0;
-    kernels2::HtBitMasks1(bitList, masks);
+    const DotLayout layout(bits);
     int32_t firstColumn = s->startX;
     const int32_t firstDot = s->bitOffset;
 
     const int32_t dither = Ht1DitherOffset(Ht1DrawRandom24(s));
     const int32_t lineZone = kernels2::HtLineZone(s->vZoneBounds, s->lineNumber);
     if (lineZone < 0) return kHtBadArgument;
-    if (lineZone == 2) Ht1BlendTables1Bit(s->vZoneBounds, s->lineNumber, s->vBlendBounds, s->inkDotTables);
+    if (lineZone == 2) {
+        (bits == 1 ? Ht1BlendTables1Bit : Ht1BlendTables2Bit)(s->vZoneBounds, s->lineNumber, s->vBlendBounds,
+                                                              s->inkDotTables);
+    }
 
     Ht1SetMatrixOffsets(offsets, matrix, firstColumn, s->lineNumber);
     Ht1SetChannelOffsets(out, s->outputLines, s->planeBytes, s->lineCount, inks);
@@ -67,21 +96,29 @@ int32_t Ht1Band1Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kerne
                 Ht1LeadPixel1(*s, cursor, dither, work->leadLevels);
                 if (cycle[0] != 0) Ht1StepCursor1(&cursor);
             } else {
-                Ht1LeadPixel1Bit(inks, cursor, *s, dither, firstColumn, zones, lineZone, work->leadLevels);
+                (bits == 1 ? Ht1LeadPixel1Bit : Ht1LeadPixel2Bit)(inks, cursor, *s, dither, firstColumn,
+                                                                  zones, lineZone, work->leadLevels);
                 if (cycle[0] != 0) Ht1StepCursor(&cursor);
             }
-            Ht1LeadThreshold1Bit(inks, matrixMask, offsets, masks[firstDot - 1], masks[firstDot],
-                                 matrix.values, work->leadLevels, leadWords);
+            const int32_t d = firstDot - 1;
+            if (bits == 1) {
+                Ht1LeadThreshold1Bit(inks, matrixMask, offsets, layout.small[d], layout.small[firstDot],
+                                     matrix.values, work->leadLevels, leadWords);
+            } else {
+                const Ht1DotMasks masks{layout.small + d, layout.medium + d, layout.large + d};
+                Ht1LeadThreshold2Bit(inks, matrixMask, offsets, masks, matrix.values, work->leadLevels,
+                                     leadWords);
+            }
             firstColumn += 1;
         }
         HtBitsFromCode(&position, firstDot, cycle, &startDot);
-        Ht1MergeLineBits(inks, leadWords, out, firstDot, bitList);
+        (bits == 1 ? Ht1MergeLineBits : Ht1MergeLineBits2Bit)(inks, leadWords, out, firstDot, layout.bitList);
     }
     if (const int32_t status = Ht1BandZones(firstColumn, zones, *s)) return status;
 
     const int32_t status = DirectInput(s->channelOrder) ? Ht1PrepareInput(s)
                                                         : Ht1LineCells(inks, s->tableFlag == 1, s, position,
-                                                                       firstColumn, &cursor, bitTable);
+                                                                       firstColumn, &cursor, layout.bitTable);
     if (status != kHtOk) return status;
 
     const int32_t planeCount = inks == 1 ? 1 : inks;
@@ -98,12 +135,23 @@ int32_t Ht1Band1Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kerne
                                  s->bitBuffers[k],
                                  s->bitHeader,
                                  {out[2 * k], out[2 * k + 1]},
-                                 s->errorRows[k],
-                                 bitTable,
-                                 masks};
+                                 s->errorRows[bits == 1 ? k : kHt1Planes + k],
+                                 layout.bitTable,
+                                 layout.small,
+                                 layout.medium,
+                                 layout.large,
+                                 bits == 1 ? nullptr : s->errorRows[k]};
         kernels[s->outputFlags[k]](args);
     }
     return kHtOk;
+}
+
+int32_t Ht1Band1Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]) {
+    return Ht1BandOf(1, s, work, inks, kernels);
+}
+
+int32_t Ht1Band2Bit(Ht1State* s, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]) {
+    return Ht1BandOf(2, s, work, inks, kernels);
 }
 
 int32_t Ht1Band1Bit1x1Ink1(Ht1State* s, Ht1BandWork* w) {
@@ -129,6 +177,55 @@ int32_t Ht1Band1Bit1x1Ink10(Ht1State* s, Ht1BandWork* w) {
 }
 int32_t Ht1Band1Bit2x1Ink10(Ht1State* s, Ht1BandWork* w) {
     return Ht1Band1Bit(s, w, 10, kKernels2x1);
+}
+
+int32_t Ht1Band2Bit1x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit1x1Ink4);
+}
+int32_t Ht1Band2Bit1x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit1x1);
+}
+int32_t Ht1Band2Bit1x2Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit1x2Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit1x2);
+}
+int32_t Ht1Band2Bit2x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit2x1Ink4);
+}
+int32_t Ht1Band2Bit2x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit2x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit2x1);
+}
+int32_t Ht1Band2Bit4x1Ink1(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 1, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 4, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 8, kKernels2Bit4x1);
+}
+int32_t Ht1Band2Bit4x1Ink10(Ht1State* s, Ht1BandWork* w) {
+    return Ht1Band2Bit(s, w, 10, kKernels2Bit4x1);
 }
 
 }  // namespace familyB

@@ -77,15 +77,25 @@ void Ht1CopyLevels(int32_t inks, int32_t set, const Ht1SlotSets* dotTables, cons
 }
 
 void Ht1BlendLevels(int32_t setA, int32_t setB, int32_t wa, int32_t wb, const Ht1SlotSets& slotTables,
-                    const int32_t levels[4], Ht1DotLevel group[4]) {
+                    const int32_t levels[4], Ht1DotLevel group[4], bool allAmounts) {
+    const auto mix = [&](int32_t p, int32_t Ht1DotLevel::*field) {
+        group[p].*field =
+            (slotTables[setA][levels[p]].*field * wa + slotTables[setB][levels[p]].*field * wb) / 32;
+    };
     for (int32_t p = 0; p < 4; ++p) {
-        group[p].levelLarge =
-            (slotTables[setA][levels[p]].levelLarge * wa + slotTables[setB][levels[p]].levelLarge * wb) / 32;
+        mix(p, &Ht1DotLevel::levelLarge);
+        if (!allAmounts) continue;
+        mix(p, &Ht1DotLevel::levelMedium);
+        mix(p, &Ht1DotLevel::levelAny);
     }
 }
 
-void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
-                       const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet) {
+namespace {
+
+// The one-bit tables blend the large amount only; the two-bit ones blend all three amounts.
+void ZoneTables(bool allAmounts, int32_t inks, int32_t x, const Ht1KernelZone zones[5],
+                Ht1LeadLevels leadLevels, const Ht1PixelInks inks4[4], const Ht1State& state,
+                int32_t tableSet) {
     const Planes planes = PlanesOf(inks);
     auto blend = [&](int32_t setA, int32_t setB, int32_t w) {
         if (w < 0) return Ht1CopyLevels(inks, tableSet, state.inkDotTables, inks4, leadLevels);
@@ -93,7 +103,7 @@ void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht
             const int32_t k = planes.Plane(i);
             const int32_t t = TableSlot(inks, k);
             const int32_t levels[4] = {inks4[0].ink[k], inks4[1].ink[k], inks4[2].ink[k], inks4[3].ink[k]};
-            Ht1BlendLevels(setA, setB, w, 32 - w, state.inkDotTables[t], levels, leadLevels[t]);
+            Ht1BlendLevels(setA, setB, w, 32 - w, state.inkDotTables[t], levels, leadLevels[t], allAmounts);
         }
     };
     if (x < zones[0].end) {
@@ -109,8 +119,8 @@ void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht
     }
 }
 
-void Ht1LeadPixel1Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m, int32_t x,
-                      const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels) {
+void LeadPixel(bool allAmounts, int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m,
+               int32_t x, const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels) {
     const Ht1GridPixel first{{cursor.pixelsFirst[0], cursor.pixelsFirst[1], cursor.pixelsFirst[2]},
                              *cursor.selectFirst};
     const Ht1GridPixel second{{cursor.pixelsSecond[0], cursor.pixelsSecond[1], cursor.pixelsSecond[2]},
@@ -118,7 +128,42 @@ void Ht1LeadPixel1Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State
     const Ht1GridPixel pixels[4] = {first, first, second, second};
     Ht1PixelInks inks4[4] = {};
     Ht1GridLookup(inks, m, state.gridLevelMap, pixels, state, inks4);
-    Ht1ZoneTables1Bit(inks, x, zones, leadLevels, inks4, state, tableSet);
+    ZoneTables(allAmounts, inks, x, zones, leadLevels, inks4, state, tableSet);
+}
+
+// The dots in front of the band come from their own output byte in both lead words of every used
+// plane, one-line bands included (both pointers then address the same byte).
+void MergeLineBits(int32_t bits, int32_t inks, uint32_t leadWords[2 * kHt1Planes],
+                   uint8_t* const out[2 * kHt1Planes], int32_t firstDot, const int32_t* bitList) {
+    // The shared merge takes up to eight planes a call.
+    const Planes planes = PlanesOf(inks);
+    for (int32_t from = 0; from < planes.count; from += 8) {
+        const int32_t k = planes.Plane(from);
+        kernels2::HtMergeLineBitsOf(std::min(planes.count - from, 8), bits, leadWords + 2 * k, out + 2 * k,
+                                    firstDot, bitList, 2);
+    }
+}
+
+}  // namespace
+
+void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
+                       const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet) {
+    ZoneTables(false, inks, x, zones, leadLevels, inks4, state, tableSet);
+}
+
+void Ht1ZoneTables2Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
+                       const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet) {
+    ZoneTables(true, inks, x, zones, leadLevels, inks4, state, tableSet);
+}
+
+void Ht1LeadPixel1Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m, int32_t x,
+                      const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels) {
+    LeadPixel(false, inks, cursor, state, m, x, zones, tableSet, leadLevels);
+}
+
+void Ht1LeadPixel2Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m, int32_t x,
+                      const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels) {
+    LeadPixel(true, inks, cursor, state, m, x, zones, tableSet, leadLevels);
 }
 
 void Ht1GridLookup1(const int32_t toneToGrid[256], const int32_t levels[4], int32_t m, const Ht1State& state,
@@ -158,15 +203,39 @@ void Ht1LeadThreshold1Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1
     }
 }
 
+void Ht1LeadThreshold2Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1Planes],
+                          const Ht1DotMasks& masks, const int16_t* matrix, const Ht1LeadLevels leadLevels,
+                          uint32_t leadWords[2 * kHt1Planes]) {
+    Ht1WrapMatrixOffsets(offsets, matrixMask);
+    // Sample i + 0 is P0, + 1 P2, + 2 P1, + 3 P3; P0 and P2 place dot f - 1, P1 and P3 dot f.
+    constexpr int32_t kSample[4] = {0, 2, 1, 3};
+    const Planes planes = PlanesOf(inks);
+    for (int32_t n = 0; n < planes.count; ++n) {
+        const int32_t k = planes.Plane(n);
+        const Ht1DotLevel* group = leadLevels[TableSlot(inks, k)];
+        for (int32_t p = 0; p < 4; ++p) {
+            const int32_t sample = matrix[offsets[k] + kSample[p]];
+            const int32_t dot = p & 1;
+            uint32_t& word = leadWords[2 * k + p / 2];
+            if (sample < group[p].levelLarge) {
+                word |= masks.large[dot];
+            } else if (sample < group[p].levelMedium) {
+                word |= masks.medium[dot];
+            } else if (sample < group[p].levelAny) {
+                word |= masks.small[dot];
+            }
+        }
+    }
+}
+
 void Ht1MergeLineBits(int32_t inks, uint32_t leadWords[2 * kHt1Planes], uint8_t* const out[2 * kHt1Planes],
                       int32_t firstDot, const int32_t* bitList) {
-    // The shared merge takes up to eight planes a call.
-    const Planes planes = PlanesOf(inks);
-    for (int32_t from = 0; from < planes.count; from += 8) {
-        const int32_t k = planes.Plane(from);
-        kernels2::HtMergeLineBitsOf(std::min(planes.count - from, 8), 1, leadWords + 2 * k, out + 2 * k,
-                                    firstDot, bitList, 2);
-    }
+    MergeLineBits(1, inks, leadWords, out, firstDot, bitList);
+}
+
+void Ht1MergeLineBits2Bit(int32_t inks, uint32_t leadWords[2 * kHt1Planes],
+                          uint8_t* const out[2 * kHt1Planes], int32_t firstDot, const int32_t* bitList) {
+    MergeLineBits(2, inks, leadWords, out, firstDot, bitList);
 }
 
 namespace {

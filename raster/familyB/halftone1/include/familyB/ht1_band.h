@@ -114,9 +114,13 @@ void Ht1GridLookup(int32_t inks, int32_t m, const int32_t toneToGrid[256], const
 void Ht1CopyLevels(int32_t inks, int32_t set, const Ht1SlotSets* dotTables, const Ht1PixelInks inks4[4],
                    Ht1LeadLevels leadLevels);
 void Ht1BlendLevels(int32_t setA, int32_t setB, int32_t wa, int32_t wb, const Ht1SlotSets& slotTables,
-                    const int32_t levels[4], Ht1DotLevel group[4]);
+                    const int32_t levels[4], Ht1DotLevel group[4], bool allAmounts);
 void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
                        const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet);
+void Ht1ZoneTables2Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
+                       const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet);
+void Ht1LeadPixel2Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m, int32_t x,
+                      const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels);
 void Ht1LeadPixel1Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State& state, int32_t m, int32_t x,
                       const Ht1KernelZone zones[5], int32_t tableSet, Ht1LeadLevels leadLevels);
 void Ht1LeadPixel1(const Ht1State& state, const Ht1InputCursor& cursor, int32_t m, Ht1LeadLevels leadLevels);
@@ -131,6 +135,18 @@ void Ht1LeadThreshold1Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1
 // byte, one-line bands included (both pointers then address the same byte).
 void Ht1MergeLineBits(int32_t inks, uint32_t leadWords[2 * kHt1Planes], uint8_t* const out[2 * kHt1Planes],
                       int32_t firstDot, const int32_t* bitList);
+// Two-bit dots: the masks of codes 1, 2 and 3, each table from the dot it is handed at.
+struct Ht1DotMasks {
+    const uint32_t* small;
+    const uint32_t* medium;
+    const uint32_t* large;
+};
+// Places one of the three codes by the three amounts (the one-bit compare places one dot by levelAny).
+void Ht1LeadThreshold2Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1Planes],
+                          const Ht1DotMasks& masks, const int16_t* matrix, const Ht1LeadLevels leadLevels,
+                          uint32_t leadWords[2 * kHt1Planes]);
+void Ht1MergeLineBits2Bit(int32_t inks, uint32_t leadWords[2 * kHt1Planes],
+                          uint8_t* const out[2 * kHt1Planes], int32_t firstDot, const int32_t* bitList);
 void Ht1BlendTables1Bit(const int32_t lineZoneBounds[6], int32_t lineY, const int32_t lineBlend[6],
                         Ht1SlotSets* dotTables);
 
@@ -152,7 +168,10 @@ struct Ht1KernelArgs {
     Ht1OutRows rows;
     int32_t* errorRow;
     const uint32_t* bitTable;
-    const uint32_t* masks;
+    const uint32_t* masks;  // one-bit dot masks, or the code-1 masks of two-bit dots
+    const uint32_t* mediumMasks = nullptr;
+    const uint32_t* largeMasks = nullptr;
+    int32_t* smallErrorRow = nullptr;  // two-bit dots: errorRow is the medium layer's row
 };
 using Ht1Kernel = void (*)(const Ht1KernelArgs& args);
 void Ht1Screen1Bit(const Ht1KernelArgs& args);
@@ -162,9 +181,20 @@ void Ht1Hybrid1Bit1x1Ink4(const Ht1KernelArgs& args);
 void Ht1Diffuse1Bit2x1(const Ht1KernelArgs& args);
 void Ht1Hybrid1Bit2x1(const Ht1KernelArgs& args);
 void Ht1Hybrid1Bit2x1Ink4(const Ht1KernelArgs& args);
+// Two-bit dots (code 1 small, 2 medium, 3 large): the screen-only kernel.
+void Ht1Screen2Bit(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x1(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x1Ink4(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit2x1(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit2x1Ink4(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit1x2(const Ht1KernelArgs& args);
+void Ht1Diffuse2Bit4x1(const Ht1KernelArgs& args);
 
 // --- drivers: one body per ink count, the kernels by ratio ---
+// One body for both dot depths (bits 1 or 2).
+int32_t Ht1BandOf(int32_t bits, Ht1State* state, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]);
 int32_t Ht1Band1Bit(Ht1State* state, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]);
+int32_t Ht1Band2Bit(Ht1State* state, Ht1BandWork* work, int32_t inks, const Ht1Kernel kernels[3]);
 int32_t Ht1Band1Bit1x1Ink1(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit2x1Ink1(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state, Ht1BandWork* work);
@@ -173,5 +203,21 @@ int32_t Ht1Band1Bit1x1Ink8(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit2x1Ink8(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit1x1Ink10(Ht1State* state, Ht1BandWork* work);
 int32_t Ht1Band1Bit2x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit1x2Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit2x1Ink10(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink1(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink4(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink8(Ht1State* state, Ht1BandWork* work);
+int32_t Ht1Band2Bit4x1Ink10(Ht1State* state, Ht1BandWork* work);
 
 }  // namespace familyB
