@@ -133,6 +133,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Runs side by side keep their print files apart.
+        environment.insert("TMPDIR", QString::fromStdString(temp_.path().string()));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(SCRIPTED_RUN_EXECUTABLE,
@@ -206,6 +208,7 @@ protected:
     }
 
     FreshMachineRoot root_;
+    platform::test_support::PrivateTempFolder temp_;
     fs::path program_ = root_.path() / "program";
     std::vector<std::unique_ptr<PrinterSimDaemon>> printers_;
     std::vector<std::string> drivers_;

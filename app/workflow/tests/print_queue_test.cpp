@@ -194,6 +194,7 @@ protected:
     static inline PrivateCupsd* cupsd_ = nullptr;
     static inline Bytes* largeJob_ = nullptr;
 
+    platform::test_support::PrivateTempFolder temp_;
     std::optional<ScopedEnv> cupsServer_;
     std::vector<std::string> queues_;
     RecordingUi ui_;

@@ -18,6 +18,7 @@
 #include "common/strings.h"
 #include "models/model_table.h"
 #include "platform/module.h"
+#include "temp_machine_root.h"
 #include "test_measure_control.h"
 #include "workflow/host/workflow_ui.h"
 #include "workflow/measure/measuring_road.h"
@@ -162,6 +163,7 @@ protected:
         return program_.path() / "PlugIns" / "Spectrophotometer" / "TestMeasure";
     }
 
+    platform::test_support::PrivateTempFolder temp_;
     TempFolder program_;
     platform::Module control_;
     TestMeasureState* plugin_ = nullptr;
