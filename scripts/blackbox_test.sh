@@ -22,6 +22,10 @@ root=$(mktemp -d)
 run_pid=
 finish() {
   if [[ -n "$run_pid" ]]; then
+    # The program is a child of the run script: end it before the script, so that nothing still
+    # runs on the machine root removed below.
+    pkill -TERM -P "$run_pid" 2>/dev/null || true
+    for _ in $(seq 50); do pgrep -P "$run_pid" >/dev/null || break; sleep 0.1; done
     kill -TERM "$run_pid" 2>/dev/null || true
     wait "$run_pid" 2>/dev/null || true
   fi
@@ -45,7 +49,8 @@ run_pid=$!
 window=
 for _ in $(seq 600); do
   for candidate in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-    width=$(xdotool getwindowgeometry --shell "$candidate" | sed -n 's/^WIDTH=//p')
+    # The splash screen may close between the search and this question: a vanished window has no width.
+    width=$(xdotool getwindowgeometry --shell "$candidate" 2>/dev/null | sed -n 's/^WIDTH=//p') || width=0
     if ((width >= 900)); then window=$candidate; fi
   done
   [[ -n "$window" ]] && break
