@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rasterconv/cmd_out.h"
+#include "rasterconv/convert.h"
 #include "rasterconv/line_ring.h"
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
@@ -30,7 +31,28 @@ struct QomaPageBlock {
     int32_t ringStride;
     int32_t currentHeadRow;
     int32_t flushLimit;
+    // Horizontal set-up of the page.
+    int32_t wholeStepLeft;
+    uint8_t partialByte;
+    // Plane slots of two-planes-per-row heads, in page order after Page_OrderPlanes.
+    int16_t planeSet;
+    uint8_t slotCodes[4][2];
+    int32_t slotPlane[4];  // the stored plane of each slot
+    int32_t sharedSlot;
+    int32_t sharedHalf;
+    // The weave plane of each page plane, for heads with the plane code table.
+    int32_t weaveIndex[kQomaMaxPlanes];
 };
+
+// One of the two colour/monochrome switch records.
+struct QomaSwitchRecord {
+    int32_t target;  // 0 colour, 1 monochrome
+    int32_t switchRow;
+    int32_t restartRow;
+    int32_t searchStart;
+};
+
+inline constexpr int32_t kQomaNoSwitchRow = 0x7FFFFFFF;
 
 struct QomaJob {
     QomaCallbacks callbacks;
@@ -52,6 +74,38 @@ struct QomaJob {
     uint8_t tailCheck;
     uint8_t firstFeed;
     int32_t ringHeight;
+    // Page flow.
+    bool plannerEnd;
+    bool closing;  // the page end has been reached
+    bool grow;
+    bool setupEndPending;
+    bool pageBlankSkip;
+    int32_t skipState;
+    int32_t passesSinceSkip;
+    int32_t closingStart;
+    bool closingKnown;
+    bool pageTailCheck;
+    int32_t tailStart;
+    int32_t tailLength;
+    int32_t switchState;
+    int32_t passesPerCheck;
+    int32_t passesSinceSwitch;
+    int32_t gapLength;
+    int32_t largestMainFeed;
+    int32_t blackPlane;
+    int32_t blackOffset;
+    int32_t lastEmittedHeadRow;
+    QomaSwitchRecord switches[2];
+    int32_t writeSwitch;
+    int32_t readSwitch;
+    int32_t feedCounter;
+    int32_t feedLastHeadRow;
+    int32_t rowGroup;
+    int32_t passesInGroup;
+    // Converters and their tables.
+    QomaConverterState convert;
+    const QomaConverter* converters;
+    bool mergeInstalled;
     QomaModel* model;
     QomaPassPlan* planner;
     QomaCmdOut* cmdOut;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "job.h"
+#include "page_flow.h"
 #include "rasterconv/alloc.h"
 
 namespace {
@@ -69,11 +70,10 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
     // one.
     if (job->ringHeight < PassPlan_RowsNeeded(job->planner)) return kQomaBadWeave;
-    if (head->maskKind == 3) {
-        int32_t cycle = 0;
-        code = PassPlan_CycleLength(job->planner, &cycle);
-        if (code != kQomaOk) return code;
-    }
+    // Dots of 1, 2, 4 or 8 bits fill whole bytes.
+    if (head->bitsPerDot == 0 || 8 % head->bitsPerDot != 0) return kQomaBadWeave;
+    code = Job_InstallConverters(job);
+    if (code != kQomaOk) return code;
 
     const QomaPageShape shape{geometry->bytesPerRow, geometry->planeCount};
     code = LineRing_New(callbacks, shape, job->ringHeight, page.ringStride, &job->lineRing);
@@ -95,6 +95,8 @@ void FreeJob(QomaJob* job) {
     Model_Delete(job->model);
     QomaFree(&callbacks, job->page.bandBuffer);
     QomaFree(&callbacks, job->page.blankRow);
+    QomaFree(&callbacks, job->convert.pageTables);
+    Mask_FreeSets(&callbacks, &job->convert);
     callbacks.Free(job);
 }
 
@@ -210,45 +212,19 @@ int32_t QOMA_GetMemorySize(const QomaMode* mode, const QomaGeometry* geometry, c
 int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) {
     if (job == nullptr) return kQomaStartPageNoJob;
     if (job->state != kQomaJobOpen) return kQomaStartPageState;
-    job->state = kQomaPageOpen;
     int32_t code = kQomaOk;
     if (leftOffset < 0 || inkIds == nullptr) code = kQomaBadPageArgument;
     const QomaHeadTable* head = job->head;
-    int16_t colourMask = 0;
     for (int32_t p = 0; p < job->page.planeCount && code == kQomaOk; ++p) {
         int32_t ink = -1;
         for (int32_t i = 0; i < head->inkCount; ++i)
             if (head->inkIds[i] == inkIds[p]) ink = i;
-        if (ink < 0) {
-            code = kQomaUnknownInk;
-            break;
-        }
-        const uint8_t colour = head->inkCodes[ink];
-        job->page.colourCodes[p] = colour;
-        bool black = false;
-        for (int32_t i = 0; i < head->blackCodeCount; ++i)
-            if (head->blackCodes[i] == colour) black = true;
-        if (!black) colourMask = static_cast<int16_t>(colourMask | 1 << p);
+        if (ink < 0) code = kQomaUnknownInk;
+        else job->page.colourCodes[p] = head->inkCodes[ink];
     }
-    const int16_t planeSet = static_cast<int16_t>((1 << job->page.planeCount) - 1);
-    int32_t firstHeadRow = 0;
-    if (code == kQomaOk)
-        code = PassPlan_StartPage(job->planner, job->lastPrintableRow, job->page.planeCount,
-                                  job->page.colourCodes, planeSet, &firstHeadRow);
-    int32_t headRow = 0;
-    if (code == kQomaOk) code = PassPlan_SelectEntry(job->planner, 0, &headRow);
-    if (code != kQomaOk) {
-        job->state = kQomaJobFailed;
-        return code;
-    }
-    job->page.leftOffset = leftOffset;
-    job->page.currentHeadRow = headRow;
-    job->nextRow = 0;
-    job->rowsReceived = job->rowsStored = 0;
-    LineRing_StartPage(job->lineRing, 0, Model_GetWeaveTable(job->model)->planeFilter, planeSet, colourMask,
-                       static_cast<int32_t>(head->gapEnd - head->switchLookAhead));
-    CmdOut_StartPage(job->cmdOut, firstHeadRow);
-    return kQomaOk;
+    if (code == kQomaOk) code = Job_StartPageFlow(job, leftOffset);
+    job->state = code == kQomaOk ? kQomaPageOpen : kQomaJobFailed;
+    return code;
 }
 
 int32_t QOMA_DrawData(QomaJob* job, const QomaLineBlock* block) {
@@ -269,30 +245,17 @@ int32_t QOMA_DrawData(QomaJob* job, const QomaLineBlock* block) {
         job->state = kQomaPageFailed;
         return code;
     }
-    const int32_t first = static_cast<int32_t>(job->head->firstPrintableRow);
-    // Rows skipped since the last block carry no data; a ring height of them clears every slot.
-    const int32_t skipped = block->firstRow - job->nextRow;
-    for (int32_t i = 0; i < skipped && i < job->ringHeight; ++i) {
-        const int32_t row = job->nextRow + i;
-        if (row >= first) LineRing_ClearRow(job->lineRing, row - first);
-    }
-    for (int16_t i = 0; i < block->lineCount; ++i) {
-        const int32_t row = block->firstRow + i;
-        ++job->rowsReceived;
-        if (row < first) continue;
-        LineRing_PutRow(job->lineRing, row - first, block->planeStride, block->lines[i]);
-        ++job->rowsStored;
-    }
-    job->nextRow = block->firstRow + block->lineCount;
-    return kQomaOk;
+    code = Job_DrawRows(job, block);
+    if (code != kQomaOk) job->state = kQomaPageFailed;
+    return code;
 }
 
 int32_t QOMA_EndPage(QomaJob* job) {
     if (job == nullptr) return kQomaEndPageNoJob;
     if (job->state == kQomaPageOpen) {
-        job->state = kQomaJobOpen;
-        PassPlan_EndPage(job->planner);
-        return kQomaOk;
+        const int32_t code = Job_EndPageFlow(job);
+        job->state = code == kQomaOk ? kQomaJobOpen : kQomaJobFailed;
+        return code;
     }
     if (job->state == kQomaPageFailed) {
         PassPlan_EndPage(job->planner);

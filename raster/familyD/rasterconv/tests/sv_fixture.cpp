@@ -10,6 +10,12 @@ SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t,
     return section;
 }
 
+std::vector<uint16_t> IdentityShiftTables() {
+    std::vector<uint16_t> tables(256);
+    for (int v = 0; v < 256; ++v) tables[static_cast<size_t>(v)] = static_cast<uint16_t>(v << 8);
+    return tables;
+}
+
 TestPrinter::TestPrinter() {
     model.nozzlesPerPlane = 180;
     model.planePositions = {1000, 1000, 1000, 1000};
@@ -21,6 +27,7 @@ TestPrinter::TestPrinter() {
     inks.ids = {1, 2, 3, 4};
     inks.colourCodes = {0, 1, 2, 4};
 
+    weave.shiftTables = IdentityShiftTables();
     weave.planeList = {0, 1, 2, 4};
     weave.rowOffsets = {0, 0, 0, 0};
     for (SvVariant& variant : weave.variants) variant.ringHeight = 180;

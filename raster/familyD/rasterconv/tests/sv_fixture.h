@@ -24,6 +24,9 @@ struct TestPrinter {
     void Install(TestClient& client) const;
 };
 
+// Shift tables of one phase at one input byte per output byte: every byte is sent as it is.
+std::vector<uint16_t> IdentityShiftTables();
+
 // A main section from row 0 to the bottom with the given feeds and nozzle ranges.
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges);
 

@@ -1,0 +1,39 @@
+#pragma once
+// The page flow between the checks of the exported operations: page set-up, storing rows, writing the
+// passes whose rows are complete, blank skipping, colour/monochrome switching and the page end; and the
+// pass emitters it calls.
+
+#include <cstdint>
+
+#include "job.h"
+
+int32_t Job_InstallConverters(QomaJob* job);
+int32_t Page_OrderPlanes(QomaJob* job);
+int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset);
+int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block);
+int32_t Job_EndPageFlow(QomaJob* job);
+
+void Job_UpdateFlushLimit(QomaJob* job);
+int32_t Job_EmitReadyPasses(QomaJob* job);
+int32_t Job_PrepareNextPass(QomaJob* job, bool* moved);
+int32_t Job_SkipBlankRows(QomaJob* job, bool* moved);
+void Job_FindModeSwitchRow(QomaJob* job);
+int32_t Job_SwitchColourMode(QomaJob* job);
+void Job_AddScaledFeed(QomaJob* job, int32_t headRow);
+
+// The ring row of page-plan row `row` in stored plane `plane`, or null when the ring holds no data
+// for it (never received, already overwritten, or blank in that plane).
+const uint8_t* Job_RowData(const QomaJob* job, int32_t row, int32_t plane);
+
+// Horizontal position of a block whose data lies between left edge L and right edge R of the ring rows.
+struct QomaHPosition {
+    int32_t offset;    // first ring byte sent
+    int32_t count;     // ring bytes sent
+    int32_t position;  // ESC ( $ value
+};
+QomaHPosition Pass_HPosition(const QomaJob* job, int32_t left, int32_t right, int32_t phase);
+// The converter slot (0 to 6) of a nozzle marked `marking` in `pass`; -1 for a nozzle that prints nothing.
+int32_t Pass_ConverterKind(const QomaJob* job, const QomaPass* pass, uint8_t marking);
+int32_t Pass_EmitStandard(QomaJob* job);
+int32_t Pass_EmitShifted(QomaJob* job);
+int32_t Pass_EmitPaired(QomaJob* job);
