@@ -45,6 +45,8 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     if (code != kQomaOk) return code;
     const QomaHeadTable* head = Model_GetHeadTable(job->model);
     job->head = head;
+    // Dots of 1, 2, 4 or 8 bits fill whole bytes.
+    if (head->bitsPerDot == 0 || 8 % head->bitsPerDot != 0) return kQomaBadWeave;
     QomaPageBlock& page = job->page;
     page.inputBytesPerOutputByte = head->inputBytesPerOutputByte;
     page.stepBytes = head->bitsPerDot * head->bitsPerDot * head->inputBytesPerOutputByte;
@@ -70,8 +72,6 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
     // one.
     if (job->ringHeight < PassPlan_RowsNeeded(job->planner)) return kQomaBadWeave;
-    // Dots of 1, 2, 4 or 8 bits fill whole bytes.
-    if (head->bitsPerDot == 0 || 8 % head->bitsPerDot != 0) return kQomaBadWeave;
     code = Job_InstallConverters(job);
     if (code != kQomaOk) return code;
 

@@ -1,6 +1,7 @@
 #include "fuzz_targets.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
@@ -37,6 +38,30 @@ void PlanPage(TestClient& client, const QomaModel* model) {
     PassPlan_Delete(planner);
 }
 
+// Runs a small page through the job with every table the resources build: shift tables, masks,
+// converters and emitters.
+void PrintPage(TestClient& client, int32_t variant) {
+    TestJobArguments args;
+    args.mode.variant = variant;
+    args.geometry.pageRows = 200;
+    QomaJob* job = nullptr;
+    if (QOMA_StartJob(&job, &args.mode, &args.geometry, &args.options, &args.headSize, &client.callbacks) !=
+        kQomaOk)
+        return;
+    const uint8_t inks[] = {1, 2, 3, 4};
+    if (QOMA_StartPage(job, 13, inks) == kQomaOk) {
+        std::vector<uint8_t> line(static_cast<size_t>(4 * args.geometry.bytesPerRow));
+        for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i % 7 == 0 ? i : 0);
+        const uint8_t* lines[2] = {line.data(), line.data()};
+        for (int32_t row = 0; row < 200; row += 37) {
+            const QomaLineBlock block{lines, args.geometry.bytesPerRow, 2, row};
+            if (QOMA_DrawData(job, &block) != kQomaOk) break;
+        }
+        QOMA_EndPage(job);
+    }
+    QOMA_EndJob(job);
+}
+
 // Loads the model with resource `number` replaced by the input, for every variant; a load either
 // succeeds or fails with a code, and either way leaves no block and no resource behind.
 int LoadWith(uint32_t number, const uint8_t* data, size_t size) {
@@ -49,6 +74,7 @@ int LoadWith(uint32_t number, const uint8_t* data, size_t size) {
         if (Model_New(&mode, &client.callbacks, kQomaGenerationD, &model) == kQomaOk) {
             PlanPage(client, model);
             Model_Delete(model);
+            if (variant == 2) PrintPage(client, variant);
         }
         if (client.LiveBlocks() != 0 || client.LiveResources() != 0) std::abort();
     }

@@ -23,6 +23,15 @@ TestPrinter::TestPrinter() {
     model.bottomValue = 720;
     model.modes = {{0x07, 0x2FF}, {static_cast<uint8_t>(kTestMode), kTestWeave}};
     model.inkTable = kTestInkTable;
+    // Mask data for weaves that ask for masks: two patterns, two mask rows, cycle patterns and shifts.
+    model.maskPatterns = {0xAAAA5555u, 0x0F0F0F0Fu, 0x12345678u, 0x9ABCDEF0u};
+    model.cyclePatterns1 = {0x80808080u, 0x01010101u};
+    model.cyclePatterns2 = {0xC0C0C0C0u, 0x03030303u};
+    model.shiftList1 = {1, 5, 9};
+    model.shiftList2 = {2, 6};
+    model.maskRows = {0, 0};
+    model.rowShifts = {0xF1, 0x04};
+    model.maskRowBases = {0, 1};
 
     inks.ids = {1, 2, 3, 4};
     inks.colourCodes = {0, 1, 2, 4};

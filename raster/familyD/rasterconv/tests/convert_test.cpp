@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rasterconv/convert.h"
+
+namespace {
+
+std::vector<uint16_t> Pseudo(size_t count, uint32_t seed) {
+    std::vector<uint16_t> values(count);
+    for (uint16_t& v : values) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<uint16_t>(seed >> 12);
+    }
+    return values;
+}
+
+TEST(ConvertTest, TwoInputBytesOrTheirWindows) {
+    std::vector<uint16_t> tables = Pseudo(2 * 256, 7);
+    QomaConverterState state{};
+    state.pageTables = tables.data();
+    state.setEntries = 512;
+    state.phaseCount = 1;
+    state.inputBytesPerOutputByte = 2;
+    const uint8_t in[] = {0x12, 0x34};
+    uint8_t out[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(PassConvert2_0(&state, 0, in, 0, 2, out), 2);
+    const uint16_t window = tables[0x12] | tables[256 + 0x34];
+    EXPECT_EQ(out[0], window >> 8);
+    EXPECT_EQ(out[1], window & 0xFF);
+    EXPECT_EQ(out[2], 0xEE);  // one byte past the steps, no more
+}
+
+TEST(ConvertTest, PageShiftTables) {
+    QomaHeadTable head{};
+    head.hPhaseCount = 2;
+    head.inputBytesPerOutputByte = 2;
+    head.columnMaskCount = 1;
+    uint16_t columnMask = 0x5A;
+    head.columnMasks = &columnMask;
+    std::vector<uint16_t> source = Pseudo(2 * 2 * 256, 3);
+    head.shiftTables = source.data();
+    head.shiftTableSize = static_cast<uint32_t>(2 * source.size());
+    QomaConverterState state{};
+    state.inputBytesPerOutputByte = 2;
+    state.phaseCount = 2;
+    state.extraCount = 1;
+    state.setEntries = static_cast<int32_t>(source.size());
+    std::vector<uint16_t> tables(3 * source.size());
+    state.pageTables = tables.data();
+
+    Page_BuildShiftTables(&state, &head, 0, 2);
+    const size_t n = source.size();
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(tables[i], source[i]) << i;  // a shift of 0 copies the source into the base set
+        ASSERT_EQ(tables[n + i], source[i] & 0x5A00) << i;
+        ASSERT_EQ(tables[2 * n + i], source[i] & 0xA500) << i;
+    }
+    // One dot: phase 0 reads phase 1 moved by one dot (2 bits); phase 1 reads phase 0 unmoved.
+    Page_BuildShiftTables(&state, &head, 1, 2);
+    EXPECT_EQ(tables[0x80], source[512 + 0x80] >> 2);
+    EXPECT_EQ(tables[512 + 0x80], source[0x80]);
+}
+
+TEST(ConvertTest, MaskRowShift) {
+    uint8_t shifts[] = {0xF1, 0x05, 0x22};
+    uint8_t bases[] = {1, 0};
+    QomaHeadTable head{};
+    head.rowShifting = 1;
+    head.rowShifts = shifts;
+    head.rowShiftCount = 3;
+    head.maskRowBases = bases;
+    head.maskRowBaseCount = 2;
+    struct Case {
+        int32_t group, counter, shift;
+    };
+    for (const Case& c : {Case{0, 0, 20}, Case{0, 2, -60}, Case{5, 0, -60}, Case{1, 2, 8}}) {
+        EXPECT_EQ(Mask_RowShift(&head, c.group, c.counter), c.shift) << c.group << " " << c.counter;
+    }
+    head.rowShifting = 0;
+    EXPECT_EQ(Mask_RowShift(&head, 0, 2), 0);
+}
+
+TEST(ConvertTest, MaskConverterReadsItsRow) {
+    std::vector<uint16_t> identity(256);
+    for (int v = 0; v < 256; ++v) identity[static_cast<size_t>(v)] = static_cast<uint16_t>(v << 8);
+    std::vector<uint8_t> mask(2 * 4 * 64);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 7 + 1);
+    QomaConverterState state{};
+    state.pageTables = identity.data();
+    state.setEntries = 256;
+    state.phaseCount = 1;
+    state.inputBytesPerOutputByte = 1;
+    state.maskTableA[0] = mask.data();
+    state.maskStride[0] = 4 * 64;
+    state.maskGroups[0] = 2;
+    state.maskGroup = 1;
+    state.maskRowOffset = 3;
+    const std::vector<uint8_t> in(80, 0xFF);
+    const uint8_t* row = mask.data() + 256 + 192;
+    for (int32_t shift : {0, 4, -60}) {
+        state.closingRowShift = shift;
+        uint8_t out[81] = {};
+        ASSERT_EQ(PassConvert1_3(&state, 0, in.data(), 8, 70, out), 71);
+        for (int32_t j = 0; j < 70; ++j) {
+            const int32_t at = ((8 + shift) % 64 + 64 + j) % 64;
+            ASSERT_EQ(out[j], row[at]) << shift << " " << j;
+        }
+        EXPECT_EQ(out[70], 0);  // the spill byte of the last step carries nothing
+    }
+}
+
+TEST(ConvertTest, PatternMaskRowsRotateCumulatively) {
+    uint32_t patterns[] = {0x80000000u, 0x00000001u};
+    uint8_t shifts[] = {1, 3};
+    uint8_t bases[] = {0, 2};
+    QomaHeadTable head{};
+    head.maskPatterns = patterns;
+    head.maskPatternCount = 2;
+    head.shiftList1 = shifts;
+    head.shift1Count = 2;
+    head.maskRowBases = bases;
+    head.maskRowBaseCount = 2;
+    const uint16_t rows[] = {0};
+    std::vector<uint8_t> a(2 * 64), b(2 * 64);
+    Mask_BuildTable(&head, 1, 2, rows, 1, a.data(), b.data());
+    auto word = [&](size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i) v = v << 8 | a[at + i];
+        return v;
+    };
+    const uint64_t p = 0x8000000000000001ull;
+    auto rotr = [](uint64_t v, int n) { return n == 0 ? v : v >> n | v << (64 - n); };
+    EXPECT_EQ(word(0), rotr(p, 1));
+    EXPECT_EQ(word(8), rotr(p, 4));
+    EXPECT_EQ(word(16), rotr(p, 5));
+    // Row 1 adds its base 2 to each shift; the list runs on where row 0 stopped.
+    EXPECT_EQ(word(64), rotr(p, 3));
+    EXPECT_EQ(word(72), rotr(p, 8));
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i], static_cast<uint8_t>(~a[i]));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "job.h"
+#include "raster_decoder.h"
+#include "rasterconv/qoma.h"
+#include "sv_fixture.h"
+
+namespace {
+
+const uint8_t kInks[] = {1, 2, 3, 4};
+const uint8_t kCodes[] = {0, 1, 2, 4};
+constexpr int32_t kWidth = 94;
+
+using Row = std::vector<uint8_t>;  // four planes of kWidth bytes
+
+// A page of rows for the test printer; rows not in the map are blank.
+struct Page {
+    int32_t rows = 1000;
+    std::map<int32_t, Row> lines;
+
+    void Set(int32_t row, int32_t plane, int32_t at, uint8_t value) {
+        Row& line = lines[row];
+        line.resize(4 * kWidth);
+        line[static_cast<size_t>(plane * kWidth + at)] = value;
+    }
+};
+
+class PageFlowTest : public testing::Test {
+protected:
+    void TearDown() override {
+        if (job_ != nullptr) QOMA_EndJob(job_);
+        EXPECT_EQ(client_.LiveBlocks(), 0u);
+    }
+
+    // Runs a page: the inked rows in blocks of up to two lines, jumping over blank rows.
+    int32_t Run(const Page& page, int32_t leftOffset = 0) {
+        printer_.Install(client_);
+        args_.geometry.pageRows = page.rows;
+        int32_t code = QOMA_StartJob(&job_, &args_.mode, &args_.geometry, &args_.options, &args_.headSize,
+                                     &client_.callbacks);
+        if (code != kQomaOk) return code;
+        code = QOMA_StartPage(job_, leftOffset, kInks);
+        if (code != kQomaOk) return code;
+        beforePage_ = client_.writes.size();
+        if (onStart_) onStart_(job_);
+        for (auto it = page.lines.begin(); it != page.lines.end() && code == kQomaOk;) {
+            const uint8_t* lines[2] = {it->second.data(), nullptr};
+            const int32_t first = it->first;
+            int16_t count = 1;
+            if (++it != page.lines.end() && it->first == first + 1) {
+                lines[1] = it->second.data();
+                count = 2;
+                ++it;
+            }
+            const QomaLineBlock block{lines, kWidth, count, first};
+            code = QOMA_DrawData(job_, &block);
+        }
+        const int32_t end = QOMA_EndPage(job_);
+        return code != kQomaOk ? code : end;
+    }
+
+    std::vector<uint8_t> PageBytes() const {
+        std::vector<uint8_t> bytes;
+        for (size_t i = beforePage_; i < client_.writes.size(); ++i)
+            bytes.insert(bytes.end(), client_.writes[i].begin(), client_.writes[i].end());
+        return bytes;
+    }
+
+    // The printed page: rows of each plane put together from the decoded blocks, and how often each row
+    // was printed with ink.
+    struct Printed {
+        std::map<std::pair<int32_t, int32_t>, Row> rows;  // (plane, row) -> bytes
+        std::map<std::pair<int32_t, int32_t>, int> times;
+    };
+    Printed Print(const DecodedRaster& raster, int32_t pitch = 1) const {
+        Printed printed;
+        for (const DecodedBlock& block : raster.blocks) {
+            const int32_t plane =
+                static_cast<int32_t>(std::find(std::begin(kCodes), std::end(kCodes), block.colour) - kCodes);
+            for (size_t k = 0; k < block.rows.size(); ++k) {
+                const Row& data = block.rows[k];
+                if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
+                const auto key = std::make_pair(plane, block.feedPosition + static_cast<int32_t>(k) * pitch);
+                Row& row = printed.rows[key];
+                row.resize(kWidth + 8);
+                for (size_t i = 0; i < data.size(); ++i) row[static_cast<size_t>(block.x / 4) + i] |= data[i];
+                ++printed.times[key];
+            }
+        }
+        return printed;
+    }
+
+    // Every inked (plane, row) of `page` printed once with its bytes, and nothing else; `shift` page rows
+    // lie above the first printable row.
+    void ExpectPrintedOnce(const Page& page, const Printed& printed, int32_t shift = 0, int32_t last = 1 << 30) {
+        std::map<std::pair<int32_t, int32_t>, int> expected;
+        for (const auto& [row, line] : page.lines) {
+            if (row < shift || row - shift >= last) continue;
+            for (int32_t p = 0; p < 4; ++p) {
+                const auto begin = line.begin() + p * kWidth;
+                if (std::all_of(begin, begin + kWidth, [](uint8_t b) { return b == 0; })) continue;
+                const auto key = std::make_pair(p, row - shift);
+                expected[key] = 1;
+                const auto found = printed.rows.find(key);
+                ASSERT_NE(found, printed.rows.end()) << "plane " << p << " row " << row;
+                EXPECT_TRUE(std::equal(begin, begin + kWidth, found->second.begin())) << "plane " << p << " row " << row;
+            }
+        }
+        EXPECT_EQ(printed.times, expected);
+    }
+
+    TestClient client_;
+    TestPrinter printer_;
+    TestJobArguments args_;
+    QomaJob* job_ = nullptr;
+    size_t beforePage_ = 0;
+    void (*onStart_)(QomaJob*) = nullptr;
+};
+
+Page Pseudo(int32_t rows, uint32_t seed) {
+    Page page;
+    page.rows = rows;
+    for (int32_t r = 0; r < rows; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 20) % 5 == 0) continue;  // a blank row
+        for (int32_t p = 0; p < 4; ++p) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % 3 == 0) continue;  // a blank plane
+            const int32_t from = static_cast<int32_t>((seed >> 8) % 60);
+            for (int32_t i = from; i < from + static_cast<int32_t>(seed % 30); ++i)
+                page.Set(r, p, i, static_cast<uint8_t>(seed >> (i % 24)));
+        }
+    }
+    return page;
+}
+
+TEST_F(PageFlowTest, EveryInkedRowIsPrintedOnce) {
+    const Page page = Pseudo(1000, 11);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, RowsOutsideThePrintableRowsAreIgnored) {
+    printer_.weave.firstPrintableRow = {10, 10, 10, 10, 10};
+    printer_.weave.bottomRows = {10, 10, 10, 10, 10};
+    Page page;
+    for (int32_t r = 0; r < 1000; ++r) page.Set(r, r % 4, r % kWidth, static_cast<uint8_t>(r | 1));
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ExpectPrintedOnce(page, Print(raster), 10, 980);
+}
+
+TEST_F(PageFlowTest, BlankPassesWriteNothing) {
+    Page page;
+    page.Set(500, 2, 40, 0x30);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ASSERT_EQ(raster.blocks.size(), 1u);  // only the pass over row 500
+    EXPECT_EQ(raster.feeds, 1);
+    EXPECT_EQ(raster.blocks[0].colour, 2);
+}
+
+TEST_F(PageFlowTest, SevenByteRowIsSentAsEight) {
+    Page page;
+    page.Set(3, 1, 4, 0x11);
+    page.Set(3, 1, 10, 0x22);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.blocks.size(), 1u);
+    const DecodedBlock& block = raster.blocks[0];
+    EXPECT_EQ(block.bytesPerRow, 8);
+    EXPECT_EQ(block.x, 16);  // byte 4 at four dots a byte
+    EXPECT_EQ(block.rows[3], (Row{0x11, 0, 0, 0, 0, 0, 0x22, 0}));
+}
+
+TEST_F(PageFlowTest, NozzlesMarkedZeroPrintNothing) {
+    // Limits that exclude every row leave every nozzle of every pass unmarked.
+    onStart_ = [](QomaJob* job) { PassPlan_SetLimits(job->planner, 0, 0); };
+    ASSERT_EQ(Run(Pseudo(1000, 5)), kQomaOk);
+    EXPECT_TRUE(DecodeRaster(PageBytes()).blocks.empty());
+}
+
+TEST_F(PageFlowTest, PlaneCodeTableSplitsTheNozzles) {
+    printer_.model.nozzlesPerPlane = 5;
+    printer_.weave.entries[0].sections = {MainSection({5}, {{0, 5}})};
+    for (SvVariant& variant : printer_.weave.variants) variant.ringHeight = 5;
+    printer_.weave.planeCodeTable = true;
+    printer_.weave.planeCodeWidth = 2;
+    printer_.weave.planeCodes = {0x10, 0x11, 1, 0xFF, 2, 0xFF, 4, 0xFF};
+    Page page;
+    for (int32_t r = 0; r < 5; ++r) page.Set(r, 0, 0, static_cast<uint8_t>(0x40 + r));
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.blocks.size(), 2u);
+    EXPECT_EQ(raster.blocks[0].colour, 0x10);
+    EXPECT_EQ(raster.blocks[1].colour, 0x11);
+    ASSERT_EQ(raster.blocks[0].rows.size(), 3u);  // nozzles 0, 2, 4
+    ASSERT_EQ(raster.blocks[1].rows.size(), 2u);  // nozzles 1, 3
+    EXPECT_EQ(raster.blocks[0].rows[1][0], 0x42);
+    EXPECT_EQ(raster.blocks[1].rows[1][0], 0x43);
+}
+
+TEST_F(PageFlowTest, SetupEndWaitsForTheFirstInkedRow) {
+    for (SvVariant& variant : printer_.weave.variants) variant.setupEndFirst = 1;
+    Page page;
+    page.Set(400, 0, 8, 0x55);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const std::vector<uint8_t> bytes = PageBytes();
+    const uint8_t end[] = {0x1B, '(', 'd', 1, 0, 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(end), std::end(end));
+    ASSERT_NE(at, bytes.end());
+    ASSERT_GE(at - bytes.begin(), 9);
+    EXPECT_EQ(*(at - 9), 0x1B);
+    EXPECT_EQ(*(at - 7), 'v');
+    // The pass follows at once: its position, then its raster block.
+    EXPECT_EQ(*(at + 6), 0x1B);
+    EXPECT_EQ(*(at + 8), '$');
+    const DecodedRaster raster = DecodeRaster(bytes);
+    EXPECT_EQ(raster.setupEnds, 1);
+    ASSERT_EQ(raster.blocks.size(), 1u);
+}
+
+TEST_F(PageFlowTest, SetupEndAtPageStartWithOptionBitZero) {
+    for (SvVariant& variant : printer_.weave.variants) variant.setupEndFirst = 1;
+    args_.options.flags = 1;
+    Page page;
+    page.Set(400, 0, 8, 0x55);
+    ASSERT_EQ(Run(page), kQomaOk);
+    EXPECT_EQ(DecodeRaster(PageBytes()).setupEnds, 0);  // written with the page start, before these bytes
+    size_t ends = 0;
+    for (const auto& write : client_.writes)
+        if (write.size() == 6 && write[2] == 'd') ++ends;
+    EXPECT_EQ(ends, 1u);
+}
+
+TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
+    for (SvVariant& variant : printer_.weave.variants) variant.blankSkip = 1;
+    printer_.weave.slots[2] = {0, -1, 0, -1};
+    printer_.weave.skipWindowStart = 0;
+    printer_.weave.skipWindowEnd = 180;
+    Page page;
+    for (int32_t r = 610; r < 700; ++r) page.Set(r, r % 4, 2, static_cast<uint8_t>(r));
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ExpectPrintedOnce(page, Print(raster));
+    // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
+    ASSERT_FALSE(raster.blocks.empty());
+    EXPECT_GE(raster.blocks[0].feedPosition, 430);
+    EXPECT_EQ(raster.feeds, 1);
+}
+
+TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
+    SvWeave& weave = printer_.weave;
+    weave.switching = true;
+    // The ring holds a head span beyond the head, where the search looks for colour ahead.
+    for (SvVariant& variant : weave.variants) variant.ringHeight = 360;
+    weave.switchLookAhead = 0;
+    weave.gapEnd = 90;
+    weave.blackGroupOffset = 0;
+    weave.monoPassesPerCheck = 1;
+    weave.blackCodes = {0};
+    weave.skipWindowStart = 0;
+    weave.skipWindowEnd = 180;
+    weave.slots[2] = {0, 0, 0, -1};
+    Page page;
+    for (int32_t r = 0; r < 1000; ++r) {
+        page.Set(r, 0, 1, 0x0F);
+        if (r < 180 || (r >= 600 && r < 700)) page.Set(r, 2, 1, 0xF0);
+    }
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+}  // namespace
