@@ -100,7 +100,7 @@ int CHTSV::LoadPrintHeaders() {
 }
 
 int CHTSV::FindPrintMode() {
-    return joblayer::FindPrintMode(modes_, *info_, &mode_, profile_.modeKeyBiDirectional);
+    return joblayer::FindPrintMode(modes_, *info_, &mode_, profile_.modeKeyBiDirectional, !profile_.noModeSelector);
 }
 
 int CHTSV::FindPrintHeader() {
@@ -150,6 +150,7 @@ int CHTSV::Prepare() {
 
         widthInches_ = static_cast<float>(lineWidth) / static_cast<float>(info.hResolution);
         lengthInches_ = static_cast<float>(static_cast<double>(expandY_) * tiff.height / info.vResolution);
+        writer_->SetImageRows(static_cast<int64_t>(expandY_) * tiff.height);
 
         // An even expansion is left half to the engine, which doubles every dot across; some engines
         // take the whole expansion and repeat each dot expandX times.
@@ -160,6 +161,13 @@ int CHTSV::Prepare() {
             std::make_unique<CDataInputTiff>(info.inputPath, profile_.input.outChannels, inputExpandX_,
                                              expandY_, false, profile_.input.samplesPerPixel);
         Check(input->Open());
+        const bool calib = (info.flags & kPrnFlagCalibFile) != 0;
+        const bool plugInCalibration = calib && profile_.makeCalibrationModifier != nullptr;
+        if (plugInCalibration) {
+            // The curves go on the chart's samples before any other modifier sees them.
+            Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
+            Check(input->AddModifier(profile_.makeCalibrationModifier(calibration_, input->GetWidth())));
+        }
         Check(input->AddModifier(
             std::make_unique<CDataModifyNtoM>(input->GetWidth(), input->GetSamplesPerPixel(),
                                               profile_.input.outChannels, profile_.input.channelMoves)));
@@ -170,16 +178,16 @@ int CHTSV::Prepare() {
         }
         input_ = std::move(input);
 
-        const bool calib = (info.flags & kPrnFlagCalibFile) != 0;
-        if (calib || (info.flags & kPrnFlagPrinterData) != 0) {
+        if (profile_.gammaOption != 0) options_.push_back(CmOption{1, &profile_.gammaOption, sizeof(int32_t)});
+        if ((calib && !plugInCalibration) || (info.flags & kPrnFlagPrinterData) != 0) {
             Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
             // The calibration file travels with its length, so the engine reads only inside it.
             calibrationData_ = {calibration_.data(), calibration_.size()};
             options_.push_back(
                 calib ? CmOption{profile_.calibrationOption, &calibrationData_, sizeof calibrationData_}
                       : CmOption{profile_.printerDataOption, calibration_.data(), calibration_.size()});
-            optionList_ = {static_cast<int32_t>(options_.size()), options_.data()};
         }
+        if (!options_.empty()) optionList_ = {static_cast<int32_t>(options_.size()), options_.data()};
 
         cmParam_ = CmParam{};
         FillWords(cmParam_, profile_.cmWords, mode_);

@@ -75,13 +75,13 @@ int LoadPrintHeaders(const std::string& settingsFile, std::vector<PrintHeaderRow
 }
 
 int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, PrintModeRow* chosen,
-                  bool matchBiDirectional) {
+                  bool matchBiDirectional, bool matchSelector) {
     const uint8_t selector = (info.flags & kPrnFlagModeRow1) != 0 ? 1 : 0;
     auto same = [](uint16_t column, int32_t field) { return static_cast<int64_t>(column) == field; };
     for (const PrintModeRow& row : rows) {
         if (same(row.mediaId, info.mediaId) && (row.blackInk == kAnyBlackInk || same(row.blackInk, info.blackInk)) &&
             same(row.hRes, info.hResolution) && same(row.vRes, info.vResolution) &&
-            (row.selector == 255 || row.selector == selector) &&
+            (!matchSelector || row.selector == 255 || row.selector == selector) &&
             (!matchBiDirectional || same(row.colourValue, info.biDirectional))) {
             *chosen = row;
             return kRasterOk;

@@ -53,6 +53,8 @@ public:
     virtual void Abort();
     // The print line width in dots, when it differs from the engine's (a line padded for the engine).
     void SetPrintLineWidth(int dots) { printLineWidth_ = dots; }
+    // The output rows of the image (vertical expansion x height), for writers that size a page by rows.
+    void SetImageRows(int64_t rows) { imageRows_ = rows; }
     int WriteHeader(const PrintHeaderRow* header);
     // Writes the page end and the job end, then publishes the print file.
     int WriteTrailer();
@@ -83,6 +85,7 @@ protected:
     const PRNFILE_INFO* info_;
     int rasterWriteFailure_ = 0;
     int printLineWidth_ = 0;
+    int64_t imageRows_ = 0;
 
 private:
     // Runs the writing steps between an open and a close; thrown codes become the result.

@@ -53,7 +53,7 @@ int LoadPrintHeaders(const std::string& settingsFile, std::vector<PrintHeaderRow
 // The first matching row; kRasterInvalid when none matches. With matchBiDirectional the row's column 5
 // is a key too, compared with the job's bi-directional field.
 int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, PrintModeRow* chosen,
-                  bool matchBiDirectional = false);
+                  bool matchBiDirectional = false, bool matchSelector = true);
 int FindPrintHeader(std::span<const PrintHeaderRow> rows, const PRNFILE_INFO& info, PrintHeaderRow* chosen);
 
 // The print file's size: the chart's page in dots at the job's resolution x 2 x the percent of the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "common/prnfile_info.h"
 #include "joblayer/data_input.h"
@@ -61,6 +62,10 @@ struct InputRecipe {
 using WriterFactory = std::unique_ptr<CCreatePrn> (*)(const PRNFILE_INFO* info,
                                                       const std::filesystem::path& nozzlePattern);
 
+// A plug-in that applies a calibration file itself: the modifier for a chart line of `width` pixels
+// from the file's contents (first in the modifier chain), or a result code thrown.
+using CalibrationModifierFactory = std::unique_ptr<CDataModify> (*)(const std::vector<uint8_t>& file, int width);
+
 struct JobProfile {
     plugin::VersionRule acceptsVersion;
     plugin::ResourceName halftoneResources;  // the numbered engine resources
@@ -89,6 +94,12 @@ struct JobProfile {
     int samplesMismatch = kRasterInvalid;
     // HalftoneParam word 3 when it differs from channelOrderCode (0: the same).
     int32_t inkSetCode = 0;
+    // Byte 22 of a compiled row is not the job-flag selector (it names a mode of the plug-in's own).
+    bool noModeSelector = false;
+    // The gamma x 100 handed as colour option 1 ahead of any other option; 0 for none.
+    int32_t gammaOption = 0;
+    // Set when a calibration file (flag 0x08) is applied by the plug-in instead of the colour engine.
+    CalibrationModifierFactory makeCalibrationModifier = nullptr;
 };
 
 }  // namespace joblayer
