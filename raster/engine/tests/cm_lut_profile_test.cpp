@@ -18,53 +18,10 @@ namespace {
 
 using namespace cm_test;
 
-constexpr int kStageColumn = 60;
-
-class CmLutProfileTest : public ::testing::Test {
+class CmLutProfileTest : public ::testing::Test, public LutEngineRig {
 protected:
-    void SetUp() override {
-        saved_ = gCmLutProfile;
-        MemInit();
-        param_.mode = 1;
-        param_.inputKind = 1;
-        param_.inkSetType = 1;
-        param_.hRes = param_.vRes = 720;
-        param_.outputBits = 2;
-        header_ = HeaderTable(200, "Diffusion", -1, kStageColumn);
-        resources_[100] = TaggedTable(TableShape{});
-        resources_[610] = LevelTable();
-    }
-    void TearDown() override {
-        if (engine_) {
-            EXPECT_EQ(CmLutDelete(engine_), kHtOk);
-        }
-        MemTerm();
-        gCmLutProfile = saved_;
-    }
-    int32_t Build() {
-        if (engine_) CmLutDelete(engine_);
-        engine_ = nullptr;
-        resources_[0] = Bytes(header_.begin(), header_.end());
-        return FeedLutEngine(&cm_, &param_, resources_, &engine_);
-    }
-    // Printer values of the calibration option: count + 1 in byte 1, the values from byte 3.
-    void SetValues(int count) {
-        printer_ = {0, static_cast<uint8_t>(count + 1), 0};
-        printer_.insert(printer_.end(), static_cast<size_t>(count), 9);
-        options_ = {{kCmOptionPrinterCalib, printer_.data(), printer_.size()}};
-        list_ = {1, options_.data()};
-        cm_.optionList = &list_;
-    }
-
-    CmLutProfile saved_;
-    std::string header_;
-    std::map<int, Bytes> resources_;
-    Bytes printer_;
-    std::vector<CmOption> options_;
-    CmOptionList list_{};
-    CmParam cm_{};
-    HalftoneParam param_{};
-    CmLutEngine* engine_ = nullptr;
+    void SetUp() override { Start(); }
+    void TearDown() override { EXPECT_EQ(Finish(), kHtOk); }
 };
 
 TEST_F(CmLutProfileTest, HeaderVersionAndIdColumns) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/cm_lut.h"
+#include "engine/cm_lut_profile.h"
+#include "engine/mem.h"
 #include "engine/le_fields.h"
 #include "engine/status.h"
 
@@ -254,5 +256,58 @@ inline Bytes Format2Index() {
     b.insert(b.end(), {12, 1, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3});
     return b;
 }
+
+// The engine under a family's profile, fed from numbered resources: a header table of one row with a
+// calibration-stage column, colour table 100 and level table 610. Tests derive from it beside their
+// test fixture and call Start and Finish around each test.
+struct LutEngineRig {
+    static constexpr int kStageColumn = 60;
+
+    // Keeps the installed profile, starts the memory manager and fills the records and resources.
+    void Start() {
+        saved_ = gCmLutProfile;
+        MemInit();
+        param_.mode = 1;
+        param_.inputKind = 1;
+        param_.inkSetType = 1;
+        param_.hRes = param_.vRes = 720;
+        param_.outputBits = 2;
+        header_ = HeaderTable(200, "Diffusion", -1, kStageColumn);
+        resources_[100] = TaggedTable(TableShape{});
+        resources_[610] = LevelTable();
+    }
+    // Deletes the engine, stops the memory manager and puts the profile back: the delete's status.
+    int32_t Finish() {
+        const int32_t status = engine_ ? CmLutDelete(engine_) : kHtOk;
+        engine_ = nullptr;
+        MemTerm();
+        gCmLutProfile = saved_;
+        return status;
+    }
+    int32_t Build() {
+        if (engine_) CmLutDelete(engine_);
+        engine_ = nullptr;
+        resources_[0] = Bytes(header_.begin(), header_.end());
+        return FeedLutEngine(&cm_, &param_, resources_, &engine_);
+    }
+    // Printer values of the calibration option: count + 1 in byte 1, the values from byte 3.
+    void SetValues(int count) {
+        printer_ = {0, static_cast<uint8_t>(count + 1), 0};
+        printer_.insert(printer_.end(), static_cast<size_t>(count), 9);
+        options_ = {{kCmOptionPrinterCalib, printer_.data(), printer_.size()}};
+        list_ = {1, options_.data()};
+        cm_.optionList = &list_;
+    }
+
+    CmLutProfile saved_{};
+    std::string header_;
+    std::map<int, Bytes> resources_;
+    Bytes printer_;
+    std::vector<CmOption> options_;
+    CmOptionList list_{};
+    CmParam cm_{};
+    HalftoneParam param_{};
+    CmLutEngine* engine_ = nullptr;
+};
 
 }  // namespace cm_test
