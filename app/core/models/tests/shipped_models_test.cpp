@@ -39,6 +39,9 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     {"HalftoneA6",
      {{2, 720, 720}, {2, 1440, 720}, {2, 2880, 1440}, {12, 720, 720}, {12, 1440, 720}, {12, 2880, 1440},
       {10, 1440, 720}, {10, 2880, 1440}}},
+    // The rows of their compiled print modes that the Lumino 4400 and 4450 offer.
+    {"HalftoneD1", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
+    {"HalftoneD2", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -316,6 +317,40 @@ TEST_F(PluginPrint, VersionsAndOddRows) {
             if (std::any_of(block.rows[k].begin(), block.rows[k].end(), [](uint8_t b) { return b != 0; }))
                 rows.insert(block.feedPosition + 4 * static_cast<int>(k));
     EXPECT_EQ(rows.size(), 5u);
+}
+
+}  // namespace
+}  // namespace familyD
+
+namespace familyD {
+namespace {
+
+// Every calibration index of the family-D model files names a media, resolution pair and black ink that
+// the compiled print modes hold.
+TEST(FamilyDModelData, CalibrationIndicesHavePrintModes) {
+    const std::pair<const char*, const char*> models[] = {{"ORVEX Lumino 4400.ini", "HalftoneD1"},
+                                                          {"ORVEX Lumino 4450.ini", "HalftoneD2"}};
+    for (const auto& [model, plugIn] : models) {
+        SCOPED_TRACE(model);
+        const std::string text = joblayer_test::ReadText(std::filesystem::path(MODEL_FOLDER) / model);
+        EXPECT_NE(text.find(std::string("HTSVName=") + plugIn + "\n"), std::string::npos);
+        int indices = 0;
+        for (size_t at = text.find("\nCalibIndex"); at != std::string::npos; at = text.find("\nCalibIndex", at + 1)) {
+            int number = 0, id = 0, media = 0, unused = 0, h = 0, v = 0, third = 0, black = 0;
+            if (std::sscanf(text.c_str() + at + 1, "CalibIndex%d=%d,%d,%d,%d,%d,%d,%d", &number, &id, &media, &unused,
+                            &h, &v, &third, &black) != 8)
+                continue;
+            ++indices;
+            PRNFILE_INFO info{};
+            info.mediaId = media;
+            info.hResolution = h;
+            info.vResolution = v;
+            info.blackInk = black;
+            joblayer::PrintModeRow row{};
+            EXPECT_EQ(joblayer::FindPrintMode(kPrintModes, info, &row, true, false), kRasterOk) << id;
+        }
+        EXPECT_EQ(indices, 5);
+    }
 }
 
 }  // namespace
