@@ -98,6 +98,21 @@ TEST_P(C1PrintTest, RampsPrintWhole) {
     }
 }
 
+// A printer data block must hold the values its byte 1 announces: one byte short, the job is refused
+// as unreadable and leaves no file; whole, it prints.
+TEST_F(C1PrintTest, PrinterDataShorterThanItsCountIsRefused) {
+    PRNFILE_INFO info = Job(familyC::kPrintModes[0]);
+    const std::filesystem::path data = folder_ / "printer.dat";
+    joblayer_test::CopyPath(info.calibPath, data);
+    info.flags |= kPrnFlagPrinterData;
+    for (const auto& [bytes, result] : {std::pair{std::string("\0\4\0\0\0", 5), kRasterMissing},
+                                        std::pair{std::string("\0\4\0\0\0\0", 6), kRasterOk}}) {
+        joblayer_test::WriteText(data, bytes);
+        EXPECT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), result) << bytes.size();
+        EXPECT_EQ(std::filesystem::exists(prnFile_), result == kRasterOk) << bytes.size();
+    }
+}
+
 std::string ModeName(const ::testing::TestParamInfo<PrintModeRow>& info) {
     const PrintModeRow& m = info.param;
     return "Media" + std::to_string(m.mediaId) + "Ink" + std::to_string(m.blackInk) + "_" +

@@ -89,6 +89,9 @@ struct JobProfile {
     int samplesMismatch = kRasterInvalid;
     // HalftoneParam word 3 when it differs from channelOrderCode (0: the same).
     int32_t inkSetCode = 0;
+    // A calibration file shorter than its size field (bytes 0-3), or a printer data block shorter than
+    // its byte 1 + 2, is refused as unreadable instead of leaving the job uncalibrated.
+    bool refuseShortCalibration = false;
 };
 
 }  // namespace joblayer
