@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "c1_drivers.h"
 #include "test_state.h"
 
 namespace familyC {
@@ -16,30 +17,6 @@ namespace {
 using kernels1_test::BandInput;
 using kernels1_test::BandRoot;
 using kernels1_test::TestState;
-
-struct Driver {
-    std::string name;
-    BandRoot root;
-    Ht1RatioMode ratio;
-    int32_t bits;
-    int32_t inks;
-    bool diffuses;  // false: screening only (mode 3)
-};
-
-const Driver kDrivers[] = {
-    {"1Bit1x1Ink4", Ht1Band1Bit1x1Ink4, kRatioEqual, 1, 4, false},
-    {"1Bit1x1Ink8", Ht1Band1Bit1x1Ink8, kRatioEqual, 1, 8, false},
-    {"1Bit2x1Ink4", Ht1Band1Bit2x1Ink4, kRatioHDouble, 1, 4, true},
-    {"1Bit2x1Ink8", Ht1Band1Bit2x1Ink8, kRatioHDouble, 1, 8, true},
-    {"2Bit1x1Ink4", Ht1Band2Bit1x1Ink4, kRatioEqual, 2, 4, true},
-    {"2Bit1x1Ink8", Ht1Band2Bit1x1Ink8, kRatioEqual, 2, 8, true},
-    {"2Bit1x2Ink4", Ht1Band2Bit1x2Ink4, kRatioVDouble, 2, 4, true},
-    {"2Bit1x2Ink8", Ht1Band2Bit1x2Ink8, kRatioVDouble, 2, 8, true},
-    {"2Bit2x1Ink4", Ht1Band2Bit2x1Ink4, kRatioHDouble, 2, 4, true},
-    {"2Bit2x1Ink8", Ht1Band2Bit2x1Ink8, kRatioHDouble, 2, 8, true},
-    {"2Bit4x1Ink4", Ht1Band2Bit4x1Ink4, kRatioHQuad, 2, 4, true},
-    {"2Bit4x1Ink8", Ht1Band2Bit4x1Ink8, kRatioHQuad, 2, 8, true},
-};
 
 // The rows of diffused ink slots the object sets for mode 1 (sub-mode 0 and 1).
 constexpr int32_t kFlagRows[2][8] = {{0, 1, 0, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 0, 0, 1, 0}};
