@@ -30,6 +30,8 @@ bool InRange(int64_t position) {
 
 int channel_of_colour_code(int code, int channels) {
     if (channels == 1) return code == 0x00 ? 0 : -1;
+    // A printer that takes a second black ink sends it as 0x40 on the black channel.
+    if (code == 0x40) return 3;
     for (int c = 0; c < 10 && c < std::max(channels, 8); ++c)
         if (kColorCodes[c] == code) return c;
     return -1;

@@ -56,7 +56,8 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
           Printer{"ORVEX Lumino 9500", "Lumino8", 4}, Printer{"ORVEX Lumino 5000", "Lumino5", 4},
           Printer{"ORVEX Lumino 2200", "Lumino8", 4}, Printer{"ORVEX Lumino 6000", "Lumino8", 4},
           Printer{"ORVEX Lumino 3800", "Lumino8", 4}, Printer{"ORVEX Lumino 3850", "Lumino8", 4},
-          Printer{"ORVEX Lumino 4400", "Lumino8", 4}, Printer{"ORVEX Lumino 4450", "Lumino8", 4}}) {
+          Printer{"ORVEX Lumino 4400", "Lumino8", 4}, Printer{"ORVEX Lumino 4450", "Lumino8", 4},
+          Printer{"ORVEX Lumino 4600", "Lumino8", 4}}) {
         SCOPED_TRACE(printer.name);
         std::vector<std::string> media;
         for (const auto& entry : fs::directory_iterator(resources / printer.model)) {

@@ -1,6 +1,7 @@
 #include "engine/cm_lut_profile.h"
 #include "engine/dispatch.h"
 #include "engine/engine_top.h"
+#include "familyC/ht1_drivers_c.h"
 #include "familyC/ht1_object_c.h"
 #include "profile_c1.h"
 
@@ -19,6 +20,7 @@ void InstallHalftoneC1Library() {
     CmLutInstallProfile(kCmLutProfileDefault);
     gHalftoneMethodRule = MethodOfOutput;
     gHalftoneMethods[1] = familyC::Ht1MethodOps();
+    familyC::Ht1InstallBandDrivers();
     EngineInstallFamily(kEngineFamilyC);
 }
 

@@ -50,6 +50,7 @@ constexpr JobProfile kHalftoneC1Profile{
     .matteBlackResources = nullptr,
     .modeKeyBiDirectional = true,
     .samplesMismatch = kRasterInternal,
+    .refuseShortCalibration = true,
 };
 
 }  // namespace joblayer

@@ -19,8 +19,8 @@ protected:
     void TearDown() override { plugin::SetFreeSpaceQueryForTesting({}); }
 
     PRNFILE_INFO Job(float chartDpi, int32_t hRes, int32_t vRes, uint16_t samples = 8) {
-        joblayer_test::InkChart chart{.width = 8, .height = 4, .xResolution = chartDpi, .yResolution = chartDpi,
-                                      .samples = samples};
+        joblayer_test::InkChart chart{
+            .width = 8, .height = 4, .xResolution = chartDpi, .yResolution = chartDpi, .samples = samples};
         joblayer_test::WriteInkChart(chartPath, chart);
         PRNFILE_INFO info = joblayer_test::A5Job(chartPath, prnPath, hRes, vRes);
         info.mediaId = 137;
@@ -42,6 +42,9 @@ protected:
 TEST_F(C1DriverTest, JobChecksAndPrintModeKeys) {
     const std::filesystem::path calibration = folder.path() / "calib.bin";
     joblayer_test::WriteText(calibration, "calibration");
+    // A size field of 1000 over 8 bytes; a count of 10 values over one.
+    joblayer_test::WriteText(folder.path() / "short.cal", std::string("\xE8\x03\0\0\x90\x01\0\0", 8));
+    joblayer_test::WriteText(folder.path() / "short.dat", std::string("\0\x0B\x01", 3));
     struct Case {
         const char* what;
         void (*change)(PRNFILE_INFO&, const std::filesystem::path&);
@@ -66,8 +69,21 @@ TEST_F(C1DriverTest, JobChecksAndPrintModeKeys) {
              i.flags = kPrnFlagPrinterData;
          },
          kRasterMissing},
+        {"calibration file shorter than its size field",
+         [](PRNFILE_INFO& i, const std::filesystem::path& c) {
+             joblayer_test::CopyPath(i.calibPath, c.parent_path() / "short.cal");
+             i.flags = kPrnFlagCalibFile;
+         },
+         kRasterMissing},
+        {"printer data shorter than its byte 1 + 2",
+         [](PRNFILE_INFO& i, const std::filesystem::path& c) {
+             joblayer_test::CopyPath(i.calibPath, c.parent_path() / "short.dat");
+             i.flags = kPrnFlagPrinterData;
+         },
+         kRasterMissing},
         {"expansion 0", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.expand = 0; }, kRasterInvalid},
-        {"conversion 2", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.hConversion = 2; }, kRasterInvalid},
+        {"conversion 2", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.hConversion = 2; },
+         kRasterInvalid},
         {"media 11 at 720 x 720", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.mediaId = 11; },
          kRasterInvalid},
         {"2880 x 1440 without selector",

@@ -13,6 +13,17 @@ namespace joblayer {
 
 namespace {
 
+// Whether a calibration file holds the bytes its size field (bytes 0-3, little-endian) names, or a
+// printer data block the n values its byte 1 (n + 1) announces from byte 3.
+bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile) {
+    if (calibrationFile) {
+        if (file.size() < 4) return false;
+        const uint32_t size = file[0] | uint32_t{file[1]} << 8 | uint32_t{file[2]} << 16 | uint32_t{file[3]} << 24;
+        return size <= file.size();
+    }
+    return file.size() >= 2 && file.size() >= size_t{file[1]} + 2;
+}
+
 int32_t ColumnValue(const PrintModeRow& row, ColumnToWord::Column column) {
     switch (column) {
         case ColumnToWord::colourTable:
@@ -181,6 +192,7 @@ int CHTSV::Prepare() {
         if (profile_.gammaOption != 0) options_.push_back(CmOption{1, &profile_.gammaOption, sizeof(int32_t)});
         if ((calib && !plugInCalibration) || (info.flags & kPrnFlagPrinterData) != 0) {
             Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
+            if (profile_.refuseShortCalibration && !CalibrationWhole(calibration_, calib)) Check(kRasterMissing);
             // The calibration file travels with its length, so the engine reads only inside it.
             calibrationData_ = {calibration_.data(), calibration_.size()};
             options_.push_back(

@@ -12,37 +12,18 @@
 #include "engine/ht_workers.h"
 #include "group_cases.h"
 #include "kernels1/ht1_blocks.h"
+#include "prepared_band.h"
 #include "reference_floyd_steinberg.h"
 #include "test_state.h"
 
 namespace {
 
+using kernels1_bench::Image;
+using kernels1_bench::LineDots;
+using kernels1_bench::Prepared;
 using kernels1_test::BandInput;
 using kernels1_test::GroupCase;
 using kernels1_test::TestState;
-
-// A photographic-like band: smooth ramps with fine texture, so that uniform and detailed steps mix.
-BandInput Image(int32_t width) {
-    BandInput in;
-    for (int32_t l = 0; l < 2; ++l) {
-        for (int32_t x = 0; x < width; ++x) {
-            const auto r = static_cast<uint8_t>(x * 255 / width);
-            const auto g = static_cast<uint8_t>(128 + ((x * 7 + l * 3) % 61) - 30);
-            const auto b = static_cast<uint8_t>(255 - (x / 97) % 256);
-            in.colour[l].insert(in.colour[l].end(), {r, g, b});
-            in.tags[l].push_back(x % 512 < 400 ? 85 : 0);
-        }
-    }
-    return in;
-}
-
-// Dots of a 24-inch line at the print mode's horizontal resolution: 720 dpi at equal resolutions and
-// at V = 2H, 1440 (two bits) or 2880 (one bit) at H = 2V, 2880 at H = 4V.
-int32_t LineDots(Ht1RatioMode ratio, int32_t bits) {
-    if (ratio == kRatioEqual || ratio == kRatioVDouble) return 24 * 720;
-    if (ratio == kRatioHDouble && bits == 2) return 24 * 1440;
-    return 24 * 2880;
-}
 
 int32_t LineDots(const GroupCase& g) {
     return LineDots(g.ratio, g.bits);
@@ -87,46 +68,6 @@ void GroupArgs(benchmark::internal::Benchmark* b) {
     }
 }
 
-// One band prepared as a group prepares it: zones clipped to the whole line and the step words of
-// the input stage, so that a single routine can run over them.
-struct Prepared {
-    TestState t;
-    BandInput in;
-    Ht1Zone zones[5];
-
-    Prepared(int32_t width, Ht1RatioMode ratio, int32_t bits, int32_t inks)
-        : t(width, ratio, bits, 1, inks), in(Image(width)) {
-        t.SetGradientGrid();
-        Ht1State* s = t.state();
-        s->startX = 0;
-        s->bandWidth = width;
-        s->endX = width;
-        kernels1::Ht1SetupZones(s);
-        kernels1::Ht1ClipZones(s, zones, 0);
-        Convert();
-    }
-    int32_t Convert() {
-        const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(), in.tags[0].data(),
-                                   in.tags[1].data()};
-        Ht1State* s = t.state();
-        return t.inks() == 4 ? kernels1::Ht1ConvertInput2Bit4(s, 0, 0, lines)
-                             : kernels1::Ht1ConvertInput2Bit8(s, 0, 0, lines);
-    }
-    kernels1::Ht1PlaneArgs Plane(int32_t p) {
-        Ht1State* s = t.state();
-        kernels1::Ht1PlaneArgs args{};
-        args.lineKind = 1;
-        args.bandZones = zones;
-        args.tables = &s->dotTables[kernels1::kHt1PlaneSlot[p]];
-        args.matrixOffset = -4;
-        args.stepWords = s->prepBuffers[1 + p];
-        args.stepFlags = s->prepBuffers[0];
-        args.lines[0] = t.Plane(0, p);
-        args.lines[1] = t.Plane(1, p);
-        return args;
-    }
-};
-
 void Rate(benchmark::State& st, int32_t width) {
     st.counters["px/s"] =
         benchmark::Counter(static_cast<double>(st.iterations()) * width * 2, benchmark::Counter::kIsRate);
@@ -155,9 +96,11 @@ void ScreenPlane(benchmark::State& st) {
 
 // Each diffusion routine on the first diffused plane of a group that runs it, over the step words
 // that group's input stage makes.
-using TwoBitRoutine = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t*, int32_t*);
-void Diffuse2Bit4x1(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* medium, int32_t* small) {
-    kernels1::Ht1Diffuse2Bit4x1(s, plane, medium, small);
+using TwoBitRoutine = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t*, int32_t*,
+                               kernels1::Ht1Noise);
+void Diffuse2Bit4x1(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* medium, int32_t* small,
+                    kernels1::Ht1Noise noise) {
+    kernels1::Ht1Diffuse2Bit4x1(s, plane, medium, small, noise);
 }
 struct Routine {
     const char* name;
@@ -186,7 +129,7 @@ void DiffusePlane(benchmark::State& st) {
     const kernels1::Ht1PlaneArgs args = band.Plane(k);
     for (auto _ : st) {
         if (r.twoBit) {
-            r.twoBit(s, args, s->errorRowB[k], s->errorRowA[k]);
+            r.twoBit(s, args, s->errorRowB[k], s->errorRowA[k], kernels1::Ht1Noise::kWordWhenEmpty);
         } else {
             kernels1::Ht1Diffuse1Bit2x1(s, args, s->errorRowA[k]);
         }

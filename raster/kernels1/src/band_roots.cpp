@@ -16,16 +16,7 @@ namespace kernels1 {
 
 namespace {
 
-using DiffuseFn = void (*)(Ht1State* state, const Ht1PlaneArgs& plane, int32_t p);
-
-struct GroupPlan {
-    const Ht1Inks* inks;
-    DiffuseFn diffuse;  // null: nothing is diffused
-    bool drawAtEntry;   // the diffusion routine takes a random word at entry
-    // The planes in their order; the first `diffused` of them are diffused in halftone mode 1.
-    int32_t diffused;
-    int32_t order[8];
-};
+using GroupPlan = Ht1BandPlan;
 
 bool IsInkInput(int32_t layout) {
     return layout == 4 || layout == 6 || layout == 8 || layout == 9;
@@ -183,27 +174,42 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
         return args;
     };
     const int32_t planeCount = plan.inks->count;
-    const int32_t diffused = s->halftoneMode == 1 && plan.diffuse ? plan.diffused : 0;
     Ht1PlaneArgs args[8];
-    for (int32_t i = 0; i < planeCount; ++i) args[i] = planeArgs(plan.order[i]);
+    bool diffuses[8] = {};
+    int32_t diffused = 0;
+    for (int32_t i = 0; i < planeCount; ++i) {
+        args[i] = planeArgs(plan.order[i]);
+        if (s->halftoneMode != 1 || !plan.diffuse) continue;
+        diffuses[i] =
+            plan.bySlotFlags ? s->inkAltFlags[kHt1PlaneSlot[plan.order[i]]] == 1 : i < plan.diffused;
+        if (diffuses[i]) ++diffused;
+    }
 
     HtWorkerPool* pool = s->workers;
     bool parallel = pool && pool->workers() > 1;
     if (parallel && diffused > 0) {
-        const int32_t stride = Ht1DrawWordsPerPlane(s->lineWidth);
+        // Words of the diffused planes in plane order: one a plane when the routine draws once a
+        // call, else the words its steps take.
+        const bool onePerCall = plan.noise == Ht1Noise::kWordPerCall;
+        const int32_t stride = onePerCall ? 1 : Ht1DrawWordsPerPlane(s->lineWidth);
         if (s->drawWords && s->drawWordCount >= diffused * stride) {
-            const int32_t layers = kBits;
-            for (int32_t i = 0; i < diffused; ++i) {
-                uint32_t* list = s->drawWords + i * stride;
-                Ht1DrawPlaneWords(s, args[i], layers, plan.drawAtEntry, list);
+            uint32_t* list = s->drawWords;
+            for (int32_t i = 0; i < planeCount; ++i) {
+                if (!diffuses[i]) continue;
+                if (onePerCall) {
+                    *list = Ht1Random(s);
+                } else {
+                    Ht1DrawPlaneWords(s, args[i], kBits, plan.drawAtEntry, list);
+                }
                 args[i].draws = list;
+                list += stride;
             }
         } else {
             parallel = false;
         }
     }
     auto runPlane = [&](int32_t i) {
-        if (i < diffused) {
+        if (diffuses[i]) {
             plan.diffuse(s, args[i], plan.order[i]);
         } else if constexpr (kBits == 1) {
             Ht1ScreenPlane1Bit(s, args[i]);
@@ -248,6 +254,10 @@ void DiffuseWidest2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
 }
 
 }  // namespace
+
+int32_t Ht1RunBand(Ht1State* state, int32_t bits, const Ht1BandPlan& plan) {
+    return bits == 1 ? BandRoot<1>(state, plan) : BandRoot<2>(state, plan);
+}
 
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state) {
     return BandRoot<1>(state, {&kHt1FourInks, nullptr, false, 0, {0, 1, 3, 2}});

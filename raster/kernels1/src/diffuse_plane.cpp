@@ -14,7 +14,38 @@ namespace kernels1 {
 
 namespace {
 
-template <int32_t kBits, class Layer, bool kDrawAtEntry>
+// Four fresh bits a layer step from generator words (Ht1Noise::kWordWhenEmpty).
+template <bool kDrawAtEntry>
+class WordWhenEmpty {
+public:
+    explicit WordWhenEmpty(Ht1WordSource words) : words_(words), bits_(words_, kDrawAtEntry) {}
+    uint32_t Next(int32_t) { return bits_.Next(); }
+
+private:
+    Ht1WordSource words_;
+    Ht1LayerBits<Ht1WordSource> bits_;
+};
+
+// One generator word a call, stepped by the layer that empties the pool (Ht1Noise::kWordPerCall).
+class WordPerCall {
+public:
+    explicit WordPerCall(Ht1WordSource words) : lcg_(words.Next()) {}
+    uint32_t Next(int32_t layer) {
+        static constexpr uint32_t kMultiplier[2] = {17u, 9u};
+        pool_ >>= 4;
+        if (pool_ == 0) {
+            lcg_ = lcg_ * kMultiplier[layer] - 1u;
+            pool_ = lcg_ >> 16;
+        }
+        return pool_;
+    }
+
+private:
+    uint32_t lcg_;
+    uint32_t pool_ = 0;
+};
+
+template <int32_t kBits, class Layer, class Noise>
 int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     constexpr int32_t kLayers = kBits;
     // kBits == 2: layer 0 medium (t1, code 2), layer 1 small (t0, code 1). kBits == 1: t2, code 1.
@@ -25,8 +56,7 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
     const int32_t mask = Ht1MatrixMask(state);
     const int32_t* curve = state->diffusionThresholds;
     int32_t offset = plane.matrixOffset;
-    Ht1WordSource words{state, plane.draws};
-    Ht1LayerBits<Ht1WordSource> random(words, kDrawAtEntry);
+    Noise random(Ht1WordSource{state, plane.draws});
 
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
         offset = (offset + 4) & mask;
@@ -48,7 +78,7 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
                 }
             }
             for (int32_t l = 0; l < kLayers; ++l) {
-                const uint32_t randomBits = random.Next();
+                const uint32_t randomBits = random.Next(l);
                 int32_t amounts[4];
                 for (int32_t i = 0; i < 4; ++i) {
                     amounts[i] = kBits == 1 ? t[i].t2 : l == 0 ? t[i].t1 : t[i].t0;
@@ -70,35 +100,49 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
     return lastEnd;
 }
 
+template <int32_t kBits, class Layer, bool kDrawAtEntry>
+int32_t DiffuseWith(Ht1Noise noise, Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow,
+                    int32_t* smallRow) {
+    if (noise == Ht1Noise::kWordPerCall) {
+        return DiffusePlane<kBits, Layer, WordPerCall>(state, plane, mediumRow, smallRow);
+    }
+    return DiffusePlane<kBits, Layer, WordWhenEmpty<kDrawAtEntry>>(state, plane, mediumRow, smallRow);
+}
+
 }  // namespace
 
-void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer1x1Ink4, true>(state, plane, mediumRow, smallRow);
+void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                         Ht1Noise noise) {
+    DiffuseWith<2, Ht1ErrorLayer1x1Ink4, true>(noise, state, plane, mediumRow, smallRow);
 }
 
-void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer1x1, false>(state, plane, mediumRow, smallRow);
+void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                          Ht1Noise noise) {
+    DiffuseWith<2, Ht1ErrorLayer1x1, false>(noise, state, plane, mediumRow, smallRow);
 }
 
-void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row) {
-    DiffusePlane<1, Ht1ErrorLayer2x1<575>, false>(state, plane, row, nullptr);
+void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row, Ht1Noise noise) {
+    DiffuseWith<1, Ht1ErrorLayer2x1<575>, false>(noise, state, plane, row, nullptr);
 }
 
-void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer2x1<576>, false>(state, plane, mediumRow, smallRow);
+void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                       Ht1Noise noise) {
+    DiffuseWith<2, Ht1ErrorLayer2x1<576>, false>(noise, state, plane, mediumRow, smallRow);
 }
 
-void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow,
-                           int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer2x1<576, true>, true>(state, plane, mediumRow, smallRow);
+void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                           Ht1Noise noise) {
+    DiffuseWith<2, Ht1ErrorLayer2x1<576, true>, true>(noise, state, plane, mediumRow, smallRow);
 }
 
-void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    DiffusePlane<2, Ht1ErrorLayer1x2, true>(state, plane, mediumRow, smallRow);
+void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                       Ht1Noise noise) {
+    DiffuseWith<2, Ht1ErrorLayer1x2, true>(noise, state, plane, mediumRow, smallRow);
 }
 
-int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    return DiffusePlane<2, Ht1ErrorLayer4x1, false>(state, plane, mediumRow, smallRow);
+int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                          Ht1Noise noise) {
+    return DiffuseWith<2, Ht1ErrorLayer4x1, false>(noise, state, plane, mediumRow, smallRow);
 }
 
 int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,

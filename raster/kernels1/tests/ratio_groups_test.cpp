@@ -17,23 +17,6 @@ namespace {
 
 using namespace kernels1;
 
-// Two lines of varied colour: flat, graded and white stretches, both tags.
-BandInput Varied(int32_t width, int32_t y) {
-    BandInput in;
-    for (int32_t l = 0; l < 2; ++l) {
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t area = (x / 17 + y / 2) % 4;
-            const auto v = static_cast<uint8_t>(area == 0   ? 255
-                                                : area == 1 ? 70
-                                                            : (x * 7 + l * 31 + y) % 256);
-            in.colour[l].insert(in.colour[l].end(),
-                                {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v / 2)});
-            in.tags[l].push_back(x % 30 < 15 ? 85 : 0);
-        }
-    }
-    return in;
-}
-
 struct Pair {
     std::string name;
     BandRoot group;
@@ -63,8 +46,8 @@ TEST(RatioGroups, ModeThreeGivesTheOutputOfTheGroupBuiltOn) {
         base.SetGradientGrid();
         for (int32_t y = 0; y < 8; y += 2) {
             const int32_t offset = (y / 2) % (8 / p.bits);
-            ASSERT_EQ(group.Run(p.group, y, Varied(kWidth, y), 3, 140, offset, 2), 0);
-            ASSERT_EQ(base.Run(p.base, y, Varied(kWidth, y), 3, 140, offset, 2), 0);
+            ASSERT_EQ(group.Run(p.group, y, BandInput::Varied(kWidth, y), 3, 140, offset, 2), 0);
+            ASSERT_EQ(base.Run(p.base, y, BandInput::Varied(kWidth, y), 3, 140, offset, 2), 0);
             ASSERT_TRUE(group.Snapshot() == base.Snapshot()) << p.name << " line " << y;
         }
     }
@@ -80,8 +63,8 @@ TEST(RatioGroups, EightInkModeOneDiffersOnlyInPlanesFourToSix) {
         TestState base(kWidth, p.ratio, p.bits, 1, 8);
         group.SetGradientGrid();
         base.SetGradientGrid();
-        ASSERT_EQ(group.Run(p.group, 0, Varied(kWidth, 0), 0, kWidth, 0, 2), 0);
-        ASSERT_EQ(base.Run(p.base, 0, Varied(kWidth, 0), 0, kWidth, 0, 2), 0);
+        ASSERT_EQ(group.Run(p.group, 0, BandInput::Varied(kWidth, 0), 0, kWidth, 0, 2), 0);
+        ASSERT_EQ(base.Run(p.base, 0, BandInput::Varied(kWidth, 0), 0, kWidth, 0, 2), 0);
         const int32_t bytes = kWidth * p.bits / 8;
         for (int32_t plane = 0; plane < 8; ++plane) {
             bool same = true;

@@ -18,6 +18,22 @@ BandInput BandInput::Flat(int32_t pixels, uint8_t r, uint8_t g, uint8_t b, uint8
     return in;
 }
 
+BandInput BandInput::Varied(int32_t width, int32_t y) {
+    BandInput in;
+    for (int32_t l = 0; l < 2; ++l) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t area = (x / 17 + y / 2) % 4;
+            const auto v = static_cast<uint8_t>(area == 0   ? 255
+                                                : area == 1 ? 70
+                                                            : (x * 7 + l * 31 + y) % 256);
+            in.colour[l].insert(in.colour[l].end(),
+                                {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v / 2)});
+            in.tags[l].push_back(x % 30 < 15 ? 85 : 0);
+        }
+    }
+    return in;
+}
+
 namespace {
 // The set-up's breakpoints of the diffusion curve (input level, value), values scaled by 4.
 struct Breakpoints {

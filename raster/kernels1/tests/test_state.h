@@ -24,6 +24,8 @@ struct BandInput {
     std::vector<uint8_t> tags[2];
 
     static BandInput Flat(int32_t pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t tag = 85);
+    // Two lines of varied colour: flat, graded and white stretches, both tags; y shifts the pattern.
+    static BandInput Varied(int32_t width, int32_t y);
 };
 
 class TestState {

@@ -152,6 +152,8 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4400" / "printer.sock").string()},
         {"ORVEX Lumino 4450",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4450" / "printer.sock").string()},
+        {"ORVEX Lumino 4600",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4600" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -167,6 +169,7 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(OptionsOf("ORVEX Lumino 3850").at(kSnmpPortOption), "16168");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4400").at(kSnmpPortOption), "16169");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4450").at(kSnmpPortOption), "16170");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 4600").at(kSnmpPortOption), "16171");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),

@@ -100,6 +100,9 @@ struct JobProfile {
     int32_t gammaOption = 0;
     // Set when a calibration file (flag 0x08) is applied by the plug-in instead of the colour engine.
     CalibrationModifierFactory makeCalibrationModifier = nullptr;
+    // A calibration file shorter than its size field (bytes 0-3), or a printer data block shorter than
+    // its byte 1 + 2, is refused as unreadable instead of leaving the job uncalibrated.
+    bool refuseShortCalibration = false;
 };
 
 }  // namespace joblayer

@@ -166,24 +166,38 @@ struct Ht1PlaneArgs {
 void Ht1ScreenPlane1Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
 void Ht1ScreenPlane2Bit(const Ht1State* state, const Ht1PlaneArgs& plane);
 
+// How a diffusion routine takes its random bits. kWordWhenEmpty: four fresh bits a layer step from a
+// generator word, a new word whenever the bits run out (and one at entry where the routine draws
+// there). kWordPerCall: one generator word a call, which the routine then steps as its own 32-bit
+// generator whenever the four-bit pool runs out: x 17 - 1 for a one-bit layer and the medium layer,
+// x 9 - 1 for the small layer.
+enum class Ht1Noise { kWordWhenEmpty, kWordPerCall };
+
 // Error diffusion of one plane over the whole band; the rows carry the error to the next band.
 // Equal resolutions, two bits: large dots from the matrix, medium and small dots diffused. The
 // four-ink form draws its first word at entry; its light blocks spread by the dot's position and
 // its middle blocks raise a threshold only on random bits 1-2.
-void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
-void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+void Ht1DiffusePlane2Bit(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                         Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
+void Ht1DiffusePlane2Bit8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                          Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 // H = 2V, one bit.
-void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row);
+void Ht1Diffuse1Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* row,
+                       Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 // H = 2V, two bits: large dots from the matrix, medium and small dots diffused. The four-ink form
 // draws its first word at entry, decides its 577..832 blocks dot by dot without jitter, raises the
 // thresholds of blocks up to 3072 only on random bits 1-2, and spreads a single dot at P0 farther.
-void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
-void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+void Ht1Diffuse2Bit2x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                       Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
+void Ht1Diffuse2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                           Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 // V = 2H, two bits; draws its first word at entry. Up to 1280 a layer's dot takes the layer's code
 // whatever the position holds.
-void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                       Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 // H = 4V, two bits; returns the largest zone end met.
-int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
+                          Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 
 // The random words a diffused plane will take, in order, into out (room for 1 + layers x steps);
 // returns their count. Takes them from the generator exactly as the plane's routine would.

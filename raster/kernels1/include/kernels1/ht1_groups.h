@@ -7,8 +7,28 @@
 #include <cstdint>
 
 #include "engine/ht1_state.h"
+#include "kernels1/ht1_blocks.h"
 
 namespace kernels1 {
+
+// A family's plan of a band kernel: the one band walk of every kernel above, with the family's
+// ink count, plane order, choice of diffused planes, diffusion routine and noise.
+using Ht1DiffuseFn = void (*)(Ht1State* state, const Ht1PlaneArgs& plane, int32_t p);
+struct Ht1BandPlan {
+    const Ht1Inks* inks;
+    Ht1DiffuseFn diffuse;  // null: nothing is diffused
+    bool drawAtEntry;      // the diffusion routine takes a random word at entry
+    // The planes in their order; in halftone mode 1 the first `diffused` of them are diffused.
+    int32_t diffused;
+    int32_t order[8];
+    // Eight inks: in halftone mode 1 a plane is diffused when its slot's inkAltFlags word is 1, in
+    // place of the first `diffused` planes.
+    bool bySlotFlags = false;
+    // How the diffusion routine takes its random bits (for the words drawn ahead of parallel planes).
+    Ht1Noise noise = Ht1Noise::kWordWhenEmpty;
+};
+// Runs one band by the plan at one or two bits per dot.
+int32_t Ht1RunBand(Ht1State* state, int32_t bits, const Ht1BandPlan& plan);
 
 // One bit per dot, equal resolutions: every plane screened (halftone mode 3 only).
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state);

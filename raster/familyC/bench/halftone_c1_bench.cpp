@@ -1,0 +1,122 @@
+// Speed of the family-C method-1 band drivers on a full-width two-line band of a 24-inch line (mode 1
+// with the sub-mode 0 slots diffused, the one-bit 1:1 drivers in mode 3; one worker and the default
+// count), of each diffusion kernel alone, and of a whole HalftoneC1 job on an A4 chart in each
+// resolution. Built, not run by ctest.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "c1_drivers.h"
+#include "engine/ht_workers.h"
+#include "joblayer_test_support.h"
+#include "platform/module.h"
+#include "prepared_band.h"
+#include "temp_folder.h"
+
+namespace {
+
+using kernels1_bench::LineDots;
+using kernels1_bench::Prepared;
+using kernels1_test::TestState;
+
+constexpr int32_t kSubModeZeroSlots[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+
+void Rate(benchmark::State& st, int32_t width) {
+    st.counters["px/s"] =
+        benchmark::Counter(static_cast<double>(st.iterations()) * width * 2, benchmark::Counter::kIsRate);
+}
+
+// args: driver index, workers (0: the default count).
+void Driver(benchmark::State& st) {
+    const familyC::Driver& d = familyC::kDrivers[st.range(0)];
+    const int32_t workers = st.range(1) == 0 ? HtWorkerCount() : static_cast<int32_t>(st.range(1));
+    const int32_t width = LineDots(d.ratio, d.bits);
+    TestState t(width, d.ratio, d.bits, d.diffuses ? 1 : 3, d.inks);
+    std::copy(kSubModeZeroSlots, kSubModeZeroSlots + 8, t.state()->inkAltFlags);
+    t.SetGradientGrid();
+    if (workers > 1) t.SetWorkers(workers);
+    const kernels1_test::BandInput in = kernels1_bench::Image(width);
+    int32_t line = 0;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(t.Run(d.root, line, in, 0, width, 0, 2));
+        line += 2;
+    }
+    st.SetLabel(d.name + " workers " + std::to_string(workers));
+    Rate(st, width);
+}
+
+void DriverArgs(benchmark::internal::Benchmark* b) {
+    for (int64_t i = 0; i < static_cast<int64_t>(std::size(familyC::kDrivers)); ++i) {
+        for (int64_t workers : {1, 0}) b->Args({i, workers});
+    }
+}
+
+// args: 0 Ht1Kernel1Bit2x1, 1 Ht1Kernel2Bit2x1Ink4, 2 Ht1Kernel2Bit2x1Ink8; on the first plane its
+// driver diffuses.
+void Kernel(benchmark::State& st) {
+    const int64_t which = st.range(0);
+    const int32_t bits = which == 0 ? 1 : 2;
+    const int32_t inks = which == 1 ? 4 : 8;
+    const int32_t width = LineDots(kRatioHDouble, bits);
+    Prepared band(width, kRatioHDouble, bits, inks);
+    Ht1State* s = band.t.state();
+    const int32_t k = inks == 4 ? 0 : 4;
+    const kernels1::Ht1PlaneArgs args = band.Plane(k);
+    for (auto _ : st) {
+        if (which == 0) {
+            familyC::Ht1Kernel1Bit2x1(s, args, s->errorRowA[k]);
+        } else if (which == 1) {
+            familyC::Ht1Kernel2Bit2x1Ink4(s, args, s->errorRowB[k], s->errorRowA[k]);
+        } else {
+            familyC::Ht1Kernel2Bit2x1Ink8(s, args, s->errorRowB[k], s->errorRowA[k]);
+        }
+    }
+    st.SetLabel(which == 0   ? "Ht1Kernel1Bit2x1"
+                : which == 1 ? "Ht1Kernel2Bit2x1Ink4"
+                             : "Ht1Kernel2Bit2x1Ink8");
+    Rate(st, width);
+}
+
+// A whole job on an A4 chart of eight inks at 720 ppi, media 137 (screened at 720 x 720, diffused at
+// 1440 x 720 and 2880 x 1440), in chart pixels per second.
+void Job(benchmark::State& st) {
+    constexpr int kModes[][2] = {{720, 720}, {1440, 720}, {2880, 1440}};
+    platform::Module plugin;
+    if (!plugin.Load(HALFTONE_C1_PATH)) {
+        st.SkipWithError("HalftoneC1 does not load");
+        return;
+    }
+    const auto makeEx = plugin.Function<int32_t (*)(const PRNFILE_INFO*)>("MakePrnFileEx");
+    platform::test_support::TempFolder folder;
+    const auto chart = folder.path() / "a4.tif";
+    joblayer_test::InkChart a4{.width = 5953, .height = 8419};  // 210 x 297 mm at 720 ppi
+    a4.pixel = [](uint32_t x, uint32_t y, int c) { return uint8_t((x / 64 + y / 64 + c) * 37); };
+    joblayer_test::WriteInkChart(chart, a4);
+    const auto* mode = kModes[st.range(0)];
+    PRNFILE_INFO info = joblayer_test::A5Job(chart, folder.path() / "a4.prn", mode[0], mode[1]);
+    info.mediaId = 137;
+    info.flags = kPrnFlagModeRow1;
+    info.expand = 1;
+    info.paperCode = 1;
+    for (auto _ : st) {
+        if (const int32_t result = makeEx(&info); result != 0) {
+            st.SkipWithError(("job failed: " + std::to_string(result)).c_str());
+            break;
+        }
+    }
+    st.counters["pixels/s"] =
+        benchmark::Counter(double(a4.width) * a4.height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(Driver)
+    ->ArgNames({"driver", "workers"})
+    ->Apply(DriverArgs)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(Kernel)->ArgName("kernel")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Job)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
