@@ -1,18 +1,21 @@
-// One-bit family-B pages end to end: through the engine's band call on the authored ten-ink resources,
-// and through the band call on hand-made objects of one, four, eight and ten inks; a page printed
-// again after the page reset gives the same bytes.
+// One-bit family-B pages end to end: through the engine's band call on the authored resource sets of
+// one, four, eight and ten inks, and through the band call on hand-made objects of as many inks; a
+// page printed again after the page reset gives the same bytes.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/dispatch.h"
 #include "engine/engine_top.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht1_band.h"
+#include "familyB/ht1_object.h"
 #include "familyB/library.h"
 #include "ht1_band_fixture.h"
 
@@ -60,42 +63,108 @@ bool HasDots(const std::vector<uint8_t>& page) {
     return false;
 }
 
-TEST(FamilyBEngineBandTest, TenInkOneBitPagesThroughTheEngineRepeatAfterThePageReset) {
+// Opens the engine on a resource set for one print mode: a one-bit method-1 object.
+EngineContext* OpenOneBit(const char* folder, int32_t inkSetType, int32_t hRes, int32_t vRes, int32_t mode) {
+    static const int token = 0;
+    SetResourcePattern(folder, "Nir%03d.bin");
+    CmParam cm{};
+    HalftoneParam param{};
+    param.mode = mode;
+    param.inputKind = 1;
+    param.inkSetType = inkSetType;
+    param.hRes = hRes;
+    param.vRes = vRes;
+    param.outputBits = 1;
+    param.lineCapacity = kWidth;
+    const EngineParams params{0, &cm, 0, nullptr, 0, &param, 0, 0, &token};
+    EngineContext* context = nullptr;
+    EXPECT_EQ(EngineOpen(&context, kEngineApiVersion, &params), kHtOk);
+    return context;
+}
+
+std::string EngineSet(int32_t inks) {
+    return std::string(FAMILYB_ENGINE_SETS) + "/ink" + std::to_string(inks);
+}
+
+// One-bit pages through the engine on the authored resource sets: the plug-ins' ten-ink set and the
+// engine sets of one, four and eight inks, at H = V and H = 2V, diffused and screened.
+TEST(FamilyBEngineBandTest, OneBitPagesThroughTheEngineRepeatAfterThePageReset) {
     familyB::InstallLibrary();
-    SetResourcePattern(FAMILYB_RESOURCES, "Nir%03d.bin");
-    const int token = 0;
-    struct Mode {
+    struct Case {
+        int32_t inks;
+        int32_t inkSetType;
         int32_t hRes;
         int32_t vRes;
     };
-    // The one-bit print mode the authored set ships (H = 2V); its matrices for the other one-bit
-    // geometries are not ten-ink matrices.
-    for (const Mode mode : {Mode{2880, 1440}}) {
-        SCOPED_TRACE(testing::Message() << mode.hRes << " x " << mode.vRes);
+    const Case cases[] = {{10, 16, 720, 720}, {10, 16, 1440, 720}, {10, 16, 2880, 1440},
+                          {8, 9, 720, 720},   {8, 9, 1440, 720},    {4, 1, 720, 720},
+                          {4, 1, 1440, 720},  {1, 0, 720, 720},     {1, 0, 1440, 720}};
+    for (const Case& c : cases) {
+        for (const int32_t mode : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.inks << " inks, " << c.hRes << " x " << c.vRes << ", mode "
+                                            << mode);
+            MemInit();
+            const std::string folder = c.inks == 10 ? std::string(FAMILYB_RESOURCES) : EngineSet(c.inks);
+            EngineContext* context = OpenOneBit(folder.c_str(), c.inkSetType, c.hRes, c.vRes, mode);
+            ASSERT_NE(context, nullptr);
+            auto band = [&](const uint8_t* const* input, uint8_t* const* output, int32_t y) {
+                return EngineBand(context, input, output, kPitch, 0, kWidth, 0, 2, y, 0, 0);
+            };
+            // One ink prints into the band's one plane; the ten-ink set leaves its two spare inks blank.
+            const int32_t planes = c.inks == 1 ? 1 : c.inks;
+            const int32_t pixelBytes = c.inks == 1 ? 1 : 3;
+            const auto page = PrintPage(planes, pixelBytes, kWidth, band);
+            for (int32_t p = 0; p < planes; ++p) {
+                bool dots = false;
+                for (size_t at = 0; at < page.size(); at += static_cast<size_t>(planes) * kPitch) {
+                    for (int32_t i = 0; i < kPitch; ++i) dots = dots || page[at + p * kPitch + i] != 0;
+                }
+                EXPECT_EQ(dots, p < 8) << "plane " << p;
+            }
+            ASSERT_EQ(EngineResetPage(context), kHtOk);
+            EXPECT_EQ(PrintPage(planes, pixelBytes, kWidth, band), page);
+            EXPECT_EQ(EngineClose(context), kHtOk);
+            EXPECT_EQ(MemLiveCount(), 0);
+            MemTerm();
+        }
+    }
+}
+
+// An opened object switched to kind 10 or 11 takes bands through the engine without work; kind 9 is
+// refused. Nothing is written either way.
+TEST(FamilyBEngineBandTest, KindsThatHalftoneNothingThroughTheEngine) {
+    familyB::InstallLibrary();
+    static familyB::Ht1Object* made = nullptr;
+    static auto create = gHalftoneMethods[1].create;
+    gHalftoneMethods[1].create = [](const HalftoneParam* param, CmOutput* const outputs[2], int32_t reserved,
+                                    int32_t* first, void** object) {
+        const int32_t status = create(param, outputs, reserved, first, object);
+        made = static_cast<familyB::Ht1Object*>(*object);
+        return status;
+    };
+    struct Case {
+        int32_t kind;
+        int32_t status;
+    };
+    for (const Case c : {Case{10, kHtOk}, Case{11, kHtOk}, Case{9, kHtBadData}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
         MemInit();
-        CmParam cm{};
-        HalftoneParam param{};
-        param.mode = 1;
-        param.inputKind = 1;
-        param.inkSetType = 16;
-        param.hRes = mode.hRes;
-        param.vRes = mode.vRes;
-        param.outputBits = 1;
-        param.lineCapacity = kWidth;
-        const EngineParams params{0, &cm, 0, nullptr, 0, &param, 0, 0, &token};
-        EngineContext* context = nullptr;
-        ASSERT_EQ(EngineOpen(&context, kEngineApiVersion, &params), kHtOk);
-        auto band = [&](const uint8_t* const* input, uint8_t* const* output, int32_t y) {
-            return EngineBand(context, input, output, kPitch, 0, kWidth, 0, 2, y, 0, 0);
-        };
-        const auto page = PrintPage(10, 3, kWidth, band);
-        EXPECT_TRUE(HasDots(page));
-        ASSERT_EQ(EngineResetPage(context), kHtOk);
-        EXPECT_EQ(PrintPage(10, 3, kWidth, band), page);
+        EngineContext* context = OpenOneBit(FAMILYB_RESOURCES, 16, 2880, 1440, 1);
+        ASSERT_NE(context, nullptr);
+        ASSERT_NE(made, nullptr);
+        made->kind = c.kind;
+        const auto line = RampLine(0, 3, kWidth);
+        const uint8_t* input[4] = {line.data(), line.data(), line.data(), line.data()};
+        std::vector<uint8_t> out(10 * kPitch, 0x5A);
+        uint8_t* output[2] = {out.data(), out.data()};
+        EXPECT_EQ(EngineBand(context, input, output, kPitch, 0, kWidth, 0, 1, 0, 0, 0), c.status);
+        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0x5A));
+        made->kind = 8;
         EXPECT_EQ(EngineClose(context), kHtOk);
         EXPECT_EQ(MemLiveCount(), 0);
         MemTerm();
     }
+    gHalftoneMethods[1].create = create;
 }
 
 // Every one-bit driver on a hand-made object: each ink's three kernels over the planes, a band that

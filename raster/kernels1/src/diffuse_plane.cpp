@@ -1,13 +1,15 @@
-// Error diffusion of one plane over a band. Two bits: large dots come from the threshold matrix,
-// then the medium layer and the small layer diffuse on cumulative amounts, so a position already
-// holding a larger dot counts as a dot for the smaller layer. One bit: one layer.
+// Error diffusion of one plane over a band on the shared diffusion core. Two bits: large dots come
+// from the threshold matrix, then the medium layer and the small layer diffuse on cumulative amounts,
+// so a position already holding a larger dot counts as a dot for the smaller layer. One bit: one
+// layer.
 
 #include <cstdint>
 
-#include "kernels1/ht1_error_layer_1x2.h"
 #include "error_layer_4x1.h"
-#include "kernels1/ht1_error_layers.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_diffusion_core.h"
+#include "kernels1/ht1_error_layer_1x2.h"
+#include "kernels1/ht1_error_layers.h"
 #include "plane_walk.h"
 
 namespace kernels1 {
@@ -18,20 +20,23 @@ namespace {
 template <bool kDrawAtEntry>
 class WordWhenEmpty {
 public:
-    explicit WordWhenEmpty(Ht1WordSource words) : words_(words), bits_(words_, kDrawAtEntry) {}
-    uint32_t Next(int32_t) { return bits_.Next(); }
+    WordWhenEmpty(Ht1WordSource words, int32_t) : words_(words), bits_(words_, kDrawAtEntry) {}
+    uint32_t Next() { return bits_.Next(); }
 
 private:
     Ht1WordSource words_;
     Ht1LayerBits<Ht1WordSource> bits_;
 };
 
-// One generator word a call, stepped by the layer that empties the pool (Ht1Noise::kWordPerCall).
+// One generator word a call, stepped by the layer that empties the pool (Ht1Noise::kWordPerCall): x 17 - 1
+// for the first layer of a cell, x 9 - 1 for the second. The core draws once a layer, in layer order.
 class WordPerCall {
 public:
-    explicit WordPerCall(Ht1WordSource words) : lcg_(words.Next()) {}
-    uint32_t Next(int32_t layer) {
+    WordPerCall(Ht1WordSource words, int32_t layers) : lcg_(words.Next()), layers_(layers) {}
+    uint32_t Next() {
         static constexpr uint32_t kMultiplier[2] = {17u, 9u};
+        const int32_t layer = layer_;
+        layer_ = (layer_ + 1) % layers_;
         pool_ >>= 4;
         if (pool_ == 0) {
             lcg_ = lcg_ * kMultiplier[layer] - 1u;
@@ -42,61 +47,39 @@ public:
 
 private:
     uint32_t lcg_;
+    int32_t layers_;
+    int32_t layer_ = 0;
     uint32_t pool_ = 0;
 };
 
+// Two bits: the large dots screened, then the medium layer (code 2) and the small layer (code 1).
+// One bit: the large amount in one layer.
+constexpr Ht1CellPasses kPasses2Bit{kHt1AmountLarge, 3, 2, {kHt1AmountMedium, kHt1AmountAny}, {2, 1}};
+constexpr Ht1CellPasses kPasses1Bit{-1, 0, 1, {kHt1AmountLarge, 0}, {1, 0}};
+
+// The family's policies around the shared core: random words from the plane's pre-drawn list or the
+// generator, output words stored line 1 first, and the last carries left at the largest zone end.
 template <int32_t kBits, class Layer, class Noise>
 int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    constexpr int32_t kLayers = kBits;
-    // kBits == 2: layer 0 medium (t1, code 2), layer 1 small (t0, code 1). kBits == 1: t2, code 1.
     Layer layers[2] = {Layer(mediumRow, false), Layer(smallRow, true)};
     Ht1DotWords<kBits> out(plane);
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
-    const int16_t* matrix = state->matrix;
-    const int32_t mask = Ht1MatrixMask(state);
-    const int32_t* curve = state->diffusionThresholds;
-    int32_t offset = plane.matrixOffset;
-    Noise random(Ht1WordSource{state, plane.draws});
+    Noise random(Ht1WordSource{state, plane.draws}, kBits);
+    Ht1DiffusionCore core(kBits == 2 ? kPasses2Bit : kPasses1Bit, layers, out, random, state->matrix,
+                          Ht1MatrixMask(state), plane.matrixOffset, state->diffusionThresholds);
 
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
-        offset = (offset + 4) & mask;
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
-        if (Ht1BlankStep(mixed, word)) {
-            // White: no matrix value read and no random bits drawn.
-            for (int32_t l = 0; l < kLayers; ++l) layers[l].Empty(x);
-        } else {
-            Ht1Triple t[4];
-            Ht1StepTriples(zone, x, mixed, word, t);
-            uint32_t occupied = 0;
-            if constexpr (kBits == 2) {
-                for (int32_t i = 0; i < 4; ++i) {
-                    if (Ht1MatrixValue(matrix, offset, i) < t[i].t2) {
-                        out.Set(i, 3);
-                        occupied |= 1u << i;
-                    }
-                }
-            }
-            for (int32_t l = 0; l < kLayers; ++l) {
-                const uint32_t randomBits = random.Next(l);
-                int32_t amounts[4];
-                for (int32_t i = 0; i < 4; ++i) {
-                    amounts[i] = kBits == 1 ? t[i].t2 : l == 0 ? t[i].t1 : t[i].t0;
-                }
-                const uint32_t code = kBits == 1 ? 1u : l == 0 ? 2u : 1u;
-                const uint32_t dots = layers[l].Step(x, amounts, occupied, randomBits, curve);
-                const uint32_t written = layers[l].Marks(dots, occupied);
-                for (int32_t i = 0; i < 4; ++i) {
-                    if (written & (1u << i)) out.Set(i, code);
-                }
-                occupied |= written;
-            }
-        }
+        Ht1Triple t[4];
+        const bool blank = Ht1BlankStep(mixed, word);
+        if (!blank) Ht1StepTriples(zone, x, mixed, word, t);
+        core.Cell(x, blank, t);
         out.EndStep();
         in.Next();
     });
     out.Finish(state->bandWidth, state->bitOffset);
-    for (int32_t l = 0; l < kLayers; ++l) layers[l].Finish(lastEnd);
+    for (int32_t l = 0; l < kBits; ++l) layers[l].Finish(lastEnd);
     return lastEnd;
 }
 

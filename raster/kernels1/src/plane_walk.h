@@ -6,6 +6,7 @@
 
 #include "engine/le_fields.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_diffusion_core.h"
 #include "kernels1/ht1_error_layers.h"
 #include "kernels2/ht_dot_words.h"
 #include "zone_tables.h"
@@ -81,12 +82,6 @@ inline void Ht1StepTriples(const Ht1ZoneLookup& zone, int32_t x, bool mixed, uin
     } else {
         t[0] = t[1] = t[2] = t[3] = zone.At(static_cast<int32_t>(word), weight);
     }
-}
-
-// Matrix value of position i at a step offset: rows are stored in interleaved pairs.
-inline int32_t Ht1MatrixValue(const int16_t* matrix, int32_t offset, int32_t i) {
-    static constexpr int32_t kPositionOffset[4] = {0, 2, 1, 3};
-    return matrix[offset + kPositionOffset[i]];
 }
 
 inline int32_t Ht1MatrixMask(const Ht1State* state) {

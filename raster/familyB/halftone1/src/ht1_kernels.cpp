@@ -1,11 +1,12 @@
 // The one-bit kernels of the family-B method-1 drivers: one ink's cell words become two rows of
 // dots. The screen kernel thresholds every position by the matrix; the diffusion and hybrid kernels
-// run the method-1 error layers shared with the other families, fed with this family's noise (one
-// generator draw a call, stepped by x 17 - 1) and its table sets; the hybrid kernels screen first
-// and let the screened dots count in the layer.
+// are the method-1 diffusion core shared with the other families, fed with this family's noise (one
+// generator draw a call, stepped by x 17 - 1), its table sets and its output words; the hybrid
+// kernels screen first and let the screened dots count in the layer.
 
 #include "familyB/ht1_band.h"
 #include "ht1_cell_walk.h"
+#include "kernels1/ht1_diffusion_core.h"
 #include "kernels1/ht1_error_layers.h"
 
 namespace familyB {
@@ -19,8 +20,15 @@ void ScreenCell(const int16_t* matrix, int32_t offset, const Ht1DotLevel records
     }
 }
 
-// The diffusion (kScreened false: amounts levelLarge) and hybrid kernels (screen on levelMedium,
-// amounts levelAny, screened positions occupied).
+// The diffusion kernels diffuse the large amount; the hybrid kernels screen the medium amount first
+// and diffuse the any-size amount around the screened dots.
+constexpr kernels1::Ht1CellPasses kDiffusion{-1, 0, 1, {kernels1::kHt1AmountLarge, 0}, {1, 0}};
+constexpr kernels1::Ht1CellPasses kHybrid{
+    kernels1::kHt1AmountMedium, 1, 1, {kernels1::kHt1AmountAny, 0}, {1, 0}};
+
+// The shared diffusion core with this family's policies: one generator draw a call stepped by
+// x 17 - 1, the output words of RowWords (second row stored last, the row end's pad dot cleared),
+// and an error row kept from band to band, only the last carries left behind the last cell.
 template <class Layer, bool kScreened>
 void DiffuseKernel(const Ht1KernelArgs& g) {
     Ht1State* state = g.state;
@@ -28,32 +36,19 @@ void DiffuseKernel(const Ht1KernelArgs& g) {
     kernels1::Ht1LayerBits<NoiseChain> noise(chain, false);
     Layer layer(g.errorRow, kScreened);
     RowWords<1> out(g);
-    const int16_t* matrix = state->wideMatrix.values;
-    const int32_t mask = MatrixMask(*state);
-    int32_t offset = g.matrixOffset;
+    kernels1::Ht1DiffusionCore core(kScreened ? kHybrid : kDiffusion, &layer, out, noise,
+                                    state->wideMatrix.values, MatrixMask(*state), g.matrixOffset,
+                                    state->diffusionThresholds);
     const int32_t last =
         WalkCells(g, [&](int32_t x, bool mixed, uint32_t word, const Ht1DotLevel records[4]) {
-            if (kScreened) offset = (offset + 4) & mask;
-            if (Blank(mixed, word)) {
-                layer.Empty(x);
-                out.EndCell();
-                return;
-            }
-            if (kScreened) ScreenCell<&Ht1DotLevel::levelMedium>(matrix, offset, records, out);
-            const uint32_t r = noise.Next();
-            int32_t amounts[4];
+            kernels1::Ht1Triple t[4];
             for (int32_t i = 0; i < 4; ++i)
-                amounts[i] = kScreened ? records[i].levelAny : records[i].levelLarge;
-            const uint32_t occupied = kScreened ? out.Occupied() : 0u;
-            const uint32_t dots = layer.Step(x, amounts, occupied, r, state->diffusionThresholds) & ~occupied;
-            for (int32_t i = 0; i < 4; ++i) {
-                if (dots & (1u << i)) out.Set(i);
-            }
+                t[i] = {records[i].levelAny, records[i].levelMedium, records[i].levelLarge};
+            core.Cell(x, Blank(mixed, word), t);
             out.EndCell();
         });
     out.Finish(RowEnd<1>(*state));
-    g.errorRow[last] = layer.carry().pendingA;
-    g.errorRow[last + 1] = layer.carry().pendingH;
+    layer.Finish(last + 2);
 }
 
 }  // namespace

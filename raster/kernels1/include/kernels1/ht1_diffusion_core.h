@@ -1,0 +1,100 @@
+#pragma once
+// The diffusion core of a method-1 plane kernel, shared by every family that runs the method-1 error
+// layers. A family walks its cells its own way and hands each cell to the core, which decides the
+// cell's dots: an optional screen pass on the threshold matrix, then each error layer on fresh
+// random bits, a position already holding a dot staying as it is.
+//
+// Three things stay with the family, as types the core is instantiated with: the noise source
+// behind the layer bits (Ht1LayerBits<Source>), the output words with their store order (Out, which
+// takes Set(position, code)), and the upkeep of the error rows around a band (the layers' rows and
+// what the family does with them before and after the walk). What a kernel does per cell is data:
+// Ht1CellPasses.
+
+#include <cstdint>
+
+#include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_error_layers.h"
+
+namespace kernels1 {
+
+// The three amounts of a level triple: t0 any dot, t1 medium or larger, t2 large.
+enum Ht1AmountKind : int32_t { kHt1AmountAny = 0, kHt1AmountMedium = 1, kHt1AmountLarge = 2 };
+
+inline int32_t Ht1AmountOf(const Ht1Triple& t, int32_t kind) {
+    return kind == kHt1AmountAny ? t.t0 : kind == kHt1AmountMedium ? t.t1 : t.t2;
+}
+
+// Matrix value of position i (P0..P3) at a cell's offset: rows are stored in interleaved pairs.
+inline int32_t Ht1MatrixValue(const int16_t* matrix, int32_t offset, int32_t i) {
+    static constexpr int32_t kPositionOffset[4] = {0, 2, 1, 3};
+    return matrix[offset + kPositionOffset[i]];
+}
+
+// What a kernel does to a cell that is not blank: screen one amount on the matrix (screenAmount
+// -1: no screen pass) with screenCode, then run each layer on its amount, writing its code.
+struct Ht1CellPasses {
+    int32_t screenAmount;
+    uint32_t screenCode;
+    int32_t layers;  // 1 or 2
+    int32_t layerAmount[2];
+    uint32_t layerCode[2];
+};
+
+template <class Layer, class Out, class Bits>
+class Ht1DiffusionCore {
+public:
+    // Layers: passes.layers error layers in pass order. The matrix offset moves by one cell before
+    // every cell, blank or not, from `offset`.
+    Ht1DiffusionCore(const Ht1CellPasses& passes, Layer* layers, Out& out, Bits& bits, const int16_t* matrix,
+                     int32_t matrixMask, int32_t offset, const int32_t* curve)
+        : passes_(passes),
+          layers_(layers),
+          out_(out),
+          bits_(bits),
+          matrix_(matrix),
+          mask_(matrixMask),
+          offset_(offset),
+          curve_(curve) {}
+
+    // One cell at column x. A blank cell (flat, level 0) reads no matrix value, draws no random
+    // bits and only empties the layers. The caller ends the cell in its output words.
+    void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
+        offset_ = (offset_ + 4) & mask_;
+        if (blank) {
+            for (int32_t l = 0; l < passes_.layers; ++l) layers_[l].Empty(x);
+            return;
+        }
+        uint32_t occupied = 0;
+        if (passes_.screenAmount >= 0) {
+            for (int32_t i = 0; i < 4; ++i) {
+                if (Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount)) {
+                    out_.Set(i, passes_.screenCode);
+                    occupied |= 1u << i;
+                }
+            }
+        }
+        for (int32_t l = 0; l < passes_.layers; ++l) {
+            const uint32_t randomBits = bits_.Next();
+            int32_t amounts[4];
+            for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes_.layerAmount[l]);
+            const uint32_t dots = layers_[l].Step(x, amounts, occupied, randomBits, curve_);
+            const uint32_t written = layers_[l].Marks(dots, occupied);
+            for (int32_t i = 0; i < 4; ++i) {
+                if (written & (1u << i)) out_.Set(i, passes_.layerCode[l]);
+            }
+            occupied |= written;
+        }
+    }
+
+private:
+    const Ht1CellPasses& passes_;
+    Layer* layers_;
+    Out& out_;
+    Bits& bits_;
+    const int16_t* matrix_;
+    int32_t mask_;
+    int32_t offset_;
+    const int32_t* curve_;
+};
+
+}  // namespace kernels1
