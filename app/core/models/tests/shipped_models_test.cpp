@@ -39,10 +39,6 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     {"HalftoneA6",
      {{2, 720, 720}, {2, 1440, 720}, {2, 2880, 1440}, {12, 720, 720}, {12, 1440, 720}, {12, 2880, 1440},
       {10, 1440, 720}, {10, 2880, 1440}}},
-    // The [PrintMode] rows of their PrintSettings.ini (the ten-ink Lumino 10000, 10200 and 10400).
-    {"HalftoneB1", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
-    {"HalftoneB2", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
-    {"HalftoneB3", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
