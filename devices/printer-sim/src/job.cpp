@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kFormFeed = 0x0C;
-constexpr int kPlanes = kPlaneCount;
+constexpr int kPlanes = kSheetPlaneCount;
 constexpr int64_t kMicronsPerInch = 25400;
 // The largest sheet the printer takes: 1 m square in 0.25 mm cells (within what a sheet file holds).
 constexpr int64_t kMaxColumns = 4000;
@@ -99,7 +99,7 @@ public:
         for (int plane = 0; plane < kPlanes; ++plane) {
             if (!used_[plane] || cells == 0) continue;
             SheetPlane out;
-            out.colourCode = kPlaneColourCodes[plane];
+            out.colourCode = kSheetColourCodes[plane];
             out.coverage.assign(cells, 0);
             for (const auto& [row, counts] : rows_) {
                 if (row >= rows) break;

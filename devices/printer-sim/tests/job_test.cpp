@@ -65,6 +65,21 @@ TEST(JobParser, DecodesMaintenanceSequencesAndPackets) {
                                                          "packet 7C class=01 word=1234 code=84 7B 42 data=05"}));
 }
 
+// The two further inks of the ten-ink models land on the sheet as the eight do.
+TEST(JobParser, PaintsTheTwoFurtherInksOfTheTenInkModels) {
+    for (const uint8_t code : {0x0A, 0x0B}) {
+        SCOPED_TRACE(int(code));
+        Bytes bytes = SmallJob("ten inks");
+        // The colour code of the ESC i header (the only 0x1B 'i' in the job).
+        for (size_t i = 0; i + 2 < bytes.size(); ++i)
+            if (bytes[i] == 0x1B && bytes[i + 1] == 'i') bytes[i + 2] = code;
+        const ParsedJob job = ParseJob(bytes.data(), bytes.size());
+        EXPECT_EQ(job.log.error, "");
+        EXPECT_NEAR(job.sheet.MeanCoverage(code, 2.8, 1.3, 5.0, 2.5), 1.0, 1e-9);
+        EXPECT_EQ(job.sheet.PlaneOf(0x02), nullptr);
+    }
+}
+
 TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
     const Bytes whole = SmallJob("cut");
     struct Case {

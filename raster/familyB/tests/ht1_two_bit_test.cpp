@@ -265,4 +265,42 @@ TEST(FamilyBTwoBitTest, AWhiteRunDropsBothLayersErrorsAfterItsLength) {
     }
 }
 
+// The line stages are one for both dot depths: the same band at one bit and at two bits leaves the
+// same cell words and mixed-cell bitmap and takes the same generator draws (the screen kernels on
+// every ink draw none of their own).
+TEST(FamilyBTwoBitTest, BothDotDepthsShareTheLineStages) {
+    constexpr int32_t kBandWidth = 40;
+    std::vector<uint8_t> first(3 * kBandWidth + 8), second(3 * kBandWidth + 8);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<uint8_t>(i * 37 % 256);
+        second[i] = static_cast<uint8_t>(i < 60 ? first[i] : 255 - i % 256);
+    }
+    const uint8_t* input[4] = {first.data(), second.data(), first.data(), second.data()};
+    for (const int32_t inks : {1, 4, 10}) {
+        SCOPED_TRACE(testing::Message() << inks << " inks");
+        std::vector<uint32_t> cells[2];
+        std::vector<uint32_t> draws[2];
+        for (const int32_t bits : {1, 2}) {
+            BandFixture f(inks);
+            f.state->bitsPerDot = bits;
+            f.SetKernels(1);
+            f.FillGrid([](int32_t b, int32_t i0, int32_t i1, int32_t i2) {
+                return static_cast<uint8_t>((i0 * 4 + i1 * (b + 1) + i2) % 256);
+            });
+            familyB_test::RecordingSource source;
+            source.Attach(*f.state);
+            const int32_t pitch = kBandWidth;
+            std::vector<uint8_t> out(2 * pitch * kHt1WideSlots, 0);
+            uint8_t* output[2] = {out.data(), out.data() + pitch * kHt1WideSlots};
+            ASSERT_EQ(f.Band(input, output, pitch, 0, kBandWidth, 0, 2), kHtOk);
+            cells[bits - 1] = f.cells;
+            draws[bits - 1] = source.draws;
+        }
+        EXPECT_EQ(cells[0], cells[1]);
+        EXPECT_EQ(draws[0], draws[1]);
+        EXPECT_FALSE(draws[0].empty());
+        EXPECT_NE(cells[0][0], 0u) << "some cells are mixed";
+    }
+}
+
 }  // namespace

@@ -164,14 +164,13 @@ TEST_F(FamilyBJobTest, RampsOfTenInksAtOneBit) {
     PrintRamps({{2880, 1440}});
 }
 
-// The two-bit modes print once the engine's two-bit road is in; until then their bands answer 512.
-TEST_F(FamilyBJobTest, DISABLED_RampsOfTenInksAtTwoBits) {
+TEST_F(FamilyBJobTest, RampsOfTenInksAtTwoBits) {
     PrintRamps({{720, 720}, {1440, 720}, {1440, 1440}, {720, 1440}});
 }
 
 // A 720-ppi chart whose two rows differ prints both rows at 1440 x 720, where the input repeats no line;
-// and an odd number of lines ends in a band of one written line. Both wait for the two-bit road.
-TEST_F(FamilyBJobTest, DISABLED_EveryRowPrintsAtOneLinePerRow) {
+// and an odd number of lines ends in a band of one written line.
+TEST_F(FamilyBJobTest, EveryRowPrintsAtOneLinePerRow) {
     for (const uint32_t height : {2u, 3u}) {
         SCOPED_TRACE(height);
         joblayer_test::InkChart chart{.width = 16, .height = height, .samples = 10};

@@ -41,6 +41,12 @@ inline constexpr uint32_t kSheetCellMicrons = 250;
 // status is plane n.
 inline constexpr int kPlaneCount = 8;
 inline constexpr uint32_t kPlaneColourCodes[kPlaneCount] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+// The inks a raster block may carry, the printer's eight first: the ten-ink models print two more,
+// whose coverage the sheet keeps like any other (at no dot gain; the status and the ink levels are
+// those of the eight).
+inline constexpr int kSheetPlaneCount = 10;
+inline constexpr uint32_t kSheetColourCodes[kSheetPlaneCount] = {0x02, 0x01, 0x04, 0x00, 0x12,
+                                                                 0x11, 0x10, 0x30, 0x0A, 0x0B};
 
 // Splits and decodes a whole job. Never fails: what cannot be read ends the parse and is named in
 // log.error; everything read before it is kept.
