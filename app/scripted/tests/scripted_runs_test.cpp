@@ -39,7 +39,7 @@ protected:
         const uint16_t model = models.GetModelIndex(driver.c_str());
         models.LoadModelInfo(model, driver.c_str());
         models::CALIB_INDEX index;
-        if (model >= models.modelCount() || !models.GetCalibIndex(model, calibIndex, index, true)) {
+        if (model >= models.modelCount() || !models.GetCalibIndex(model, calibIndex, index, false)) {
             ADD_FAILURE() << "no index " << calibIndex << " for " << driver;
             return -1;
         }
@@ -50,14 +50,19 @@ protected:
         CHART_TIFF_INFO chart{};
         param.blockSize = kXcrBlockSize;
         param.chartInfo = &chart;
+        // The plug-in draws the chart for a printer's serial and its black ink.
+        param.blackInkFlag = 1;
+        std::memcpy(param.printerSerial, "0000000000", 10);
         std::snprintf(param.printerModel, sizeof param.printerModel, "%s", driver.c_str());
         std::snprintf(param.baseCalibIndex, sizeof param.baseCalibIndex, "%06d", calibIndex);
         std::snprintf(param.calibIndex, sizeof param.calibIndex, "%06d", calibIndex);
         CHandHeld device((program_ / "PlugIns" / "Spectrophotometer").string());
         int rowLength = 0;
-        if (device.Open(&param) != 0 || device.MakeChart(&param) != 0 ||
-            device.LoadTargets(&param, /*ultraviolet cut*/ 0, &rowLength) != 0) {
-            ADD_FAILURE() << "the chart's targets do not load";
+        const int opened = device.Open(&param);
+        const int made = opened == 0 ? device.MakeChart(&param) : -1;
+        const int loaded = made == 0 ? device.LoadTargets(&param, /*ultraviolet cut*/ 0, &rowLength) : -1;
+        if (opened != 0 || made != 0 || loaded != 0) {
+            ADD_FAILURE() << "the chart's targets do not load: " << opened << " " << made << " " << loaded;
             return -1;
         }
         const int32_t patches = device.PatchCount(), channels = device.ValueCount();
@@ -169,9 +174,7 @@ TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
 }
 
-// Disabled until its script reaches the score: it plays to its end, but the entry stays
-// calibrated (state 2) and no precision log is written.
-TEST_F(ScriptedRun, DISABLED_ChecksThePrecisionOfTheCalibratedEntry) {
+TEST_F(ScriptedRun, ChecksThePrecisionOfTheCalibratedEntry) {
     StartPrinters();
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     PointInstrumentAt(printer, kDriver7100, "001521");
@@ -204,13 +207,15 @@ TEST_F(ScriptedRun, DISABLED_ChecksThePrecisionOfTheCalibratedEntry) {
     EXPECT_GE(score, 64);
 }
 
-// Disabled: on a queue of the private server the nozzle check at step 3 ends with "could not be
-// carried out", although the printer took the check job.
-TEST_F(ScriptedRun, DISABLED_CalibratesOnAQueueOfACupsServer) {
+TEST_F(ScriptedRun, CalibratesOnAQueueOfACupsServer) {
     if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
     const PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    StartPrinters(Queues::kCupsServer);
+    // The printer's nozzle check lasts several status reads, as a printer's takes its time: the engine
+    // reads the status while it waits for the server to hand the check's job on, and a check over after
+    // one read would be over before the engine watches it, which then waits for it to start until its
+    // time limit ends the check as "could not be carried out".
+    StartPrinters(Queues::kCupsServer, kDriver7100, {"busy-reads=10"});
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     PointInstrumentAt(printer, kDriver7100, "001521");
     const Outcome run = Run("run3_cups_queue.txt");
@@ -239,10 +244,7 @@ TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
         << JobLogs(printer);
 }
 
-// Disabled until the calculation takes the simulated readings of operation mode U: the
-// identification patches read as targets do not match the chart, and the calculation of the
-// readings kept anyway ends with the internal-error box.
-TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinter) {
+TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     StartPrinters();
     SetOperationMode("U", true);
     const PrinterSimDaemon& printer = Printer(kDriver7100);
@@ -250,7 +252,8 @@ TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinte
     ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
 
     EXPECT_EQ(printer.JobCount(), 0u) << JobLogs(printer);
-    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, SerialOf(printer), "scripted run 5");
+    // Offline the printer's serial is never read: the entry belongs to the engine's offline serial.
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, "0000000000", "scripted run 5");
 }
 
 }  // namespace
