@@ -8,7 +8,9 @@
 namespace scripted {
 namespace {
 
-bool JobsDone() { return PrintServerJobsDone() && SimulatedPrintersDone(); }
+bool JobsDone() {
+    return PrintServerJobsDone() && SimulatedPrintersDone();
+}
 
 }  // namespace
 

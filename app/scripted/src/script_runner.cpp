@@ -29,7 +29,8 @@ std::string Text(const QString& text) { return text.toStdString(); }
 
 // The text of a list's or combo box's selected entry (a list's first column); empty without one.
 QString SelectedText(QWidget* control) {
-    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentIndex() >= 0 ? combo->currentText() : QString();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentIndex() >= 0 ? combo->currentText() : QString();
     if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
         if (view->selectionModel() == nullptr) return {};
         const QModelIndexList rows = view->selectionModel()->selectedRows();
@@ -186,8 +187,8 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     if (action.kind == ActionKind::kSelected) {
         QWidget* control = VisibleControl(root, action.control);
         const QString shown = control != nullptr ? SelectedText(control) : QString();
-        waiting = "control " + std::to_string(action.control) + " to show \"" + action.text + "\" selected (it shows \"" +
-                  Text(shown) + "\")";
+        waiting = "control " + std::to_string(action.control) + " to show \"" + action.text +
+                  "\" selected (it shows \"" + Text(shown) + "\")";
         return control != nullptr && shown == QString::fromStdString(action.text) ? control : nullptr;
     }
     waiting = "control " + std::to_string(action.control) + " to be shown and enabled";

@@ -17,10 +17,10 @@
 #include "measure/handheld/hand_held.h"
 #include "models/model_table.h"
 #include "platform/registry.h"
-#include "workflow/apply/apply_registry.h"
-#include "workflow/precision/calib_paper_white.h"
 #include "private_cupsd.h"
 #include "scripted_run_fixture.h"
+#include "workflow/apply/apply_registry.h"
+#include "workflow/precision/calib_paper_white.h"
 
 namespace {
 

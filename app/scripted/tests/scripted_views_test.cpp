@@ -203,8 +203,11 @@ TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReaderAndFromAMeasuremen
     // The same chart measured by the instrument maker's software, whose file the import plug-in reads.
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     devices::spectroscan_sim::MeasureRequest request;
-    request.chart = {(program_ / "PlugIns" / "Spectrophotometer").string(), kDriver7100, "001521", 1, "001521",
-                     SerialOf(printer)};
+    request.chart.moduleFolder = (program_ / "PlugIns" / "Spectrophotometer").string();
+    request.chart.printerModel = kDriver7100;
+    request.chart.calibIndex = request.chart.entryIndex = "001521";
+    request.chart.chartIdFlag = 1;
+    request.chart.serial = SerialOf(printer);
     request.inkCodes.clear();
     std::istringstream codes(InkCodeList(kDriver7100));
     for (std::string code; std::getline(codes, code, ',');) request.inkCodes.push_back(std::stoi(code));
@@ -215,7 +218,8 @@ TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReaderAndFromAMeasuremen
                                                              root_.path() / "measurements" / "chart.txt"),
               0);
     fs::create_directories(root_.path() / "centre-import");
-    ASSERT_NO_FATAL_FAILURE(check(Run("view_center_import.txt"), root_.path() / "centre-import", "SpectroScan"));
+    ASSERT_NO_FATAL_FAILURE(
+        check(Run("view_center_import.txt"), root_.path() / "centre-import", "SpectroScan"));
 }
 
 }  // namespace
