@@ -11,60 +11,21 @@
 // script did.
 
 #include <QApplication>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/core/calib_app.h"
 #include "app/panels/about_dlg.h"
 #include "app/window/calib_app_dlg.h"
 #include "platform/atomic_file.h"
-#include "platform/clock.h"
-#include "printer_jobs.h"
+#include "paced_clock.h"
 #include "script.h"
 #include "script_runner.h"
-
-namespace {
-
-// The program's clock: it starts at the machine's time and moves when the script lets time pass
-// or when the program pauses. A pause also lets a hundredth of itself pass for real, so that the
-// polls of the program and of the engine do not outrun a printer that answers in real time.
-// While the print server or a simulated printer is still taking a job, a pause waits for it in
-// real time first: on a loaded machine delivering a job can take longer than the hundredth of
-// the program's patience, which the program would read as a printer that never answered.
-class PacedClock : public platform::TestClock {
-public:
-    PacedClock() : TestClock(platform::SystemClock().Now()) {}
-    void Sleep(uint32_t milliseconds) override {
-        WaitForJobsInFlight();
-        TestClock::Sleep(milliseconds);
-        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 10));
-    }
-
-private:
-    // A job that is never delivered is waited for once; later pauses go on at once until the
-    // printers are done again.
-    void WaitForJobsInFlight() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(scripted::PrintServerJobsDone() && scripted::SimulatedPrintersDone())) {
-            if (gaveUp_ || std::chrono::steady_clock::now() > deadline) {
-                gaveUp_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        gaveUp_ = false;
-    }
-    std::atomic<bool> gaveUp_{false};
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string programFolder, scriptPath;
@@ -94,7 +55,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kInstanceName));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    PacedClock clock;
+    scripted::PacedClock clock;
     platform::ScopedClock installedClock(clock);
     CCalibAppDlg* window = nullptr;
     scripted::ScriptRunner runner(script.actions, clock, [&window] {

@@ -139,6 +139,13 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.text = words[1];
         return {};
     }
+    if (verb == "selected") {
+        action.kind = ActionKind::kSelected;
+        if (auto error = expect(2); !error.empty()) return error;
+        if (!quoted[2]) return "the entry's text is written in double quotes";
+        action.text = words[2];
+        return control();
+    }
     return "unknown action \"" + verb + "\"";
 }
 
@@ -217,6 +224,7 @@ std::string Describe(const Action& action) {
         case ActionKind::kPress: return "press";
         case ActionKind::kClock: return "clock " + std::to_string(action.value);
         case ActionKind::kFile: return "file " + Quoted(action.text);
+        case ActionKind::kSelected: return "selected " + id + " " + Quoted(action.text);
     }
     return {};
 }

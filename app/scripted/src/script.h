@@ -15,6 +15,8 @@
 //                           printers have put out every sheet they took
 //   file "<path>"           answers the open file dialog (the program's or a plug-in's) with that
 //                           path; a relative path lies under the machine root
+//   selected <id> "<text>"  a check: the list or combo box shows the entry of that text (its first
+//                           column) as its selection; the run fails when it does not
 
 #include <cstdint>
 #include <optional>
@@ -24,14 +26,15 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
     int line = 0;           // the line of the script, for messages
-    int control = 0;        // click, choose, type, answer <id>
+    int control = 0;        // click, choose, type, answer <id>, selected
     int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
-    std::string text;       // choose: the entry's text; type: the text; key: the key's name; file: the path
+    std::string text;       // choose, selected: the entry's text; type: the text; key: the key's name;
+                            // file: the path
 };
 
 struct Script {

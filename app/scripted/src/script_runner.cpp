@@ -18,7 +18,6 @@
 #include "devices/eyeone_sim/state.h"
 #include "platform/machine_root.h"
 #include "platform/ui/control_id.h"
-#include "printer_jobs.h"
 
 namespace scripted {
 namespace {
@@ -28,9 +27,21 @@ constexpr uint32_t kTimerPeriodMs = 5000;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
+// The text of a list's or combo box's selected entry (a list's first column); empty without one.
+QString SelectedText(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentIndex() >= 0 ? combo->currentText() : QString();
+    if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+        if (view->selectionModel() == nullptr) return {};
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : rows.front().data(Qt::DisplayRole).toString();
+    }
+    return {};
+}
+
 }  // namespace
 
-ScriptRunner::ScriptRunner(std::vector<Action> actions, platform::TestClock& clock,
+ScriptRunner::ScriptRunner(std::vector<Action> actions, PacedClock& clock,
                            std::function<void()> advanceTimers, std::chrono::seconds timeout, std::FILE* log)
     : actions_(std::move(actions)),
       clock_(clock),
@@ -165,18 +176,20 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     // cannot reach it while it works or shows a dialog.
     QWidget* root = dialog != nullptr ? dialog : (performing_ == 0 ? mainWindow_.data() : nullptr);
     if (action.kind == ActionKind::kClock) {
-        // Time on the clock starts once the sheets are out: the simulated printers
-        // store a job after its connection has ended, while the program goes on.
-        waiting = "the program to be idle, the print server to hand on its jobs and the simulated printers to "
-                  "put out their sheets";
-        return dialog == nullptr && performing_ == 0 && PrintServerJobsDone() && SimulatedPrintersDone()
-                   ? mainWindow_.data()
-                   : nullptr;
+        waiting = "the program to be idle";
+        return dialog == nullptr && performing_ == 0 ? mainWindow_.data() : nullptr;
     }
     if (action.kind == ActionKind::kKey) {
         waiting = "a focused control";
         QWidget* focus = QApplication::focusWidget();
         return root != nullptr && focus != nullptr && (focus == root || root->isAncestorOf(focus)) ? focus : nullptr;
+    }
+    if (action.kind == ActionKind::kSelected) {
+        QWidget* control = VisibleControl(root, action.control);
+        const QString shown = control != nullptr ? SelectedText(control) : QString();
+        waiting = "control " + std::to_string(action.control) + " to show \"" + action.text +
+                  "\" selected (it shows \"" + Text(shown) + "\")";
+        return control != nullptr && shown == QString::fromStdString(action.text) ? control : nullptr;
     }
     waiting = "control " + std::to_string(action.control) + " to be shown and enabled";
     QWidget* control = VisibleControl(root, action.control);
@@ -282,10 +295,16 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             AnswerFileDialog(where, QString::fromStdString(path.string()));
             break;
         }
+        case ActionKind::kSelected:
+            break;  // the check was made when the action became playable
         case ActionKind::kPress:
             if (!devices::eyeone_sim::PressButton()) Fail(where + "the instrument's state cannot be written");
             break;
         case ActionKind::kClock:
+            // Time on the clock starts once the sheets are out: the simulated printers
+            // store a job after its connection has ended, while the program goes on.
+            if (!clock_.WaitForJobsInFlight())
+                Fail(where + "the print server or a simulated printer is still taking a job");
             for (uint32_t ms = 0; ms < static_cast<uint32_t>(action.value) * 60'000u; ms += kTimerPeriodMs) {
                 clock_.Advance(kTimerPeriodMs);
                 advanceTimers_();

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "paced_clock.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "script.h"
@@ -35,7 +35,7 @@ public:
     // The clock the program runs on; advanceTimers is called after every 5 seconds
     // the clock moves, as the program's timers would fire.
     // timeout: how long an action may wait for what it needs before the run fails.
-    ScriptRunner(std::vector<Action> actions, platform::TestClock& clock, std::function<void()> advanceTimers,
+    ScriptRunner(std::vector<Action> actions, PacedClock& clock, std::function<void()> advanceTimers,
                  std::chrono::seconds timeout, std::FILE* log);
     ~ScriptRunner() override;
 
@@ -75,7 +75,7 @@ private:
     void AnswerFileDialog(const std::string& where, const QString& path);
 
     std::vector<Action> actions_;
-    platform::TestClock& clock_;
+    PacedClock& clock_;
     std::function<void()> advanceTimers_;
     std::chrono::seconds timeout_;
     std::FILE* log_;

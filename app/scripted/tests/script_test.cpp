@@ -35,6 +35,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"press", ActionKind::kPress, 0, 0, ""},
         {"clock 30\r", ActionKind::kClock, 0, 30, ""},
         {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
+        {"selected 1113 \"centre.clb\"", ActionKind::kSelected, 1113, 0, "centre.clb"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.line);
@@ -73,6 +74,7 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
         {std::string_view("click 1\0", 8), "line 1: a zero byte"},
         {"file exports/a.clb", "line 1: the path is written in double quotes"},
         {"file \"\"", "line 1: the path is written in double quotes"},
+        {"selected 1113 centre.clb", "line 1: the entry's text is written in double quotes"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.text);

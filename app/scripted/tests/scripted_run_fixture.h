@@ -10,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "devices/eyeone_sim/state.h"
+#include "platform/atomic_file.h"
 #include "printer_sim_daemon.h"
 #include "program_fixture.h"
 #include "register_printers.h"
@@ -63,9 +63,13 @@ protected:
 
     void SetUp() override { LayOutProgramCopy(TRESSELON_BUNDLED_PROGRAM_DIR, program_); }
 
-    // The simulated printers and the queues of the bundled drivers, as the run command makes them.
+    enum class Queues { kMachineRoot, kCupsServer };
+
+    // The simulated printers and the queues of the bundled drivers, as the run command makes them, or
+    // as queues of a private CUPS server that lead to the same printers.
     // extra: printer-sim settings of one driver's printer beside its own (e.g. a clogged nozzle).
-    void StartPrinters(const std::string& extraDriver = {}, const std::vector<std::string>& extra = {}) {
+    void StartPrinters(Queues queues = Queues::kMachineRoot, const std::string& extraDriver = {},
+                       const std::vector<std::string>& extra = {}) {
         for (const auto& printer : register_printers::SimulatedPrinters(program_ / "Resources")) {
             std::vector<std::string> settings = printer.settings;
             if (printer.driver == extraDriver) settings.insert(settings.end(), extra.begin(), extra.end());
@@ -74,8 +78,24 @@ protected:
             drivers_.push_back(printer.driver);
             ASSERT_TRUE(printers_.back()->running()) << printer.driver;
         }
-        const auto registered = register_printers::RegisterBundledPrinters(program_ / "Resources", "");
+        const auto registered = queues == Queues::kCupsServer
+                                    ? register_printers::RegisterCupsPrinters(program_ / "Resources", "")
+                                    : register_printers::RegisterBundledPrinters(program_ / "Resources", "");
         for (const std::string& error : registered.errors) ADD_FAILURE() << error;
+    }
+
+    // OPE of the program's Operation.ini and, when asked, of every measuring plug-in's one.
+    void SetOperationMode(const std::string& mode, bool inPlugIns = false) {
+        const std::string text = "OPE=" + mode + "\n";
+        std::vector<fs::path> files{program_ / "Resources" / "Operation.ini"};
+        if (inPlugIns) {
+            for (const auto& plugIn : fs::directory_iterator(program_ / "PlugIns" / "Spectrophotometer"))
+                if (fs::exists(plugIn.path() / "Resources" / "Operation.ini"))
+                    files.push_back(plugIn.path() / "Resources" / "Operation.ini");
+            EXPECT_GT(files.size(), 1u) << "no measuring plug-in has an Operation.ini";
+        }
+        for (const fs::path& file : files)
+            ASSERT_EQ(platform::WriteFileAtomically(file, text.data(), text.size()), 0) << file;
     }
 
     const PrinterSimDaemon& Printer(const std::string& driver) const {
@@ -90,14 +110,20 @@ protected:
         return at == std::string::npos ? std::string() : state.substr(at + 7, state.find('\n', at) - at - 7);
     }
 
+    // The model file's InkCode list of a driver ("1,2,3,0,..."); empty when it has none.
+    std::string InkCodeList(const std::string& driver) const {
+        const std::string model = ReadText(program_ / "Resources" / (driver + ".ini"));
+        const size_t inks = model.find("\nInkCode=");
+        if (inks == std::string::npos) return {};
+        return model.substr(inks + 9, model.find_first_of("\r\n", inks + 9) - inks - 9);
+    }
+
     // The hand-held instrument on the sheets of a printer, for the chart of a calibration index, seeing
     // the printer's inks in their plane order; its button is pressed by the script.
     void PointInstrumentAt(const PrinterSimDaemon& printer, const std::string& driver,
                            const std::string& index) {
-        const std::string model = ReadText(program_ / "Resources" / (driver + ".ini"));
-        const size_t inks = model.find("\nInkCode=");
-        ASSERT_NE(inks, std::string::npos) << driver;
-        const std::string inkCodes = model.substr(inks + 9, model.find_first_of("\r\n", inks + 9) - inks - 9);
+        const std::string inkCodes = InkCodeList(driver);
+        ASSERT_FALSE(inkCodes.empty()) << driver;
         ASSERT_TRUE(devices::eyeone_sim::UpdateState(
             {{"autoPress", "0"},
              {"inkCodes", inkCodes},
@@ -158,7 +184,7 @@ inline fs::path FindFile(const fs::path& folder, const std::string& name) {
 }
 
 // The end of the texts found one after the other in the text; npos when one is missing.
-inline size_t FindInOrder(const std::string& text, std::initializer_list<std::string> parts) {
+inline size_t FindInOrder(const std::string& text, const std::vector<std::string>& parts) {
     size_t at = 0;
     for (const std::string& part : parts) {
         at = text.find(part, at);
@@ -166,6 +192,12 @@ inline size_t FindInOrder(const std::string& text, std::initializer_list<std::st
         at += part.size();
     }
     return at;
+}
+
+// A packed field copied out, so that it can be compared.
+template <typename T>
+T Copy(T field) {
+    return field;
 }
 
 }  // namespace scripted_runs

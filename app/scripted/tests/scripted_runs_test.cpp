@@ -5,162 +5,41 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/calib_file.h"
 #include "common/chart_tiff_info.h"
 #include "common/xcr_param.h"
-#include "devices/eyeone_sim/state.h"
 #include "measure/handheld/hand_held.h"
 #include "models/model_table.h"
 #include "platform/registry.h"
+#include "private_cupsd.h"
+#include "scripted_run_fixture.h"
 #include "workflow/apply/apply_registry.h"
 #include "workflow/precision/calib_paper_white.h"
-#include "printer_sim_daemon.h"
-#include "private_cupsd.h"
-#include "program_fixture.h"
-#include "register_printers.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using platform::test_support::PrinterSimDaemon;
+using namespace scripted_runs;
 using platform::test_support::PrivateCupsd;
-using testing_support::FreshMachineRoot;
-using testing_support::ScopedEnv;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A program folder of its own: folders made, text and data files copied (a run
-// may change them), libraries and programs hard-linked to the build's (copied when
-// the machine root lies on another file system).
-void LayOutProgramCopy(const fs::path& from, const fs::path& to) {
-    fs::create_directories(to);
-    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path target = to / fs::relative(it->path(), from);
-        if (it->is_directory()) {
-            fs::create_directories(target);
-        } else if (it->path().extension() == ".so" ||
-                   (fs::status(it->path()).permissions() & fs::perms::owner_exec) != fs::perms::none) {
-            std::error_code error;
-            fs::create_hard_link(it->path(), target, error);
-            if (error) fs::copy_file(it->path(), target);
-        } else {
-            fs::copy_file(it->path(), target);
-        }
-    }
-}
-
-class ScriptedRun : public ::testing::Test {
+// The runs of the wizard, with the mean colour difference of a measured chart.
+class ScriptedRun : public scripted_runs::ScriptedRun {
 protected:
-    struct Outcome {
-        int exitCode = -1;
-        std::string log;
-    };
-
-    void SetUp() override {
-        LayOutProgramCopy(TRESSELON_BUNDLED_PROGRAM_DIR, program_);
-    }
-
-    enum class Queues { kMachineRoot, kCupsServer };
-
-    // The simulated printers and the queues of the bundled drivers, as the run command makes them, or
-    // as queues of a private CUPS server that lead to the same printers.
-    void StartPrinters(Queues queues = Queues::kMachineRoot) {
-        for (const auto& printer : register_printers::SimulatedPrinters(program_ / "Resources")) {
-            printers_.push_back(std::make_unique<PrinterSimDaemon>(PRINTER_SIM_PATH, printer.stateFolder,
-                                                                   printer.model, printer.settings));
-            drivers_.push_back(printer.driver);
-            ASSERT_TRUE(printers_.back()->running()) << printer.driver;
-        }
-        const auto registered = queues == Queues::kCupsServer
-                                    ? register_printers::RegisterCupsPrinters(program_ / "Resources", "")
-                                    : register_printers::RegisterBundledPrinters(program_ / "Resources", "");
-        for (const std::string& error : registered.errors) ADD_FAILURE() << error;
-    }
-
-    // OPE of the program's Operation.ini and, when asked, of the measuring plug-ins' one.
-    void SetOperationMode(const std::string& mode, bool inPlugIns) {
-        std::vector<fs::path> files{program_ / "Resources" / "Operation.ini"};
-        if (inPlugIns) files.push_back(program_ / "PlugIns" / "Spectrophotometer" / "PlugInResources" / "Operation.ini");
-        for (const fs::path& file : files) std::ofstream(file, std::ios::binary | std::ios::trunc) << "OPE=" << mode << "\n";
-    }
-
-    const PrinterSimDaemon& Printer(const std::string& driver) const {
-        for (size_t i = 0; i < drivers_.size(); ++i)
-            if (drivers_[i] == driver) return *printers_[i];
-        throw std::runtime_error("no simulated printer for " + driver);
-    }
-    // The serial number the simulated printer reports.
-    static std::string SerialOf(const PrinterSimDaemon& printer) {
-        const std::string state = ReadText(printer.stateFolder() / "printer-state");
-        const size_t at = state.find("serial=");
-        return at == std::string::npos ? std::string() : state.substr(at + 7, state.find('\n', at) - at - 7);
-    }
-
-    // The hand-held instrument on the sheets of a printer, for the chart of a calibration index, seeing
-    // the printer's inks in their plane order; its button is pressed by the script.
-    void PointInstrumentAt(const PrinterSimDaemon& printer, const std::string& driver, const std::string& index) {
-        const std::string model = ReadText(program_ / "Resources" / (driver + ".ini"));
-        const size_t inks = model.find("\nInkCode=");
-        ASSERT_NE(inks, std::string::npos) << driver;
-        const std::string inkCodes = model.substr(inks + 9, model.find_first_of("\r\n", inks + 9) - inks - 9);
-        ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "0"},
-                                                      {"inkCodes", inkCodes},
-                                                      {"printerState", printer.stateFolder().string()},
-                                                      {"moduleFolder", (program_ / "PlugIns" / "Spectrophotometer").string()},
-                                                      {"printerModel", driver},
-                                                      {"calibIndex", index},
-                                                      {"chartIdFlag", "1"},
-                                                      {"entryIndex", index},
-                                                      {"serial", SerialOf(printer)}}));
-    }
-
-    Outcome Run(const std::string& script) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Runs side by side keep their print files apart.
-        environment.insert("TMPDIR", QString::fromStdString(temp_.path().string()));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(SCRIPTED_RUN_EXECUTABLE,
-                      {"--program", QString::fromStdString(program_.string()), "--script",
-                       QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout", "180"});
-        Outcome outcome;
-        if (!process.waitForStarted() || !process.waitForFinished(280'000)) {
-            process.kill();
-            process.waitForFinished();
-        } else if (process.exitStatus() == QProcess::NormalExit) {
-            outcome.exitCode = process.exitCode();
-        }
-        outcome.log = process.readAll().toStdString();
-        return outcome;
-    }
-
     // The mean Delta E of a chart's measured values (L*, a*, b* of every patch) against its targets after
     // the paper-white correction, as the precision score takes it: the hand-held instrument's targets for
     // its ultraviolet-cut filter, the chart's device values, the media's thresholds and L* shift limit.
     double MeanDeltaE(const std::string& driver, int32_t calibIndex, const std::vector<double>& measured) {
         models::CModelTable models(program_ / "Resources", [](int32_t) { return std::string(); });
         if (models.LoadModelTable() != kTrue) ADD_FAILURE() << "the model table does not load";
-        uint16_t model = 0;
-        while (model < models.modelCount() && models.Model(model).driverName != driver) ++model;
+        const uint16_t model = models.GetModelIndex(driver.c_str());
+        models.LoadModelInfo(model, driver.c_str());
         models::CALIB_INDEX index;
-        if (model == models.modelCount() || !models.GetCalibIndex(model, calibIndex, index, true)) {
+        if (model >= models.modelCount() || !models.GetCalibIndex(model, calibIndex, index, false)) {
             ADD_FAILURE() << "no index " << calibIndex << " for " << driver;
             return -1;
         }
@@ -171,14 +50,19 @@ protected:
         CHART_TIFF_INFO chart{};
         param.blockSize = kXcrBlockSize;
         param.chartInfo = &chart;
+        // The plug-in draws the chart for a printer's serial and its black ink.
+        param.blackInkFlag = 1;
+        std::memcpy(param.printerSerial, "0000000000", 10);
         std::snprintf(param.printerModel, sizeof param.printerModel, "%s", driver.c_str());
         std::snprintf(param.baseCalibIndex, sizeof param.baseCalibIndex, "%06d", calibIndex);
         std::snprintf(param.calibIndex, sizeof param.calibIndex, "%06d", calibIndex);
         CHandHeld device((program_ / "PlugIns" / "Spectrophotometer").string());
         int rowLength = 0;
-        if (device.Open(&param) != 0 || device.MakeChart(&param) != 0 ||
-            device.LoadTargets(&param, /*ultraviolet cut*/ 0, &rowLength) != 0) {
-            ADD_FAILURE() << "the chart's targets do not load";
+        const int opened = device.Open(&param);
+        const int made = opened == 0 ? device.MakeChart(&param) : -1;
+        const int loaded = made == 0 ? device.LoadTargets(&param, /*ultraviolet cut*/ 0, &rowLength) : -1;
+        if (opened != 0 || made != 0 || loaded != 0) {
+            ADD_FAILURE() << "the chart's targets do not load: " << opened << " " << made << " " << loaded;
             return -1;
         }
         const int32_t patches = device.PatchCount(), channels = device.ValueCount();
@@ -199,31 +83,10 @@ protected:
                   workflow::kPaperWhiteOk);
         return average;
     }
-
-    // Every job log of a printer, in order, for the messages of a failed run.
-    static std::string JobLogs(const PrinterSimDaemon& printer) {
-        std::string logs;
-        for (unsigned job = 1; job <= printer.JobCount(); ++job) logs += ReadText(printer.JobLogPath(job));
-        return logs;
-    }
-
-    FreshMachineRoot root_;
-    platform::test_support::PrivateTempFolder temp_;
-    fs::path program_ = root_.path() / "program";
-    std::vector<std::unique_ptr<PrinterSimDaemon>> printers_;
-    std::vector<std::string> drivers_;
 };
 
-constexpr const char* kDriver7100 = "ORVEX Lumino 7100";
 // The bundled driver of the network printer, which sleeps until it is woken.
 constexpr const char* kDriver9500 = "ORVEX Lumino 9500";
-
-// The one file of a name under a folder; empty when there is none.
-fs::path FindFile(const fs::path& folder, const std::string& name) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename() == name) return entry.path();
-    return {};
-}
 
 struct StoredEntry {
     fs::path file;
@@ -231,12 +94,6 @@ struct StoredEntry {
     CALIB_INFO info{};
     std::vector<double> measured;  // L*, a*, b* of every patch
 };
-
-// The records are packed: each field is copied out before it is compared.
-template <typename T>
-T Copy(T field) {
-    return field;
-}
 
 // The entry's calibration file under the machine root, checked against its header.
 StoredEntry ReadStoredEntry(const fs::path& root) {
@@ -253,6 +110,8 @@ StoredEntry ReadStoredEntry(const fs::path& root) {
     }
     std::memcpy(&entry.header, bytes.data(), sizeof entry.header);
     std::memcpy(&entry.info, bytes.data() + kCalibHeaderSize, sizeof entry.info);
+    // A precision check's states are stored beside the calibrated state, as the program reads them.
+    ApplyCalibReadingRules(entry.info);
     const size_t patches = static_cast<size_t>(Copy(entry.info.patchCount));
     EXPECT_EQ(bytes.size(), kCalibHeadSize + kCalibPatchBytes * patches +
                                 kCalibTableBytes * Copy(entry.header.channelCount));
@@ -296,19 +155,7 @@ void ExpectCalibratedAndApplied(const StoredEntry& entry, const std::string& dri
 
 // The printer cleaned (the model's code 625 as the packet word), checked its nozzles and printed the
 // chart, in that order.
-const std::initializer_list<const char*> kPreparedAndPrinted = {"word=0271", "command=NC",
-                                                                    "job-name=ORVEX Tresselon 1440x720"};
-
-// The end of the texts found one after the other in the text; npos when one is missing.
-size_t FindInOrder(const std::string& text, std::initializer_list<const char*> parts) {
-    size_t at = 0;
-    for (const char* part : parts) {
-        at = text.find(part, at);
-        if (at == std::string::npos) return at;
-        at += std::strlen(part);
-    }
-    return at;
-}
+const std::vector<std::string> kPreparedAndPrinted = {"word=0271", "command=NC", "job-name=ORVEX Tresselon 1440x720"};
 
 TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     StartPrinters();
@@ -327,9 +174,7 @@ TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
     EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
 }
 
-// Disabled until its script reaches the score: it plays to its end, but the entry stays
-// calibrated (state 2) and no precision log is written.
-TEST_F(ScriptedRun, DISABLED_ChecksThePrecisionOfTheCalibratedEntry) {
+TEST_F(ScriptedRun, ChecksThePrecisionOfTheCalibratedEntry) {
     StartPrinters();
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     PointInstrumentAt(printer, kDriver7100, "001521");
@@ -362,13 +207,15 @@ TEST_F(ScriptedRun, DISABLED_ChecksThePrecisionOfTheCalibratedEntry) {
     EXPECT_GE(score, 64);
 }
 
-// Disabled: on a queue of the private server the nozzle check at step 3 ends with "could not be
-// carried out", although the printer took the check job.
-TEST_F(ScriptedRun, DISABLED_CalibratesOnAQueueOfACupsServer) {
+TEST_F(ScriptedRun, CalibratesOnAQueueOfACupsServer) {
     if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
     const PrivateCupsd cupsd;
     ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    StartPrinters(Queues::kCupsServer);
+    // The printer's nozzle check lasts several status reads, as a printer's takes its time: the engine
+    // reads the status while it waits for the server to hand the check's job on, and a check over after
+    // one read would be over before the engine watches it, which then waits for it to start until its
+    // time limit ends the check as "could not be carried out".
+    StartPrinters(Queues::kCupsServer, kDriver7100, {"busy-reads=10"});
     const PrinterSimDaemon& printer = Printer(kDriver7100);
     PointInstrumentAt(printer, kDriver7100, "001521");
     const Outcome run = Run("run3_cups_queue.txt");
@@ -397,10 +244,7 @@ TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
         << JobLogs(printer);
 }
 
-// Disabled until the calculation takes the simulated readings of operation mode U: the
-// identification patches read as targets do not match the chart, and the calculation of the
-// readings kept anyway ends with the internal-error box.
-TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinter) {
+TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     StartPrinters();
     SetOperationMode("U", true);
     const PrinterSimDaemon& printer = Printer(kDriver7100);
@@ -408,7 +252,8 @@ TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinte
     ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
 
     EXPECT_EQ(printer.JobCount(), 0u) << JobLogs(printer);
-    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, SerialOf(printer), "scripted run 5");
+    // Offline the printer's serial is never read: the entry belongs to the engine's offline serial.
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, "0000000000", "scripted run 5");
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "common/calib_file.h"
 #include "devices/eyeone_sim/state.h"
+#include "devices/instruments/eye.h"
+#include "devices/spectroscan_sim/measure_sheet.h"
 #include "models/model_table.h"
 #include "platform/atomic_file.h"
 #include "platform/registry.h"
@@ -29,11 +32,6 @@ struct CalibFile {
     CALIB_LUT_HEADER header{};
     CALIB_INFO info{};
 };
-// A packed field copied out, so that it can be compared.
-template <typename T>
-T Copy(T field) {
-    return field;
-}
 
 CalibFile ReadCalibFile(const fs::path& path) {
     CalibFile file;
@@ -64,12 +62,6 @@ protected:
 
     ScriptedView() { fs::create_directories(root_.path() / "Documents"); }
 
-    void SetOperationMode(const std::string& mode) {
-        const std::string text = "OPE=" + mode + "\n";
-        ASSERT_EQ(
-            platform::WriteFileAtomically(program_ / "Resources" / "Operation.ini", text.data(), text.size()),
-            0);
-    }
     // Sets a key's value in a model file of the program copy.
     void SetModelValue(const std::string& driver, const std::string& key, const std::string& value) {
         const fs::path path = program_ / "Resources" / (driver + ".ini");
@@ -145,7 +137,7 @@ TEST_F(ScriptedView, ManualViewCalibratesWithTheTableAndModeTMakesEveryChart) {
 TEST_F(ScriptedView, ManagementViewCommentsExportsImportsAppliesDeletesAndServicesTheFirstGeneration) {
     // The first generation's nozzle pattern 1 stays clogged through one cleaning; the bundled
     // model file leaves its nozzle-check group off, which the run turns on.
-    StartPrinters(kDriver4000, {"clog-1=1"});
+    StartPrinters(Queues::kMachineRoot, kDriver4000, {"clog-1=1"});
     ASSERT_NO_FATAL_FAILURE(SetModelValue(kDriver4000, "AutoCleaningButton", "1"));
     ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
     const fs::path original = FindFile(root_.path() / "ProgramData", "dat00000.clb");
@@ -190,13 +182,11 @@ std::map<std::string, CalibFile> CalibFilesIn(const fs::path& folder) {
     return files;
 }
 
-TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReader) {
+TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReaderAndFromAMeasurementFile) {
     StartPrinters();
     ASSERT_NO_FATAL_FAILURE(CalibrateOnTheManualView());
-    const fs::path folder = root_.path() / "centre";
-    fs::create_directories(folder);
 
-    const auto check = [&](const Outcome& run, const char* device) {
+    const auto check = [&](const Outcome& run, const fs::path& folder, const char* device) {
         ASSERT_EQ(run.exitCode, 0) << run.log;
         const auto files = CalibFilesIn(folder);
         ASSERT_EQ(files.size(), 1u) << run.log;
@@ -207,7 +197,29 @@ TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReader) {
         EXPECT_EQ(Copy(file.info.calibIndexId), 1521);
         EXPECT_EQ(Copy(file.header.totalSize), file.bytes.size());
     };
-    ASSERT_NO_FATAL_FAILURE(check(Run("view_center.txt"), "Eye-One iSis"));
+    fs::create_directories(root_.path() / "centre");
+    ASSERT_NO_FATAL_FAILURE(check(Run("view_center.txt"), root_.path() / "centre", "Eye-One iSis"));
+
+    // The same chart measured by the instrument maker's software, whose file the import plug-in reads.
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    devices::spectroscan_sim::MeasureRequest request;
+    request.chart.moduleFolder = (program_ / "PlugIns" / "Spectrophotometer").string();
+    request.chart.printerModel = kDriver7100;
+    request.chart.calibIndex = request.chart.entryIndex = "001521";
+    request.chart.chartIdFlag = 1;
+    request.chart.serial = SerialOf(printer);
+    request.inkCodes.clear();
+    std::istringstream codes(InkCodeList(kDriver7100));
+    for (std::string code; std::getline(codes, code, ',');) request.inkCodes.push_back(std::stoi(code));
+    devices::printer_sim::Sheet sheet;
+    ASSERT_TRUE(devices::instruments::ReadLastSheet(printer.stateFolder(), sheet));
+    fs::create_directories(root_.path() / "measurements");
+    ASSERT_EQ(devices::spectroscan_sim::WriteMeasurementFile(request, sheet,
+                                                             root_.path() / "measurements" / "chart.txt"),
+              0);
+    fs::create_directories(root_.path() / "centre-import");
+    ASSERT_NO_FATAL_FAILURE(
+        check(Run("view_center_import.txt"), root_.path() / "centre-import", "SpectroScan"));
 }
 
 }  // namespace
