@@ -16,6 +16,7 @@
 #include "engine/mem.h"
 #include "engine_test_support.h"
 #include "familyB/library.h"
+#include "fuzz_corpus.h"
 #include "ic_colour_table_source.h"
 
 namespace {
@@ -388,6 +389,71 @@ TEST(FamilyBLibraryColourTest, KindSevenWithoutAdjustmentLeavesNoHandle) {
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(MemLiveCount(), 0);
     MemTerm();
+}
+
+// The engine of a ten- or eight-ink job fed the key table given (or the corpus one) and, when it
+// selects CMM-ID 100, the tagged block given.
+int32_t FeedEngine(int32_t inkSetType, const uint8_t* text, size_t textSize, const uint8_t* tagged,
+                   size_t taggedSize) {
+    CmAdjustParam adjust{10, -20, 180, 5, -5, 3, -3, -10, 1};
+    CmParam cm{};
+    cm.intent = kCmIntentTextConfigured;
+    cm.mediaKind = 20;
+    cm.adjustment = &adjust;
+    HalftoneParam param{};
+    param.mode = 1;
+    param.inkSetType = inkSetType;
+    param.hRes = param.vRes = 720;
+    param.outputBits = 2;
+    CmIcEngine* engine = nullptr;
+    int32_t next = 0;
+    int32_t status = familyB::CmIcNew(&cm, &param, 0, &next, &engine);
+    if (status == kHtOk) status = familyB::CmIcSetResource(engine, text, textSize, &next);
+    if (status == kHtOk && tagged && next == 100) status = familyB::CmIcSetResource(engine, tagged, taggedSize, &next);
+    familyB::CmIcDelete(engine);
+    return status;
+}
+
+int FuzzIcKeyTable(const uint8_t* data, size_t size) {
+    MemInit();
+    FeedEngine(16, data, size, nullptr, 0);
+    return 0;
+}
+
+int FuzzIcTagged(const uint8_t* data, size_t size) {
+    MemInit();
+    const Bytes text = platform::test_support::LoadCorpusFile(std::string(FAMILYB_CORPUS) + "/ic_key_table/two_rows.txt");
+    for (const int32_t inkSetType : {9, 16}) FeedEngine(inkSetType, text.data(), text.size(), data, size);
+    return 0;
+}
+
+void RunTarget(const std::string& target, platform::test_support::FuzzEntry entry) {
+    SCOPED_TRACE(target);
+    const platform::test_support::Mutator mutator({.bytes = {0, 1, 2, 3, '/', ' ', '\n', 0x7F, 0x80, 0xFF},
+                                                   .shorts = {0, 1, 0x7FFF, 0xFFFF},
+                                                   .words = {0, 1, 10, 0x7FFFFFFF, 0xFFFFFFFF}});
+    platform::test_support::RunMutations(
+        platform::test_support::LoadCorpus(std::string(FAMILYB_CORPUS) + "/" + target), 1500, 20261217, mutator,
+        entry);
+    MemInit();
+}
+
+TEST(FamilyBFuzz, TheTaggedCorpusPassesWithTheAdjustments) {
+    MemInit();
+    const std::string corpus = std::string(FAMILYB_CORPUS);
+    const Bytes text = platform::test_support::LoadCorpusFile(corpus + "/ic_key_table/two_rows.txt");
+    const Bytes ten = platform::test_support::LoadCorpusFile(corpus + "/ic_tagged/v5000_ten.bin");
+    const Bytes eight = platform::test_support::LoadCorpusFile(corpus + "/ic_tagged/v5100_eight.bin");
+    EXPECT_EQ(FeedEngine(16, text.data(), text.size(), ten.data(), ten.size()), kHtOk);
+    EXPECT_EQ(FeedEngine(9, text.data(), text.size(), eight.data(), eight.size()), kHtOk);
+    EXPECT_EQ(MemLiveCount(), 0);
+}
+
+TEST(FamilyBFuzz, IcKeyTable) {
+    RunTarget("ic_key_table", FuzzIcKeyTable);
+}
+TEST(FamilyBFuzz, IcTagged) {
+    RunTarget("ic_tagged", FuzzIcTagged);
 }
 
 }  // namespace
