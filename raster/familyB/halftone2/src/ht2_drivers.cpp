@@ -57,6 +57,12 @@ int32_t Driver(Ht2Object* object, const DriverShape& shape) {
     }
     const uint32_t* const maskLists[3] = {masks[0], masks[1], masks[2]};
 
+    Ht2KernelZone zones[5];
+    if (Ht2ClipZones(x0, zones, object) != kHtOk) return kHtBadData;
+    // The line zone first: a line past every zone is refused before its matrix row is worked out.
+    const int32_t z = LineZoneOf(o);
+    if (z < 0) return kHtBadArgument;
+
     // Matrix starts, one cell before the band's first cell; eight inks leave entries 8 and 9 at 0.
     const Ht2Dither& d = o.dither;
     const int32_t matrixMask = d.columns * d.rows - 1;
@@ -73,10 +79,6 @@ int32_t Driver(Ht2Object* object, const DriverShape& shape) {
     int32_t steps[9];
     kernels2::HtStepPattern(o.alignMask, steps);
 
-    Ht2KernelZone zones[5];
-    if (Ht2ClipZones(x0, zones, object) != kHtOk) return kHtBadData;
-    const int32_t z = LineZoneOf(o);
-    if (z < 0) return kHtBadArgument;
 
     uint32_t startWords[2 * kHt2Inks] = {};
     int32_t patternIndex = 0;

@@ -201,7 +201,9 @@ int32_t Ht2New(const HalftoneParam* param, const CmOutput* const outputs[2], int
         Ht2Delete(made);
         return code;
     };
-    if (made->ratioCode == kHt2RatioOther || param->lineCapacity <= 0) return fail(kHtBadData);
+    if (made->ratioCode == kHt2RatioOther || param->lineCapacity <= 0 || colour->columns != made->inkCount) {
+        return fail(kHtBadData);
+    }
 
     // The colour table, levels x channels values row by row; the second half is the band's copy.
     HtBuffer& curves = made->buffers[kHt2CurveBuffer];
