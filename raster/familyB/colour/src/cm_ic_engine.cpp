@@ -22,15 +22,6 @@ constexpr int32_t kMaxScale = 8192;
 constexpr int32_t kCalibrationTableBytes = 512;  // 256 u16 a table
 constexpr size_t kCalibrationFirstPair = 32;
 
-// Names of up to 11 characters (49 for media), plain ASCII, no spare names; an ink_set column
-// anywhere must follow OUT_BIT; the first of KVD-ID and cKVD-ID counts.
-constexpr CmIcHeaderRules kHeaderRules{.maxListName = 11,
-                                       .maxMediaName = 49,
-                                       .oneSpareName = false,
-                                       .asciiNames = true,
-                                       .inkSetFirstChecked = true,
-                                       .firstLevelColumnWins = true};
-
 // Channel codes up to 16, counts up to 16, eight or ten balance channels of which the light inks
 // (codes 14 and 15) take no part in the balance.
 constexpr CmIcTaggedRules kTaggedRules{
@@ -133,7 +124,7 @@ int32_t TextStep(CmIcEngine* engine, const uint8_t* block, size_t length, int32_
     const HalftoneParam& p = engine->param;
     const CmIcHeaderKeys keys{p.mode, engine->mediaKey, engine->subTypeKey, p.hRes, p.vRes, p.outputBits};
     CmIcHeaderRow row;
-    if (const int32_t status = CmIcSelectHeaderRow(kHeaderRules, keys, block, length, &engine->textVersion, &row)) {
+    if (const int32_t status = CmIcSelectHeaderRow(kCmIcHeaderRules, keys, block, length, &engine->textVersion, &row)) {
         return status;
     }
     engine->row = row;

@@ -23,6 +23,15 @@ inline constexpr int32_t kIcInkdSlots = 25;  // slot s (1 to 25) at index s - 1
 inline constexpr int32_t kIcInkLimitSlot = 13;
 inline constexpr int32_t kIcDefaultScale = 1024;
 
+// How the key table is read: names of up to 11 characters (49 for media), plain ASCII, no spare
+// names; an ink_set column anywhere must follow OUT_BIT; the first of KVD-ID and cKVD-ID counts.
+inline constexpr CmIcHeaderRules kCmIcHeaderRules{.maxListName = 11,
+                                                  .maxMediaName = 49,
+                                                  .oneSpareName = false,
+                                                  .asciiNames = true,
+                                                  .inkSetFirstChecked = true,
+                                                  .firstLevelColumnWins = true};
+
 enum IcCalibrationMode : int32_t { kIcNoCalibration = 0, kIcPrinterData = 1, kIcCalibrationFile = 2 };
 
 // What the engine hands to method 2 beside the colour table.
