@@ -10,6 +10,7 @@
 
 #include "engine/mem.h"
 #include "engine/status.h"
+#include "cm_ic_test_blocks.h"
 #include "fuzz_corpus.h"
 #include "ht2_test_blocks.h"
 
@@ -35,7 +36,7 @@ protected:
 };
 
 TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat3) {
-    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat3()), 2, levels_.get()), kHtOk);
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat3()), 2, 16, levels_.get()), kHtOk);
     // Shift 0 with the scale flag: 255 gives 4080, 128 gives 2048, 1 gives 16; every ink the same.
     for (int32_t ink : {0, 9}) {
         EXPECT_EQ(levels_->tables[ink][510].a, 4080);
@@ -45,7 +46,7 @@ TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat3) {
         EXPECT_EQ(levels_->inkBase[ink].b, 20);
     }
     // One bit: every triple and the base take their third value.
-    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat3(512, 16)), 1, levels_.get()), kHtOk);
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat3(512, 16)), 1, 16, levels_.get()), kHtOk);
     EXPECT_EQ(levels_->tables[4][16].a, levels_->tables[4][16].c);
     EXPECT_EQ(levels_->tables[4][16].c, 32);
     EXPECT_EQ(levels_->inkBase[4].a, 30);
@@ -67,11 +68,36 @@ TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat3) {
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.what);
-        EXPECT_EQ(familyB::Ht2LoadLevels(View(f.block), f.bits, levels_.get()), f.status);
+        EXPECT_EQ(familyB::Ht2LoadLevels(View(f.block), f.bits, 16, levels_.get()), f.status);
     }
     // Without the flag a shift above 4 cannot be taken.
     familyB::Ht2LevelTriple triple{1, 1, 1};
     EXPECT_EQ(familyB::Ht2ScaleTable(5, &triple, 1, false), kHtBadData);
+}
+
+TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat4GoToTheSlotsOfTheirCodes) {
+    // Entry 0 of ink k's table holds (1000 k, 1000 k + 100, 1000 k + 200); each base is (10, 20, 30).
+    std::vector<std::pair<int32_t, bool>> channels;
+    for (const int32_t ink : {0, 1, 2, 3, 4, 5, 7, 11, 14, 15}) channels.emplace_back(ink, true);
+    const Bytes tenInks = cm_ic_test::DotTableForm4(channels);
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(tenInks), 2, 16, levels_.get()), kHtOk);
+    struct Slot {
+        int32_t slot;
+        int32_t ink;
+    };
+    for (const Slot s : {Slot{0, 0}, Slot{3, 3}, Slot{6, 7}, Slot{7, 11}, Slot{8, 14}, Slot{9, 15}}) {
+        SCOPED_TRACE(s.slot);
+        EXPECT_EQ(levels_->tables[s.slot][0].a, 1000 * s.ink);
+        EXPECT_EQ(levels_->tables[s.slot][0].c, 1000 * s.ink + 200);
+        EXPECT_EQ(levels_->inkBase[s.slot].b, 20);
+        EXPECT_EQ(levels_->inkTableMode[s.slot], 3);
+    }
+    // Without inks 14 and 15 the ten-ink set is refused; the eight-ink set is served.
+    channels.resize(8);
+    const Bytes eightInks = cm_ic_test::DotTableForm4(channels);
+    EXPECT_EQ(familyB::Ht2LoadLevels(View(eightInks), 2, 16, levels_.get()), kHtBadData);
+    EXPECT_EQ(familyB::Ht2LoadLevels(View(eightInks), 1, 9, levels_.get()), kHtOk);
+    EXPECT_EQ(levels_->inkTableMode[0], 1);
 }
 
 TEST_F(FamilyBHt2ResourcesTest, DitherMatrixAndPhases) {
@@ -147,8 +173,10 @@ TEST_F(FamilyBHt2ResourcesTest, TruncatedCopiesOfEveryKindAreRefused) {
         std::function<int32_t(const HtBytes&, HtBuffer*)> read;
     };
     const Kind kinds[] = {
+        {"levels of sub-format 4", cm_ic_test::DotTableForm4Kind9(),
+         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, 9, levels_.get()); }},
         {"levels", ht2_test::LevelsSubFormat3(),
-         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, levels_.get()); }},
+         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, 16, levels_.get()); }},
         {"dither", ht2_test::Dither(8, 8),
          [&](const HtBytes& b, HtBuffer* slot) { return familyB::Ht2LoadDither(b, 10, &dither_, slot); }},
         {"phases", ht2_test::Phases(10), [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadPhases(b, 10, &dither_); }},
@@ -175,7 +203,7 @@ int FuzzHt2Resources(const uint8_t* data, size_t size) {
     auto tables = std::make_unique<familyB::Ht2InkTables>();
     for (const int32_t inks : {8, 10}) {
         for (const int32_t bits : {1, 2}) {
-            familyB::Ht2LoadLevels(bytes, bits, levels.get());
+            familyB::Ht2LoadLevels(bytes, bits, inks == 10 ? 16 : 9, levels.get());
             familyB::Ht2LoadInkTable(bytes, inks, bits, tables.get());
         }
         familyB::Ht2Dither dither{};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/cm_ic_data.h"
 #include "engine/halftone_library.h"
@@ -205,6 +206,19 @@ struct CmDotTableSet {
 enum class CmDotTableRules { kTextEngine, kMethod2 };
 int32_t CmReadDotTableSet(CmDotTableRules rules, int32_t inkKind, const uint8_t* block, size_t length,
                           CmDotTableSet* out);
+// One channel of a form-4 dot table: its ink id, whether it has small dots, its 512 entries (on
+// method 2's scale under the method-2 rules) and its weights / 10 (method 2: the channel's own, the
+// text engine: the table's shared ones).
+struct CmDotChannel {
+    int32_t ink;
+    bool hasSmall;
+    const CmIcDotEntry* entries;
+    int32_t weights[3];
+};
+// Walks the channels of a form-4 dot table, checking the table and each channel before `take` sees
+// it: 0, 768 for a bad table, or the first status `take` returns.
+int32_t CmReadDotChannels(CmDotTableRules rules, const uint8_t* block, size_t length,
+                          const std::function<int32_t(const CmDotChannel&)>& take);
 // The slot of an ink id (0-3: 0-3; 4, 8: 4; 5, 9: 5; 6, 7, 10: 6; 11: 7), or -1.
 int32_t CmDotSlotOfInk(int32_t ink);
 // The engine's reading: the one weight triple serves every slot.

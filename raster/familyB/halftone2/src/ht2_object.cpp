@@ -113,7 +113,7 @@ int32_t DitherStep(Ht2Object* object, const HtBytes& bytes) {
 }
 
 int32_t LevelsStep(Ht2Object* object, const HtBytes& bytes) {
-    if (const int32_t status = Ht2LoadLevels(bytes, object->bitsPerDot, &object->levels)) return status;
+    if (const int32_t status = Ht2LoadLevels(bytes, object->bitsPerDot, object->param.inkSetType, &object->levels)) return status;
     object->levelMode = object->levels.levelMode;
     if (object->levelMode == 5 && (object->halftoneMode != 1 || object->bitsPerDot != 1)) return kHtBadData;
     ResampleAfterLevels(object);

@@ -59,7 +59,8 @@ inline constexpr int32_t kHt2PhaseSlotOrder[kHt2Inks] = {1, 2, 3, 0, 4, 5, 6, 7,
 // - 1; without it v << (4 - shift). 768 for a shift the rule cannot take.
 int32_t Ht2ScaleTable(int32_t shift, Ht2LevelTriple* triples, int32_t count, bool scaleFlag);
 
-int32_t Ht2LoadLevels(const HtBytes& block, int32_t bitsPerDot, Ht2Levels* levels);
+// Sub-format 3 (one table for every ink) or 4 (a table per channel; the ink set's channels required).
+int32_t Ht2LoadLevels(const HtBytes& block, int32_t bitsPerDot, int32_t inkSetType, Ht2Levels* levels);
 // The matrix goes into `matrixSlot`, which must be empty.
 int32_t Ht2LoadDither(const HtBytes& block, int32_t inkCount, Ht2Dither* dither, HtBuffer* matrixSlot);
 int32_t Ht2LoadPhases(const HtBytes& block, int32_t inkCount, Ht2Dither* dither);
