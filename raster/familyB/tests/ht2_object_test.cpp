@@ -323,6 +323,15 @@ TEST_F(FamilyBHt2ObjectTest, ABandInsideAnOutputByteKeepsTheDotsBeforeIt) {
     EXPECT_EQ(familyB::Ht2PlaneBytes1Bit(*object_), 13);
 }
 
+TEST_F(FamilyBHt2ObjectTest, ABandBeforeTheLastResourceIsRefused) {
+    int32_t next = 0;
+    ASSERT_EQ(Create(&next), kHtOk);
+    const Bytes levels = ht2_test::LevelsSubFormat3();
+    ASSERT_EQ(familyB::Ht2SetResource(object_, levels.data(), levels.size(), &next), kHtOk);
+    EXPECT_EQ(Band(100, 0), kHtBadArgument);
+    EXPECT_TRUE(gRecords.empty());
+}
+
 TEST_F(FamilyBHt2ObjectTest, ALineOutsideEveryZoneRunsNoKernel) {
     Ready();
     EXPECT_EQ(Band(100, 0, 2, 0x7ffffffe), kHtBadArgument);

@@ -70,7 +70,7 @@ inline Bytes Phases(int32_t count) {
 }
 
 // An ink table of `count` tables (ids 100 + t) of three breakpoint rows each: row r of every table
-// maps inputs (0, 255) onto (r x 10, 255 - r x 10); the last row's inputs are (`flat`, `flat`) when
+// is the line through (0, r x 10) and (255, 255 - r x 10); the last row's inputs are both `flat` when
 // `flat` is not negative.
 inline Bytes InkTable(int32_t count, int32_t flat = -1) {
     const size_t entries = 32;
@@ -87,8 +87,8 @@ inline Bytes InkTable(int32_t count, int32_t flat = -1) {
     b[20] = 1;
     for (int32_t r = 0; r < 3; ++r) {
         const bool isFlat = r == 2 && flat >= 0;
-        const uint16_t values[4] = {static_cast<uint16_t>(isFlat ? flat : 0), static_cast<uint16_t>(isFlat ? flat : 255),
-                                    static_cast<uint16_t>(r * 10), static_cast<uint16_t>(255 - r * 10)};
+        const uint16_t values[4] = {static_cast<uint16_t>(isFlat ? flat : 0), static_cast<uint16_t>(r * 10),
+                                    static_cast<uint16_t>(isFlat ? flat : 255), static_cast<uint16_t>(255 - r * 10)};
         for (int32_t k = 0; k < 4; ++k) HtWriteLe16(b.data() + rows + 8 * r + 2 * k, values[k]);
     }
     for (int32_t t = 0; t < count; ++t) {

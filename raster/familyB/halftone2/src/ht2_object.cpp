@@ -411,7 +411,8 @@ int32_t Ht2ResetPage(Ht2Object* object) {
 }
 
 int32_t Ht2Halftone(Ht2Object* object, const HalftoneBand& band) {
-    if (!object) return kHtBadArgument;
+    // Before the last resource the object has no matrix, line rows or wide tables to work with.
+    if (!object || !object->expanded[0]) return kHtBadArgument;
     Ht2Object& o = *object;
     o.bandOut = band.output;
     o.bandIn = band.input;

@@ -104,9 +104,10 @@ void EvaluateRow(const HtBytes& bytes, size_t at, int32_t interpolation, uint8_t
         for (int32_t v = 0; v < 256; ++v) out[v] = static_cast<uint8_t>(std::min<int32_t>(bytes.U16(at + 2 * v), 255));
         return;
     }
+    // Two points (input, output) of the row's line, as the engine core reads this table form.
     const int32_t in0 = bytes.U16(at);
-    const int32_t in1 = bytes.U16(at + 2);
-    const int32_t out0 = bytes.U16(at + 4);
+    const int32_t out0 = bytes.U16(at + 2);
+    const int32_t in1 = bytes.U16(at + 4);
     const int32_t out1 = bytes.U16(at + 6);
     for (int32_t v = 0; v < 256; ++v) {
         // A row of no width cannot be divided by: it gives its lower output.
