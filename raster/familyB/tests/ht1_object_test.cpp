@@ -224,7 +224,7 @@ TEST(FamilyBLibraryTest, SwitchLayer) {
     MemInit();
     familyB::InstallLibrary();
     CmParam cm{};
-    cm.intent = 7;  // the text-configured engine is not built yet
+    cm.intent = 7;  // the text-configured engine refuses a missing adjustment record
     HalftoneParam param{};
     param.mode = 1;
     int32_t next = 0;

@@ -2,6 +2,7 @@
 
 #include "b_colour_table_source.h"
 #include "b_header_table_source.h"
+#include "b_key_table_source.h"
 #include "b_phase_source.h"
 #include "colour_table_source.h"
 #include "dither_matrix_source.h"
@@ -38,6 +39,7 @@ int Usage(std::ostream& messages) {
                 "       rescomp b-header-table SOURCE OUTPUT\n"
                 "       rescomp b-colour-table SOURCE OUTPUT\n"
                 "       rescomp b-phases SOURCE OUTPUT\n"
+                "       rescomp b-key-table SOURCE OUTPUT\n"
                 "       rescomp usv-table SOURCE OUTPUT\n";
     return 2;
 }
@@ -99,6 +101,7 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "b-header-table") return WriteFamilyBHeaderTableBlock;
     if (command == "b-colour-table") return WriteFamilyBColourTableBlock;
     if (command == "b-phases") return WriteFamilyBPhaseBlock;
+    if (command == "b-key-table") return WriteFamilyBKeyTableBlock;
     if (command == "usv-table") return WriteUsvTable;
     return nullptr;
 }

@@ -13,6 +13,10 @@
 //   balance-type T               writes a colour-balance record (kind 4) of type 1 or 2
 //   balance CODE B0 B1 B2 B3 C0 C1 C2 C3 C4 C5
 //                                the four balance points and six curve values of a channel code
+//   version 5000|5100            the family-B block version at bytes 16-19 (none when not given);
+//                                with it up to ten channel codes and ten balance channels
+//   inkd-code CODE VALUE         version 5100: an "inkd" slot code (0-23) and its value, in place
+//                                of the fixed inkd list
 // The balance ranges are the fixed (75, -75).
 
 #include <array>
@@ -37,6 +41,8 @@ struct IcColourTableSource {
     std::vector<std::vector<uint16_t>> rows;  // N levels a row
     int32_t balanceType = -1;                 // -1: no balance record
     std::vector<Balance> balances;            // by code, in the order of `codes`
+    int32_t version = 0;                      // 0: no version; 5000 or 5100
+    std::vector<std::pair<uint8_t, uint16_t>> inkdCodes;  // version 5100
 };
 
 // Index of the total-ink limit in `inkd`.

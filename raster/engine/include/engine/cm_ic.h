@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/cm_ic_data.h"
 #include "engine/halftone_library.h"
@@ -17,17 +18,19 @@ inline constexpr int32_t kCmIcCalibrationWords = 823;
 inline constexpr int32_t kCmIcFinished = -999;
 inline constexpr int32_t kCmIcDataResource = 990;
 
-// The colour-balance record ("ctcn").
-struct CmIcBalance {
+// The colour-balance record ("ctcn") of a table of up to N channels.
+template <int32_t N>
+struct CmIcBalanceOf {
     int32_t codeCount;
     int32_t value;
     int32_t kind;
     int32_t type;         // 0, 1 or 2
     int32_t ranges[3][2];  // (maximum, minimum)
-    int32_t points[kCmIcColumns][4];
-    int32_t curves[kCmIcColumns][6];
-    int32_t codes[kCmIcColumns];
+    int32_t points[N][4];
+    int32_t curves[N][6];
+    int32_t codes[N];
 };
+using CmIcBalance = CmIcBalanceOf<kCmIcColumns>;
 
 // Words of the calibration record.
 enum CmIcCalibrationWord : int32_t {
@@ -89,6 +92,7 @@ struct CmIcHeaderRow {
     int32_t inkId = -1;
     int32_t kvdId = -1;
     int32_t yoskDither = -1;
+    int32_t yoskVinfo = -1;
     int32_t halftone = -1;
     int32_t media = -1;
     int32_t docType = -1;
@@ -142,12 +146,41 @@ int32_t CmIcSetResource(CmIcEngine* engine, const uint8_t* block, size_t length,
 CmIcTable* CmIcGetOutput(CmIcEngine* engine);
 int32_t CmIcDelete(CmIcEngine* engine);
 int32_t CmIcGetMemorySize(const CmIcEngine* engine);
+// The adjustment ranges: the balance pair within radius 75, gamma above 0, strengths -25 to 25,
+// density -50 to 0, the scale flag 0 or 1.
+bool CmIcAdjustInRange(const CmAdjustParam& adjust);
 // levels[i] = levels[i] x scale / 1024, rounded, at most 65280.
 void CmIcScaleLevels(uint16_t* levels, int32_t scale, int32_t count);
 
 // The pieces of the resource steps.
 // Reads the header table and selects the row for the engine's job.
 int32_t CmIcReadHeaderTable(CmIcEngine* engine, const uint8_t* text, size_t length);
+
+// How a header table is read where engines differ: the longest list name and media name, whether a
+// list may carry one name more than it matches (ignored) or refuses it, whether names must be plain
+// ASCII, whether an ink_set column in the first position is checked against OUT_BIT too, and which
+// of KVD-ID and cKVD-ID counts when both are given.
+struct CmIcHeaderRules {
+    size_t maxListName = 31;
+    size_t maxMediaName = 31;
+    bool oneSpareName = true;
+    bool asciiNames = false;
+    bool inkSetFirstChecked = false;
+    bool firstLevelColumnWins = false;
+};
+// What a row must match.
+struct CmIcHeaderKeys {
+    int32_t halftoneMode;
+    int32_t media;
+    int32_t subType;
+    int32_t hRes;
+    int32_t vRes;
+    int32_t outputBits;
+};
+// Reads the text and gives the first row that matches the keys with a CMM-ID above 0: 0, or 768 for
+// a format fault or no such row.
+int32_t CmIcSelectHeaderRow(const CmIcHeaderRules& rules, const CmIcHeaderKeys& keys, const uint8_t* text,
+                            size_t length, int32_t* version, CmIcHeaderRow* row);
 // Reads the tagged colour-table block into the output record.
 int32_t CmIcReadColourTable(CmIcTable* table, const uint8_t* block, size_t length);
 int32_t CmIcReadOptions(CmIcEngine* engine, int32_t* next);
@@ -173,6 +206,19 @@ struct CmDotTableSet {
 enum class CmDotTableRules { kTextEngine, kMethod2 };
 int32_t CmReadDotTableSet(CmDotTableRules rules, int32_t inkKind, const uint8_t* block, size_t length,
                           CmDotTableSet* out);
+// One channel of a form-4 dot table: its ink id, whether it has small dots, its 512 entries (on
+// method 2's scale under the method-2 rules) and its weights / 10 (method 2: the channel's own, the
+// text engine: the table's shared ones).
+struct CmDotChannel {
+    int32_t ink;
+    bool hasSmall;
+    const CmIcDotEntry* entries;
+    int32_t weights[3];
+};
+// Walks the channels of a form-4 dot table, checking the table and each channel before `take` sees
+// it: 0, 768 for a bad table, or the first status `take` returns.
+int32_t CmReadDotChannels(CmDotTableRules rules, const uint8_t* block, size_t length,
+                          const std::function<int32_t(const CmDotChannel&)>& take);
 // The slot of an ink id (0-3: 0-3; 4, 8: 4; 5, 9: 5; 6, 7, 10: 6; 11: 7), or -1.
 int32_t CmDotSlotOfInk(int32_t ink);
 // The engine's reading: the one weight triple serves every slot.

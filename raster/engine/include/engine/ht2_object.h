@@ -12,6 +12,7 @@
 #include "engine/dispatch.h"
 #include "engine/halftone_library.h"
 #include "engine/ht_support.h"
+#include "engine/le_fields.h"
 #include "engine/mt19937.h"
 
 class HtWorkerPool;
@@ -179,6 +180,14 @@ int32_t Ht2NewFromInfo(const uint8_t* info, size_t length, Ht2Object** object);
 
 // Resource pieces.
 int32_t Ht2ReadDitherMatrix(Ht2Object* object, const uint8_t* block, size_t length);
+// Whether a dither resource's samples must not be negative, or are taken as given.
+enum Ht2MatrixLayout : int32_t { kHt2MatrixUnsigned, kHt2MatrixSigned };
+// Reads a width x height matrix of plain rows (powers of two, at least two rows) at `offset` into a
+// new block in `slot`, in row pairs with samples 0 and 1 repeated after the last row: 0, 768 for a
+// bad size, short data or a refused sample, 512 when the slot holds a block already, 257 or 258 from
+// the allocation.
+int32_t Ht2LoadMatrixSamples(const HtBytes& bytes, size_t offset, int32_t width, int32_t height,
+                             Ht2MatrixLayout layout, HtBuffer* slot, const int16_t** matrix);
 int32_t Ht2ReadCalibrationHeader(Ht2Object* object, const uint8_t* block, size_t length);
 int32_t Ht2BuildIdGrid(Ht2Object* object);
 int32_t Ht2ReadCalibrationTables(Ht2Object* object, const uint8_t* block, size_t length);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "engine/cm_ic.h"
@@ -128,47 +129,21 @@ int32_t ReadForm3(const HtBytes& bytes, CmDotTableRules rules, CmDotTableSet* ou
 }
 
 int32_t ReadForm4(const HtBytes& bytes, CmDotTableRules rules, int32_t inkKind, CmDotTableSet* out) {
-    if (!bytes.Has(0, 48) || !bytes.Has(208, 10)) return kHtBadData;
-    const int32_t count = I16(bytes, 18);
-    const int32_t bits = I16(bytes, 20);
-    const int32_t channels = I16(bytes, 34);
-    const bool method2 = rules == CmDotTableRules::kMethod2;
     uint32_t required = 0;
-    Rescale rescale;
-    if (count != kDotEntries || (bits != 0 && bits != 8 && bits != 16) || channels < 0 ||
-        !RequiredInks(inkKind, &required) || !bytes.Has(48, 8 * static_cast<size_t>(channels)) ||
-        !ReadRescale(bytes, method2, &rescale)) {
-        return kHtBadData;
-    }
-    const size_t size = bits == 16 ? 2 : 1;
+    if (!RequiredInks(inkKind, &required)) return kHtBadData;
+    const bool method2 = rules == CmDotTableRules::kMethod2;
     uint32_t present = 0;
     bool blackWithoutSmall = false;
-    for (int32_t c = 0; c < channels; ++c) {
-        const size_t item = 48 + 8 * static_cast<size_t>(c);
-        const int32_t ink = bytes.U8(item);
-        const size_t offset = bytes.U32(item + 4);
-        if (ink > kMaxInkId || !bytes.Has(offset, 96 + 3 * kDotEntries * size) || bytes.U32(offset + 8) != 3) {
-            return kHtBadData;
-        }
-        const bool has[3] = {bytes.U8(offset + 16) != 0, bytes.U8(offset + 17) != 0, bytes.U8(offset + 18) != 0};
-        if (!has[1] || !has[2] || (!has[0] && ink != 0)) return kHtBadData;
-        present |= 1u << ink;
-        const int32_t slot = CmDotSlotOfInk(ink);
-        if (slot < 0) continue;
-        if (ink == 0 && !has[0]) blackWithoutSmall = true;
-        for (int32_t e = 0; e < kDotEntries; ++e) {
-            int32_t v[3];
-            for (int32_t k = 0; k < 3; ++k) {
-                const size_t at = offset + 96 + (static_cast<size_t>(k) * kDotEntries + e) * size;
-                v[k] = !has[k] ? 0 : rescale.Apply(size == 2 ? I16(bytes, at) : bytes.U8(at));
-            }
-            out->tables[slot].entries[e] = {v[0], v[1], v[2]};
-        }
-        for (int32_t k = 0; k < 3; ++k) {
-            const size_t at = method2 ? offset + 32 + 4 * static_cast<size_t>(k) : 208 + 4 * static_cast<size_t>(k);
-            out->weights[slot][k] = I16(bytes, at) / 10;
-        }
-    }
+    const int32_t status = CmReadDotChannels(rules, bytes.data, bytes.size, [&](const CmDotChannel& channel) {
+        present |= 1u << channel.ink;
+        const int32_t slot = CmDotSlotOfInk(channel.ink);
+        if (slot < 0) return kHtOk;
+        if (channel.ink == 0 && !channel.hasSmall) blackWithoutSmall = true;
+        std::copy(channel.entries, channel.entries + kDotEntries, out->tables[slot].entries);
+        std::copy(channel.weights, channel.weights + 3, out->weights[slot]);
+        return kHtOk;
+    });
+    if (status != kHtOk) return status;
     if ((present & required) != required) return kHtBadData;
     out->slotsFilled = kCmIcColumns;
     if (method2 && blackWithoutSmall) {
@@ -233,6 +208,51 @@ struct Triple {
 };
 
 }  // namespace
+
+int32_t CmReadDotChannels(CmDotTableRules rules, const uint8_t* block, size_t length,
+                          const std::function<int32_t(const CmDotChannel&)>& take) {
+    const HtBytes bytes{block, length};
+    if (!block || !bytes.Has(0, 48) || !bytes.Has(208, 10)) return kHtBadData;
+    const int32_t count = I16(bytes, 18);
+    const int32_t bits = I16(bytes, 20);
+    const int32_t channels = I16(bytes, 34);
+    const bool method2 = rules == CmDotTableRules::kMethod2;
+    Rescale rescale;
+    if (count != kDotEntries || (bits != 0 && bits != 8 && bits != 16) || channels < 0 ||
+        !bytes.Has(48, 8 * static_cast<size_t>(channels)) || !ReadRescale(bytes, method2, &rescale)) {
+        return kHtBadData;
+    }
+    const size_t size = bits == 16 ? 2 : 1;
+    CmDotChannel channel{};
+    auto entries = std::make_unique<CmIcDotEntry[]>(kDotEntries);
+    channel.entries = entries.get();
+    for (int32_t c = 0; c < channels; ++c) {
+        const size_t item = 48 + 8 * static_cast<size_t>(c);
+        const int32_t ink = bytes.U8(item);
+        const size_t offset = bytes.U32(item + 4);
+        if (ink > kMaxInkId || !bytes.Has(offset, 96 + 3 * kDotEntries * size) || bytes.U32(offset + 8) != 3) {
+            return kHtBadData;
+        }
+        const bool has[3] = {bytes.U8(offset + 16) != 0, bytes.U8(offset + 17) != 0, bytes.U8(offset + 18) != 0};
+        if (!has[1] || !has[2] || (!has[0] && ink != 0)) return kHtBadData;
+        channel.ink = ink;
+        channel.hasSmall = has[0];
+        for (int32_t e = 0; e < kDotEntries; ++e) {
+            int32_t v[3];
+            for (int32_t k = 0; k < 3; ++k) {
+                const size_t at = offset + 96 + (static_cast<size_t>(k) * kDotEntries + e) * size;
+                v[k] = !has[k] ? 0 : rescale.Apply(size == 2 ? I16(bytes, at) : bytes.U8(at));
+            }
+            entries[e] = {v[0], v[1], v[2]};
+        }
+        for (int32_t k = 0; k < 3; ++k) {
+            const size_t at = method2 ? offset + 32 + 4 * static_cast<size_t>(k) : 208 + 4 * static_cast<size_t>(k);
+            channel.weights[k] = I16(bytes, at) / 10;
+        }
+        if (const int32_t status = take(channel)) return status;
+    }
+    return kHtOk;
+}
 
 int32_t CmDotSlotOfInk(int32_t ink) {
     static constexpr int32_t kSlots[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, -1, -1, -1, -1};

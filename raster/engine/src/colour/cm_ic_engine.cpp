@@ -16,13 +16,6 @@ constexpr int32_t kMaxFinishedLevel = 65280;
 constexpr int32_t kMaxPrinterRows = 5;
 constexpr int32_t kMaxPrinterRowChars = 20;
 
-bool AdjustInRange(const CmAdjustParam& a) {
-    auto strength = [](int32_t s) { return s >= -25 && s <= 25; };
-    return a.balanceA * a.balanceA + a.balanceB * a.balanceB <= 5625 && a.gamma > 0 && strength(a.midTone) &&
-           strength(a.contrast) && strength(a.lowRange) && strength(a.highRange) && a.density >= -50 &&
-           a.density <= 0 && (a.scaleFlag == 0 || a.scaleFlag == 1);
-}
-
 // Option 514: the calibration ids go into the calibration record.
 int32_t TakeCalibrationIds(CmIcEngine* engine, const uint8_t* data) {
     const int32_t count = data[1] - 1;
@@ -78,6 +71,13 @@ int32_t ColourTableStep(CmIcEngine* engine, const uint8_t* block, size_t length,
 }
 
 }  // namespace
+
+bool CmIcAdjustInRange(const CmAdjustParam& a) {
+    auto strength = [](int32_t s) { return s >= -25 && s <= 25; };
+    return a.balanceA * a.balanceA + a.balanceB * a.balanceB <= 5625 && a.gamma > 0 && strength(a.midTone) &&
+           strength(a.contrast) && strength(a.lowRange) && strength(a.highRange) && a.density >= -50 &&
+           a.density <= 0 && (a.scaleFlag == 0 || a.scaleFlag == 1);
+}
 
 void CmIcScaleLevels(uint16_t* levels, int32_t scale, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -143,7 +143,7 @@ int32_t CmIcNew(const CmParam* cmParam, const HalftoneParam* param, int32_t, int
     if (param->inputKind == 0 || param->inkSetType != 9 || (param->outputBits != 1 && param->outputBits != 2)) {
         return kHtBadArgument;
     }
-    if (!AdjustInRange(*cmParam->adjustment)) return kHtBadArgument;
+    if (!CmIcAdjustInRange(*cmParam->adjustment)) return kHtBadArgument;
     MemHandle handle{};
     int32_t status = kHtOk;
     auto* made = static_cast<CmIcEngine*>(HtAllocLocked(&handle, &status, sizeof(CmIcEngine), 1));

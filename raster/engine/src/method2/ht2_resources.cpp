@@ -163,6 +163,32 @@ void Ht2ExpandTable(const CmIcDotEntry table[kHt2DotEntries], Ht2Triple* wide) {
     std::fill(wide + kHt2WideFilled, wide + kHt2WideEntries, wide[kHt2WideFilled - 1]);
 }
 
+int32_t Ht2LoadMatrixSamples(const HtBytes& bytes, size_t offset, int32_t width, int32_t height,
+                             Ht2MatrixLayout layout, HtBuffer* slot, const int16_t** matrix) {
+    // Rows are stored in pairs and indexed with masks.
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || height < 2 || int64_t{width} * height > kMaxMatrixCells) {
+        return kHtBadData;
+    }
+    const size_t cells = static_cast<size_t>(width) * height;
+    if (!bytes.Has(offset, 2 * cells)) return kHtBadData;
+    if (slot->handle != MemHandle{}) return kHtBadArgument;
+    if (const int32_t status = HtAllocBuffer(slot, static_cast<int32_t>(2 * (cells + 2)), 1)) return status;
+    auto* stored = static_cast<int16_t*>(slot->address);
+    for (int32_t r = 0; r < height; r += 2) {
+        for (int32_t j = 0; j < width; ++j) {
+            for (int32_t half = 0; half < 2; ++half) {
+                const int16_t v = I16(bytes, offset + 2 * (static_cast<size_t>(r + half) * width + j));
+                if (layout == kHt2MatrixUnsigned && v < 0) return kHtBadData;
+                stored[static_cast<size_t>(r) * width + 2 * j + half] = v;
+            }
+        }
+    }
+    stored[cells] = stored[0];
+    stored[cells + 1] = stored[1];
+    *matrix = stored;
+    return kHtOk;
+}
+
 int32_t Ht2ReadDitherMatrix(Ht2Object* object, const uint8_t* block, size_t length) {
     const HtBytes bytes{block, length};
     if (!block || !bytes.Has(0, 132) || memcmp(block + 4, kMatrixSignature, 4) != 0 || bytes.U8(8) != 3) {
@@ -174,27 +200,11 @@ int32_t Ht2ReadDitherMatrix(Ht2Object* object, const uint8_t* block, size_t leng
     const int32_t width = I16(bytes, 12);
     const int32_t height = I16(bytes, 14);
     if (bytes.U8(22) * 8 + bytes.U8(23) != 16) return kHtBadData;
-    // Rows are stored in pairs and indexed with masks.
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || height < 2 || int64_t{width} * height > kMaxMatrixCells) {
-        return kHtBadData;
-    }
-    const size_t cells = static_cast<size_t>(width) * height;
-    if (!bytes.Has(offset, 2 * cells)) return kHtBadData;
     HtBuffer& slot = object->buffers[kHt2BufMatrix];
-    if (slot.handle != MemHandle{}) return kHtBadArgument;
-    if (const int32_t status = HtAllocBuffer(&slot, static_cast<int32_t>(2 * (cells + 2)), 1)) return status;
-    auto* stored = static_cast<int16_t*>(slot.address);
-    for (int32_t r = 0; r < height; r += 2) {
-        for (int32_t j = 0; j < width; ++j) {
-            for (int32_t half = 0; half < 2; ++half) {
-                const int16_t v = I16(bytes, offset + 2 * (static_cast<size_t>(r + half) * width + j));
-                if (v < 0) return kHtBadData;
-                stored[static_cast<size_t>(r) * width + 2 * j + half] = v;
-            }
-        }
+    const int16_t* stored = nullptr;
+    if (const int32_t status = Ht2LoadMatrixSamples(bytes, offset, width, height, kHt2MatrixUnsigned, &slot, &stored)) {
+        return status;
     }
-    stored[cells] = stored[0];
-    stored[cells + 1] = stored[1];
     object->matrix = stored;
     object->matrixHeader[0] = width;
     object->matrixHeader[1] = height;

@@ -3,8 +3,10 @@
 #include "engine/dispatch.h"
 #include "engine/engine_top.h"
 #include "engine/status.h"
+#include "familyB/cm_ic_engine.h"
 #include "familyB/colour_profile.h"
 #include "familyB/ht1_object.h"
+#include "familyB/ht2_object.h"
 
 namespace familyB {
 namespace {
@@ -13,19 +15,12 @@ int32_t MethodOfOutput(const HalftoneParam&, const CmOutput& first) {
     return first.engineFlag == kCmEngineTextConfigured ? 2 : 1;
 }
 
-ColourEngineOps RefusedEngine() {
-    ColourEngineOps ops{};
-    ops.create = [](const CmParam*, const HalftoneParam*, int32_t, int32_t*, void**) {
-        return static_cast<int32_t>(kHtBadArgument);
-    };
-    return ops;
-}
-
 }  // namespace
 
 void InstallLibrary() {
     CmLutInstallProfile(kColourProfile);
-    gColourEngines[kCmEngineTextConfigured] = RefusedEngine();
+    gColourEngines[kCmEngineTextConfigured] = CmIcEngineOps();
+    gHalftoneMethods[2] = Ht2MethodOps();
     gHalftoneMethods[1] = Ht1MethodOps();
     gHalftoneMethodRule = MethodOfOutput;
     EngineInstallFamily(kEngineFamilyB);
