@@ -7,28 +7,14 @@
 #include "fe_engine/select_table.h"
 #include "fe_engine/status.h"
 #include "fe_test_support.h"
+#include "select_blocks.h"
 
 namespace familye {
 namespace {
 
-// Columns in the order the row reader walks them.
-const std::string kHeader =
-    "Main\tF2\tF3\tFourth\tsrcProf-ID\tPipe\tKVD-ID\tbKVD-ID\tyosk_dither\tyosk_extbl\tyosk_vinfo\tyosk_tmp\t"
-    "HT-ID\tHalftone\tMode\tHRes\tVRes\tType\tModeId\tOUT_BIT\tink_set\tupper\tlower\tleft\tright\t"
-    "s1\ts2\ts3\ts4\ts5\tName\n";
-
-std::string Row(const std::string& main, const std::string& srcProf, const std::string& mode,
-                const std::string& name, const std::string& dot = "300") {
-    return main + "\t0\t0\t-1\t" + srcProf + "\t-1\t" + dot + "\t0\t400\t-1\t410\t-1\t7\tHT1\t" + mode +
-           "\t720\t720\tTY4\t3\t2\t6pk\t0\t0\t0\t0\ta\tb\tc\td\te\t" + name + "\n";
-}
-
-const std::string kDictionaries = "HT0\tHT1\tHT2\n10\tFine\tSuper\n" "TY0\tTY1\tTY2\tTY3\tTY4\nMono\n";
-
-std::string Table(const std::string& version, const std::string& header, const std::string& rows) {
-    return "notes before the version\n//" + version + "\tselection\nskipped line\n" + header + rows + "/end\n" +
-           kDictionaries;
-}
+using test::kHeader;
+using test::Row;
+using test::Table;
 
 HtSelectKey Key() {
     // Print-mode value 11 with base 10 names "Super"; derived type 4 names "TY4".
