@@ -136,3 +136,46 @@ TEST(SelectKey, DerivedType) {
 
 }  // namespace
 }  // namespace familye
+
+namespace familye {
+namespace {
+
+// The print modes of the shipped resource set: print-mode id, resolution and bits per dot.
+struct ShippedMode {
+    int32_t id, hRes, vRes, bits;
+};
+
+TEST(ShippedResources, EveryPrintModeOpensAndClosesClean) {
+    const ShippedMode modes[] = {{1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2},
+                                 {5, 2880, 1440, 1}};
+    SetResourcePattern(FAMILYE_RESOURCES, "Brnt%03d.bin");
+    int token = 0;
+    for (const ShippedMode& mode : modes) {
+        SCOPED_TRACE(mode.id);
+        MemInit();
+        CmParam colour{};
+        colour.cmSubType = mode.id;
+        colour.mediaKind = 0;  // "Photo"
+        colour.intent = 1;     // "Color", pipeline B
+        HalftoneParam halftone{};
+        halftone.inputKind = 9;
+        halftone.inkSetType = 9;
+        halftone.hRes = mode.hRes;
+        halftone.vRes = mode.vRes;
+        halftone.outputBits = mode.bits;
+        const ::EngineParams params{0, &colour, 0, nullptr, 0, &halftone, 0, 0, &token};
+        EngineHandle* handle = nullptr;
+        ASSERT_EQ(EngineOpen(&handle, kEngineVersion, &params), kFeOk);
+        const auto* job = static_cast<const EngineJobResources*>(handle->pipeline);
+        EXPECT_EQ(job->row->dither, 400);
+        EXPECT_EQ(job->inks.count, 8);
+        EXPECT_EQ(job->dots->tables[0].sizeCount, mode.bits == 1 ? 1 : 3);
+        EXPECT_EQ(job->screens->slots[0].width, 8);
+        EngineClose(handle);
+        EXPECT_EQ(MemLiveCount(), 0);
+        MemTerm();
+    }
+}
+
+}  // namespace
+}  // namespace familye
