@@ -22,8 +22,9 @@ bool ParamsOk(const ::EngineParams& p) {
     return true;
 }
 
-// The resources both pipelines start from. Pipeline A's own set-up (its tone-adjustment input first)
-// and both pipelines' colour and band stages build on these.
+// The resources pipeline B starts from: the selection row, the ink list, the dot table with its
+// adjustment, the screen set in the stored layout and the random source. Its colour and band stages
+// build on these.
 int32_t LoadJobResources(const ::EngineParams& params, EnginePool* pool, EngineResource* reader,
                          EngineJobResources** out) {
     const CmParam& colour = *params.colourParamA;
@@ -36,8 +37,10 @@ int32_t LoadJobResources(const ::EngineParams& params, EnginePool* pool, EngineR
     if (!job->row) return err;
     if (const int32_t status = InkListBuild(&job->inks, halftone.inkSetType, InkValueOf(*job->row), 0)) return status;
     if (PrintModeType(colour) == kPipelineAType) {
-        // Pipeline A cannot run without its tone-adjustment input and a zero word 0.
+        // Pipeline A cannot run without its tone-adjustment input and a zero word 0; its own set-up
+        // (511-level dot tables, row-pair screens) is not part of this engine yet.
         if (!colour.adjustment || colour.reserved != 0) return kFeBadParams;
+        return kFeUnsupported;
     }
     if (MustBeZero(colour) != 0) return kFeBadParams;
     job->dots = DotTableLoad(job->row->inkIdResource, &job->inks, halftone.outputBits, pool, reader, &err);

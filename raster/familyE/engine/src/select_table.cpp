@@ -174,8 +174,8 @@ bool ReadDictionaries(Text& text, const HtSelectKey& key, Names* names) {
     if (first.length > 0 && first.start[0] == 'P') {
         names->mode = line.At(key.printModeValue);
     } else {
-        const int32_t base = Number(first);
-        names->mode = key.printModeValue >= base ? line.At(1 + key.printModeValue - base) : Field{};
+        const int64_t at = 1 + static_cast<int64_t>(key.printModeValue) - Number(first);
+        names->mode = at >= 1 && at < kMaxFields ? line.At(static_cast<int32_t>(at)) : Field{};
     }
     text.ReadLine(&line);
     names->type = line.At(key.derivedType);

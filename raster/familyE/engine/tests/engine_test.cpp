@@ -105,6 +105,11 @@ TEST_F(EngineOpenTest, FailuresLeaveNothingAllocated) {
     colour_.intent = 7;  // pipeline A without its tone-adjustment input
     colour_.cmKind = 1;  // mode flag 1: the row of derived type 4
     EXPECT_EQ(Open(), kFeBadParams);
+    EXPECT_EQ(MemLiveCount(), 0);
+    CmAdjustParam adjustment{};
+    colour_.adjustment = &adjustment;
+    EXPECT_EQ(Open(), kFeUnsupported);  // pipeline A is not built yet: no open is reported as done
+    colour_.adjustment = nullptr;
     EXPECT_EQ(handle_, nullptr);
     EXPECT_EQ(MemLiveCount(), 0);
     colour_.intent = 4;

@@ -137,3 +137,37 @@ TEST_F(ScreenSetTest, OffsetsAreFractionsOfTheInksMatrix) {
 
 }  // namespace
 }  // namespace familye
+
+#include <fstream>
+#include <sstream>
+
+#include "engine_resource_source.h"
+
+namespace familye {
+namespace {
+
+std::vector<uint8_t> Example(const char* name) {
+    std::ifstream in(std::string(RESCOMP_EXAMPLES) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<uint8_t> block;
+    std::string error;
+    EXPECT_TRUE(WriteEngineResourceBlock(text.str(), &block, &error)) << error;
+    return block;
+}
+
+TEST_F(ScreenSetTest, ReadsTheSetAndPackedMatrixThatRescompWrites) {
+    WriteResource(600, Example("fe_screen_set.txt"));
+    WriteResource(400, Example("fe_packed_matrix.txt"));
+    WriteResource(401, ThresholdMatrix(1, 4, 2, 4, 2));
+    ASSERT_EQ(Load(600, 8, kScreenAsStored), kFeOk);
+    EXPECT_EQ(set_->slotCount, 2);
+    EXPECT_EQ(set_->inkSlot[0], 0);  // the first ink's matrix, 400, takes slot 0
+    EXPECT_EQ(set_->inkSlot[3], 1);  // entry 0, black, names 401
+    const ScreenSlot& packed = set_->slots[0];
+    EXPECT_EQ(packed.xOffset, 2);
+    EXPECT_EQ(Values(0, 8), (std::vector<int32_t>{255, 1275, 2295, 3315, 2805, 3825, 765, 1785}));
+}
+
+}  // namespace
+}  // namespace familye

@@ -30,8 +30,8 @@ struct EngineHandle {
     void* pipeline;
 };
 
-// What the engine reads of the job for either pipeline: the selection row, the ink list, the dot
-// table with its curves adjusted, the screen set and the page's random source.
+// What the engine reads of the job for pipeline B: the selection row, the ink list, the dot table
+// with its curves adjusted, the screen set and the page's random source.
 struct EngineJobResources {
     HtSelectRow* row;
     InkList inks;
