@@ -190,3 +190,40 @@ TEST(CurveCompose, InterpolatesBetweenEntriesExceptAtTheLast) {
 
 }  // namespace
 }  // namespace familye
+
+#include <fstream>
+#include <sstream>
+
+#include "engine_resource_source.h"
+
+namespace familye {
+namespace {
+
+TEST_F(DotAdjustTest, ReadsTheCorrectionResourcesRescompWrites) {
+    const auto example = [](const char* name) {
+        std::ifstream in(std::string(RESCOMP_EXAMPLES) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<uint8_t> block;
+        std::string error;
+        EXPECT_TRUE(WriteEngineResourceBlock(text.str(), &block, &error)) << error;
+        return block;
+    };
+    const std::vector<uint8_t> index = example("fe_correction_index.txt");
+    CorrectionPlan plan{};
+    ASSERT_EQ(CorrectionPlanRead(index.data(), index.size(), params_, 12, &plan), kFeOk);
+    ASSERT_TRUE(plan.applies);
+    EXPECT_EQ(plan.inks[3].dots, 3);
+    EXPECT_EQ(plan.inks[3].index[2][0], 3 + 2 * 4);  // black reads channel 3 at dot 2
+    // The correction-curve resource of the same tool: ids 1 and 2 lifted, the others neutral.
+    SetSizes(3);
+    WriteResource(kCorrectionResource, index);
+    WriteResource(kCurves, example("calibration_tables.txt"));
+    UseValues(std::vector<int>(12, 128));
+    ASSERT_EQ(Adjust(), kFeOk);
+    EXPECT_GT(table_->inks[0].curve[128], 128 * 256);
+    EXPECT_EQ(table_->inks[2].curve[128], 128 * 256);
+}
+
+}  // namespace
+}  // namespace familye
