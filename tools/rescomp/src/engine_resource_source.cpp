@@ -3,6 +3,7 @@
 #include "calibration_source.h"
 #include "correction_curve_source.h"
 #include "fd_screen_source.h"
+#include "fe_screen_source.h"
 #include "ht0_resource_source.h"
 #include "ic_colour_table_source.h"
 
@@ -52,6 +53,10 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
     if (kind == "screen-phases") return Build<FdPhaseSource>(lines, FdPhaseFields, WriteFdPhases, block, error);
     if (kind == "dot-order")
         return Build<FdDotOrderSource>(lines, FdDotOrderFields, WriteFdDotOrder, block, error);
+    if (kind == "screen-set")
+        return Build<FeScreenSetSource>(lines, FeScreenSetFields, WriteFeScreenSet, block, error);
+    if (kind == "packed-matrix")
+        return Build<FePackedMatrixSource>(lines, FePackedMatrixFields, WriteFePackedMatrix, block, error);
     *error = "unknown kind '" + kind + "'";
     return false;
 }

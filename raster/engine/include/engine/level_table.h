@@ -41,5 +41,8 @@ bool CmTableCheckChannels(CmLevelTable* record, int32_t outputBits);
 bool CmTableToOneValue(CmDotTable* table);
 // Expands the entry for every ink (254) into the inks of the job's ink kind (0-16).
 bool CmTableExpandWildcard(CmLevelTable* record, int32_t inkKind);
+// The ink codes of an ink kind (0-16) in channel order: their count, and the codes in *codes; 0 for
+// any other kind.
+int32_t CmInkKindCodes(int32_t inkKind, const int32_t** codes);
 // The entry that serves an ink code, or null.
 const CmLevelEntry* CmTableFindEntry(const CmLevelTable* record, int32_t inkCode);

@@ -59,6 +59,10 @@ int32_t RcUnpackerNew(RcUnpacker** out);
 int32_t RcUnpackBlock(RcUnpacker* unpacker, const uint8_t* block, size_t length, const uint8_t** out,
                       size_t* outLength);
 int32_t RcUnpackerDelete(RcUnpacker* unpacker);
+// The stream length (what the packed length names and the block holds) and the unpacked length of a
+// block that carries the signature; false when the header is cut or the unpacked length is more
+// than the stream can give.
+bool RcPackedLengths(const uint8_t* block, size_t length, size_t* streamLength, uint32_t* unpackedLength);
 // Decodes the stream (block + 12, available bytes of it) into output. True when exactly the unpacked
 // length was written; written holds the count.
 bool RcDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, uint32_t capacity,
@@ -67,10 +71,11 @@ bool RcPutByte(RcUnpacker* unpacker, uint8_t value);
 int32_t RcInterleaveChannels(uint8_t* block, size_t length);
 
 // Where the samples of a channel table lie (grid form or tagged form); false when the block is not
-// of a known form.
+// of a known form. With fourAxes the tagged form is read by its axis count (byte 4 of the table
+// block, 3 or 4); without it the tagged form always has three axes.
 struct RcTableSamples {
     size_t offset;
     size_t count;
     size_t channels;
 };
-bool RcFindTableSamples(const uint8_t* block, size_t length, RcTableSamples* samples);
+bool RcFindTableSamples(const uint8_t* block, size_t length, RcTableSamples* samples, bool fourAxes = false);

@@ -53,26 +53,29 @@ int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* 
         for (int32_t j = 0; j < 256; ++j) table.tables[i][j] = bytes.U16(offset + 2 * j);
     }
     *record = table;
-    CmCalApplyToTables(*record, levels);
+    if (levels) CmCalApplyToTables(*record, levels);
     return kCmCalApplied;
 }
 
+void CmComposeToneMap(int32_t map[256], const int32_t table[256], int32_t fractionBits) {
+    const int32_t b = fractionBits;
+    int32_t old[256];
+    std::copy(map, map + 256, old);
+    for (int32_t j = 0; j < 256; ++j) {
+        const int32_t v = table[j];
+        const int32_t index = std::min(v >> b, 255);
+        int32_t mapped = old[index];
+        if (index < 255 && old[index + 1] != old[index]) {
+            const int32_t fraction = (v & ((1 << b) - 1)) << (8 - b);
+            mapped += ((old[index + 1] - old[index]) * fraction) >> 8;
+        }
+        map[j] = mapped;
+    }
+}
+
 void CmCalApplyToTables(const CmCalTable& calibration, CmLevelTable* levels) {
-    const int32_t b = calibration.fractionBits;
     for (int32_t channel = 0; channel < calibration.channelCount; ++channel) {
         CmLevelEntry* entry = EntryOf(levels, calibration.inkCodes[channel]);
-        if (!entry) continue;
-        int32_t old[256];
-        std::copy(entry->toneMap, entry->toneMap + 256, old);
-        for (int32_t j = 0; j < 256; ++j) {
-            const int32_t v = calibration.tables[channel][j];
-            const int32_t index = std::min(v >> b, 255);
-            int32_t mapped = old[index];
-            if (index < 255 && old[index + 1] != old[index]) {
-                const int32_t fraction = (v & ((1 << b) - 1)) << (8 - b);
-                mapped += ((old[index + 1] - old[index]) * fraction) >> 8;
-            }
-            entry->toneMap[j] = mapped;
-        }
+        if (entry) CmComposeToneMap(entry->toneMap, calibration.tables[channel], calibration.fractionBits);
     }
 }

@@ -279,6 +279,12 @@ bool CmTableCheckChannels(CmLevelTable* record, int32_t outputBits) {
     return true;
 }
 
+int32_t CmInkKindCodes(int32_t inkKind, const int32_t** codes) {
+    if (inkKind < 0 || inkKind > 16 || !codes) return 0;
+    *codes = kInkKinds[inkKind].codes;
+    return kInkKinds[inkKind].count;
+}
+
 bool CmTableExpandWildcard(CmLevelTable* record, int32_t inkKind) {
     if (inkKind < 0 || inkKind > 16) return false;
     int32_t wildcard = -1;

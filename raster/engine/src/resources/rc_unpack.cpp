@@ -154,6 +154,16 @@ bool RcDecode(const uint8_t* stream, size_t streamLength, uint8_t* output, uint3
     return !failed;
 }
 
+bool RcPackedLengths(const uint8_t* block, size_t length, size_t* streamLength, uint32_t* unpackedLength) {
+    if (length < kPackedHeader) return false;
+    const uint32_t packedLength = HtReadLe32(block + 8);
+    *unpackedLength = HtReadLe32(block + 12);
+    // The stream is what the packed length names and the block holds.
+    *streamLength = packedLength < length - kStreamStart ? packedLength : length - kStreamStart;
+    const uint64_t streamBits = *streamLength >= 4 ? 8ull * (*streamLength - 4) : 0;
+    return *unpackedLength <= static_cast<uint32_t>(INT32_MAX) && *unpackedLength <= kMaxBytesPerBit * streamBits;
+}
+
 int32_t RcUnpackBlock(RcUnpacker* unpacker, const uint8_t* block, size_t length, const uint8_t** out,
                       size_t* outLength) {
     if (!unpacker || !block || !out || !outLength) return kRcUndecodable;
@@ -165,15 +175,9 @@ int32_t RcUnpackBlock(RcUnpacker* unpacker, const uint8_t* block, size_t length,
         *outLength = length;
         return kHtOk;
     }
-    if (length < kPackedHeader) return kRcUndecodable;
-    const uint32_t packedLength = HtReadLe32(block + 8);
-    const uint32_t unpackedLength = HtReadLe32(block + 12);
-    // The stream is what the packed length names and the block holds.
-    const size_t streamLength = packedLength < length - kStreamStart ? packedLength : length - kStreamStart;
-    const uint64_t streamBits = streamLength >= 4 ? 8ull * (streamLength - 4) : 0;
-    if (unpackedLength > static_cast<uint32_t>(INT32_MAX) || unpackedLength > kMaxBytesPerBit * streamBits) {
-        return kRcUndecodable;
-    }
+    size_t streamLength = 0;
+    uint32_t unpackedLength = 0;
+    if (!RcPackedLengths(block, length, &streamLength, &unpackedLength)) return kRcUndecodable;
 
     if (unpackedLength > unpacker->capacity) {
         int32_t status = kHtOk;
@@ -209,10 +213,10 @@ int32_t RcUnpackBlock(RcUnpacker* unpacker, const uint8_t* block, size_t length,
     return kHtOk;
 }
 
-bool RcFindTableSamples(const uint8_t* block, size_t length, RcTableSamples* samples) {
+bool RcFindTableSamples(const uint8_t* block, size_t length, RcTableSamples* samples, bool fourAxes) {
     const HtBytes bytes{block, length};
     if (!bytes.Has(0, 16) || block[0] != 'O' || block[1] != 'X') return false;
-    size_t axes[3];
+    size_t axes[4] = {1, 1, 1, 1};
     size_t channels = 0;
     size_t offset = 0;
     const bool gridForm = (block[14] == ' ' || block[14] == '2') && block[15] >= '1' && block[15] <= '3';
@@ -233,12 +237,16 @@ bool RcFindTableSamples(const uint8_t* block, size_t length, RcTableSamples* sam
             }
         }
         if (!found || !bytes.Has(lut, 10) || memcmp(block + lut, "clut", 4) != 0) return false;
+        const int axisCount = fourAxes ? block[lut + 4] : 3;
+        if (axisCount != 3 && axisCount != 4) return false;
+        if (!bytes.Has(lut, 7 + axisCount)) return false;
         channels = block[lut + 5];
-        for (int i = 0; i < 3; ++i) axes[i] = block[lut + 7 + i];
-        offset = lut + 10 + channels;
+        for (int i = 0; i < axisCount; ++i) axes[i] = block[lut + 7 + i];
+        offset = lut + 7 + axisCount + channels;
+        if (axisCount == 4) offset += axes[3];
     }
     offset += axes[0] + axes[1] + axes[2];
-    const size_t count = axes[0] * axes[1] * axes[2] * channels;
+    const size_t count = axes[0] * axes[1] * axes[2] * axes[3] * channels;
     if (channels == 0 || count % channels != 0 || !bytes.Has(offset, count)) return false;
     *samples = RcTableSamples{offset, count, channels};
     return true;
