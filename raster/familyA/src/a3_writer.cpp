@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/clock.h"
 #include "prn_stream.h"
 #include "result_codes.h"
 
@@ -46,19 +45,6 @@ constexpr printfile::RecordSpec kJobEnd[] = {
     {"JE", 1, {0}, {}},
 };
 
-void AppendTimeStamp(Bytes& out) {
-    const platform::LocalTime now = platform::CurrentClock().Local();
-    const uint8_t time[] = {0,
-                            uint8_t(now.year >> 8),
-                            uint8_t(now.year),
-                            uint8_t(now.month),
-                            uint8_t(now.day),
-                            uint8_t(now.hour),
-                            uint8_t(now.minute),
-                            uint8_t(now.second)};
-    printfile::AppendRecord(out, "TI", time);
-}
-
 }  // namespace
 
 int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
@@ -83,7 +69,7 @@ int CCreatePrnFile::MakeJobName(const PRNFILE_INFO* info) {
 void CCreatePrnFile::WriteTimeStamp(FILE* stream) {
     if (stream == nullptr) throw int(kRasterInvalid);
     Bytes out;
-    AppendTimeStamp(out);
+    printfile::AppendTimeRecord(out);
     Write(out, stream);
 }
 
@@ -91,7 +77,7 @@ int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info, FILE* printFile) {
     return WriteNewPrintFile(*this, info, printFile, [&](FILE* stream) {
         Bytes out;
         AppendHeaderBlockStart(out, false);
-        AppendTimeStamp(out);
+        printfile::AppendTimeRecord(out);
         out.insert(out.end(), jobStart_.begin(), jobStart_.end());
         out.insert(out.end(), jobHeader_.begin(), jobHeader_.end());
         printfile::AppendRecord(out, "SN", std::vector<uint8_t>{0});
@@ -99,7 +85,7 @@ int CCreatePrnFile::WriteHeader(const PRNFILE_INFO* info, FILE* printFile) {
 
         AppendHeaderBlockStart(out, false);
         printfile::AppendRecord(out, "PM", std::vector<uint8_t>{0, 0});
-        AppendTimeStamp(out);
+        printfile::AppendTimeRecord(out);
         const uint8_t values[] = {media_, usValue_, exValue_, paper_[0], paper_[1]};
         printfile::AppendRecordTable(out, kJobSettings, values);
         printfile::AppendRemoteExit(out);

@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "platform/clock.h"
 #include "plugin/result_codes.h"
 
 namespace familyD {
@@ -50,19 +49,6 @@ constexpr printfile::RecordSpec kLoadAndJobEnd[] = {
 
 void AppendReset(Bytes& out) {
     printfile::Append(out, {printfile::ESC, '@'});
-}
-
-void AppendTimeStamp(Bytes& out) {
-    const platform::LocalTime now = platform::CurrentClock().Local();
-    const uint8_t time[] = {0,
-                            uint8_t(now.year >> 8),
-                            uint8_t(now.year),
-                            uint8_t(now.month),
-                            uint8_t(now.day),
-                            uint8_t(now.hour),
-                            uint8_t(now.minute),
-                            uint8_t(now.second)};
-    printfile::AppendRecord(out, "TI", time);
 }
 
 // ESC ( <name> with a 16-bit parameter length, then the parameters.
@@ -196,7 +182,7 @@ Bytes CCreatePrnBrn::BuildJobSetup() const {
     const std::string jobName = printfile::JobName(info.hResolution, info.vResolution);
     AppendReset(out);
     printfile::AppendRemoteEnter(out);
-    AppendTimeStamp(out);
+    printfile::AppendTimeRecord(out);
     for (const Bytes& record : {printfile::JobStartRecord(jobName), printfile::JobHeaderRecord(jobName)})
         out.insert(out.end(), record.begin(), record.end());
     printfile::AppendRemoteExit(out);
@@ -207,7 +193,7 @@ Bytes CCreatePrnBrn::BuildJobSetup() const {
     AppendReset(out);
     printfile::AppendRemoteEnter(out);
     printfile::AppendRecordTable(out, kPrinterMode, values);
-    AppendTimeStamp(out);
+    printfile::AppendTimeRecord(out);
     printfile::AppendRecordTable(out, kDisplay, values);
     printfile::AppendRecordTable(out, kMediaToPaper, values);
     printfile::AppendRemoteExit(out);

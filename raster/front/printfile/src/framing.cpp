@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "plugin/result_codes.h"
 
 namespace printfile {
@@ -82,6 +83,19 @@ Bytes JobUserRecord() {
     Bytes out;
     AppendRecord(out, "JU", parameters);
     return out;
+}
+
+void AppendTimeRecord(Bytes& out) {
+    const platform::LocalTime now = platform::CurrentClock().Local();
+    const uint8_t time[] = {0,
+                            uint8_t(now.year >> 8),
+                            uint8_t(now.year),
+                            uint8_t(now.month),
+                            uint8_t(now.day),
+                            uint8_t(now.hour),
+                            uint8_t(now.minute),
+                            uint8_t(now.second)};
+    AppendRecord(out, "TI", time);
 }
 
 void AppendRecordTable(Bytes& out, std::span<const RecordSpec> table, std::span<const uint8_t> values) {

@@ -39,6 +39,9 @@ void AppendRemoteExit(Bytes& out);
 // A remote-mode record: two letters, the 16-bit length of the parameters, the parameters.
 void AppendRecord(Bytes& out, const char (&letters)[3], std::span<const uint8_t> parameters);
 
+// TI: 00, the year (16 bits), month, day, hour, minute and second of the process clock's local time.
+void AppendTimeRecord(Bytes& out);
+
 // The job name of a job at a resolution pair: "<h>x<v>".
 std::string JobName(int32_t hRes, int32_t vRes);
 // JS: 00 00 00, the product name and a space, the job name, 00 (length 20 + n).
