@@ -12,14 +12,16 @@
 #include <string>
 #include <utility>
 
+#include "platform/never_destroyed.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::function<void()>& WriteHook() {
-    static std::function<void()> hook;
-    return hook;
+    static NeverDestroyed<std::function<void()>> hook;
+    return hook.get();
 }
 
 class Descriptor {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "clock_slot.h"
+#include "platform/never_destroyed.h"
 
 namespace platform {
 namespace {
@@ -52,8 +53,8 @@ public:
 }  // namespace
 
 Clock& SystemClock() {
-    static RealClock clock;
-    return clock;
+    static NeverDestroyed<RealClock> clock;
+    return clock.get();
 }
 
 Clock& CurrentClock() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine_core/xbapi_command.h"
+#include "platform/never_destroyed.h"
 
 namespace spooler = platform::spooler;
 
@@ -15,8 +16,8 @@ constexpr int32_t kPrinterNotOpened = 4;
 constexpr int32_t kGeneralFailure = 7;
 
 RawJobWriter& Writer() {
-    static RawJobWriter writer;
-    return writer;
+    static platform::NeverDestroyed<RawJobWriter> writer;
+    return writer.get();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine_core/drv_ctrl.h"
 #include "engine_core/xbapi_library.h"
 #include "platform/folders.h"
+#include "platform/never_destroyed.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 
@@ -30,13 +31,13 @@ public:
 };
 
 DriverEscapeOpener& DriverOpener() {
-    static DriverEscapeOpener opener;
-    return opener;
+    static platform::NeverDestroyed<DriverEscapeOpener> opener;
+    return opener.get();
 }
 
 QelPathQuery& QelQuery() {
-    static QelPathQuery query;
-    return query;
+    static platform::NeverDestroyed<QelPathQuery> query;
+    return query.get();
 }
 
 std::unique_ptr<IDriverEscape> OpenDriver(const char* printerName) {
