@@ -43,21 +43,14 @@ inline constexpr int kQomaMergeSlots = 3;
 const QomaConverter* PassConvert_Family(int32_t n);
 extern const QomaMergeConverter kPassConvertMerge[kQomaMergeSlots];
 
-#define QOMA_DECLARE_CONVERTERS(N)                                                                   \
-    int32_t PassConvert##N##_0(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_1(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_2(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_3(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_4(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_5(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);                                                            \
-    int32_t PassConvert##N##_6(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, \
-                               uint8_t*);
+#define QOMA_DECLARE_CONVERTERS(N)                                                                         \
+    int32_t PassConvert##N##_0(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_1(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_2(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_3(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_4(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_5(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*); \
+    int32_t PassConvert##N##_6(const QomaConverterState*, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*);
 QOMA_DECLARE_CONVERTERS(1)
 QOMA_DECLARE_CONVERTERS(2)
 QOMA_DECLARE_CONVERTERS(4)
