@@ -213,6 +213,14 @@ struct QomaModel {
     QomaCommandTable* command;
 };
 
+// The job start and memory sizes of a given generation; QOMA_StartJob and QOMA_GetMemorySize are
+// those of generation D. A plug-in of family E starts its jobs through these.
+int32_t Qoma_StartJobOf(QomaGeneration generation, QomaJob** handle, const QomaMode* mode,
+                        const QomaGeometry* geometry, const QomaOptions* options, QomaHeadSize* headSize,
+                        const QomaCallbacks* callbacks);
+int32_t Qoma_GetMemorySizeOf(QomaGeneration generation, const QomaMode* mode, const QomaGeometry* geometry,
+                             const QomaOptions* options, int32_t* sizes, const QomaCallbacks* callbacks);
+
 // Loads the model of the mode; on failure frees everything and returns the code.
 int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGeneration generation,
                   QomaModel** model);
