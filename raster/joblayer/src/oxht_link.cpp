@@ -188,6 +188,8 @@ int COXHTLink::ProcessBand(int* linesDone) {
 int COXHTLink::Release() {
     if (engine_ != nullptr) EngineClose(engine_);  // its status is not the link's
     engine_ = nullptr;
+    if (ownEngine_ != nullptr) profile_.ownEngine->close(ownEngine_);
+    ownEngine_ = nullptr;
     if (halftone_ != nullptr) HalftoneDelete(halftone_);
     halftone_ = nullptr;
     if (colour_ != nullptr) CmDelete(colour_);

@@ -62,6 +62,7 @@ int LoadPrintModes(const std::string& settingsFile, PrintModeLayout layout, std:
         row.dotSize = static_cast<uint16_t>(n[10] + 100);
         row.selector = static_cast<uint8_t>(n[11]);
         row.interleaveOption = static_cast<uint8_t>(n[12]);
+        if (n.size() > 13) row.modeNumber = static_cast<uint8_t>(n[13]);
         return row;
     });
 }

@@ -16,7 +16,6 @@ using printfile::Bytes;
 
 namespace {
 
-constexpr int32_t kPaperCodeRoll = 259;
 constexpr int kPlanes = 8;
 // The ink id of each plane of an output row.
 constexpr uint8_t kPlaneInkIds[kPlanes] = {1, 2, 3, 0, 4, 5, 7, 11};
@@ -173,7 +172,7 @@ Bytes CCreatePrnBrn::BuildJobSetup() const {
     auto set = [&](JobValue slot, uint32_t value) { values[slot - 1] = static_cast<uint8_t>(value); };
     const uint8_t p0 = static_cast<uint8_t>(paper), p1 = static_cast<uint8_t>(paper >> 8);
     set(kMedia, static_cast<uint32_t>(info.mediaId));
-    set(kUserSetting, paper == kPaperCodeRoll ? 0 : (info.flags & kPrnFlagNozzlePattern) != 0 ? 2 : 0);
+    set(kUserSetting, info.paperCode == variant_.noMarginPaper ? 0 : (info.flags & kPrnFlagNozzlePattern) != 0 ? 2 : 0);
     set(kExtra, p0 == 3 && p1 == 1 ? 1 : 0);
     set(kPaper0, p0);
     set(kPaper1, p1);
@@ -209,13 +208,14 @@ void CCreatePrnBrn::SetupQomaParams(const joblayer::PrintModeRow& mode, int64_t 
     const PRNFILE_INFO& info = *info_;
     MarginRows(info.vResolution, &topMargin_, &bottomMargin_);
     int32_t variant = 3;
-    if ((info.flags & kPrnFlagNozzlePattern) != 0 && info.paperCode != kPaperCodeRoll) {
-        topMargin_ /= 5;
-        bottomMargin_ /= 5;
+    if ((info.flags & kPrnFlagNozzlePattern) != 0 && info.paperCode != variant_.noMarginPaper) {
+        if (variant_.patternMarginsDivided) {
+            topMargin_ /= 5;
+            bottomMargin_ /= 5;
+        }
         variant = 2;
     }
-    // The mode number is the low byte of the row's last column.
-    params_.mode = {mode.selector, variant};
+    params_.mode = {variant_.modeFromColumn13 ? mode.modeNumber : mode.selector, variant};
     params_.geometry = {bytesPerRow, static_cast<int32_t>(bottomMargin_ + topMargin_ + pageRows), kPlanes, 0};
     params_.options = {0, 0, params_.perPlane, 0};
     FillQomaCallbacks();
@@ -283,7 +283,7 @@ void CCreatePrnBrn::SetupPageFormat(int32_t pageRows, float widthInches) {
     page_.top = Clamp32(static_cast<int64_t>(std::floor(static_cast<double>(info.topMargin) * info.vResolution / 25.4)) +
                         f - params_.headSize.top);
     page_.bottom = Clamp32(params_.headSize.bottom + f + rows);
-    int64_t length = pattern && info.paperCode != kPaperCodeRoll ? rows - g - f : rows + 2 * f;
+    int64_t length = pattern && info.paperCode != variant_.noMarginPaper ? rows - g - f : rows + 2 * f;
     if (pattern) length += static_cast<int64_t>(std::trunc(info.vResolution * 2.511));
     page_.pageLength = page_.paperLength = Clamp32(length);
     page_.width = Clamp32(static_cast<int64_t>(std::trunc(static_cast<double>(info.vResolution) * widthInches)));
@@ -300,11 +300,12 @@ Bytes CCreatePrnBrn::PrinterSetup() const {
     AppendCommand(out, 'U', {vUnit, vUnit, hUnit, 0x80, 0x16});
     printfile::Append(out, {printfile::ESC, 'U', static_cast<uint8_t>(info.biDirectional == 0 ? 1 : 0)});
     AppendCommand(out, 'i', {0});
-    printfile::Append(out, {printfile::ESC, 0x19, '1'});
+    if (variant_.shortPrinterSetup) AppendCommand(out, 'K', {0, 2});
+    else printfile::Append(out, {printfile::ESC, 0x19, '1'});
     AppendPageLength(out, page_);
     AppendMargins(out, page_);
     AppendPaperSize(out, page_);
-    AppendCommand(out, 'K', {0, 2});
+    if (!variant_.shortPrinterSetup) AppendCommand(out, 'K', {0, 2});
     return out;
 }
 
@@ -329,11 +330,11 @@ int CCreatePrnBrn::StartRaster(const HalftoneParam* param, const joblayer::Print
     }
     const int opened = Open("ab");
     if (opened != kRasterOk) return opened;
-    int code = QOMA_GetMemorySize(&params_.mode, &params_.geometry, &params_.options, params_.sizes,
-                                  &params_.callbacks);
+    int code = Qoma_GetMemorySizeOf(variant_.generation, &params_.mode, &params_.geometry, &params_.options,
+                                    params_.sizes, &params_.callbacks);
     if (code == 0)
-        code = QOMA_StartJob(&job_, &params_.mode, &params_.geometry, &params_.options, &params_.headSize,
-                             &params_.callbacks);
+        code = Qoma_StartJobOf(variant_.generation, &job_, &params_.mode, &params_.geometry, &params_.options,
+                               &params_.headSize, &params_.callbacks);
     if (code != 0) return QomaErrorToResult(code);
     SetupPageFormat(params_.geometry.pageRows, widthInches);
     try {
@@ -411,7 +412,7 @@ void CCreatePrnBrn::WritePageEnd() {
         const int loaded = printfile::LoadNozzlePattern(resourceFolder_ / "NozzlePattern.prn", &pattern);
         if (loaded != kRasterOk) throw loaded;
         int32_t a = 0;
-        if (info.paperCode == kPaperCodeRoll) a = info.vResolution;
+        if (info.paperCode == variant_.noMarginPaper) a = info.vResolution;
         else if (info.vResolution == 720) a = variant_.pageEnd720;
         else if (info.vResolution == 1440) a = variant_.pageEnd1440;
         page_ = {a + 10, 0, a + 10, 0, a + 10};

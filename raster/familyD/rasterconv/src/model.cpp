@@ -4,93 +4,23 @@
 
 #include "rasterconv/model.h"
 
+#include "model_read.h"
 #include "rasterconv/alloc.h"
 #include "rasterconv/sv_layout.h"
-#include "sv_cursor.h"
 #include "weave_math.h"
 
-namespace {
+namespace qoma_model {
 
-constexpr uint32_t kHeaderSize = 16;
-
-// Allocation of the model's arrays with the running byte count that Model_MemorySize reports.
-class ModelAllocator {
-public:
-    ModelAllocator(QomaModel* model, uint32_t* total) : callbacks_(model->callbacks), total_(total) {}
-
-    template <typename T>
-    T* Array(size_t count) {
-        T* block = QomaAllocArray<T>(callbacks_, count);
-        if (block != nullptr) *total_ += static_cast<uint32_t>(count * sizeof(T));
-        return block;
-    }
-
-private:
-    const QomaCallbacks* callbacks_;
-    uint32_t* total_;
-};
-
-// The model record with the running size of its arrays beside it.
-struct ModelBlock {
-    QomaModel model;
-    uint32_t arrayBytes;
-};
-
-ModelBlock* BlockOf(QomaModel* model) {
-    return reinterpret_cast<ModelBlock*>(model);
-}
-
-// A resource obtained through LoadResource and released on every path.
-class LoadedResource {
-public:
-    LoadedResource(const QomaCallbacks* callbacks, uint32_t number) : callbacks_(callbacks) {
-        block_ = callbacks->LoadResource(callbacks->ResourceContext, number, &size_);
-        if (block_ == nullptr) size_ = 0;
-    }
-    ~LoadedResource() {
-        if (block_ != nullptr) callbacks_->FreeResource(callbacks_->ResourceContext, block_);
-    }
-    LoadedResource(const LoadedResource&) = delete;
-    LoadedResource& operator=(const LoadedResource&) = delete;
-
-    bool Loaded() const { return block_ != nullptr; }
-    // A cursor at the first byte after the common header, or a failed one when the header is wrong.
-    SvCursor Body(uint16_t* version) const {
-        SvCursor cursor{block_, size_};
-        const uint16_t format = cursor.U16();
-        *version = cursor.U16();
-        cursor.Seek(kSvHeaderSize);
-        if (format != kSvFormat || (*version != 1 && *version != 2)) cursor.ok = false;
-        return cursor;
-    }
-
-private:
-    const QomaCallbacks* callbacks_;
-    const uint8_t* block_ = nullptr;
-    uint32_t size_ = 0;
-};
-
-// Reads `count` u16 values into a new array; `bad` when the block is short, `noMemory` when Alloc fails.
-template <typename T>
-int32_t ReadU16Array(SvCursor& in, ModelAllocator& alloc, size_t count, T** out, int32_t bad,
-                     int32_t noMemory) {
-    if (count == 0) return kQomaOk;
-    if (!in.Has(2ull * count)) return bad;
-    *out = alloc.Array<T>(count);
-    if (*out == nullptr) return noMemory;
-    for (size_t i = 0; i < count; ++i) (*out)[i] = static_cast<T>(in.U16());
-    return kQomaOk;
-}
-
-template <typename T>
-int32_t ReadU8Array(SvCursor& in, ModelAllocator& alloc, size_t count, T** out, int32_t bad,
-                    int32_t noMemory) {
-    if (count == 0) return kQomaOk;
-    if (!in.Has(count)) return bad;
-    *out = alloc.Array<T>(count);
-    if (*out == nullptr) return noMemory;
-    for (size_t i = 0; i < count; ++i) (*out)[i] = static_cast<T>(in.U8());
-    return kQomaOk;
+SvCursor LoadedResource::Body(QomaGeneration generation, uint16_t* version) const {
+    SvCursor cursor{block_, size_};
+    const uint16_t format = cursor.U16();
+    *version = cursor.U16();
+    cursor.Seek(kSvHeaderSize);
+    const bool known = generation == kQomaGenerationE
+                           ? format == kSvFormatE && (*version == 0 || *version == 1)
+                           : format == kSvFormat && (*version == 1 || *version == 2);
+    if (!known) cursor.ok = false;
+    return cursor;
 }
 
 int32_t ReadU32Array(SvCursor& in, ModelAllocator& alloc, size_t count, uint32_t** out, int32_t bad,
@@ -103,18 +33,127 @@ int32_t ReadU32Array(SvCursor& in, ModelAllocator& alloc, size_t count, uint32_t
     return kQomaOk;
 }
 
-#define QOMA_TRY(expression)                        \
-    do {                                            \
-        const int32_t qomaCode_ = (expression);     \
-        if (qomaCode_ != kQomaOk) return qomaCode_; \
-    } while (0)
+}  // namespace qoma_model
 
-int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, uint8_t modeNumber, uint32_t* inkNumber,
-                            uint32_t* weaveNumber) {
+namespace qoma_model {
+
+void ReadWeaveStart(SvCursor& in, QomaModel* model, int variant) {
+    QomaHeadTable* head = model->head;
+    head->dotResolution = in.U16();
+    head->rowResolution = in.U16();
+    head->bitsPerDot = in.U16();
+    head->passesPerFeedGroup = in.U16();
+    in.Seek(kSvWeaveFirstPrintableRows + 4 * variant);
+    head->firstPrintableRow = in.U32();
+    in.Seek(kSvWeaveBottomRows + 4 * variant);
+    head->bottomRows = in.U32();
+    in.Seek(kSvWeaveVariantRecords + kSvWeaveVariantRecordSize * variant);
+    head->blankSkip = in.U8();
+    in.Skip(1);
+    head->tailCheck = in.U8();
+    head->setupEndFirst = in.U8();
+    head->ringHeight = in.U32();
+    head->closingOverride = in.U32();
+    in.Seek(kSvWeaveSkipWindow);
+    head->skipWindowStart = in.U32();
+    head->skipWindowEnd = in.U32();
+    in.Skip(4);
+}
+
+void ReadWeaveCommandPart(SvCursor& in, QomaModel* model, int variant, WeaveCounts* counts) {
+    QomaWeaveTable* weave = model->weave;
+    QomaCommandTable* command = model->command;
+    command->dotSize = in.U8();
+    command->method = in.U8();
+    command->runLengthMin = static_cast<int8_t>(in.U8());
+    command->modeTableLength = in.U16();
+    for (uint8_t& byte : command->modeTable) byte = in.U8();
+    command->baseUnit = in.U16();
+    command->hResolution = in.U16();
+    command->vResolution = in.U16();
+    counts->remapPresent = in.U8();
+    weave->planeCount = in.U16();
+    in.Skip(2 * kSvSlotsPerVariant * variant);
+    for (int16_t& slot : weave->slots) slot = static_cast<int16_t>(in.U16());
+    in.Skip(2 * kSvSlotsPerVariant * (kQomaVariantCount - 1 - variant));
+    counts->entryCount = in.U16();
+    in.Skip(4 * variant);
+    weave->firstHeadRow = static_cast<int32_t>(in.U32());
+    in.Skip(4 * (kQomaVariantCount - 1 - variant));
+}
+
+int32_t ReadStagger(SvCursor& in, ModelAllocator& alloc, QomaHeadTable* head) {
+    constexpr int32_t bad = kQomaBadWeave;
+    if (!head->staggered) return kQomaOk;
+    QOMA_TRY(
+        ReadU16Array(in, alloc, head->staggerGroups, &head->staggerLengths, bad, kQomaStaggerNotAllocated));
+    return ReadU16Array(in, alloc, static_cast<size_t>(head->staggerGroups) * head->hPhaseCount,
+                        &head->staggerPositions, bad, kQomaStaggerNotAllocated);
+}
+
+int32_t ReadSwitchingCodes(SvCursor& in, ModelAllocator& alloc, QomaHeadTable* head) {
+    constexpr int32_t bad = kQomaBadWeave;
+    head->switchLookAhead = in.U32();
+    head->gapEnd = in.U32();
+    head->blackGroupOffset = in.U32();
+    head->monoPassesPerCheck = in.U16();
+    head->blackCodeCount = in.U16();
+    if (!in.ok) return bad;
+    return ReadU8Array(in, alloc, head->blackCodeCount, &head->blackCodes, bad, kQomaSwitchCodesNotAllocated);
+}
+
+int32_t ReadPlaneCodesAndFeedScaling(SvCursor& in, ModelAllocator& alloc, QomaModel* model) {
+    constexpr int32_t bad = kQomaBadWeave;
+    QomaHeadTable* head = model->head;
+    if (head->planeCodeTablePresent) {
+        head->planeCodeWidth = in.U16();
+        if (!in.ok) return bad;
+        QOMA_TRY(ReadU8Array(in, alloc, static_cast<size_t>(model->weave->planeCount) * head->planeCodeWidth,
+                             &head->planeCodes, bad, kQomaPlaneCodesNotAllocated));
+    }
+    if (head->feedScalingPresent) {
+        head->feedUnit = in.U16();
+        head->feedScalingCount = in.U16();
+        if (!in.ok) return bad;
+        QOMA_TRY(ReadU16Array(in, alloc, head->feedScalingCount, &head->feedScaling, bad,
+                              kQomaFeedScalingNotAllocated));
+    }
+    return kQomaOk;
+}
+
+int32_t ReadRemap(SvCursor& in, ModelAllocator& alloc, QomaModel* model, bool present) {
+    constexpr int32_t bad = kQomaBadWeave;
+    QomaCommandTable* command = model->command;
+    if (!present) return kQomaOk;
+    command->remapCount = in.U16();
+    if (!in.ok) return bad;
+    QOMA_TRY(ReadU8Array(in, alloc, command->remapCount, &command->remapCodes, bad, kQomaRemapNotAllocated));
+    return ReadU8Array(in, alloc, command->remapCount, &command->remapReplacements, bad,
+                       kQomaRemapNotAllocated);
+}
+
+}  // namespace qoma_model
+
+namespace {
+
+using namespace qoma_model;
+
+// The model record with the running size of its arrays beside it.
+struct ModelBlock {
+    QomaModel model;
+    uint32_t arrayBytes;
+};
+
+ModelBlock* BlockOf(QomaModel* model) {
+    return reinterpret_cast<ModelBlock*>(model);
+}
+
+int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation,
+                            uint8_t modeNumber, uint32_t* inkNumber, uint32_t* weaveNumber) {
     LoadedResource resource(model->callbacks, kQomaModelDefinitionNumber);
     if (!resource.Loaded()) return kQomaModelDefinitionNotLoadable;
     uint16_t version = 0;
-    SvCursor in = resource.Body(&version);
+    SvCursor in = resource.Body(generation, &version);
     QomaHeadTable* head = model->head;
     QomaWeaveTable* weave = model->weave;
     weave->rowUnit = in.U16();
@@ -162,11 +201,11 @@ int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, uint8_t mod
     return kQomaModeNotListed;
 }
 
-int32_t LoadInkTable(QomaModel* model, ModelAllocator& alloc, uint32_t number) {
+int32_t LoadInkTable(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation, uint32_t number) {
     LoadedResource resource(model->callbacks, number);
     if (!resource.Loaded()) return kQomaInkTableNotLoadable;
     uint16_t version = 0;
-    SvCursor in = resource.Body(&version);
+    SvCursor in = resource.Body(generation, &version);
     QomaHeadTable* head = model->head;
     head->inkCount = in.U16();
     if (!in.ok) return kQomaBadInkTable;
@@ -177,18 +216,21 @@ int32_t LoadInkTable(QomaModel* model, ModelAllocator& alloc, uint32_t number) {
     return kQomaOk;
 }
 
-// One section of a weave entry; the header is 22 bytes in version 1 and 24 in version 2.
-int32_t ReadSection(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaSection* section) {
+// One section of a weave entry. Generation D's head is 22 bytes in version 1 and 24 in version 2;
+// generation E's is 26 bytes with a mask-index list flag before the three start indices.
+int32_t ReadSection(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, QomaSection* section) {
     constexpr int32_t bad = kQomaBadWeave;
+    const bool generationE = layout.generation == kQomaGenerationE;
     section->kind = static_cast<int16_t>(in.U16());
     section->first = static_cast<int32_t>(in.U32());
     section->last = static_cast<int32_t>(in.U32());
     section->feedCount = static_cast<int16_t>(in.U16());
     section->phaseACount = static_cast<int16_t>(in.U16());
     section->phaseBCount = static_cast<int16_t>(in.U16());
+    const bool maskIndexList = generationE && in.U16() != 0;
     section->feedStart = static_cast<int16_t>(in.U16());
     section->phaseAStart = static_cast<int16_t>(in.U16());
-    section->phaseBStart = version == 2 ? static_cast<int16_t>(in.U16()) : 0;
+    section->phaseBStart = generationE || layout.version == 2 ? static_cast<int16_t>(in.U16()) : 0;
     section->cycleFeed = static_cast<int16_t>(in.U16());
     // The planner walks the cyclic lists modulo their counts and steps by their feeds: empty lists,
     // negative starts or a round of feeds that does not advance would divide by zero or never end.
@@ -199,7 +241,7 @@ int32_t ReadSection(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaS
     const size_t f = static_cast<size_t>(section->feedCount);
     const size_t a = static_cast<size_t>(section->phaseACount);
     const size_t b = static_cast<size_t>(section->phaseBCount);
-    const size_t total = 3 * f + a + b;
+    const size_t total = 3 * f + a + b + (maskIndexList ? f : 0);
     if (!in.Has(2ull * total)) return bad;
     int16_t* arrays = alloc.Array<int16_t>(total);
     if (arrays == nullptr) return kQomaSectionArraysNotAllocated;
@@ -208,6 +250,7 @@ int32_t ReadSection(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaS
     section->nozzleRanges = arrays + f;
     section->phaseA = arrays + 3 * f;
     section->phaseB = arrays + 3 * f + a;
+    section->maskIndices = maskIndexList ? arrays + 3 * f + a + b : nullptr;
     int32_t cycle = 0;
     for (size_t i = 0; i < f; ++i) {
         if (section->feeds[i] < 0) return bad;
@@ -226,7 +269,7 @@ int32_t SumOf(const uint16_t* values, uint16_t count) {
     return sum;
 }
 
-int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaWeaveEntry* entry) {
+int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, QomaWeaveEntry* entry) {
     constexpr int32_t bad = kQomaBadWeave;
     entry->pitch = in.U16();
     entry->positionOffset = in.U16();
@@ -237,7 +280,8 @@ int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaWea
     entry->flags = in.U16();
     entry->countB = in.U16();
     entry->countC = in.U16();
-    const uint32_t minimumSection = SvSectionHeaderSize(version);
+    const uint32_t minimumSection =
+        layout.generation == kQomaGenerationE ? kSvSectionHeaderSizeE : SvSectionHeaderSize(layout.version);
     // Rows between nozzles and the row cycles are divisors of the plan: none of them may be empty.
     if (!in.ok || entry->pitch == 0 || entry->sectionCount == 0 || entry->countB == 0 ||
         !in.Has(static_cast<uint64_t>(entry->sectionCount) * minimumSection))
@@ -248,7 +292,7 @@ int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, uint16_t version, QomaWea
     int32_t nozzles = 0;
     for (uint32_t s = 0; s < entry->sectionCount; ++s) {
         QomaSection& section = entry->sections[s];
-        QOMA_TRY(ReadSection(in, alloc, version, &section));
+        QOMA_TRY(ReadSection(in, alloc, layout, &section));
         if (section.kind == 6) runIn = true;
         for (int32_t i = 0; i < section.feedCount; ++i)
             if (section.nozzleRanges[2 * i + 1] > nozzles) nozzles = section.nozzleRanges[2 * i + 1];
@@ -288,30 +332,11 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     LoadedResource resource(model->callbacks, number);
     if (!resource.Loaded()) return kQomaWeaveNotLoadable;
     uint16_t version = 0;
-    SvCursor in = resource.Body(&version);
+    SvCursor in = resource.Body(kQomaGenerationD, &version);
     constexpr int32_t bad = kQomaBadWeave;
     QomaHeadTable* head = model->head;
     QomaWeaveTable* weave = model->weave;
-    QomaCommandTable* command = model->command;
-    head->dotResolution = in.U16();
-    head->rowResolution = in.U16();
-    head->bitsPerDot = in.U16();
-    head->passesPerFeedGroup = in.U16();
-    in.Seek(kSvWeaveFirstPrintableRows + 4 * variant);
-    head->firstPrintableRow = in.U32();
-    in.Seek(kSvWeaveBottomRows + 4 * variant);
-    head->bottomRows = in.U32();
-    in.Seek(kSvWeaveVariantRecords + kSvWeaveVariantRecordSize * variant);
-    head->blankSkip = in.U8();
-    in.Skip(1);
-    head->tailCheck = in.U8();
-    head->setupEndFirst = in.U8();
-    head->ringHeight = in.U32();
-    head->closingOverride = in.U32();
-    in.Seek(kSvWeaveSkipWindow);
-    head->skipWindowStart = in.U32();
-    head->skipWindowEnd = in.U32();
-    in.Skip(4);
+    ReadWeaveStart(in, model, variant);
     weave->planFlags = version == 2 ? in.U32() : 0;
     weave->correctionEnabled = in.U8();
     head->twoPlanesPerRow = in.U8();
@@ -337,37 +362,10 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     head->switching = in.U8();
     head->planeCodeTablePresent = in.U8();
     head->feedScalingPresent = version == 2 ? in.U8() : 0;
-    command->dotSize = in.U8();
-    command->method = in.U8();
-    command->runLengthMin = static_cast<int8_t>(in.U8());
-    command->modeTableLength = in.U16();
-    for (uint8_t& byte : command->modeTable) byte = in.U8();
-    command->baseUnit = in.U16();
-    command->hResolution = in.U16();
-    command->vResolution = in.U16();
-    const uint8_t remapPresent = in.U8();
-    weave->planeCount = in.U16();
-    in.Skip(2 * kSvSlotsPerVariant * variant);
-    for (int16_t& slot : weave->slots) slot = static_cast<int16_t>(in.U16());
-    in.Skip(2 * kSvSlotsPerVariant * (kQomaVariantCount - 1 - variant));
-    const uint16_t entryCount = in.U16();
-    in.Skip(4 * variant);
-    weave->firstHeadRow = static_cast<int32_t>(in.U32());
-    in.Skip(4 * (kQomaVariantCount - 1 - variant));
-    if (!in.ok || head->inputDivisor == 0 || head->dotResolution / head->inputDivisor == 0 ||
-        command->modeTableLength > kSvModeTableBytes || head->rowResolution == 0 ||
-        command->hResolution == 0 || command->vResolution == 0 || head->maskKind > 3 ||
-        head->passesPerFeedGroup == 0)
-        return bad;
-    head->inputBytesPerOutputByte = head->dotResolution / head->inputDivisor;
-    // The row converters exist for 1, 2, 4, 8 and 16 input bytes per output byte only.
-    const int32_t n = head->inputBytesPerOutputByte;
-    if (n != 1 && n != 2 && n != 4 && n != 8 && n != 16) return bad;
-    command->bitsPerDot = head->bitsPerDot;
-    weave->rowResolution = head->rowResolution;
-    weave->passesPerFeedGroup = head->passesPerFeedGroup;
-    for (int16_t slot : weave->slots)
-        if (slot >= static_cast<int32_t>(entryCount)) return bad;
+    WeaveCounts counts;
+    ReadWeaveCommandPart(in, model, variant, &counts);
+    if (!in.ok || head->maskKind > 3) return bad;
+    QOMA_TRY(CheckWeaveHead(model, counts.entryCount));
 
     if (head->maskKind == 1 || head->maskKind == 2)
         QOMA_TRY(
@@ -379,43 +377,50 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
                           kQomaShiftTablesArrayNotAllocated));
     QOMA_TRY(ReadU16Array(in, alloc, head->columnMaskCount, &head->columnMasks, bad,
                           kQomaColumnMasksNotAllocated));
-    if (head->staggered) {
-        QOMA_TRY(ReadU16Array(in, alloc, head->staggerGroups, &head->staggerLengths, bad,
-                              kQomaStaggerNotAllocated));
-        QOMA_TRY(ReadU16Array(in, alloc, static_cast<size_t>(head->staggerGroups) * head->hPhaseCount,
-                              &head->staggerPositions, bad, kQomaStaggerNotAllocated));
-    }
-    if (head->switching) {
-        head->switchLookAhead = in.U32();
-        head->gapEnd = in.U32();
-        head->blackGroupOffset = in.U32();
-        head->monoPassesPerCheck = in.U16();
-        head->blackCodeCount = in.U16();
-        if (!in.ok) return bad;
-        QOMA_TRY(ReadU8Array(in, alloc, head->blackCodeCount, &head->blackCodes, bad,
-                             kQomaSwitchCodesNotAllocated));
-    }
-    if (head->planeCodeTablePresent) {
-        head->planeCodeWidth = in.U16();
-        if (!in.ok) return bad;
-        QOMA_TRY(ReadU8Array(in, alloc, static_cast<size_t>(weave->planeCount) * head->planeCodeWidth,
-                             &head->planeCodes, bad, kQomaPlaneCodesNotAllocated));
-    }
-    if (head->feedScalingPresent) {
-        head->feedUnit = in.U16();
-        head->feedScalingCount = in.U16();
-        if (!in.ok) return bad;
-        QOMA_TRY(ReadU16Array(in, alloc, head->feedScalingCount, &head->feedScaling, bad,
-                              kQomaFeedScalingNotAllocated));
-    }
-    if (remapPresent) {
-        command->remapCount = in.U16();
-        if (!in.ok) return bad;
-        QOMA_TRY(
-            ReadU8Array(in, alloc, command->remapCount, &command->remapCodes, bad, kQomaRemapNotAllocated));
-        QOMA_TRY(ReadU8Array(in, alloc, command->remapCount, &command->remapReplacements, bad,
-                             kQomaRemapNotAllocated));
-    }
+    QOMA_TRY(ReadStagger(in, alloc, head));
+    if (head->switching) QOMA_TRY(ReadSwitchingCodes(in, alloc, head));
+    QOMA_TRY(ReadPlaneCodesAndFeedScaling(in, alloc, model));
+    QOMA_TRY(ReadRemap(in, alloc, model, counts.remapPresent));
+    return LoadWeaveTail(in, alloc, model, counts.entryCount, {kQomaGenerationD, version});
+}
+
+void FreeEntry(const QomaCallbacks* callbacks, QomaWeaveEntry* entry) {
+    if (entry->sections != nullptr)
+        for (uint32_t s = 0; s < entry->sectionCount; ++s) QomaFree(callbacks, entry->sections[s].feeds);
+    QomaFree(callbacks, entry->sections);
+    QomaFree(callbacks, entry->cycleArrays);
+}
+
+}  // namespace
+
+namespace qoma_model {
+
+int32_t CheckWeaveHead(QomaModel* model, uint16_t entryCount) {
+    constexpr int32_t bad = kQomaBadWeave;
+    QomaHeadTable* head = model->head;
+    QomaWeaveTable* weave = model->weave;
+    QomaCommandTable* command = model->command;
+    if (head->inputDivisor == 0 || head->dotResolution / head->inputDivisor == 0 ||
+        command->modeTableLength > kSvModeTableBytes || head->rowResolution == 0 ||
+        command->hResolution == 0 || command->vResolution == 0 || head->passesPerFeedGroup == 0)
+        return bad;
+    head->inputBytesPerOutputByte = head->dotResolution / head->inputDivisor;
+    // The row converters exist for 1, 2, 4, 8 and 16 input bytes per output byte only.
+    const int32_t n = head->inputBytesPerOutputByte;
+    if (n != 1 && n != 2 && n != 4 && n != 8 && n != 16) return bad;
+    command->bitsPerDot = head->bitsPerDot;
+    weave->rowResolution = head->rowResolution;
+    weave->passesPerFeedGroup = head->passesPerFeedGroup;
+    for (int16_t slot : weave->slots)
+        if (slot >= static_cast<int32_t>(entryCount)) return bad;
+    return kQomaOk;
+}
+
+int32_t LoadWeaveTail(SvCursor& in, ModelAllocator& alloc, QomaModel* model, uint16_t entryCount,
+                      SectionLayout layout) {
+    constexpr int32_t bad = kQomaBadWeave;
+    QomaHeadTable* head = model->head;
+    QomaWeaveTable* weave = model->weave;
     // The head-offset correction reads one plane position per weave plane.
     if (weave->planeCount == 0 || (weave->correctionEnabled && weave->planePositionCount < weave->planeCount))
         return bad;
@@ -448,7 +453,7 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
         const int32_t index = KeptIndex(weave->slots, e);
         if (index >= 0) {
             SvCursor entryIn{in.data + in.pos, entrySize};
-            QOMA_TRY(ReadEntry(entryIn, alloc, version, &weave->entries[index]));
+            QOMA_TRY(ReadEntry(entryIn, alloc, layout, &weave->entries[index]));
         }
         in.Skip(entrySize);
     }
@@ -461,16 +466,9 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     return kQomaOk;
 }
 
-void FreeEntry(const QomaCallbacks* callbacks, QomaWeaveEntry* entry) {
-    if (entry->sections != nullptr)
-        for (uint32_t s = 0; s < entry->sectionCount; ++s) QomaFree(callbacks, entry->sections[s].feeds);
-    QomaFree(callbacks, entry->sections);
-    QomaFree(callbacks, entry->cycleArrays);
-}
+}  // namespace qoma_model
 
-}  // namespace
-
-int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGeneration /*generation*/,
+int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGeneration generation,
                   QomaModel** out) {
     ModelBlock* block = QomaAllocArray<ModelBlock>(callbacks, 1);
     if (block == nullptr) return kQomaModelNotAllocated;
@@ -486,10 +484,12 @@ int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGene
         ModelAllocator alloc(model, &block->arrayBytes);
         uint32_t inkNumber = 0;
         uint32_t weaveNumber = 0;
-        code = LoadModelDefinition(model, alloc, static_cast<uint8_t>(mode->modeNumber), &inkNumber,
-                                   &weaveNumber);
-        if (code == kQomaOk) code = LoadInkTable(model, alloc, inkNumber);
-        if (code == kQomaOk) code = LoadWeave(model, alloc, weaveNumber, mode->variant);
+        code = LoadModelDefinition(model, alloc, generation, static_cast<uint8_t>(mode->modeNumber),
+                                   &inkNumber, &weaveNumber);
+        if (code == kQomaOk) code = LoadInkTable(model, alloc, generation, inkNumber);
+        if (code == kQomaOk)
+            code = generation == kQomaGenerationE ? LoadWeaveE(model, alloc, weaveNumber, mode->variant)
+                                                  : LoadWeave(model, alloc, weaveNumber, mode->variant);
         if (code == kQomaOk) {
             const QomaWeaveTable* weave = model->weave;
             QomaHeadTable* head = model->head;
@@ -529,6 +529,16 @@ void Model_Delete(QomaModel* model) {
         QomaFree(callbacks, head->shiftList2);
         QomaFree(callbacks, head->rowShifts);
         QomaFree(callbacks, head->maskRowBases);
+        if (head->maskSets != nullptr)
+            for (uint16_t r = 0; r < head->maskSetCount; ++r) QomaFree(callbacks, head->maskSets[r].values);
+        QomaFree(callbacks, head->maskSets);
+        QomaFree(callbacks, head->monoCodes);
+        QomaFree(callbacks, head->repeatCodes);
+        if (head->density != nullptr) {
+            QomaFree(callbacks, head->density->codes);
+            QomaFree(callbacks, head->density->offsets);
+        }
+        QomaFree(callbacks, head->density);
         QomaFree(callbacks, model->head);
     }
     if (QomaWeaveTable* weave = model->weave) {

@@ -156,10 +156,9 @@ int32_t ReportTail(QomaJob* job, QomaValue* value) {
 
 }  // namespace
 
-extern "C" {
-
-int32_t QOMA_StartJob(QomaJob** handle, const QomaMode* mode, const QomaGeometry* geometry,
-                      const QomaOptions* options, QomaHeadSize* headSize, const QomaCallbacks* callbacks) {
+int32_t Qoma_StartJobOf(QomaGeneration generation, QomaJob** handle, const QomaMode* mode,
+                        const QomaGeometry* geometry, const QomaOptions* options, QomaHeadSize* headSize,
+                        const QomaCallbacks* callbacks) {
     if (callbacks == nullptr) return kQomaNoCallbacks;
     if (!RequiredCallbacksPresent(callbacks)) return kQomaMissingCallback;
     if (handle == nullptr) return kQomaNullArgument;
@@ -171,7 +170,7 @@ int32_t QOMA_StartJob(QomaJob** handle, const QomaMode* mode, const QomaGeometry
     job->callbacks = *callbacks;
     job->modeNumber = mode->modeNumber;
     job->variant = mode->variant;
-    job->generation = kQomaGenerationD;
+    job->generation = generation;
     job->correction = options->correction;
     job->perPlane = options->perPlane;
     job->flags = options->flags;
@@ -189,12 +188,12 @@ int32_t QOMA_StartJob(QomaJob** handle, const QomaMode* mode, const QomaGeometry
     return kQomaOk;
 }
 
-int32_t QOMA_GetMemorySize(const QomaMode* mode, const QomaGeometry* geometry, const QomaOptions* options,
-                           int32_t* sizes, const QomaCallbacks* callbacks) {
+int32_t Qoma_GetMemorySizeOf(QomaGeneration generation, const QomaMode* mode, const QomaGeometry* geometry,
+                             const QomaOptions* options, int32_t* sizes, const QomaCallbacks* callbacks) {
     if (sizes == nullptr) return kQomaNullSizes;
     QomaJob* job = nullptr;
     QomaHeadSize headSize{};
-    const int32_t code = QOMA_StartJob(&job, mode, geometry, options, &headSize, callbacks);
+    const int32_t code = Qoma_StartJobOf(generation, &job, mode, geometry, options, &headSize, callbacks);
     if (code != kQomaOk) return code;
     const QomaPageBlock& page = job->page;
     sizes[0] = LineRing_DataSize(job->lineRing);
@@ -207,6 +206,18 @@ int32_t QOMA_GetMemorySize(const QomaMode* mode, const QomaGeometry* geometry, c
     sizes[2] = ThirdMemorySize(job);
     QOMA_EndJob(job);
     return kQomaOk;
+}
+
+extern "C" {
+
+int32_t QOMA_StartJob(QomaJob** handle, const QomaMode* mode, const QomaGeometry* geometry,
+                      const QomaOptions* options, QomaHeadSize* headSize, const QomaCallbacks* callbacks) {
+    return Qoma_StartJobOf(kQomaGenerationD, handle, mode, geometry, options, headSize, callbacks);
+}
+
+int32_t QOMA_GetMemorySize(const QomaMode* mode, const QomaGeometry* geometry, const QomaOptions* options,
+                           int32_t* sizes, const QomaCallbacks* callbacks) {
+    return Qoma_GetMemorySizeOf(kQomaGenerationD, mode, geometry, options, sizes, callbacks);
 }
 
 int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) {

@@ -29,8 +29,8 @@ public:
     void U16s(const std::vector<T>& values) {
         for (T v : values) U16(static_cast<uint16_t>(v));
     }
-    void Header(uint16_t version) {
-        U16(kSvFormat);
+    void Header(uint16_t format, uint16_t version) {
+        U16(format);
         U16(version);
         PadTo(kSvHeaderSize);
     }
@@ -50,7 +50,7 @@ private:
     std::vector<uint8_t> out_;
 };
 
-std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
+std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version, bool generationE) {
     Bytes out;
     out.U16(entry.pitch);
     out.U16(entry.positionOffset);
@@ -70,13 +70,15 @@ std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
         out.U16(static_cast<uint32_t>(section.feeds.size()));
         out.U16(static_cast<uint32_t>(section.phaseA.size()));
         out.U16(static_cast<uint32_t>(section.phaseB.size()));
+        if (generationE) out.U16(section.maskIndices.empty() ? 0 : 1);
         out.U16(static_cast<uint16_t>(section.feedStart));
         out.U16(static_cast<uint16_t>(section.phaseAStart));
-        if (version == 2) out.U16(static_cast<uint16_t>(section.phaseBStart));
+        if (generationE || version == 2) out.U16(static_cast<uint16_t>(section.phaseBStart));
         int32_t cycle = 0;
         for (int16_t feed : section.feeds) cycle += feed;
         out.U16(static_cast<uint32_t>(cycle));
-        out.At(static_cast<uint32_t>(sectionStart + SvSectionHeaderSize(version)));
+        out.At(static_cast<uint32_t>(sectionStart +
+                                     (generationE ? kSvSectionHeaderSizeE : SvSectionHeaderSize(version))));
         out.U16s(section.feeds);
         for (const auto& [first, end] : section.nozzleRanges) {
             out.U16(static_cast<uint16_t>(first));
@@ -84,6 +86,7 @@ std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
         }
         out.U16s(section.phaseA);
         out.U16s(section.phaseB);
+        if (generationE) out.U16s(section.maskIndices);
     }
     out.U16s(entry.cycleA);
     for (const auto& list : entry.cycleB) out.U16s(list);
@@ -95,7 +98,7 @@ std::vector<uint8_t> WriteEntry(const SvWeaveEntry& entry, uint16_t version) {
 
 std::vector<uint8_t> SvWriteModelDefinition(const SvModelDefinition& model) {
     Bytes out;
-    out.Header(model.version);
+    out.Header(model.format, model.version);
     out.U16(model.rowUnit);
     out.U32(model.closingLength);
     out.U16(static_cast<uint32_t>(model.planePositions.size()));
@@ -133,16 +136,17 @@ std::vector<uint8_t> SvWriteModelDefinition(const SvModelDefinition& model) {
 
 std::vector<uint8_t> SvWriteInkTable(const SvInkTable& inks) {
     Bytes out;
-    out.Header(inks.version);
+    out.Header(inks.format, inks.version);
     out.U16(static_cast<uint32_t>(inks.ids.size()));
     out.U8s(inks.ids);
     out.U8s(inks.colourCodes);
     return out.Take();
 }
 
-std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
-    Bytes out;
-    out.Header(w.version);
+namespace {
+
+// The fixed head up to the skip window, the same in both generations.
+void WriteWeaveStart(Bytes& out, const SvWeave& w) {
     out.U16(w.dotResolution);
     out.U16(w.rowResolution);
     out.U16(w.bitsPerDot);
@@ -165,6 +169,68 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
     out.U32(w.skipWindowEnd);
     out.U32(0);
     out.At(kSvWeavePlanFlags);
+}
+
+// The command fields, slots and first head rows after the generation's own head fields.
+void WriteWeaveCommandPart(Bytes& out, const SvWeave& w) {
+    out.U8(w.dotSize);
+    out.U8(w.method);
+    out.U8(static_cast<uint8_t>(w.runLengthMin));
+    out.U16(static_cast<uint32_t>(w.modeTable.size()));
+    for (size_t i = 0; i < kSvModeTableBytes; ++i) out.U8(i < w.modeTable.size() ? w.modeTable[i] : 0);
+    out.U16(w.baseUnit);
+    out.U16(w.hResolution);
+    out.U16(w.vResolution);
+    out.U8(w.remap);
+    out.U16(static_cast<uint32_t>(w.planeList.size()));
+    for (const auto& slots : w.slots)
+        for (int16_t slot : slots) out.U16(static_cast<uint16_t>(slot));
+    out.U16(static_cast<uint32_t>(w.entries.size()));
+    for (uint32_t row : w.firstHeadRow) out.U32(row);
+}
+
+void WriteSwitchingCodes(Bytes& out, const SvWeave& w) {
+    out.U32(w.switchLookAhead);
+    out.U32(w.gapEnd);
+    out.U32(w.blackGroupOffset);
+    out.U16(w.monoPassesPerCheck);
+    out.U16(static_cast<uint32_t>(w.blackCodes.size()));
+    out.U8s(w.blackCodes);
+}
+
+void WritePlaneCodesAndFeedScaling(Bytes& out, const SvWeave& w, bool feedScaling) {
+    if (w.planeCodeTable) {
+        out.U16(w.planeCodeWidth);
+        out.U8s(w.planeCodes);
+    }
+    if (feedScaling) {
+        out.U16(w.feedUnit);
+        out.U16(static_cast<uint32_t>(w.feedCorrections.size()));
+        out.U16s(w.feedCorrections);
+    }
+}
+
+// Remap, plane list, row offsets and the entries.
+void WriteWeaveTail(Bytes& out, const SvWeave& w, bool generationE) {
+    if (w.remap) {
+        out.U16(static_cast<uint32_t>(w.remapCodes.size()));
+        out.U8s(w.remapCodes);
+        out.U8s(w.remapReplacements);
+    }
+    out.U8s(w.planeList);
+    out.U16s(w.rowOffsets);
+    std::vector<std::vector<uint8_t>> entries;
+    for (const SvWeaveEntry& entry : w.entries) entries.push_back(WriteEntry(entry, w.version, generationE));
+    for (const auto& entry : entries) out.U32(static_cast<uint32_t>(entry.size()));
+    for (const auto& entry : entries) out.Append(entry);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
+    Bytes out;
+    out.Header(kSvFormat, w.version);
+    WriteWeaveStart(out, w);
     if (w.version == 2) out.U32(w.planFlags);
     out.U8(w.correctionEnabled);
     out.U8(w.twoPlanesPerRow);
@@ -184,20 +250,7 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
     out.U8(w.switching);
     out.U8(w.planeCodeTable);
     if (w.version == 2) out.U8(w.feedScaling);
-    out.U8(w.dotSize);
-    out.U8(w.method);
-    out.U8(static_cast<uint8_t>(w.runLengthMin));
-    out.U16(static_cast<uint32_t>(w.modeTable.size()));
-    for (size_t i = 0; i < kSvModeTableBytes; ++i) out.U8(i < w.modeTable.size() ? w.modeTable[i] : 0);
-    out.U16(w.baseUnit);
-    out.U16(w.hResolution);
-    out.U16(w.vResolution);
-    out.U8(w.remap);
-    out.U16(static_cast<uint32_t>(w.planeList.size()));
-    for (const auto& slots : w.slots)
-        for (int16_t slot : slots) out.U16(static_cast<uint16_t>(slot));
-    out.U16(static_cast<uint32_t>(w.entries.size()));
-    for (uint32_t row : w.firstHeadRow) out.U32(row);
+    WriteWeaveCommandPart(out, w);
     if (w.maskKind == 1 || w.maskKind == 2) out.U16s(w.mask1Rows);
     if (w.mask2Present) out.U16s(w.mask2Rows);
     out.U16s(w.shiftTables);
@@ -206,33 +259,74 @@ std::vector<uint8_t> SvWriteWeave(const SvWeave& w) {
         out.U16s(w.staggerLengths);
         out.U16s(w.staggerPositions);
     }
+    if (w.switching) WriteSwitchingCodes(out, w);
+    WritePlaneCodesAndFeedScaling(out, w, w.version == 2 && w.feedScaling);
+    WriteWeaveTail(out, w, false);
+    return out.Take();
+}
+
+std::vector<uint8_t> SvWriteWeaveE(const SvWeave& w) {
+    Bytes out;
+    out.Header(kSvFormatE, w.version);
+    WriteWeaveStart(out, w);
+    out.U32(w.planFlags);
+    out.U8(w.correctionEnabled);
+    out.U8(w.twoPlanesPerRow);
+    for (uint8_t code : w.planeSlots) out.U8(code);
+    out.At(kSvWeaveMaskSetCountE);
+    out.U16(static_cast<uint32_t>(w.maskSets.size()));
+    out.U16(w.hPhaseCount);
+    out.U16(w.inputDivisor);
+    out.U8(w.staggered);
+    out.U16(w.staggerScale);
+    out.U16(static_cast<uint32_t>(w.staggerLengths.size()));
+    out.U8(w.switching);
+    out.U8(w.planeCodeTable);
+    out.U8(w.feedScaling);
+    out.U8(w.repeatPlane);
+    if (w.version == 1) {
+        out.At(kSvWeaveDotSwitchFlagE);
+        out.U8(w.dotSwitch);
+    }
+    out.U8(w.density);
+    WriteWeaveCommandPart(out, w);
+    for (const SvMaskSet& set : w.maskSets) {
+        out.U16(set.flags);
+        out.U16(set.count);
+        if ((set.flags & 0x0C) == 0) out.U16s(set.values);
+    }
+    if (w.staggered) {
+        out.U16s(w.staggerLengths);
+        out.U16s(w.staggerPositions);
+    }
     if (w.switching) {
-        out.U32(w.switchLookAhead);
-        out.U32(w.gapEnd);
-        out.U32(w.blackGroupOffset);
-        out.U16(w.monoPassesPerCheck);
-        out.U16(static_cast<uint32_t>(w.blackCodes.size()));
-        out.U8s(w.blackCodes);
+        out.U8(w.switchFlags);
+        WriteSwitchingCodes(out, w);
+        out.U16(static_cast<uint32_t>(w.monoCodes.size()));
+        out.U8s(w.monoCodes);
     }
-    if (w.planeCodeTable) {
-        out.U16(w.planeCodeWidth);
-        out.U8s(w.planeCodes);
+    WritePlaneCodesAndFeedScaling(out, w, w.feedScaling);
+    if (w.repeatPlane) {
+        out.U8(w.repeatPlaneCode);
+        out.U16(static_cast<uint32_t>(w.repeatCodes.size()));
+        out.U8s(w.repeatCodes);
     }
-    if (w.version == 2 && w.feedScaling) {
-        out.U16(w.feedUnit);
-        out.U16(static_cast<uint32_t>(w.feedCorrections.size()));
-        out.U16s(w.feedCorrections);
+    if (w.version == 1 && w.dotSwitch) {
+        out.U8(w.dotSwitchTrigger);
+        out.U8(w.dotSwitchReplacement);
+        out.U16(w.dotSwitchRecord);
     }
-    if (w.remap) {
-        out.U16(static_cast<uint32_t>(w.remapCodes.size()));
-        out.U8s(w.remapCodes);
-        out.U8s(w.remapReplacements);
+    if (w.density) {
+        for (uint8_t weight : w.densityWeights) out.U8(weight);
+        out.U32(w.densityLower);
+        out.U32(w.densityUpper);
+        out.U16(w.densityRunLength);
+        out.U16(w.densityWindow);
+        out.U16(w.densitySplitCount);
+        out.U8(static_cast<uint32_t>(w.densityCodes.size()));
+        out.U8s(w.densityCodes);
+        for (uint32_t offset : w.densityOffsets) out.U32(offset);
     }
-    out.U8s(w.planeList);
-    out.U16s(w.rowOffsets);
-    std::vector<std::vector<uint8_t>> entries;
-    for (const SvWeaveEntry& entry : w.entries) entries.push_back(WriteEntry(entry, w.version));
-    for (const auto& entry : entries) out.U32(static_cast<uint32_t>(entry.size()));
-    for (const auto& entry : entries) out.Append(entry);
+    WriteWeaveTail(out, w, true);
     return out.Take();
 }

@@ -81,7 +81,25 @@ int LoadWith(uint32_t number, const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The generation-E reader: every variant either loads or fails with a code, leaving nothing behind.
+int LoadWeaveEWith(const uint8_t* data, size_t size) {
+    TestClient client;
+    TestPrinterE().Install(client);
+    client.resources[kTestWeave].assign(data, data + size);
+    for (int32_t variant = 0; variant < kQomaVariantCount; ++variant) {
+        const QomaMode mode{kTestMode, variant};
+        QomaModel* model = nullptr;
+        if (Model_New(&mode, &client.callbacks, kQomaGenerationE, &model) == kQomaOk) Model_Delete(model);
+        if (client.LiveBlocks() != 0 || client.LiveResources() != 0) std::abort();
+    }
+    return 0;
+}
+
 }  // namespace
+
+int FuzzSvWeaveE(const uint8_t* data, size_t size) {
+    return LoadWeaveEWith(data, size);
+}
 
 int FuzzSvModelDefinition(const uint8_t* data, size_t size) {
     return LoadWith(256, data, size);

@@ -8,3 +8,6 @@
 int FuzzSvModelDefinition(const uint8_t* data, size_t size);
 int FuzzSvInkTable(const uint8_t* data, size_t size);
 int FuzzSvWeave(const uint8_t* data, size_t size);
+
+// Generation E: the weave resource (format 4) of the generation-E test printer replaced by the input.
+int FuzzSvWeaveE(const uint8_t* data, size_t size);

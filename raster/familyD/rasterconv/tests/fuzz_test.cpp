@@ -47,4 +47,18 @@ TEST(SvResourceFuzz, Weave) {
     RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave"), 3000, 3, Mutator(kValues, true), FuzzSvWeave);
 }
 
+TEST(SvResourceFuzz, WeaveE) {
+    const auto corpus = LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave_e");
+    for (const auto& input : corpus) {
+        TestClient client;
+        TestPrinterE().Install(client);
+        client.resources[kTestWeave] = input;
+        const QomaMode mode{kTestMode, 0};
+        QomaModel* model = nullptr;
+        ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationE, &model), kQomaOk);
+        Model_Delete(model);
+    }
+    RunMutations(corpus, 3000, 4, Mutator(kValues, true), FuzzSvWeaveE);
+}
+
 }  // namespace

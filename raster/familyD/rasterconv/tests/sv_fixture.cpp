@@ -51,3 +51,18 @@ void TestPrinter::Install(TestClient& client) const {
     client.resources[model.inkTable] = SvWriteInkTable(inks);
     client.resources[kTestWeave] = SvWriteWeave(weave);
 }
+
+TestPrinterE::TestPrinterE() {
+    model.format = 4;
+    model.version = 1;
+    inks.format = 4;
+    inks.version = 1;
+    weave.version = 1;
+    weave.shiftTables.clear();
+}
+
+void TestPrinterE::Install(TestClient& client) const {
+    client.resources[256] = SvWriteModelDefinition(model);
+    client.resources[model.inkTable] = SvWriteInkTable(inks);
+    client.resources[kTestWeave] = SvWriteWeaveE(weave);
+}

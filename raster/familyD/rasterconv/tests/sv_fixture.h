@@ -24,6 +24,12 @@ struct TestPrinter {
     void Install(TestClient& client) const;
 };
 
+// The same printer in generation E's layouts (format 4, version 1): no shift tables, no mask kind.
+struct TestPrinterE : TestPrinter {
+    TestPrinterE();
+    void Install(TestClient& client) const;
+};
+
 // Shift tables of one phase at one input byte per output byte: every byte is sent as it is.
 std::vector<uint16_t> IdentityShiftTables();
 

@@ -26,12 +26,23 @@ int EngineErrorToResult(int32_t status);
 // top layer (EngineOpen ... EngineClose), which also resets the page after the band loop.
 enum class LinkEngine : uint8_t { libraryObjects, topLayer };
 
+// An engine with a top layer of its own (family E), reached over an opaque handle: opened with the
+// shared parameter record after the resource pattern is set, one band per call, a page reset, a close.
+struct LinkEngineEntries {
+    int32_t (*open)(void** engine, const EngineParams* params);
+    int32_t (*band)(void* engine, const uint8_t* const* in, uint8_t* const* out, int32_t planePitch,
+                    int32_t pixelCount, int32_t lineCount, int32_t lineNumber);
+    int32_t (*resetPage)(void* engine);
+    void (*close)(void* engine);
+};
+
 // How a plug-in drives its engine through the link.
 struct LinkProfile {
     int planes;             // bit planes per output line
     int32_t shortBandPair;  // HalftoneParam word 2 value with which a short last band is halftoned as a pair
     int padMultiple;        // the engine's input line is padded with no-ink pixels to a multiple of this
     LinkEngine engine = LinkEngine::libraryObjects;
+    const LinkEngineEntries* ownEngine = nullptr;  // with topLayer: this engine instead of the shared one
 };
 inline constexpr LinkProfile kVesKLink{8, 9, 2};
 // Families B to D: eight or ten planes, a short last band halftoned as a pair for input kind 9 or 10.
@@ -74,7 +85,7 @@ public:
 private:
     int OpenLibraryObjects(CmParam* cmParam, HalftoneParam* htParam);
     int OpenTopLayer(CmParam* cmParam, HalftoneParam* htParam);
-    bool EngineReady() const { return halftone_ != nullptr || engine_ != nullptr; }
+    bool EngineReady() const { return halftone_ != nullptr || engine_ != nullptr || ownEngine_ != nullptr; }
     int32_t BandCall(const uint8_t* const* in, uint8_t* const* out, int lines, int firstLine);
     // EngineResetPage after the band loop (top layer only): 0 or the mapped status.
     int ResetPage();
@@ -93,6 +104,7 @@ private:
     CmObject* colour_ = nullptr;
     HalftoneObject* halftone_ = nullptr;
     EngineContext* engine_ = nullptr;
+    void* ownEngine_ = nullptr;
     EngineParams engineParams_{};
     std::vector<std::filesystem::path> resourcesRead_;
 };

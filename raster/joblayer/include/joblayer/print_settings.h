@@ -27,8 +27,10 @@ struct PrintModeRow {
     uint16_t dotSize;          // 10: the column plus 100
     uint8_t selector;          // 11: 255 any job, else job flag 0x20 as 0 or 1
     uint8_t interleaveOption;  // 12: sent by family B's start, not read here
+    uint8_t modeNumber = 0;    // 13, in rows of 14 integers: the raster-conversion mode number
+    uint8_t spare = 0;
 };
-static_assert(sizeof(PrintModeRow) == 24);
+static_assert(sizeof(PrintModeRow) == 26);
 // A compiled row's black ink that matches either ink.
 inline constexpr uint16_t kAnyBlackInk = 0xFFFF;
 
@@ -42,6 +44,7 @@ struct PrintModeLayout {
     int minIntegers;
 };
 inline constexpr PrintModeLayout kPrintModeLayout13{13};
+inline constexpr PrintModeLayout kPrintModeLayout14{14};
 inline constexpr int kPrintHeaderIntegers = 18;
 
 // Load a section: 0; kRasterMissing (no file), kRasterInvalid (Num 0 or missing, a row missing, too

@@ -11,7 +11,7 @@ inline constexpr int kQomaVariantCount = 5;
 inline constexpr int kQomaSlotCount = 4;
 
 // Which generation of the library reads the resources; the layouts and the plan rules differ by it.
-enum QomaGeneration : int32_t { kQomaGenerationD = 0 };
+enum QomaGeneration : int32_t { kQomaGenerationD = 0, kQomaGenerationE = 1 };
 
 struct QomaSection {
     int16_t kind;  // 0 start, 1 main, 2 closing, 3 start cycle, 4 main cycle, 5 run-in length, 6 run-in,
@@ -29,6 +29,7 @@ struct QomaSection {
     int16_t phaseAStart;
     int16_t phaseBStart;
     int16_t cycleFeed;
+    int16_t* maskIndices;  // generation E: the mask-set record of each feed step's nozzles, or null
 };
 
 struct QomaWeaveEntry {
@@ -46,6 +47,35 @@ struct QomaWeaveEntry {
     const uint16_t* CycleA() const { return cycleArrays; }
     const uint16_t* CycleB(int i) const { return cycleArrays + countA + (i - 1) * countB; }
     const uint16_t* CycleC(int i) const { return cycleArrays + countA + 4 * countB + (i - 1) * countC; }
+};
+
+// Generation E: one mask-set record of the weave resource (flag bits in QomaMaskSetFlags).
+struct QomaMaskSetRecord {
+    uint16_t flags;
+    uint16_t count;
+    uint16_t* values;  // `count` values, null for cycle sets
+};
+
+enum QomaMaskSetFlags : uint16_t {
+    kQomaMaskSetPattern = 0x0003,
+    kQomaMaskSetCycle = 0x000C,
+    kQomaMaskSetByteMask = 0x0030,
+    kQomaMaskSetByteMaskAlternating = 0x0010,
+    kQomaMaskSetRowShift = 0x8000,
+};
+
+// Generation E: the density-split block. Offsets hold inkCount rows of `offsetWidth` values.
+struct QomaDensityBlock {
+    uint8_t weights[3];  // of dot values 1, 2 and 3
+    uint32_t lowerThreshold;
+    uint32_t upperThreshold;
+    uint16_t runLength;
+    uint16_t window;
+    uint16_t splitCount;
+    uint8_t inkCount;
+    uint16_t offsetWidth;
+    uint8_t* codes;
+    uint32_t* offsets;
 };
 
 struct QomaHeadTable {
@@ -105,6 +135,22 @@ struct QomaHeadTable {
     uint8_t* inkCodes;
     int16_t headTop;
     int16_t headBottom;
+    // Generation E blocks of the weave resource.
+    uint16_t maskSetCount;
+    QomaMaskSetRecord* maskSets;
+    uint8_t switchFlags;
+    uint16_t monoCodeCount;
+    uint8_t* monoCodes;
+    uint8_t repeatPlanePresent;
+    uint8_t repeatPlaneCode;
+    uint16_t repeatCount;
+    uint8_t* repeatCodes;
+    uint8_t dotSwitchPresent;
+    uint8_t dotSwitchTrigger;
+    uint8_t dotSwitchReplacement;
+    uint16_t dotSwitchRecord;
+    uint8_t densityPresent;
+    QomaDensityBlock* density;
     // Mask data of the model definition.
     uint16_t maskPatternCount;
     uint16_t cyclePattern1Count;
@@ -166,6 +212,14 @@ struct QomaModel {
     QomaWeaveTable* weave;
     QomaCommandTable* command;
 };
+
+// The job start and memory sizes of a given generation; QOMA_StartJob and QOMA_GetMemorySize are
+// those of generation D. A plug-in of family E starts its jobs through these.
+int32_t Qoma_StartJobOf(QomaGeneration generation, QomaJob** handle, const QomaMode* mode,
+                        const QomaGeometry* geometry, const QomaOptions* options, QomaHeadSize* headSize,
+                        const QomaCallbacks* callbacks);
+int32_t Qoma_GetMemorySizeOf(QomaGeneration generation, const QomaMode* mode, const QomaGeometry* geometry,
+                             const QomaOptions* options, int32_t* sizes, const QomaCallbacks* callbacks);
 
 // Loads the model of the mode; on failure frees everything and returns the code.
 int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGeneration generation,

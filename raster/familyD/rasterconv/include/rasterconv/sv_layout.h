@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t kSvFormat = 2;
+inline constexpr uint16_t kSvFormat = 2;       // generation D
+inline constexpr uint16_t kSvFormatE = 4;      // generation E
 inline constexpr uint32_t kSvHeaderSize = 16;  // format, version, 12 bytes not read
 
 // Model definition.
@@ -26,3 +27,8 @@ inline constexpr uint32_t kSvEntryHeaderSize = 18;
 inline constexpr uint32_t SvSectionHeaderSize(uint16_t version) {
     return version == 2 ? 24 : 22;
 }
+
+// Generation E: the weave head after the plan flags, and the section head.
+inline constexpr uint32_t kSvWeaveMaskSetCountE = 150;
+inline constexpr uint32_t kSvWeaveDotSwitchFlagE = 165;  // version 1; version 0 has no such byte
+inline constexpr uint32_t kSvSectionHeaderSizeE = 26;

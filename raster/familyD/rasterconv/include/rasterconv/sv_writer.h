@@ -18,7 +18,15 @@ struct SvSection {
     std::vector<int16_t> phaseB = {1};
     int16_t feedStart = 0;
     int16_t phaseAStart = 0;
-    int16_t phaseBStart = 0;  // written in version 2 only
+    int16_t phaseBStart = 0;           // written in version 2 only (generation D)
+    std::vector<int16_t> maskIndices;  // generation E: one per feed step, or none
+};
+
+// Generation E: a mask-set record; cycle sets (flag bit 2 or 3) carry no values.
+struct SvMaskSet {
+    uint16_t flags = 0;
+    uint16_t count = 0;
+    std::vector<uint16_t> values;
 };
 
 struct SvWeaveEntry {
@@ -97,9 +105,30 @@ struct SvWeave {
     std::array<std::array<int16_t, 4>, 5> slots = {};
     std::array<uint32_t, 5> firstHeadRow = {};
     std::vector<SvWeaveEntry> entries;
+    // Generation E only (SvWriteWeaveE); version 0 or 1 there.
+    std::vector<SvMaskSet> maskSets;
+    uint8_t switchFlags = 0;
+    std::vector<uint8_t> monoCodes;
+    bool repeatPlane = false;
+    uint8_t repeatPlaneCode = 0;
+    std::vector<uint8_t> repeatCodes;
+    bool dotSwitch = false;  // version 1 only
+    uint8_t dotSwitchTrigger = 0;
+    uint8_t dotSwitchReplacement = 0;
+    uint16_t dotSwitchRecord = 0;
+    bool density = false;
+    std::array<uint8_t, 3> densityWeights = {1, 2, 3};
+    uint32_t densityLower = 0;
+    uint32_t densityUpper = 0;
+    uint16_t densityRunLength = 0;
+    uint16_t densityWindow = 0;
+    uint16_t densitySplitCount = 2;
+    std::vector<uint8_t> densityCodes;
+    std::vector<uint32_t> densityOffsets;  // codes x K values
 };
 
 struct SvModelDefinition {
+    uint16_t format = 2;  // 4 for generation E
     uint16_t version = 2;
     uint16_t rowUnit = 720;
     uint32_t closingLength = 0;
@@ -120,6 +149,7 @@ struct SvModelDefinition {
 };
 
 struct SvInkTable {
+    uint16_t format = 2;  // 4 for generation E
     uint16_t version = 2;
     std::vector<uint8_t> ids;
     std::vector<uint8_t> colourCodes;
@@ -128,3 +158,5 @@ struct SvInkTable {
 std::vector<uint8_t> SvWriteModelDefinition(const SvModelDefinition& model);
 std::vector<uint8_t> SvWriteInkTable(const SvInkTable& inks);
 std::vector<uint8_t> SvWriteWeave(const SvWeave& weave);
+// Generation E's weave layout (format 4); the generation-D mask fields of `weave` are not written.
+std::vector<uint8_t> SvWriteWeaveE(const SvWeave& weave);

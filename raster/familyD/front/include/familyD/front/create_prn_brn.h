@@ -9,17 +9,27 @@
 #include <string>
 
 #include "joblayer/create_prn.h"
+#include "rasterconv/model.h"
 #include "rasterconv/qoma.h"
 
 namespace familyD {
 
-// The page-end feed of a job with the nozzle pattern, at 720 and at 1440 rows per inch.
+// What the writers of the two families and their plug-ins differ in: the page-end feed of a job with
+// the nozzle pattern at 720 and at 1440 rows per inch, the paper code printed without margins, whether
+// a nozzle-pattern job prints with a fifth of the margin rows, where the library's mode number comes
+// from, the printer set-up's form and the library generation.
 struct BrnVariant {
     int32_t pageEnd720;
     int32_t pageEnd1440;
+    int32_t noMarginPaper = 259;
+    bool patternMarginsDivided = true;
+    bool modeFromColumn13 = false;  // else the low byte of the row's selector column
+    bool shortPrinterSetup = false;  // no sheet-feeder command; colour mode before the page length
+    QomaGeneration generation = kQomaGenerationD;
 };
 inline constexpr BrnVariant kBrnD1{640, 1300};
 inline constexpr BrnVariant kBrnD2{660, 1330};
+inline constexpr BrnVariant kBrnE1{660, 1330, 3, false, true, true, kQomaGenerationE};
 
 // Maps a raster-conversion library code to a job result.
 int QomaErrorToResult(int32_t code);
@@ -76,6 +86,7 @@ public:
     const BrnPageValues& pageValues() const { return page_; }
 
 protected:
+    const BrnVariant& variant() const { return variant_; }
     void WritePreamble() override;
     void WriteJobSetup(const joblayer::PrintHeaderRow* header) override;
     void WritePageEnd() override;
