@@ -52,17 +52,22 @@ function(tresselon_device_library target fileName folder subdir)
   tresselon_module(${target} ${fileName} ${folder} ${subdir} ${ARGN})
 endfunction()
 
-# tresselon_test(<target> sources... [LIBS libs...])
-# One GoogleTest executable registered with CTest.
+# tresselon_test(<target> sources... [LIBS libs...] [TIMEOUT seconds])
+# One GoogleTest executable registered with CTest. TIMEOUT gives its tests a limit of their own in
+# place of CTest's default one.
 function(tresselon_test target)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
   if(NOT TRESSELON_TESTS)
     return()
   endif()
   add_executable(${target} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_TIMEOUT)
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES TRUE
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${properties})
 endfunction()

@@ -10,12 +10,14 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "devices/eyeone_sim/state.h"
+#include "measure/handheld/awaiting_press.h"
 #include "platform/machine_root.h"
 #include "platform/ui/control_id.h"
 
@@ -66,7 +68,9 @@ void ScriptRunner::Start() {
 }
 
 void ScriptRunner::Log(const std::string& line) {
-    std::fprintf(log_, "%s\n", line.c_str());
+    // Seconds since the run started, so that a slow run shows where its time went.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::fprintf(log_, "[%8.3f] %s\n", seconds, line.c_str());
     std::fflush(log_);
 }
 
@@ -167,6 +171,14 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
         return nullptr;
     }
     QWidget* dialog = OpenDialog();
+    // The measurement dialog swallows input while it makes a reading and counts a
+    // second press before its reading as the same one; the operator waits for the
+    // reading of one press before the next step, and so does the script.
+    if (const QVariant awaiting = dialog != nullptr ? dialog->property(kAwaitingPressProperty) : QVariant();
+        awaiting.isValid() && !awaiting.toBool()) {
+        waiting = "the dialog to make the reading of the last press";
+        return nullptr;
+    }
     if (action.kind == ActionKind::kAnswerDialog) {
         waiting = "a dialog with button " + std::to_string(action.control);
         QWidget* button = VisibleControl(dialog, action.control);

@@ -29,6 +29,16 @@ using platform::test_support::PrinterSimDaemon;
 using testing_support::FreshMachineRoot;
 using testing_support::ScopedEnv;
 
+// Where a run's time goes: printing the chart (the rasterizer halftones the whole sheet, under the
+// sanitizers) is most of it, 115 s on a quiet machine and 150 s with the machine's cores busy three
+// times over; every other step takes milliseconds, and the drying time passes on the paced clock in
+// about a second. A step may therefore wait twice the slowest print seen; a run holds one print and
+// its other steps; CTest's limit for a test (SCRIPTED_TEST_TIMEOUT, set beside the test targets)
+// covers the two runs a test may play, so that a run that hangs ends here, with its log.
+inline constexpr int kStepTimeoutSeconds = 300;
+inline constexpr int kRunTimeoutMs = 480'000;
+static_assert(2 * kRunTimeoutMs / 1000 < SCRIPTED_TEST_TIMEOUT, "CTest would stop the test before its runs end");
+
 inline std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -148,9 +158,10 @@ protected:
         process.start(
             SCRIPTED_RUN_EXECUTABLE,
             {"--program", QString::fromStdString(program_.string()), "--script",
-             QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout", "180"});
+             QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout",
+             QString::number(kStepTimeoutSeconds)});
         Outcome outcome;
-        if (!process.waitForStarted() || !process.waitForFinished(280'000)) {
+        if (!process.waitForStarted() || !process.waitForFinished(kRunTimeoutMs)) {
             process.kill();
             process.waitForFinished();
         } else if (process.exitStatus() == QProcess::NormalExit) {

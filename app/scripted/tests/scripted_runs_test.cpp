@@ -244,10 +244,8 @@ TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
         << JobLogs(printer);
 }
 
-// Waits: the instrument dialog's simulated button is one flag that the reading worker polls, so two
-// presses that come before its next poll count as one and a press while a strip is processed is
-// dropped; on a loaded machine the script's five presses can read fewer strips than the chart has.
-TEST_F(ScriptedRun, DISABLED_CalibratesInOperationModeUWithoutSendingToThePrinter) {
+// Each M reads one strip: the script presses the next once the dialog has made the last one's reading.
+TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     StartPrinters();
     SetOperationMode("U", true);
     const PrinterSimDaemon& printer = Printer(kDriver7100);

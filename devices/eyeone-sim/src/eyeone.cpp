@@ -20,6 +20,7 @@ using devices::eyeone_sim::ReadState;
 using devices::eyeone_sim::State;
 
 struct Instrument {
+    Instrument() { button.Arm(ReadState()); }
     std::mutex mutex;
     std::map<std::string, std::string> options{{"MeasurementMode", "SingleReflectance"}};
     char optionText[32] = {};
@@ -36,6 +37,10 @@ Instrument& TheInstrument() {
     static Instrument instrument;
     return instrument;
 }
+
+// The instrument is connected when its library is loaded: a press after that and before the
+// measuring worker first asks for the button is a press all the same.
+[[maybe_unused]] const bool kConnectedAtLoad = (TheInstrument(), true);
 
 bool SpotMode(const Instrument& instrument) {
     const auto it = instrument.options.find("MeasurementMode");

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "measure/core/ui/dialog_support.h"
+#include "measure/handheld/awaiting_press.h"
 #include "measure/handheld/eyeone_sdk.h"
 #include "platform/clock.h"
 #include "platform/ui/beep.h"
@@ -172,6 +173,7 @@ bool CEyeOneDlg::Initialise() {
     mode_ = 0;
     SetCursorCell();
     StartWorker();
+    SetAwaitingPress(true);
     return true;
 }
 
@@ -245,7 +247,13 @@ void CEyeOneDlg::WorkerLoop(int mode) {
         // While the dialog processes a reading the worker does not ask for the next.
         if (!busy_) {
             if (simulation) {
-                measureNow = simulatedPress_.exchange(false);
+                // Busy before the press is taken: the dialog then swallows a press that
+                // comes while this reading is made instead of keeping it for another.
+                if (simulatedPress_) {
+                    busy_ = true;
+                    simulatedPress_ = false;
+                    measureNow = true;
+                }
             } else {
                 switch (OXi1_KeyPressed()) {
                     case kKeyMeasure:
@@ -322,6 +330,7 @@ void CEyeOneDlg::OnStripRead(std::vector<float> samples, bool ok, int count, int
     UpdateFinish();
     ++readings_;
     busy_ = false;
+    SetAwaitingPress(true);
 }
 
 void CEyeOneDlg::OnSpotRead(std::vector<float> sample, bool ok, int row, int column) {
@@ -342,6 +351,12 @@ void CEyeOneDlg::OnSpotRead(std::vector<float> sample, bool ok, int row, int col
     UpdateFinish();
     ++readings_;
     busy_ = false;
+    SetAwaitingPress(true);
+}
+
+void CEyeOneDlg::SetAwaitingPress(bool awaiting) {
+    // Only the simulated button is the dialog's own to report; the instrument's is read by the worker.
+    if (setup_.simulation) setProperty(kAwaitingPressProperty, awaiting);
 }
 
 void CEyeOneDlg::OnWorkerDone(int code) {
@@ -626,6 +641,7 @@ bool CEyeOneDlg::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_M:
             if (setup_.simulation) {
                 simulatedPress_ = true;
+                SetAwaitingPress(false);
                 return true;
             }
             break;

@@ -15,6 +15,7 @@
 #include "devices/eyeone_sim/state.h"
 #include "dialog_driver.h"
 #include "measure/core/ui/dialog_support.h"
+#include "measure/handheld/awaiting_press.h"
 #include "measure/handheld/eyeone_sdk.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/control_id.h"
@@ -129,6 +130,47 @@ TEST_F(EyeOneDialog, SimulatedStripsReadTheirTargetsUntilFinish) {
     ASSERT_EQ(boxes_.Shown().size(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].flags, platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING | platform::ui::MB_DEFBUTTON2);
     EXPECT_EQ(beeps_.Tones(), std::vector<Tone>(3, Tone{400, 90}));
+}
+
+// The simulated button is one flag: a press before the worker takes the pending one merges with it,
+// and a press while the reading is made is swallowed. The dialog tells when it takes the next press as
+// a reading of its own, which a tool that presses once per strip waits for.
+TEST_F(EyeOneDialog, PressesBeforeTheReadingIsProcessedReadOneStrip) {
+    Sheet sheet(3, 2);
+    CEyeOneDlg dialog(sheet.setup, nullptr);
+    const auto awaiting = [&] { return dialog.property(kAwaitingPressProperty).toBool(); };
+    int step = 0;
+    DialogDriver driver([&] {
+        switch (step) {
+            case 0:
+                EXPECT_TRUE(awaiting());
+                Press(dialog, Qt::Key_M);
+                Press(dialog, Qt::Key_M);
+                EXPECT_FALSE(awaiting());
+                while (!dialog.Busy()) QThread::yieldCurrentThread();
+                Press(dialog, Qt::Key_M);
+                EXPECT_FALSE(awaiting());
+                step = 1;
+                return false;
+            case 1:
+                if (!awaiting()) return false;
+                // Three presses, one strip: the cursor moved to the next strip once.
+                EXPECT_EQ(dialog.Readings(), 1);
+                EXPECT_EQ(dialog.CurrentColumn(), 1);
+                EXPECT_FALSE(dialog.Busy());
+                Press(dialog, Qt::Key_M);
+                step = 2;
+                return false;
+            default:
+                if (!awaiting()) return false;
+                EXPECT_EQ(dialog.Readings(), 2);
+                EXPECT_EQ(dialog.CurrentColumn(), 0);
+                Press(dialog, Qt::Key_Escape);
+                return true;
+        }
+    });
+    EXPECT_EQ(dialog.DoModal(), kDialogCancelled);
+    EXPECT_EQ(dialog.Readings(), 2);
 }
 
 TEST_F(EyeOneDialog, MismatchAnsweredNoCancels) {

@@ -124,8 +124,11 @@ TEST_F(EyeOneSdk, PhysicalFilterNames) {
 }
 
 TEST_F(EyeOneSdk, KeyStates) {
-    ASSERT_EQ(LoadEyeOneSdk(EYEONE_PATH), kSdkLoaded);
     ASSERT_TRUE(UpdateState({{"autoPress", "0"}}));
+    ASSERT_EQ(LoadEyeOneSdk(EYEONE_PATH), kSdkLoaded);
+    // A press before the first poll is kept for it.
+    ASSERT_TRUE(devices::eyeone_sim::PressButton());
+    EXPECT_EQ(OXi1_KeyPressed(), kKeyMeasure);
     EXPECT_EQ(OXi1_KeyPressed(), kKeyWait);
     ASSERT_TRUE(devices::eyeone_sim::PressButton());
     EXPECT_EQ(OXi1_KeyPressed(), kKeyMeasure);

@@ -17,6 +17,9 @@ inline constexpr int kKeyNotPressed = 4;
 
 class Button {
 public:
+    // Counts presses from now on, as an instrument counts them from when it is connected; without it
+    // the count starts at the first poll.
+    void Arm(const State& state) { pressesSeen_ = state.Int("presses", 0); }
     // actionsDone: readings (hand-held) or registered points (table) so far.
     int Poll(const State& state, int actionsDone);
 

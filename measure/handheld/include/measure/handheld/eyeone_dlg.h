@@ -95,6 +95,8 @@ private:
     void OnStripRead(std::vector<float> samples, bool ok, int count, int column);
     void OnSpotRead(std::vector<float> sample, bool ok, int row, int column);
     void OnWorkerDone(int code);
+    // Dialog thread: whether a simulated press now starts a reading (see awaiting_press.h).
+    void SetAwaitingPress(bool awaiting);
 
     void SetCursorCell();
     void RedrawCursorCells();
