@@ -42,6 +42,15 @@ std::string Values(int32_t count) {
     return text;
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// A line of `length` characters: the text, then "x" up to the length, then a line feed.
+std::string Padded(const std::string& text, size_t length) {
+    return text + std::string(length - text.size(), 'x') + "\n";
+}
+
 // The engine the ic_data step last ran on, caught behind family D's own step.
 CmIcEngine* gLastEngine = nullptr;
 int32_t (*gFamilyIcDataStep)(CmIcEngine*, const uint8_t*, size_t) = nullptr;
@@ -138,17 +147,26 @@ TEST_F(FamilyDIcEngineTest, TextResourcesAndOptions) {
          withBlock([](IcBlock& b) { b.modes = "360 360 single a 3 &\n"; })},
         {"header version 499", kHtBadData, cm_ic_test::HeaderTable({"100 500 600 701"}, 499), IcBlock{}.Text()},
         {"a thirteenth halftone-mode name", kHtBadData,
-         [&] {
-             std::string text = header;
-             text.replace(text.find("Screen Diffusion"), 16, "Screen Diffusion h2 h3 h4 h5 h6 h7 h8 h9 h10 h11 h12");
-             return text;
-         }(),
+         Replaced(header, "Screen Diffusion", "Screen Diffusion h2 h3 h4 h5 h6 h7 h8 h9 h10 h11 h12"),
          IcBlock{}.Text()},
         {"an ink_set column standing first", kHtBadData,
          "// 500\ntitle\nink_set CMM-ID INK-ID KVD-ID yosk_dither Halftone media H-RES V-RES DocType subType "
          "OUT_BIT\nPro8 100 500 600 701 Diffusion Plain 720 720 Photo 0 2\n//\nScreen Diffusion\nPlain\n"
          "d0 d1 d2 d3 d4 d5 d6 Photo\n",
          IcBlock{}.Text()},
+        // Lines and names past their buffers are refused, never cut.
+        {"a header line of 1023 characters", kHtOk, Replaced(header, "title line", std::string(1023, 't')),
+         IcBlock{}.Text()},
+        {"a header line of 1024 characters", kHtBadData, Replaced(header, "title line", std::string(1024, 't')),
+         IcBlock{}.Text()},
+        {"a media name of 32 characters", kHtBadData, Replaced(header, "Glossy", std::string(32, 'g')),
+         IcBlock{}.Text()},
+        {"a Micro name of 16 characters", kHtBadData, Replaced(header, "Micro1", std::string(16, 'm')),
+         IcBlock{}.Text()},
+        {"an ic_data line of 127 characters", kHtOk, header,
+         withBlock([](IcBlock& b) { b.conversions = Padded("<color_cnv=4::1:1:1:1:1:1:1:1>", 127) + b.conversions; })},
+        {"an ic_data line of 128 characters", kHtBadData, header,
+         withBlock([](IcBlock& b) { b.conversions = Padded("<color_cnv=4::1:1:1:1:1:1:1:1>", 128) + b.conversions; })},
         {"buffer size 128", kHtOk, header, "", {{kCmOptionDuty, &scales[0]}}},
         {"buffer size 8192", kHtOk, header, "", {{kCmOptionDuty, &scales[1]}}},
         {"buffer size 127", kHtBadArgument, header, "", {{kCmOptionDuty, &scales[2]}}},
@@ -166,9 +184,8 @@ TEST_F(FamilyDIcEngineTest, TextResourcesAndOptions) {
         object_ = nullptr;
         options_ = c.options;
         param_.hRes = c.resolution;
-        const std::string rowResolution = std::to_string(c.resolution) + " 720";
-        std::string text = c.header;
-        if (c.resolution != 720) text.replace(text.find("720 720"), 7, rowResolution);
+        const std::string text =
+            c.resolution == 720 ? c.header : Replaced(c.header, "720 720", std::to_string(c.resolution) + " 720");
         int32_t next = 0;
         EXPECT_EQ(Run(text, c.icData, &next), c.status);
         const std::string what = c.what;
