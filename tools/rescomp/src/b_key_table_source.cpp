@@ -7,6 +7,11 @@
 #include "familyB/cm_ic_engine.h"
 
 bool WriteFamilyBKeyTableBlock(const std::string& text, std::vector<uint8_t>* block, std::string* error) {
+    return WriteCheckedKeyTableBlock(familyB::kCmIcHeaderRules, text, block, error);
+}
+
+bool WriteCheckedKeyTableBlock(const CmIcHeaderRules& rules, const std::string& text, std::vector<uint8_t>* block,
+                               std::string* error) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     std::istringstream lines(text);
     std::string line;
@@ -21,7 +26,7 @@ bool WriteFamilyBKeyTableBlock(const std::string& text, std::vector<uint8_t>* bl
         }
         CmIcHeaderRow row;
         int32_t version = 0;
-        if (CmIcSelectHeaderRow(familyB::kCmIcHeaderRules, keys, bytes, text.size(), &version, &row) != kHtOk) {
+        if (CmIcSelectHeaderRow(rules, keys, bytes, text.size(), &version, &row) != kHtOk) {
             *error = "line " + std::to_string(number) + ": the table selects no row for this job";
             return false;
         }

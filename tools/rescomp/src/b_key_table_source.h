@@ -7,4 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/cm_ic.h"
+
+// A key table read under an engine's header rules: written unchanged when every "@check" job selects
+// a row.
+bool WriteCheckedKeyTableBlock(const CmIcHeaderRules& rules, const std::string& text, std::vector<uint8_t>* block,
+                               std::string* error);
 bool WriteFamilyBKeyTableBlock(const std::string& text, std::vector<uint8_t>* block, std::string* error);

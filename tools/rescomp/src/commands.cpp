@@ -5,6 +5,7 @@
 #include "b_key_table_source.h"
 #include "b_phase_source.h"
 #include "colour_table_source.h"
+#include "d_ic_sources.h"
 #include "dither_matrix_source.h"
 #include "engine/header_table.h"
 #include "engine/rc_pack.h"
@@ -40,6 +41,8 @@ int Usage(std::ostream& messages) {
                 "       rescomp b-colour-table SOURCE OUTPUT\n"
                 "       rescomp b-phases SOURCE OUTPUT\n"
                 "       rescomp b-key-table SOURCE OUTPUT\n"
+                "       rescomp d-ic-header-table SOURCE OUTPUT\n"
+                "       rescomp ic-data SOURCE OUTPUT\n"
                 "       rescomp usv-table SOURCE OUTPUT\n";
     return 2;
 }
@@ -102,6 +105,8 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "b-colour-table") return WriteFamilyBColourTableBlock;
     if (command == "b-phases") return WriteFamilyBPhaseBlock;
     if (command == "b-key-table") return WriteFamilyBKeyTableBlock;
+    if (command == "d-ic-header-table") return WriteFamilyDIcHeaderTableBlock;
+    if (command == "ic-data") return WriteIcDataBlock;
     if (command == "usv-table") return WriteUsvTable;
     return nullptr;
 }

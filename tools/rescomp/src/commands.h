@@ -11,6 +11,8 @@
 //   rescomp b-header-table SOURCE OUTPUT   checks a family-B header table and writes it unchanged
 //   rescomp b-colour-table SOURCE OUTPUT   writes a family-B colour table (with its "encd" tag)
 //   rescomp b-phases SOURCE OUTPUT         writes a family-B channel-phase resource
+//   rescomp d-ic-header-table SOURCE OUTPUT  checks a family-D text-engine header table, writes it unchanged
+//   rescomp ic-data SOURCE OUTPUT          checks an ic_data block against its jobs and writes it
 //   rescomp usv-table SOURCE OUTPUT        writes a table file of the usv library from its word list
 // Messages go to the given stream; the result is the program's exit code.
 

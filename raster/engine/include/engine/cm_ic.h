@@ -181,9 +181,28 @@ struct CmIcHeaderKeys {
 // a format fault or no such row.
 int32_t CmIcSelectHeaderRow(const CmIcHeaderRules& rules, const CmIcHeaderKeys& keys, const uint8_t* text,
                             size_t length, int32_t* version, CmIcHeaderRow* row);
+// CmIcReadHeaderTable under another engine's header rules.
+int32_t CmIcReadHeaderTableWith(const CmIcHeaderRules& rules, CmIcEngine* engine, const uint8_t* text,
+                                size_t length);
 // Reads the tagged colour-table block into the output record.
 int32_t CmIcReadColourTable(CmIcTable* table, const uint8_t* block, size_t length);
 int32_t CmIcReadOptions(CmIcEngine* engine, int32_t* next);
+// How an engine reads the printer's id rows of option 512: the values a row may hold, what a value the
+// row does not give reads as, and the status of a row longer than its buffer or of a row beyond the
+// fifth. The engine's own rule: 20 characters with "CW:" and the code, so 16 values; 0; 512.
+struct CmIcRowRules {
+    int32_t maxValues = 16;
+    int32_t missingValue = 0;
+    int32_t overflowStatus = 512;
+};
+// Reads the rows of option 512; when the option gives its length, nothing past it is read (a row
+// that runs past the end is a bad list, 512).
+int32_t CmIcReadRows(const CmIcRowRules& rules, const CmOption& option, CmIcPrinterIds* rows);
+// The option step on an option list: the ink scale (option 768, 128 to 8192, else 512), the
+// calibration ids of option 514, or else the printer's id rows of option 512; the next resource is
+// 990 after rows and -1 otherwise. CmIcReadOptions runs it on the engine's own fields.
+int32_t CmIcReadOptionsWith(const CmIcRowRules& rules, const CmOptionList* options, CmIcEngine* engine,
+                            CmIcPrinterIds* rows, int32_t* inkScale, int32_t* next);
 // The tone ramp from the adjustments; true when any step applied.
 bool CmIcMakeToneRamp(const CmAdjustParam& adjust, int32_t baseGamma, double ramp[256]);
 void CmIcResampleLevels(CmIcTable* table, const double ramp[256]);
@@ -226,6 +245,17 @@ int32_t CmIcReadDotTable(CmIcDotTable tables[kCmIcColumns], int32_t weights[3], 
                          const uint8_t* block, size_t length);
 int32_t CmIcApplyIdCorrection(CmIcEngine* engine, const uint8_t* curves, size_t length);
 int32_t CmIcFinish(CmIcEngine* engine);
+
+// The text steps of the resource sequence: the header table (state 1), the option step of the colour
+// table (state 2) and the ic_data block (state 3). An engine built on this one installs its own
+// readers; by default they are the ones above.
+struct CmIcTextSteps {
+    int32_t (*readHeader)(CmIcEngine* engine, const uint8_t* text, size_t length) = CmIcReadHeaderTable;
+    int32_t (*readOptions)(CmIcEngine* engine, int32_t* next) = CmIcReadOptions;
+    int32_t (*readIcData)(CmIcEngine* engine, const uint8_t* block, size_t length) = CmIcReadIcData;
+};
+extern CmIcTextSteps gCmIcTextSteps;
+void CmIcInstallTextSteps(const CmIcTextSteps& steps);
 
 // The engine's entry in the library's dispatch table.
 int32_t CmIcCreateOp(const CmParam* cmParam, const HalftoneParam* param, int32_t reserved, int32_t* firstResource,

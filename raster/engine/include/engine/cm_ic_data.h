@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr int32_t kIcNone = -999;  // "none" or "any"
 inline constexpr int32_t kIcMaxChannels = 20;
@@ -52,3 +53,8 @@ struct IcDataJob {
 
 // Reads the block into the record (zeroed first): 0 or 768.
 int32_t CmIcParseIcData(IcDataRecord* record, const IcDataJob& job, const uint8_t* text, size_t length);
+
+// The value of a keyword line "<keyword=digits>" (anything after the ">" is ignored; no digits read
+// as 0): 0, or 768 when the line does not begin with "<", the keyword and "=", has no ">", or holds
+// another character than a digit before it.
+int32_t IcTagIntValue(std::string_view keyword, std::string_view line, int32_t* value);

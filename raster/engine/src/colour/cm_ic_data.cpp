@@ -84,15 +84,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// "<key=digits>..." with anything after the ">".
-bool KeyLine(std::string_view line, std::string_view key, int32_t* value) {
-    const std::string prefix = "<" + std::string(key) + "=";
-    if (!StartsWith(line, prefix)) return false;
-    const size_t close = line.find('>', prefix.size());
-    if (close == std::string_view::npos) return false;
-    return ParseDigits(line.substr(prefix.size(), close - prefix.size()), value, true);
-}
-
 // Pieces between separators, empty ones dropped.
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
@@ -244,7 +235,22 @@ int32_t ModeLine(std::string_view line, const IcDataJob& job, IcModeRecord* mode
     return kHtOk;
 }
 
+bool KeyLine(std::string_view line, std::string_view key, int32_t* value) {
+    return IcTagIntValue(key, line, value) == kHtOk;
+}
+
 }  // namespace
+
+int32_t IcTagIntValue(std::string_view keyword, std::string_view line, int32_t* value) {
+    if (line.size() < keyword.size() + 2 || line[0] != '<' || line.substr(1, keyword.size()) != keyword ||
+        line[keyword.size() + 1] != '=') {
+        return kHtBadData;
+    }
+    const size_t from = keyword.size() + 2;
+    const size_t close = line.find('>', from);
+    if (close == std::string_view::npos) return kHtBadData;
+    return ParseDigits(line.substr(from, close - from), value, true) ? kHtOk : kHtBadData;
+}
 
 int32_t CmIcParseIcData(IcDataRecord* record, const IcDataJob& job, const uint8_t* text, size_t length) {
     if (!record) return kHtBadArgument;

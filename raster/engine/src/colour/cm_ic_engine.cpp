@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/cm_ic.h"
 #include "engine/cm_table.h"
@@ -14,12 +15,20 @@ namespace {
 constexpr int32_t kScaleOne = 1024;
 constexpr int32_t kMaxFinishedLevel = 65280;
 constexpr int32_t kMaxPrinterRows = 5;
-constexpr int32_t kMaxPrinterRowChars = 20;
+constexpr int32_t kMaxPrinterRowValues = 20;  // the room of a row
+
+// The bytes of an option; a byte past a given length reads as -1.
+struct OptionBytes {
+    const uint8_t* data;
+    size_t length;  // 0: not given
+    int32_t operator[](size_t at) const { return length != 0 && at >= length ? -1 : data[at]; }
+};
 
 // Option 514: the calibration ids go into the calibration record.
-int32_t TakeCalibrationIds(CmIcEngine* engine, const uint8_t* data) {
+int32_t TakeCalibrationIds(CmIcEngine* engine, const OptionBytes& data) {
     const int32_t count = data[1] - 1;
     if (data[1] > 128 || count < 0) return kHtBadData;
+    if (count > 0 && data[2 + static_cast<size_t>(count)] < 0) return kHtBadData;  // ids past the option's end
     int32_t* words = engine->table.calibration;
     bool any = false;
     for (int32_t i = 0; i < count; ++i) {
@@ -34,36 +43,10 @@ int32_t TakeCalibrationIds(CmIcEngine* engine, const uint8_t* data) {
     return kHtOk;
 }
 
-// Option 512: rows "CW:", a code character, values as bytes, 0xFE; 0xFF after a row's 0xFE ends the list.
-int32_t ReadPrinterIds(CmIcPrinterIds* ids, const uint8_t* data) {
-    *ids = CmIcPrinterIds{};
-    size_t at = 0;
-    while (true) {
-        if (ids->rowCount == kMaxPrinterRows) return kHtBadArgument;
-        if (data[at] != 'C' || data[at + 1] != 'W' || data[at + 2] != ':' || data[at + 3] == 0) return kHtBadArgument;
-        const int32_t code = data[at + 3];
-        int32_t count = 0;
-        size_t p = at + 4;
-        for (; data[p] != 0xFE; ++p) {
-            if (data[p] == 0 || 4 + count >= kMaxPrinterRowChars) return kHtBadArgument;
-            ids->rows[ids->rowCount][count++] = data[p];
-        }
-        if (ids->rowCount == 0) {
-            ids->code = code;
-            ids->valueCount = count;
-        } else if (code != ids->code || count != ids->valueCount) {
-            return kHtBadArgument;
-        }
-        ++ids->rowCount;
-        at = p + 1;
-        if (data[at] == 0xFF) return ids->valueCount > 0 ? kHtOk : kHtBadArgument;
-    }
-}
-
 int32_t ColourTableStep(CmIcEngine* engine, const uint8_t* block, size_t length, int32_t* next) {
     CmIcTable& table = engine->table;
     if (const int32_t status = CmIcReadColourTable(&table, block, length)) return status;
-    if (const int32_t status = CmIcReadOptions(engine, next)) return status;
+    if (const int32_t status = gCmIcTextSteps.readOptions(engine, next)) return status;
     if (CmIcMakeToneRamp(engine->adjust, table.baseGamma, engine->ramp)) CmIcResampleLevels(&table, engine->ramp);
     if (const int32_t status = CmIcColourBalance(&table, engine->adjust)) return status;
     CmIcInkLimit(&table);
@@ -71,6 +54,12 @@ int32_t ColourTableStep(CmIcEngine* engine, const uint8_t* block, size_t length,
 }
 
 }  // namespace
+
+CmIcTextSteps gCmIcTextSteps;
+
+void CmIcInstallTextSteps(const CmIcTextSteps& steps) {
+    gCmIcTextSteps = steps;
+}
 
 bool CmIcAdjustInRange(const CmAdjustParam& a) {
     auto strength = [](int32_t s) { return s >= -25 && s <= 25; };
@@ -86,25 +75,67 @@ void CmIcScaleLevels(uint16_t* levels, int32_t scale, int32_t count) {
     }
 }
 
-int32_t CmIcReadOptions(CmIcEngine* engine, int32_t* next) {
-    engine->inkScale = kScaleOne;
+// Rows "CW:", a code character, values as bytes, 0xFE; 0xFF after a row's 0xFE ends the list.
+int32_t CmIcReadRows(const CmIcRowRules& rules, const CmOption& option, CmIcPrinterIds* ids) {
+    *ids = CmIcPrinterIds{};
+    for (auto& row : ids->rows) std::fill(std::begin(row), std::end(row), rules.missingValue);
+    const OptionBytes data{static_cast<const uint8_t*>(option.data), option.length};
+    const int32_t maxValues = std::min(rules.maxValues, kMaxPrinterRowValues);
+    size_t at = 0;
+    while (true) {
+        if (ids->rowCount == kMaxPrinterRows) return rules.overflowStatus;
+        if (data[at] != 'C' || data[at + 1] != 'W' || data[at + 2] != ':' || data[at + 3] <= 0) return kHtBadArgument;
+        const int32_t code = data[at + 3];
+        int32_t count = 0;
+        size_t p = at + 4;
+        for (; data[p] != 0xFE; ++p) {
+            if (data[p] <= 0) return kHtBadArgument;
+            if (count >= maxValues) return rules.overflowStatus;
+            ids->rows[ids->rowCount][count++] = data[p];
+        }
+        if (ids->rowCount == 0) {
+            ids->code = code;
+            ids->valueCount = count;
+        } else if (code != ids->code || count != ids->valueCount) {
+            return kHtBadArgument;
+        }
+        ++ids->rowCount;
+        at = p + 1;
+        if (data[at] == 0xFF) return ids->valueCount > 0 ? kHtOk : kHtBadArgument;
+    }
+}
+
+int32_t CmIcReadOptionsWith(const CmIcRowRules& rules, const CmOptionList* options, CmIcEngine* engine,
+                            CmIcPrinterIds* rows, int32_t* inkScale, int32_t* next) {
+    *inkScale = kScaleOne;
     *next = kNoResource;
     CmParam holder{};
-    holder.optionList = engine->options;
-    if (!engine->options) return kHtOk;
-    if (const auto* scale = static_cast<const int32_t*>(CmGetOption(&holder, kCmOptionDuty))) {
-        if (*scale < 128 || *scale > 8192) return kHtBadArgument;
-        engine->inkScale = *scale;
+    holder.optionList = options;
+    if (!options) return kHtOk;
+    const CmOption* scale = CmFindOption(&holder, kCmOptionDuty);
+    if (scale && scale->data) {
+        int32_t value = 0;
+        if (scale->length != 0 && scale->length < sizeof value) return kHtBadArgument;
+        memcpy(&value, scale->data, sizeof value);
+        if (value < 128 || value > 8192) return kHtBadArgument;
+        *inkScale = value;
     }
-    if (const auto* ids = static_cast<const uint8_t*>(CmGetOption(&holder, kCmOptionPrinterCalib))) {
-        return TakeCalibrationIds(engine, ids);
+    const CmOption* ids = CmFindOption(&holder, kCmOptionPrinterCalib);
+    if (ids && ids->data) {
+        return TakeCalibrationIds(engine, {static_cast<const uint8_t*>(ids->data), ids->length});
     }
-    if (const auto* rows = static_cast<const uint8_t*>(CmGetOption(&holder, kCmOptionInkIds))) {
-        if (const int32_t status = ReadPrinterIds(&engine->printerIds, rows)) return status;
+    const CmOption* given = CmFindOption(&holder, kCmOptionInkIds);
+    if (given && given->data) {
+        if (const int32_t status = CmIcReadRows(rules, *given, rows)) return status;
         engine->printerIdsGiven = 1;
         *next = kCmIcDataResource;
     }
     return kHtOk;
+}
+
+int32_t CmIcReadOptions(CmIcEngine* engine, int32_t* next) {
+    return CmIcReadOptionsWith(CmIcRowRules{}, engine->options, engine, &engine->printerIds, &engine->inkScale,
+                               next);
 }
 
 int32_t CmIcReadIcData(CmIcEngine* engine, const uint8_t* block, size_t length) {
@@ -176,14 +207,14 @@ int32_t CmIcSetResource(CmIcEngine* engine, const uint8_t* block, size_t length,
     int32_t status = kHtOk;
     switch (engine->state) {
         case 1:
-            status = CmIcReadHeaderTable(engine, block, length);
+            status = gCmIcTextSteps.readHeader(engine, block, length);
             next = engine->cmmId;
             break;
         case 2:
             status = ColourTableStep(engine, block, length, &next);
             break;
         case 3:
-            status = CmIcReadIcData(engine, block, length);
+            status = gCmIcTextSteps.readIcData(engine, block, length);
             next = engine->kvdId;
             break;
         case 4:

@@ -152,11 +152,16 @@ int32_t CmIcSelectHeaderRow(const CmIcHeaderRules& rules, const CmIcHeaderKeys& 
 }
 
 int32_t CmIcReadHeaderTable(CmIcEngine* engine, const uint8_t* text, size_t length) {
+    return CmIcReadHeaderTableWith(CmIcHeaderRules{}, engine, text, length);
+}
+
+int32_t CmIcReadHeaderTableWith(const CmIcHeaderRules& rules, CmIcEngine* engine, const uint8_t* text,
+                                size_t length) {
     const CmIcHeaderKeys keys{engine->mode, engine->media, engine->cmSubType, engine->hRes, engine->vRes,
                               engine->outputBits};
     CmIcHeaderRow row;
     int32_t version = 0;
-    const int32_t status = CmIcSelectHeaderRow(CmIcHeaderRules{}, keys, text, length, &version, &row);
+    const int32_t status = CmIcSelectHeaderRow(rules, keys, text, length, &version, &row);
     if (version >= kMinVersion) engine->headerVersion = version;
     if (status != kHtOk) return status;
     engine->row = row;
