@@ -9,6 +9,7 @@
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht2_drivers.h"
+#include "familyB/ht2_tagged_params.h"
 
 namespace familyB {
 namespace {
@@ -59,14 +60,37 @@ void BuildTableB(Ht2Object* object) {
     object->currentLevels = object->tableB;
 }
 
+// A curve value in 16-bit units: the stored value shifted up to 8 bits of whole level.
+int32_t CurveValue(const Ht2Levels& levels, int32_t ink, int32_t i) {
+    return levels.curves[ink][i] << (8 - levels.curveShift[ink]);
+}
+
+// After the levels: with a calibration file each ink's file curve, mapped through the ink's own
+// curve when the levels bring one; without, the level curves alone. Table B follows either; with
+// neither table A stands.
 void ResampleAfterLevels(Ht2Object* object) {
     object->currentLevels = object->levels.tables;
+    const Ht2Levels& levels = object->levels;
+    object->hasCurves = levels.hasCurves;
     const bool fromFile = object->colourSettings.calibrationMode == kIcCalibrationFile;
-    // Per-ink curves come only with tagged level resources, which are not read yet: with a
-    // calibration file the curves are the file's, otherwise table A stands.
-    if (!fromFile || object->hasCurves) return;
+    if (!fromFile && !levels.hasCurves) return;
     for (int32_t ink = 0; ink < kHt2Inks; ++ink) {
-        std::copy(object->inkCurves12[ink], object->inkCurves12[ink] + 256, object->calibratedCurves[ink]);
+        uint16_t* out = object->calibratedCurves[ink];
+        for (int32_t i = 0; i < 256; ++i) {
+            int32_t v = 0;
+            if (!fromFile) {
+                v = CurveValue(levels, ink, i);
+            } else if (!levels.hasCurves) {
+                v = object->inkCurves12[ink][i];
+            } else {
+                const int32_t x = object->inkCurves12[ink][i];
+                const int32_t k = x / 256;
+                v = x > kTopLevel ? CurveValue(levels, ink, 255)
+                                  : CurveValue(levels, ink, k) +
+                                        (CurveValue(levels, ink, k + 1) - CurveValue(levels, ink, k)) * (x % 256) / 256;
+            }
+            out[i] = static_cast<uint16_t>(v);
+        }
     }
     BuildTableB(object);
 }
@@ -253,11 +277,14 @@ int32_t Ht2SetResource(Ht2Object* object, const uint8_t* block, size_t length, i
         case kHt2KindPhases:
             status = Ht2LoadPhases(bytes, object->inkCount, &object->dither);
             break;
+        case kHt2KindTagged:
+            status = Ht2LoadTaggedParams(bytes, &object->colourSettings);
+            break;
         case kHt2KindInkTable:
             status = Ht2LoadInkTable(bytes, object->inkCount, object->bitsPerDot, &object->inkTables);
+            if (status == kHtOk && object->colourSettings.hasPrinterData == 1) status = Ht2BuildTableC(object);
             break;
         default:
-            // The tagged dither parameters (kind 7) are not read yet.
             status = kHtBadData;
             break;
     }

@@ -132,6 +132,11 @@ int32_t Ht2PrepareInput(Ht2Object* object);
 int32_t Ht2ResetPage(Ht2Object* object);
 int32_t Ht2Delete(Ht2Object* object);
 
+// Level table C from the ink table and the tagged parameters' targets (printer data given): each
+// listed ink's slot is re-spread and `currentLevels` points at C; 768 for a target the ink table
+// cannot give or amounts that do not rise.
+int32_t Ht2BuildTableC(Ht2Object* object);
+
 // The 512 triples into a wide table: entry 128 (s - 1) + i interpolates triples s - 1 and s; the
 // entries from 65408 on repeat entry 65407.
 void Ht2ExpandCurve(Ht2LevelTriple* wide, const Ht2LevelTriple triples[kHt2LevelEntries]);
