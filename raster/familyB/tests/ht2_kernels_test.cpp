@@ -1,0 +1,200 @@
+// Family B's method-2 screening kernels on a hand-built band: strict signed comparison, the codes
+// of two bits, the matrix walk's wrap, the band end, and the same dots from both level sources.
+
+#include "familyB/ht2_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using familyB::Ht2KernelCall;
+using familyB::Ht2LevelTriple;
+
+constexpr int32_t kColumns = 4;
+constexpr int32_t kRows = 4;
+
+// One plane of one band of `width` pixels from column 0, both lines; the matrix is 4 x 4 and each
+// pixel's input value (luminance byte or 16-bit sample) is `value(line, x)`.
+class Ht2ScreenBand {
+public:
+    Ht2ScreenBand(int32_t width, int32_t bitOffset, const std::vector<int16_t>& matrix,
+                  const std::function<uint32_t(int32_t, int32_t)>& value)
+        : object_(std::make_unique<familyB::Ht2Object>()),
+          matrix_(matrix),
+          lines_(2, std::vector<uint8_t>(16, 0)) {
+        matrix_.push_back(matrix_[0]);
+        matrix_.push_back(matrix_[1]);
+        familyB::Ht2Object& o = *object_;
+        o.dither.columns = kColumns;
+        o.dither.rows = kRows;
+        o.dither.matrix = matrix_.data();
+        o.bandWidth = width;
+        o.bitOffset = bitOffset;
+        const int32_t even = width + width % 2;
+        for (auto& z : zones_) z = {0, 0, 0, 1};
+        zones_[2] = {0, even, even, 1};
+        std::copy(zones_, zones_ + 5, o.zones);
+        for (int32_t x = 0; x < even; x += 2) {
+            grey_.push_back(value(0, x) << 24 | value(0, x + 1) << 16 | value(1, x) << 8 | value(1, x + 1));
+            samples_.push_back(value(0, x) << 16 | value(0, x + 1));
+            samples_.push_back(value(1, x) << 16 | value(1, x + 1));
+        }
+    }
+
+    // Runs `kernel` with the luminance words (grey) or the sample words and the given levels.
+    void Run(familyB::Ht2Kernel kernel, bool samples, const void* levels, int32_t firstDot = 0) {
+        for (auto& line : lines_) std::fill(line.begin(), line.end(), 0);
+        uint8_t* out[2] = {lines_[0].data(), lines_[1].data()};
+        uint32_t words[2] = {0, 0};
+        const Ht2KernelCall call{object_.get(),
+                                 zones_,
+                                 words,
+                                 levels,
+                                 1,
+                                 firstDot,
+                                 -4,
+                                 reinterpret_cast<const int32_t*>(samples ? samples_.data() : grey_.data()),
+                                 out,
+                                 nullptr,
+                                 nullptr,
+                                 {nullptr, nullptr, nullptr},
+                                 0};
+        kernel(call);
+    }
+    // The dot code of pixel x on a line.
+    int32_t Dot(int32_t line, int32_t x, int32_t bits) const {
+        const int32_t perByte = 8 / bits;
+        const int32_t shift = 8 - bits - bits * (x % perByte);
+        return (lines_[line][x / perByte] >> shift) & ((1 << bits) - 1);
+    }
+    // The matrix value pixel x of a line meets: block x / 2 steps the index by four, rows interleave.
+    int16_t MatrixAt(int32_t line, int32_t x) const {
+        const int32_t index = (4 * (x / 2)) & (kColumns * kRows - 1);
+        return matrix_[index + 2 * (x % 2) + line];
+    }
+    const std::vector<uint8_t>& Line(int32_t line) const { return lines_[line]; }
+
+private:
+    std::unique_ptr<familyB::Ht2Object> object_;
+    std::vector<int16_t> matrix_;
+    std::vector<std::vector<uint8_t>> lines_;
+    familyB::Ht2KernelZone zones_[5];
+    std::vector<uint32_t> grey_;
+    std::vector<uint32_t> samples_;
+};
+
+// Level sources giving every input the same level (one bit) or triple (two bits).
+struct Levels {
+    explicit Levels(Ht2LevelTriple t) : grey1(256, t.c), grey2(768, t), wide(65536, t) {}
+    std::vector<int32_t> grey1;
+    std::vector<Ht2LevelTriple> grey2;
+    std::vector<Ht2LevelTriple> wide;
+};
+
+struct Kernel {
+    const char* name;
+    familyB::Ht2Kernel kernel;
+    int32_t bits;
+    bool samples;
+    const void* Source(const Levels& l) const {
+        if (samples) return l.wide.data();
+        return bits == 1 ? static_cast<const void*>(l.grey1.data())
+                         : static_cast<const void*>(l.grey2.data());
+    }
+};
+const Kernel kKernels[] = {
+    {"Ht2Screen1Bit", familyB::Ht2Screen1Bit, 1, false},
+    {"Ht2Screen1BitDeep", familyB::Ht2Screen1BitDeep, 1, true},
+    {"Ht2Screen2Bit", familyB::Ht2Screen2Bit, 2, false},
+    {"Ht2Screen2BitColour", familyB::Ht2Screen2BitColour, 2, true},
+};
+
+TEST(FamilyBHt2ScreenKernels, LevelsMeetTheMatrixStrictlyAndTheWalkWraps) {
+    // Values -1, 0, 4079, 4080 and above: a level of 0 dots only the negative ones; {0, 0, 4080}
+    // gives code 3 below 4080 and nothing elsewhere (one bit reads the third value too).
+    const std::vector<int16_t> matrix = {-1, 0,  4079, 4080, 5000, -300, 1, 4081,
+                                         0,  -1, 4080, 2,    3,    4079, 7, -7};
+    struct Case {
+        const char* what;
+        Ht2LevelTriple levels;
+        int32_t threshold;  // a dot where the matrix is below it
+    };
+    const Case cases[] = {{"level 0", {0, 0, 0}, 0}, {"large only", {0, 0, 4080}, 4080}};
+    for (const Kernel& k : kKernels) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.what);
+            // 24 pixels: the 16-entry matrix wraps after four blocks, twice.
+            Ht2ScreenBand band(24, 0, matrix, [](int32_t, int32_t) { return 9u; });
+            const Levels levels(c.levels);
+            band.Run(k.kernel, k.samples, k.Source(levels));
+            for (int32_t line = 0; line < 2; ++line) {
+                for (int32_t x = 0; x < 24; ++x) {
+                    const int32_t expected = band.MatrixAt(line, x) < c.threshold ? (1 << k.bits) - 1 : 0;
+                    ASSERT_EQ(band.Dot(line, x, k.bits), expected) << line << " " << x;
+                    if (x >= 8) {
+                        EXPECT_EQ(band.Dot(line, x, k.bits), band.Dot(line, x - 8, k.bits));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FamilyBHt2ScreenKernels, BothLevelSourcesGiveTheSameDots) {
+    // A ramp of inputs over a ramp of levels: triple (16 v, 8 v, 4 v); one bit reads its third value.
+    std::vector<int16_t> matrix(16);
+    for (int32_t i = 0; i < 16; ++i) matrix[i] = static_cast<int16_t>(i * 250);
+    std::vector<int32_t> grey1(256);
+    std::vector<Ht2LevelTriple> grey2(768), wide(65536);
+    for (int32_t v = 0; v < 256; ++v) {
+        grey1[v] = 4 * v;
+        grey2[256 + v] = {16 * v, 8 * v, 4 * v};
+        wide[v] = {16 * v, 8 * v, 4 * v};
+    }
+    auto value = [](int32_t line, int32_t x) { return static_cast<uint32_t>((37 * x + 101 * line) % 256); };
+    Ht2ScreenBand band(46, 0, matrix, value);
+    for (int32_t bits : {1, 2}) {
+        SCOPED_TRACE(bits);
+        band.Run(bits == 1 ? familyB::Ht2Screen1Bit : familyB::Ht2Screen2Bit, false,
+                 bits == 1 ? static_cast<const void*>(grey1.data()) : static_cast<const void*>(grey2.data()));
+        const std::vector<uint8_t> grey[2] = {band.Line(0), band.Line(1)};
+        band.Run(bits == 1 ? familyB::Ht2Screen1BitDeep : familyB::Ht2Screen2BitColour, true, wide.data());
+        EXPECT_EQ(band.Line(0), grey[0]);
+        EXPECT_EQ(band.Line(1), grey[1]);
+        EXPECT_NE(grey[0], std::vector<uint8_t>(16, 0));
+    }
+}
+
+TEST(FamilyBHt2ScreenKernels, TheBandEndClearsTheDotAfterAnOddEnd) {
+    // Full levels set every dot the band walks; the dot after an odd end is cleared, also when the
+    // word that holds it has just been stored.
+    const std::vector<int16_t> matrix(16, 100);
+    const Levels full({4080, 4080, 4080});
+    struct Case {
+        int32_t bits;
+        int32_t width;
+        int32_t bitOffset;
+        std::vector<uint8_t> bytes;  // of each line, from the first
+    };
+    const Case cases[] = {
+        {1, 31, 0, {0xFF, 0xFF, 0xFF, 0xFE, 0}}, {1, 5, 0, {0xF8, 0}}, {1, 6, 0, {0xFC, 0}},
+        {2, 15, 0, {0xFF, 0xFF, 0xFF, 0xFC, 0}}, {2, 3, 0, {0xFC, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, width " << c.width);
+        Ht2ScreenBand band(c.width, c.bitOffset, matrix, [](int32_t, int32_t) { return 200u; });
+        band.Run(c.bits == 1 ? familyB::Ht2Screen1Bit : familyB::Ht2Screen2Bit, false,
+                 c.bits == 1 ? static_cast<const void*>(full.grey1.data())
+                             : static_cast<const void*>(full.grey2.data()));
+        for (int32_t line = 0; line < 2; ++line) {
+            EXPECT_EQ(std::vector<uint8_t>(band.Line(line).begin(), band.Line(line).begin() + c.bytes.size()),
+                      c.bytes);
+        }
+    }
+}
+
+}  // namespace
