@@ -8,10 +8,10 @@
 
 #include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_screen_walk.h"
 #include "kernels2/ht_diffusion.h"
 #include "kernels2/ht_diffusion_4x1.h"
 #include "kernels2/ht_dot_words.h"
-#include "kernels2/ht2_screen_walk.h"
 
 namespace kernels2 {
 
@@ -55,8 +55,8 @@ template <int32_t kBits, class Tables, class Input>
 void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
                  const Input& input) {
     HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
-    HtScreenGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input, object->matrix,
-                   MatrixMask(object), plane.matrixIndex, out);
+    HtScreenGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input,
+                   object->matrix, MatrixMask(object), plane.matrixIndex, out);
     out.Finish(object->bandWidth, object->bitOffset);
 }
 
