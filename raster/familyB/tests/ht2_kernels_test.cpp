@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/shift_register.h"
+#include "familyB/ht2_kernel_frame.h"
+
 namespace {
 
 using familyB::Ht2KernelCall;
@@ -38,6 +41,8 @@ public:
         for (auto& z : zones_) z = {0, 0, 0, 1};
         zones_[2] = {0, even, even, 1};
         std::copy(zones_, zones_ + 5, o.zones);
+        std::fill(std::begin(o.ratioCurve), std::end(o.ratioCurve), 2040);
+        errors_.assign(static_cast<size_t>(even) + 60, 0);
         for (int32_t x = 0; x < even; x += 2) {
             grey_.push_back(value(0, x) << 24 | value(0, x + 1) << 16 | value(1, x) << 8 | value(1, x + 1));
             samples_.push_back(value(0, x) << 16 | value(0, x + 1));
@@ -46,8 +51,11 @@ public:
     }
 
     // Runs `kernel` with the luminance words (grey) or the sample words and the given levels.
-    void Run(familyB::Ht2Kernel kernel, bool samples, const void* levels, int32_t firstDot = 0) {
+    // Every run starts from the page's generator state and an error row of `error` everywhere.
+    void Run(familyB::Ht2Kernel kernel, bool samples, const void* levels, int32_t error = 0) {
         for (auto& line : lines_) std::fill(line.begin(), line.end(), 0);
+        std::fill(errors_.begin(), errors_.end(), error);
+        RandomSeed(&object_->random);
         uint8_t* out[2] = {lines_[0].data(), lines_[1].data()};
         uint32_t words[2] = {0, 0};
         const Ht2KernelCall call{object_.get(),
@@ -55,12 +63,12 @@ public:
                                  words,
                                  levels,
                                  1,
-                                 firstDot,
+                                 0,
                                  -4,
                                  reinterpret_cast<const int32_t*>(samples ? samples_.data() : grey_.data()),
                                  out,
                                  nullptr,
-                                 nullptr,
+                                 errors_.data() + 30,
                                  {nullptr, nullptr, nullptr},
                                  0};
         kernel(call);
@@ -77,6 +85,8 @@ public:
         return matrix_[index + 2 * (x % 2) + line];
     }
     const std::vector<uint8_t>& Line(int32_t line) const { return lines_[line]; }
+    // The error row at column x (from -30).
+    int32_t Error(int32_t x) const { return errors_[static_cast<size_t>(x + 30)]; }
 
 private:
     std::unique_ptr<familyB::Ht2Object> object_;
@@ -85,6 +95,7 @@ private:
     familyB::Ht2KernelZone zones_[5];
     std::vector<uint32_t> grey_;
     std::vector<uint32_t> samples_;
+    std::vector<int32_t> errors_;
 };
 
 // Level sources giving every input the same level (one bit) or triple (two bits).
@@ -193,6 +204,86 @@ TEST(FamilyBHt2ScreenKernels, TheBandEndClearsTheDotAfterAnOddEnd) {
         for (int32_t line = 0; line < 2; ++line) {
             EXPECT_EQ(std::vector<uint8_t>(band.Line(line).begin(), band.Line(line).begin() + c.bytes.size()),
                       c.bytes);
+        }
+    }
+}
+
+TEST(FamilyBHt2DiffusionKernels, ThePageNoiseStartsFromTheSeed) {
+    RandomState state{};
+    RandomSeed(&state);
+    const uint32_t first = RandomNext(&state);
+    EXPECT_EQ(first, 0x234A0147u);
+    // The first block's bits come from the first refill, 0x234A0147 x 17 - 1 = 0x57EA15B6.
+    familyB::Ht2Noise noise(first);
+    EXPECT_EQ(noise.Next(), 0x57EAu);
+    EXPECT_EQ(noise.state(), 0x57EA15B6u);
+    EXPECT_EQ(noise.Next(), 0x57Eu);
+}
+
+TEST(FamilyBHt2DiffusionKernels, FullAndWhiteBlocks) {
+    const std::vector<int16_t> matrix(16, 100);
+    // Four full levels set four dots and pass a quarter of the incoming error on: 400 + 400 from
+    // the row gives 200 at x - 1, then 400 + 400 + 200 gives 250.
+    {
+        const Levels full({4080, 4080, 4080});
+        Ht2ScreenBand band(8, 0, matrix, [](int32_t, int32_t) { return 255u; });
+        band.Run(familyB::Ht2Diffuse1Bit1x1, false, full.grey1.data(), 400);
+        EXPECT_EQ(band.Line(0)[0], 0xFF);
+        EXPECT_EQ(band.Line(1)[0], 0xFF);
+        EXPECT_EQ(band.Error(-1), 200);
+        EXPECT_EQ(band.Error(1), 250);
+    }
+    // White blocks keep passing the error for five blocks, then set x - 2 and x - 1 to 0.
+    const Levels white({0, 0, 0});
+    Ht2ScreenBand band(20, 0, matrix, [](int32_t, int32_t) { return 0u; });
+    band.Run(familyB::Ht2Diffuse1Bit1x1, false, white.grey1.data(), 100);
+    EXPECT_EQ(band.Line(0)[0], 0);
+    EXPECT_NE(band.Error(7), 0);
+    for (int32_t x = 8; x < 20; ++x) EXPECT_EQ(band.Error(x), 0) << x;
+}
+
+TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) {
+    std::vector<int16_t> matrix(16);
+    for (int32_t i = 0; i < 16; ++i) matrix[i] = static_cast<int16_t>(i * 250 - 100);
+    // Wide triples (8 v, 4 v, 2 v); the grey tables of the same levels: the diffusion kernels read
+    // the third value, the mixed ones the first (entries 0-255) and the second (256-511).
+    std::vector<Ht2LevelTriple> wide(65536);
+    std::vector<int32_t> third(256), firstSecond(512);
+    for (int32_t v = 0; v < 256; ++v) {
+        wide[v] = {8 * v, 4 * v, 2 * v};
+        third[v] = 2 * v;
+        firstSecond[v] = 8 * v;
+        firstSecond[256 + v] = 4 * v;
+    }
+    auto value = [](int32_t line, int32_t x) { return static_cast<uint32_t>((29 * x + 83 * line) % 256); };
+    Ht2ScreenBand band(62, 0, matrix, value);
+    struct Pair {
+        const char* what;
+        familyB::Ht2Kernel grey;
+        familyB::Ht2Kernel deep;
+        const int32_t* greyLevels;
+    };
+    const Pair pairs[] = {
+        {"diffusion", familyB::Ht2Diffuse1Bit1x1, familyB::Ht2Diffuse1Bit1x1Deep, third.data()},
+        {"mixed", familyB::Ht2Mixed1Bit1x1, familyB::Ht2Mixed1Bit1x1Deep, firstSecond.data()}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.what);
+        band.Run(p.grey, false, p.greyLevels, 50);
+        const std::vector<uint8_t> grey[2] = {band.Line(0), band.Line(1)};
+        band.Run(p.deep, true, wide.data(), 50);
+        EXPECT_EQ(band.Line(0), grey[0]);
+        EXPECT_EQ(band.Line(1), grey[1]);
+    }
+    // With no diffusion level the mixed kernel's dots are the screen's: where the matrix is below
+    // the screen level.
+    std::vector<int32_t> screenOnly(512, 0);
+    for (int32_t v = 0; v < 256; ++v) screenOnly[256 + v] = 4 * v;
+    band.Run(familyB::Ht2Mixed1Bit1x1, false, screenOnly.data());
+    for (int32_t line = 0; line < 2; ++line) {
+        for (int32_t x = 0; x < 62; ++x) {
+            const int32_t expected =
+                band.MatrixAt(line, x) < 4 * static_cast<int32_t>(value(line, x)) ? 1 : 0;
+            ASSERT_EQ(band.Dot(line, x, 1), expected) << line << " " << x;
         }
     }
 }

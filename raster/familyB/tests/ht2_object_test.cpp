@@ -30,8 +30,13 @@ struct KernelRecord {
 std::vector<KernelRecord> gRecords;
 
 void RecordingKernel(const familyB::Ht2KernelCall& call) {
-    gRecords.push_back({call.plane, call.object->inkKernel[call.plane], call.levels, call.tableSet, call.firstDot,
-                        {call.startWords[0], call.startWords[1]}, call.input});
+    gRecords.push_back({call.plane,
+                        call.object->inkKernel[call.plane],
+                        call.levels,
+                        call.tableSet,
+                        call.firstDot,
+                        {call.startWords[0], call.startWords[1]},
+                        call.input});
 }
 
 void InstallRecordingKernels() {
@@ -318,7 +323,8 @@ TEST_F(FamilyBHt2ObjectTest, SixteenBitInputRows) {
     // Pixel p, channel c holds 1000 c + p.
     std::vector<uint8_t> line(2 * 10 * 100);
     for (int32_t p = 0; p < 100; ++p) {
-        for (int32_t c = 0; c < 10; ++c) HtWriteLe16(line.data() + 2 * (10 * p + c), static_cast<uint16_t>(1000 * c + p));
+        for (int32_t c = 0; c < 10; ++c)
+            HtWriteLe16(line.data() + 2 * (10 * p + c), static_cast<uint16_t>(1000 * c + p));
     }
     Ht2Object& o = *object_;
     o.bandLines[0] = o.bandLines[1] = line.data();

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "cm_ic_test_blocks.h"
 #include "engine/mem.h"
 #include "engine/status.h"
-#include "cm_ic_test_blocks.h"
 #include "fuzz_corpus.h"
 #include "ht2_test_blocks.h"
 
@@ -103,7 +103,8 @@ TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat4GoToTheSlotsOfTheirCodes) {
 
 TEST_F(FamilyBHt2ResourcesTest, TaggedLevelsGoToTheSlotsOfTheirCodes) {
     // Ten tables at 65280 a dot scale to 4080; bases are tenths; the mode and curve are the table's.
-    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat5(10, 3, 0, 1)), 2, 16, levels_.get()), kHtOk);
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat5(10, 3, 0, 1)), 2, 16, levels_.get()),
+              kHtOk);
     for (int32_t slot : {0, 6, 9}) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(levels_->tables[slot][100].a, 400 + slot);
@@ -309,7 +310,8 @@ TEST_F(FamilyBHt2ResourcesTest, TruncatedCopiesOfEveryKindAreRefused) {
          [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, 16, levels_.get()); }},
         {"dither", ht2_test::Dither(8, 8),
          [&](const HtBytes& b, HtBuffer* slot) { return familyB::Ht2LoadDither(b, 10, &dither_, slot); }},
-        {"phases", ht2_test::Phases(10), [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadPhases(b, 10, &dither_); }},
+        {"phases", ht2_test::Phases(10),
+         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadPhases(b, 10, &dither_); }},
         {"ink table", ht2_test::InkTable(10),
          [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadInkTable(b, 10, 2, inkTables_.get()); }},
         {"tagged levels", ht2_test::LevelsSubFormat5(8, 3, 0, 2),
@@ -365,8 +367,9 @@ TEST(FamilyBFuzz, Ht2Resources) {
     const platform::test_support::Mutator mutator({.bytes = {0, 1, 2, 3, 0x7F, 0x80, 0xFF},
                                                    .shorts = {0, 1, 512, 0x7FFF, 0xFFFF},
                                                    .words = {0, 1, 3, 0x7FFFFFFF, 0xFFFFFFFF}});
-    platform::test_support::RunMutations(platform::test_support::LoadCorpus(std::string(FAMILYB_CORPUS) + "/ht2_resources"),
-                                         1500, 20261217, mutator, FuzzHt2Resources);
+    platform::test_support::RunMutations(
+        platform::test_support::LoadCorpus(std::string(FAMILYB_CORPUS) + "/ht2_resources"), 1500, 20261217,
+        mutator, FuzzHt2Resources);
     MemInit();
 }
 

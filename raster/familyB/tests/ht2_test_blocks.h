@@ -30,7 +30,8 @@ inline Bytes LevelsSubFormat3(int32_t entries = 512, int32_t width = 8) {
             }
         }
     }
-    for (int32_t k = 0; k < 3; ++k) HtWriteLe16(b.data() + 36 + table + 2 * k, static_cast<uint16_t>(10 * (k + 1)));
+    for (int32_t k = 0; k < 3; ++k)
+        HtWriteLe16(b.data() + 36 + table + 2 * k, static_cast<uint16_t>(10 * (k + 1)));
     return b;
 }
 
@@ -50,7 +51,8 @@ inline Bytes Dither(int32_t columns, int32_t rows, int32_t format = 2) {
         HtWriteLe16(b.data() + 100 + 4 * k, static_cast<uint16_t>(10 * k));
         HtWriteLe16(b.data() + 102 + 4 * k, static_cast<uint16_t>(10 * k + 1));
     }
-    for (int32_t i = 0; i < columns * rows; ++i) HtWriteLe16(b.data() + 132 + 2 * i, static_cast<uint16_t>(i));
+    for (int32_t i = 0; i < columns * rows; ++i)
+        HtWriteLe16(b.data() + 132 + 2 * i, static_cast<uint16_t>(i));
     return b;
 }
 
@@ -88,7 +90,8 @@ inline Bytes InkTable(int32_t count, int32_t flat = -1, int32_t firstId = 100) {
     for (int32_t r = 0; r < 3; ++r) {
         const bool isFlat = r == 2 && flat >= 0;
         const uint16_t values[4] = {static_cast<uint16_t>(isFlat ? flat : 0), static_cast<uint16_t>(r * 10),
-                                    static_cast<uint16_t>(isFlat ? flat : 255), static_cast<uint16_t>(255 - r * 10)};
+                                    static_cast<uint16_t>(isFlat ? flat : 255),
+                                    static_cast<uint16_t>(255 - r * 10)};
         for (int32_t k = 0; k < 4; ++k) HtWriteLe16(b.data() + rows + 8 * r + 2 * k, values[k]);
     }
     for (int32_t t = 0; t < count; ++t) {
@@ -119,7 +122,8 @@ inline Bytes TaggedParams(int32_t inkSetType, const std::vector<Bytes>& extra = 
     std::vector<Bytes> records = {{7, 0, 0, 1, 4, 2, 3}, {6, 0, 1, 9, 9, 9}, {5, 0, 2, 2, 0}};
     Bytes entries = {0, 0, 3, static_cast<uint8_t>(inkSetType), 0, static_cast<uint8_t>(inks), 2};
     for (int32_t e = 0; e < inks; ++e) {
-        entries.insert(entries.end(), {kCodes[e], static_cast<uint8_t>(e % 4), static_cast<uint8_t>((e + 1) % 4)});
+        entries.insert(entries.end(),
+                       {kCodes[e], static_cast<uint8_t>(e % 4), static_cast<uint8_t>((e + 1) % 4)});
     }
     entries[0] = static_cast<uint8_t>(entries.size());
     records.push_back(entries);
@@ -151,7 +155,8 @@ inline Bytes TaggedParamsV2(uint8_t nameValue = 7) {
     b.insert(b.end(), records.begin(), records.end());
     b.insert(b.end(), {3, 2});
     for (int32_t c = 0; c < 8; ++c) {
-        for (int32_t k = 0; k < 3; ++k) b.insert(b.end(), {static_cast<uint8_t>(3 * c + k), static_cast<uint8_t>(3 * c + k + 1)});
+        for (int32_t k = 0; k < 3; ++k)
+            b.insert(b.end(), {static_cast<uint8_t>(3 * c + k), static_cast<uint8_t>(3 * c + k + 1)});
     }
     HtWriteLe32(b.data() + 4, static_cast<uint32_t>(b.size()));
     return b;

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_rules.h"
 #include "kernels2/ht2_screen_walk.h"
 #include "kernels2/ht_diffusion.h"
 #include "kernels2/ht_diffusion_4x1.h"

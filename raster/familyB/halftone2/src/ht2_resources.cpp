@@ -73,19 +73,18 @@ int32_t LoadChannelTables(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkS
     for (const int32_t id : {0, 1, 2, 3, 4, 5, 7, 11}) required |= 1u << id;
     if (inkSetType == 16) required |= 1u << 14 | 1u << 15;
     uint32_t present = 0;
-    const int32_t status = CmReadDotChannels(CmDotTableRules::kMethod2, bytes.data, bytes.size,
-                                             [&](const CmDotChannel& channel) {
-                                                 const int32_t slot = Ht2LevelSlotOfCode(channel.ink);
-                                                 present |= 1u << channel.ink;
-                                                 for (int32_t e = 0; e < kHt2LevelEntries; ++e) {
-                                                     const CmIcDotEntry& d = channel.entries[e];
-                                                     levels->tables[slot][e] = {d.small, d.medium, d.large};
-                                                 }
-                                                 levels->inkBase[slot] = {channel.weights[0], channel.weights[1],
-                                                                          channel.weights[2]};
-                                                 levels->inkTableMode[slot] = bitsPerDot == 1 ? 1 : 3;
-                                                 return static_cast<int32_t>(kHtOk);
-                                             });
+    const int32_t status = CmReadDotChannels(
+        CmDotTableRules::kMethod2, bytes.data, bytes.size, [&](const CmDotChannel& channel) {
+            const int32_t slot = Ht2LevelSlotOfCode(channel.ink);
+            present |= 1u << channel.ink;
+            for (int32_t e = 0; e < kHt2LevelEntries; ++e) {
+                const CmIcDotEntry& d = channel.entries[e];
+                levels->tables[slot][e] = {d.small, d.medium, d.large};
+            }
+            levels->inkBase[slot] = {channel.weights[0], channel.weights[1], channel.weights[2]};
+            levels->inkTableMode[slot] = bitsPerDot == 1 ? 1 : 3;
+            return static_cast<int32_t>(kHtOk);
+        });
     if (status != kHtOk) return status;
     if ((present & required) != required) return kHtBadData;
     levels->levelMode = 0;
@@ -95,7 +94,8 @@ int32_t LoadChannelTables(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkS
 // Evaluates one row of an ink table for every input.
 void EvaluateRow(const HtBytes& bytes, size_t at, int32_t interpolation, uint8_t out[256]) {
     if (interpolation == 0) {
-        for (int32_t v = 0; v < 256; ++v) out[v] = static_cast<uint8_t>(std::min<int32_t>(bytes.U16(at + 2 * v), 255));
+        for (int32_t v = 0; v < 256; ++v)
+            out[v] = static_cast<uint8_t>(std::min<int32_t>(bytes.U16(at + 2 * v), 255));
         return;
     }
     // Two points (input, output) of the row's line, as the engine core reads this table form.

@@ -55,6 +55,26 @@ inline kernels2::HtWalk<Ht2KernelZone> Ht2WalkOf(const Ht2KernelCall& call) {
     return {call.zones, call.object->zones, call.tableSet};
 }
 
+// The family's block noise: the call's generator word g, and four fresh bits a block; when the bits
+// run out, g = g x multiplier - 1 and its upper half gives the next sixteen.
+class Ht2Noise {
+public:
+    explicit Ht2Noise(uint32_t seed) : g_(seed) {}
+    uint32_t Next(uint32_t multiplier = 17) {
+        bits_ >>= 4;
+        if (bits_ == 0) {
+            g_ = g_ * multiplier - 1;
+            bits_ = g_ >> 16;
+        }
+        return bits_;
+    }
+    uint32_t state() const { return g_; }
+
+private:
+    uint32_t g_;
+    uint32_t bits_ = 0;
+};
+
 // The plane's output words from the driver's pending words; line 1's words are stored last.
 template <int32_t kBits>
 kernels2::HtDotWords<kBits> Ht2OutputWords(const Ht2KernelCall& call) {

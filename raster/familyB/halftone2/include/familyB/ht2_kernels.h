@@ -7,14 +7,20 @@
 
 namespace familyB {
 
+// One-bit block error diffusion at H = V on the ink's error row A; the mixed kernels screen first
+// (entries 256-511, or the second value, against the matrix) and diffuse the rest.
+void Ht2Diffuse1Bit1x1(const Ht2KernelCall& call);
+void Ht2Diffuse1Bit1x1Deep(const Ht2KernelCall& call);
+void Ht2Mixed1Bit1x1(const Ht2KernelCall& call);
+void Ht2Mixed1Bit1x1Deep(const Ht2KernelCall& call);
+
 // Ordered screening against the object's threshold matrix: no error rows, no noise.
 void Ht2Screen1Bit(const Ht2KernelCall& call);
 void Ht2Screen1BitDeep(const Ht2KernelCall& call);
 void Ht2Screen2Bit(const Ht2KernelCall& call);
 void Ht2Screen2BitColour(const Ht2KernelCall& call);
 
-// Puts the kernels into gHt2Kernels (selector 1 of every set); a selector without a kernel keeps
-// refusing its bands.
+// Puts the kernels into gHt2Kernels; a selector without a kernel keeps refusing its bands.
 void Ht2InstallKernels();
 
 }  // namespace familyB

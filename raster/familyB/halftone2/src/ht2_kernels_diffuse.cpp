@@ -1,0 +1,82 @@
+// Family B's one-bit block diffusion at H = V and its mixed form (screened dots first, the
+// diffusion counting them), on the method-2 error layer of equal resolutions. The family draws
+// one word of its generator per call and four fresh noise bits per block.
+
+#include "familyB/ht2_kernels.h"
+
+#include "engine/shift_register.h"
+#include "familyB/ht2_kernel_frame.h"
+#include "kernels2/ht2_rules.h"
+
+namespace familyB {
+namespace {
+
+// Mixed kernels read two levels a pixel: the diffusion level (t0) and the screen level (t1).
+struct MixedGreyLevels {
+    const int32_t* table;  // diffusion entries 0-255, screen entries 256-511
+    Ht2Triple Level(int32_t, uint32_t v) const { return {table[v], table[256 + v], 0}; }
+};
+struct MixedWideLevels {
+    const Ht2LevelTriple* table;  // diffusion the first value, screen the second
+    Ht2Triple Level(int32_t, uint32_t v) const { return {table[v].a, table[v].b, 0}; }
+};
+
+template <bool kMixed, class Tables, class Input>
+void Diffuse1Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
+    Ht2Object& o = *call.object;
+    kernels2::HtDotWords<1> out = Ht2OutputWords<1>(call);
+    Ht2Noise noise(RandomNext(&o.random));
+    kernels2::Ht2Layer layer(call.errorA, true);
+    const int16_t* matrix = o.dither.matrix;
+    const int32_t mask = o.dither.columns * o.dither.rows - 1;
+    int32_t i = call.matrixStart;
+    int32_t lastColumn = -1;
+    kernels2::HtWalkGroups(Ht2WalkOf(call), tables, input, [&](int32_t x, const auto* levels) {
+        uint32_t occupied = 0;
+        int32_t amounts[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            if constexpr (kMixed) {
+                amounts[k] = levels[k].t0;
+            } else {
+                amounts[k] = levels[k];
+            }
+        }
+        if constexpr (kMixed) {
+            i = (i + 4) & mask;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (matrix[i + kernels2::kHtGroupOffset[k]] < levels[k].t1) occupied |= 1u << k;
+            }
+        }
+        const uint32_t dots = occupied | layer.Step(x, amounts, occupied, noise.Next(), o.ratioCurve);
+        for (int32_t k = 0; k < 4; ++k) {
+            if (dots & (1u << k)) out.Set(k, 1);
+        }
+        lastColumn = x;
+        out.EndStep();
+    });
+    Ht2FinishBand(o, out);
+    if (lastColumn >= 0) layer.Finish(lastColumn + 2);
+}
+
+}  // namespace
+
+void Ht2Diffuse1Bit1x1(const Ht2KernelCall& call) {
+    Diffuse1Bit1x1<false>(call, Ht2GreyLevels1Bit{static_cast<const int32_t*>(call.levels)},
+                          Ht2GreyInput(call));
+}
+
+void Ht2Diffuse1Bit1x1Deep(const Ht2KernelCall& call) {
+    Diffuse1Bit1x1<false>(call, Ht2WideLevels1Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                          Ht2SampleInput(call));
+}
+
+void Ht2Mixed1Bit1x1(const Ht2KernelCall& call) {
+    Diffuse1Bit1x1<true>(call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)}, Ht2GreyInput(call));
+}
+
+void Ht2Mixed1Bit1x1Deep(const Ht2KernelCall& call) {
+    Diffuse1Bit1x1<true>(call, MixedWideLevels{static_cast<const Ht2LevelTriple*>(call.levels)},
+                         Ht2SampleInput(call));
+}
+
+}  // namespace familyB
