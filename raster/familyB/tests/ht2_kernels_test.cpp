@@ -43,6 +43,7 @@ public:
         std::copy(zones_, zones_ + 5, o.zones);
         std::fill(std::begin(o.ratioCurve), std::end(o.ratioCurve), 2040);
         errors_.assign(static_cast<size_t>(even) + 60, 0);
+        errorsB_ = errors_;
         for (int32_t x = 0; x < even; x += 2) {
             grey_.push_back(value(0, x) << 24 | value(0, x + 1) << 16 | value(1, x) << 8 | value(1, x + 1));
             samples_.push_back(value(0, x) << 16 | value(0, x + 1));
@@ -55,6 +56,7 @@ public:
     void Run(familyB::Ht2Kernel kernel, bool samples, const void* levels, int32_t error = 0) {
         for (auto& line : lines_) std::fill(line.begin(), line.end(), 0);
         std::fill(errors_.begin(), errors_.end(), error);
+        std::fill(errorsB_.begin(), errorsB_.end(), error);
         RandomSeed(&object_->random);
         uint8_t* out[2] = {lines_[0].data(), lines_[1].data()};
         uint32_t words[2] = {0, 0};
@@ -67,7 +69,7 @@ public:
                                  -4,
                                  reinterpret_cast<const int32_t*>(samples ? samples_.data() : grey_.data()),
                                  out,
-                                 nullptr,
+                                 errorsB_.data() + 30,
                                  errors_.data() + 30,
                                  {nullptr, nullptr, nullptr},
                                  0};
@@ -87,6 +89,7 @@ public:
     const std::vector<uint8_t>& Line(int32_t line) const { return lines_[line]; }
     // The error row at column x (from -30).
     int32_t Error(int32_t x) const { return errors_[static_cast<size_t>(x + 30)]; }
+    int32_t ErrorB(int32_t x) const { return errorsB_[static_cast<size_t>(x + 30)]; }
 
 private:
     std::unique_ptr<familyB::Ht2Object> object_;
@@ -95,7 +98,8 @@ private:
     familyB::Ht2KernelZone zones_[5];
     std::vector<uint32_t> grey_;
     std::vector<uint32_t> samples_;
-    std::vector<int32_t> errors_;
+    std::vector<int32_t> errors_;   // row A
+    std::vector<int32_t> errorsB_;  // row B
 };
 
 // Level sources giving every input the same level (one bit) or triple (two bits).
@@ -217,7 +221,12 @@ TEST(FamilyBHt2DiffusionKernels, ThePageNoiseStartsFromTheSeed) {
     familyB::Ht2Noise noise(first);
     EXPECT_EQ(noise.Next(), 0x57EAu);
     EXPECT_EQ(noise.state(), 0x57EA15B6u);
-    EXPECT_EQ(noise.Next(), 0x57Eu);
+    EXPECT_EQ(noise.Next(9), 0x57Eu);
+    // The two-bit kernels refill by x17 - 1 in the medium pass and x9 - 1 in the small one.
+    noise.Next(17);
+    noise.Next(9);
+    noise.Next(9);
+    EXPECT_EQ(noise.state(), 0x57EA15B6u * 9u - 1u);
 }
 
 TEST(FamilyBHt2DiffusionKernels, FullAndWhiteBlocks) {
@@ -285,6 +294,31 @@ TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) 
                 band.MatrixAt(line, x) < 4 * static_cast<int32_t>(value(line, x)) ? 1 : 0;
             ASSERT_EQ(band.Dot(line, x, 1), expected) << line << " " << x;
         }
+    }
+}
+
+TEST(FamilyBHt2DiffusionKernels, TwoBitPassesCountTheScreenedDots) {
+    // Every pixel screens to code 3; pass 2 (row B) runs on the second values. Dense enough to go
+    // pixel by pixel (four seconds of 300), it counts the four code-3 pixels as dots and hands on
+    // negative error; light (four of 50), it subtracts nothing and passes a quarter of 200 on.
+    const std::vector<int16_t> matrix(16, 100);
+    struct Case {
+        int32_t second;
+        bool negative;
+    };
+    for (const Case c : {Case{300, true}, Case{50, false}}) {
+        SCOPED_TRACE(c.second);
+        std::vector<Ht2LevelTriple> levels(768, Ht2LevelTriple{0, c.second, 4080});
+        Ht2ScreenBand band(4, 0, matrix, [](int32_t, int32_t) { return 7u; });
+        band.Run(familyB::Ht2Diffuse2Bit1x1, false, levels.data());
+        EXPECT_EQ(band.Line(0)[0], 0xFF);
+        EXPECT_EQ(band.Line(1)[0], 0xFF);
+        if (c.negative) {
+            EXPECT_LT(band.ErrorB(-1), 0);
+        } else {
+            EXPECT_EQ(band.ErrorB(-1), 50);
+        }
+        EXPECT_EQ(band.Error(-1), 0);
     }
 }
 

@@ -89,54 +89,20 @@ template <class Layer, class Tables, class Input>
 void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
                   int32_t* firstRow, int32_t* smallRow) {
     using Level = std::decay_t<decltype(tables.Level(0, 0))>;
-    constexpr bool kOneBit = std::is_same_v<Level, int32_t>;
-    constexpr int32_t kPasses = kOneBit ? 1 : 2;
+    constexpr int32_t kBits = std::is_same_v<Level, int32_t> ? 1 : 2;
     Layer passes[2] = {Layer(firstRow, false), Layer(smallRow, true)};
-    HtDotWords<kOneBit ? 1 : 2> out(plane.words, plane.lines, plane.n);
-    const int16_t* matrix = object->matrix;
-    const int32_t mask = MatrixMask(object);
-    const int32_t* curve = object->ratioCurve;
-    int32_t i = plane.matrixIndex;
+    HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
     WordSource words{&object->random, plane.draws};
     GroupBits<WordSource> random(words);
-    int32_t lastColumn = -1;
-    WalkGroups(object, plane, tables, input, [&](int32_t x, const Level* t) {
-        uint32_t occupied = 0;
-        if constexpr (!kOneBit) {
-            i = (i + 4) & mask;
-            for (int32_t k = 0; k < 4; ++k) {
-                if (matrix[i + kHtGroupOffset[k]] < t[k].t2) {
-                    out.Set(k, 3);
-                    occupied |= 1u << k;
-                }
-            }
-        }
-        for (int32_t p = 0; p < kPasses; ++p) {
-            const uint32_t bits = random.Next();
-            int32_t amounts[4];
-            for (int32_t k = 0; k < 4; ++k) {
-                if constexpr (kOneBit) {
-                    amounts[k] = t[k];
-                } else {
-                    amounts[k] = p == 0 ? t[k].t1 : t[k].t0;
-                }
-            }
-            const uint32_t placed =
-                passes[p].Marks(passes[p].Step(x, amounts, occupied, bits, curve), occupied);
-            const uint32_t code = kOneBit ? 1u : p == 0 ? 2u : 1u;
-            for (int32_t k = 0; k < 4; ++k) {
-                if (placed & (1u << k)) out.Set(k, code);
-            }
-            occupied |= placed;
-        }
-        lastColumn = x;
-        out.EndStep();
-    });
+    const int32_t lastColumn = HtDiffuseGroups<kBits>(
+        HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input, object->matrix,
+        MatrixMask(object), plane.matrixIndex, object->ratioCurve, [&](int32_t) { return random.Next(); },
+        passes, out);
     out.Finish(object->bandWidth, object->bitOffset);
     // The last group's two pending values go into the rows at its columns; a band without a group
     // leaves the rows as the previous line pair left them.
     if (lastColumn >= 0) {
-        for (int32_t p = 0; p < kPasses; ++p) passes[p].Finish(lastColumn + 2);
+        for (int32_t p = 0; p < kBits; ++p) passes[p].Finish(lastColumn + 2);
     }
 }
 

@@ -58,7 +58,37 @@ void Diffuse1Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input
     if (lastColumn >= 0) layer.Finish(lastColumn + 2);
 }
 
+// Two bits at H = V: code 3 by the matrix, code 2 by a diffusion pass on error row B, code 1 by a
+// second pass on error row A; the medium pass refills the noise by x17 - 1, the small pass by
+// x9 - 1, on the same state.
+template <class Tables, class Input>
+void Diffuse2Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
+    Ht2Object& o = *call.object;
+    kernels2::HtDotWords<2> out = Ht2OutputWords<2>(call);
+    Ht2Noise noise(RandomNext(&o.random));
+    kernels2::Ht2Layer passes[2] = {kernels2::Ht2Layer(call.errorB, false),
+                                    kernels2::Ht2Layer(call.errorA, true)};
+    const int32_t lastColumn = kernels2::HtDiffuseGroups<2>(
+        Ht2WalkOf(call), tables, input, o.dither.matrix, o.dither.columns * o.dither.rows - 1,
+        call.matrixStart, o.ratioCurve, [&](int32_t pass) { return noise.Next(pass == 0 ? 17 : 9); }, passes,
+        out);
+    Ht2FinishBand(o, out);
+    if (lastColumn >= 0) {
+        for (auto& pass : passes) pass.Finish(lastColumn + 2);
+    }
+}
+
 }  // namespace
+
+void Ht2Diffuse2Bit1x1(const Ht2KernelCall& call) {
+    Diffuse2Bit1x1(call, Ht2GreyLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                   Ht2GreyInput(call));
+}
+
+void Ht2Diffuse2Bit1x1Deep(const Ht2KernelCall& call) {
+    Diffuse2Bit1x1(call, Ht2WideLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                   Ht2SampleInput(call));
+}
 
 void Ht2Diffuse1Bit1x1(const Ht2KernelCall& call) {
     Diffuse1Bit1x1<false>(call, Ht2GreyLevels1Bit{static_cast<const int32_t*>(call.levels)},

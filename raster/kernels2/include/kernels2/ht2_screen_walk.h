@@ -117,4 +117,50 @@ void HtScreenGroups(const HtWalk<Zone>& walk, const Tables& tables, const Input&
     });
 }
 
+// Error diffusion of the walk's groups. Two bits: code 3 where the matrix is below the third level,
+// then layer 0 places code 2 on the second levels and layer 1 code 1 on the first, each counting
+// the positions that hold a larger dot by its own rule; one bit: layer 0 alone on the levels.
+// bits(p) gives layer p's random bits for the group, in the order the layers run. Returns the left
+// column of the last group, or -1 for a band without one.
+template <int32_t kBits, class Layer, class Zone, class Tables, class Input, class Bits>
+int32_t HtDiffuseGroups(const HtWalk<Zone>& walk, const Tables& tables, const Input& input,
+                        const int16_t* matrix, int32_t mask, int32_t matrixIndex, const int32_t* curve,
+                        Bits&& bits, Layer* passes, HtDotWords<kBits>& out) {
+    int32_t i = matrixIndex;
+    int32_t lastColumn = -1;
+    HtWalkGroups(walk, tables, input, [&](int32_t x, const auto* t) {
+        uint32_t occupied = 0;
+        if constexpr (kBits == 2) {
+            i = (i + 4) & mask;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (matrix[i + kHtGroupOffset[k]] < t[k].t2) {
+                    out.Set(k, 3);
+                    occupied |= 1u << k;
+                }
+            }
+        }
+        for (int32_t p = 0; p < kBits; ++p) {
+            const uint32_t random = bits(p);
+            int32_t amounts[4];
+            for (int32_t k = 0; k < 4; ++k) {
+                if constexpr (kBits == 1) {
+                    amounts[k] = t[k];
+                } else {
+                    amounts[k] = p == 0 ? t[k].t1 : t[k].t0;
+                }
+            }
+            const uint32_t placed =
+                passes[p].Marks(passes[p].Step(x, amounts, occupied, random, curve), occupied);
+            const uint32_t code = kBits == 1 ? 1u : p == 0 ? 2u : 1u;
+            for (int32_t k = 0; k < 4; ++k) {
+                if (placed & (1u << k)) out.Set(k, code);
+            }
+            occupied |= placed;
+        }
+        lastColumn = x;
+        out.EndStep();
+    });
+    return lastColumn;
+}
+
 }  // namespace kernels2

@@ -14,6 +14,11 @@ void Ht2Diffuse1Bit1x1Deep(const Ht2KernelCall& call);
 void Ht2Mixed1Bit1x1(const Ht2KernelCall& call);
 void Ht2Mixed1Bit1x1Deep(const Ht2KernelCall& call);
 
+// Two bits at H = V (ratio codes 0 and 3): code 3 by the matrix, codes 2 and 1 by two diffusion
+// passes on error rows B and A.
+void Ht2Diffuse2Bit1x1(const Ht2KernelCall& call);
+void Ht2Diffuse2Bit1x1Deep(const Ht2KernelCall& call);
+
 // Ordered screening against the object's threshold matrix: no error rows, no noise.
 void Ht2Screen1Bit(const Ht2KernelCall& call);
 void Ht2Screen1BitDeep(const Ht2KernelCall& call);
