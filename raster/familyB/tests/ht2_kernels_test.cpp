@@ -297,6 +297,32 @@ TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) 
     }
 }
 
+TEST(FamilyBHt2DiffusionKernels, HalfHeightBlocks) {
+    const std::vector<int16_t> matrix(16, 100);
+    // A level sum of 576 with much incoming error: one dot in the mixed kernel's single-dot case,
+    // two or more decided pixel by pixel in the diffusion kernel's few-dots case.
+    const Levels light({144, 144, 144});
+    std::vector<int32_t> mixed(512, 0);
+    std::fill(mixed.begin(), mixed.begin() + 256, 144);
+    Ht2ScreenBand band(2, 0, matrix, [](int32_t, int32_t) { return 3u; });
+    auto blockDots = [&] {
+        int32_t n = 0;
+        for (int32_t line = 0; line < 2; ++line) n += band.Dot(line, 0, 1) + band.Dot(line, 1, 1);
+        return n;
+    };
+    band.Run(familyB::Ht2Mixed1Bit2x1, false, mixed.data(), 4000);
+    EXPECT_EQ(blockDots(), 1);
+    band.Run(familyB::Ht2Diffuse1Bit2x1, false, light.grey1.data(), 4000);
+    EXPECT_GE(blockDots(), 2);
+
+    // Seven white blocks still pass the error on; the eighth sets x - 2 and x - 1 to 0.
+    const Levels white({0, 0, 0});
+    Ht2ScreenBand whiteBand(24, 0, matrix, [](int32_t, int32_t) { return 0u; });
+    whiteBand.Run(familyB::Ht2Diffuse1Bit2x1, false, white.grey1.data(), 100);
+    EXPECT_NE(whiteBand.Error(11), 0);
+    for (int32_t x = 12; x < 24; ++x) EXPECT_EQ(whiteBand.Error(x), 0) << x;
+}
+
 TEST(FamilyBHt2DiffusionKernels, TwoBitPassesCountTheScreenedDots) {
     // Every pixel screens to code 3; pass 2 (row B) runs on the second values. Dense enough to go
     // pixel by pixel (four seconds of 300), it counts the four code-3 pixels as dots and hands on

@@ -1,6 +1,6 @@
-// Family B's one-bit block diffusion at H = V and its mixed form (screened dots first, the
-// diffusion counting them), on the method-2 error layer of equal resolutions. The family draws
-// one word of its generator per call and four fresh noise bits per block.
+// Family B's one-bit block diffusion at H = V and H = 2V and its mixed form (screened dots first,
+// the diffusion counting them), and its two-bit diffusion at H = V, on the method-2 error layers. The family
+// draws one word of its generator per call and four fresh noise bits per block.
 
 #include "familyB/ht2_kernels.h"
 
@@ -21,12 +21,17 @@ struct MixedWideLevels {
     Ht2Triple Level(int32_t, uint32_t v) const { return {table[v].a, table[v].b, 0}; }
 };
 
-template <bool kMixed, class Tables, class Input>
-void Diffuse1Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
+// H = 2V: the mixed kernels' single-dot case takes a level sum of 576 too.
+struct MixedRules2x1 : kernels2::Ht2Rules2x1 {
+    static constexpr int32_t kSingleDotMax = 576;
+};
+
+template <bool kMixed, class Layer, class Tables, class Input>
+void Diffuse1Bit(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
     Ht2Object& o = *call.object;
     kernels2::HtDotWords<1> out = Ht2OutputWords<1>(call);
     Ht2Noise noise(RandomNext(&o.random));
-    kernels2::Ht2Layer layer(call.errorA, true);
+    Layer layer(call.errorA, true);
     const int16_t* matrix = o.dither.matrix;
     const int32_t mask = o.dither.columns * o.dither.rows - 1;
     int32_t i = call.matrixStart;
@@ -91,22 +96,43 @@ void Ht2Diffuse2Bit1x1Deep(const Ht2KernelCall& call) {
 }
 
 void Ht2Diffuse1Bit1x1(const Ht2KernelCall& call) {
-    Diffuse1Bit1x1<false>(call, Ht2GreyLevels1Bit{static_cast<const int32_t*>(call.levels)},
-                          Ht2GreyInput(call));
+    Diffuse1Bit<false, kernels2::Ht2Layer>(call, Ht2GreyLevels1Bit{static_cast<const int32_t*>(call.levels)},
+                                           Ht2GreyInput(call));
 }
 
 void Ht2Diffuse1Bit1x1Deep(const Ht2KernelCall& call) {
-    Diffuse1Bit1x1<false>(call, Ht2WideLevels1Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
-                          Ht2SampleInput(call));
+    Diffuse1Bit<false, kernels2::Ht2Layer>(
+        call, Ht2WideLevels1Bit{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
 }
 
 void Ht2Mixed1Bit1x1(const Ht2KernelCall& call) {
-    Diffuse1Bit1x1<true>(call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)}, Ht2GreyInput(call));
+    Diffuse1Bit<true, kernels2::Ht2Layer>(call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)},
+                                          Ht2GreyInput(call));
 }
 
 void Ht2Mixed1Bit1x1Deep(const Ht2KernelCall& call) {
-    Diffuse1Bit1x1<true>(call, MixedWideLevels{static_cast<const Ht2LevelTriple*>(call.levels)},
-                         Ht2SampleInput(call));
+    Diffuse1Bit<true, kernels2::Ht2Layer>(
+        call, MixedWideLevels{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
+}
+
+void Ht2Diffuse1Bit2x1(const Ht2KernelCall& call) {
+    Diffuse1Bit<false, kernels2::Ht2Layer2x1>(
+        call, Ht2GreyLevels1Bit{static_cast<const int32_t*>(call.levels)}, Ht2GreyInput(call));
+}
+
+void Ht2Diffuse1Bit2x1Deep(const Ht2KernelCall& call) {
+    Diffuse1Bit<false, kernels2::Ht2Layer2x1>(
+        call, Ht2WideLevels1Bit{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
+}
+
+void Ht2Mixed1Bit2x1(const Ht2KernelCall& call) {
+    Diffuse1Bit<true, kernels2::HtErrorLayer2x1<MixedRules2x1>>(
+        call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)}, Ht2GreyInput(call));
+}
+
+void Ht2Mixed1Bit2x1Deep(const Ht2KernelCall& call) {
+    Diffuse1Bit<true, kernels2::HtErrorLayer2x1<MixedRules2x1>>(
+        call, MixedWideLevels{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
 }
 
 }  // namespace familyB

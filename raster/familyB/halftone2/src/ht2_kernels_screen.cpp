@@ -43,6 +43,10 @@ void Ht2InstallKernels() {
     k[kHt2Set1Bit1x1][1][0] = Ht2Diffuse1Bit1x1Deep;
     k[kHt2Set1Bit1x1][0][2] = Ht2Mixed1Bit1x1;
     k[kHt2Set1Bit1x1][1][2] = Ht2Mixed1Bit1x1Deep;
+    k[kHt2Set1Bit2x1][0][0] = Ht2Diffuse1Bit2x1;
+    k[kHt2Set1Bit2x1][1][0] = Ht2Diffuse1Bit2x1Deep;
+    k[kHt2Set1Bit2x1][0][2] = Ht2Mixed1Bit2x1;
+    k[kHt2Set1Bit2x1][1][2] = Ht2Mixed1Bit2x1Deep;
     k[kHt2Set2Bit1x1][0][0] = Ht2Diffuse2Bit1x1;
     k[kHt2Set2Bit1x1][1][0] = Ht2Diffuse2Bit1x1Deep;
     for (const Ht2KernelSet set : {kHt2Set1Bit1x1, kHt2Set1Bit2x1}) {

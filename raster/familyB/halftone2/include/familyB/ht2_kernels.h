@@ -14,6 +14,13 @@ void Ht2Diffuse1Bit1x1Deep(const Ht2KernelCall& call);
 void Ht2Mixed1Bit1x1(const Ht2KernelCall& call);
 void Ht2Mixed1Bit1x1Deep(const Ht2KernelCall& call);
 
+// The same at H = 2V: single dots spread up to 16 columns, a few-dots case up to 832, seven empty
+// blocks; the mixed kernels' single-dot case reaches 576.
+void Ht2Diffuse1Bit2x1(const Ht2KernelCall& call);
+void Ht2Diffuse1Bit2x1Deep(const Ht2KernelCall& call);
+void Ht2Mixed1Bit2x1(const Ht2KernelCall& call);
+void Ht2Mixed1Bit2x1Deep(const Ht2KernelCall& call);
+
 // Two bits at H = V (ratio codes 0 and 3): code 3 by the matrix, codes 2 and 1 by two diffusion
 // passes on error rows B and A.
 void Ht2Diffuse2Bit1x1(const Ht2KernelCall& call);
