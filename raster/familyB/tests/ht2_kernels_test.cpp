@@ -229,7 +229,7 @@ TEST(FamilyBHt2DiffusionKernels, ThePageNoiseStartsFromTheSeed) {
     EXPECT_EQ(noise.state(), 0x57EA15B6u * 9u - 1u);
 }
 
-TEST(FamilyBHt2DiffusionKernels, FullAndWhiteBlocks) {
+TEST(FamilyBHt2DiffusionKernels, FullBlocks) {
     const std::vector<int16_t> matrix(16, 100);
     // Four full levels set four dots and pass a quarter of the incoming error on: 400 + 400 from
     // the row gives 200 at x - 1, then 400 + 400 + 200 gives 250.
@@ -242,13 +242,41 @@ TEST(FamilyBHt2DiffusionKernels, FullAndWhiteBlocks) {
         EXPECT_EQ(band.Error(-1), 200);
         EXPECT_EQ(band.Error(1), 250);
     }
-    // White blocks keep passing the error for five blocks, then set x - 2 and x - 1 to 0.
+}
+
+TEST(FamilyBHt2DiffusionKernels, WhiteRunsStopTheErrorAfterTheirLength) {
+    // White blocks keep passing the error on for the ratio's run length, then set x - 2 and x - 1
+    // to 0: the last block that passes it on (n = run - 1, x = 2 n) leaves error at x - 2, and
+    // every column from its x on is 0.
+    const std::vector<int16_t> matrix(16, 100);
     const Levels white({0, 0, 0});
-    Ht2ScreenBand band(20, 0, matrix, [](int32_t, int32_t) { return 0u; });
-    band.Run(familyB::Ht2Diffuse1Bit1x1, false, white.grey1.data(), 100);
-    EXPECT_EQ(band.Line(0)[0], 0);
-    EXPECT_NE(band.Error(7), 0);
-    for (int32_t x = 8; x < 20; ++x) EXPECT_EQ(band.Error(x), 0) << x;
+    struct Case {
+        const char* what;
+        familyB::Ht2Kernel kernel;
+        bool twoBits;
+        int32_t run;
+    };
+    const Case cases[] = {
+        {"one bit, H = V", familyB::Ht2Diffuse1Bit1x1, false, 5},
+        {"one bit, H = 2V", familyB::Ht2Diffuse1Bit2x1, false, 7},
+        {"two bits, H = V", familyB::Ht2Diffuse2Bit1x1, true, 5},
+        {"two bits, H = 2V", familyB::Ht2Diffuse2Bit2x1Grey, true, 7},
+        {"two bits, H = 4V", familyB::Ht2Diffuse2Bit4x1Grey, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ht2ScreenBand band(40, 0, matrix, [](int32_t, int32_t) { return 0u; });
+        band.Run(c.kernel, false,
+                 c.twoBits ? static_cast<const void*>(white.grey2.data()) : white.grey1.data(), 100);
+        EXPECT_EQ(band.Line(0)[0], 0);
+        const int32_t last = 2 * (c.run - 1);
+        EXPECT_NE(band.Error(last - 2), 0);
+        for (int32_t x = last; x < 40; ++x) EXPECT_EQ(band.Error(x), 0) << x;
+        if (c.twoBits) {
+            EXPECT_NE(band.ErrorB(last - 2), 0);
+            EXPECT_EQ(band.ErrorB(last), 0);
+        }
+    }
 }
 
 TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) {
@@ -270,11 +298,22 @@ TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) 
         const char* what;
         familyB::Ht2Kernel grey;
         familyB::Ht2Kernel deep;
-        const int32_t* greyLevels;
+        const void* greyLevels;
     };
+    // The two-bit grey tables hold the band's triples in their middle set.
+    std::vector<Ht2LevelTriple> bandTriples(768);
+    std::copy(wide.begin(), wide.begin() + 256, bandTriples.begin() + 256);
     const Pair pairs[] = {
         {"diffusion", familyB::Ht2Diffuse1Bit1x1, familyB::Ht2Diffuse1Bit1x1Deep, third.data()},
-        {"mixed", familyB::Ht2Mixed1Bit1x1, familyB::Ht2Mixed1Bit1x1Deep, firstSecond.data()}};
+        {"mixed", familyB::Ht2Mixed1Bit1x1, familyB::Ht2Mixed1Bit1x1Deep, firstSecond.data()},
+        {"diffusion at H = 2V", familyB::Ht2Diffuse1Bit2x1, familyB::Ht2Diffuse1Bit2x1Deep, third.data()},
+        {"mixed at H = 2V", familyB::Ht2Mixed1Bit2x1, familyB::Ht2Mixed1Bit2x1Deep, firstSecond.data()},
+        {"two bits", familyB::Ht2Diffuse2Bit1x1, familyB::Ht2Diffuse2Bit1x1Deep, bandTriples.data()},
+        {"two bits at H = 2V", familyB::Ht2Diffuse2Bit2x1Grey, familyB::Ht2Diffuse2Bit2x1Colour,
+         bandTriples.data()},
+        {"two bits at H = 4V", familyB::Ht2Diffuse2Bit4x1Grey, familyB::Ht2Diffuse2Bit4x1Colour,
+         bandTriples.data()},
+    };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.what);
         band.Run(p.grey, false, p.greyLevels, 50);
@@ -297,7 +336,7 @@ TEST(FamilyBHt2DiffusionKernels, MixedKernelsScreenFirstAndBothInputPathsAgree) 
     }
 }
 
-TEST(FamilyBHt2DiffusionKernels, HalfHeightBlocks) {
+TEST(FamilyBHt2DiffusionKernels, ALevelSumOf576AtHalfHeight) {
     const std::vector<int16_t> matrix(16, 100);
     // A level sum of 576 with much incoming error: one dot in the mixed kernel's single-dot case,
     // two or more decided pixel by pixel in the diffusion kernel's few-dots case.
@@ -314,13 +353,6 @@ TEST(FamilyBHt2DiffusionKernels, HalfHeightBlocks) {
     EXPECT_EQ(blockDots(), 1);
     band.Run(familyB::Ht2Diffuse1Bit2x1, false, light.grey1.data(), 4000);
     EXPECT_GE(blockDots(), 2);
-
-    // Seven white blocks still pass the error on; the eighth sets x - 2 and x - 1 to 0.
-    const Levels white({0, 0, 0});
-    Ht2ScreenBand whiteBand(24, 0, matrix, [](int32_t, int32_t) { return 0u; });
-    whiteBand.Run(familyB::Ht2Diffuse1Bit2x1, false, white.grey1.data(), 100);
-    EXPECT_NE(whiteBand.Error(11), 0);
-    for (int32_t x = 12; x < 24; ++x) EXPECT_EQ(whiteBand.Error(x), 0) << x;
 }
 
 TEST(FamilyBHt2DiffusionKernels, TwoBitPassesCountTheScreenedDots) {

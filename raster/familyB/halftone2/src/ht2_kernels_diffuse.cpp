@@ -7,6 +7,7 @@
 #include "engine/shift_register.h"
 #include "familyB/ht2_kernel_frame.h"
 #include "kernels2/ht2_rules.h"
+#include "kernels2/ht_diffusion_4x1.h"
 
 namespace familyB {
 namespace {
@@ -21,10 +22,12 @@ struct MixedWideLevels {
     Ht2Triple Level(int32_t, uint32_t v) const { return {table[v].a, table[v].b, 0}; }
 };
 
-// H = 2V: the mixed kernels' single-dot case takes a level sum of 576 too.
-struct MixedRules2x1 : kernels2::Ht2Rules2x1 {
+// H = 2V: the single-dot case of the mixed one-bit kernels and of both two-bit passes takes a
+// level sum of 576 too.
+struct Rules2x1Through576 : kernels2::Ht2Rules2x1 {
     static constexpr int32_t kSingleDotMax = 576;
 };
+using Layer2x1Through576 = kernels2::HtErrorLayer2x1<Rules2x1Through576>;
 
 template <bool kMixed, class Layer, class Tables, class Input>
 void Diffuse1Bit(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
@@ -63,16 +66,15 @@ void Diffuse1Bit(const Ht2KernelCall& call, const Tables& tables, const Input& i
     if (lastColumn >= 0) layer.Finish(lastColumn + 2);
 }
 
-// Two bits at H = V: code 3 by the matrix, code 2 by a diffusion pass on error row B, code 1 by a
-// second pass on error row A; the medium pass refills the noise by x17 - 1, the small pass by
-// x9 - 1, on the same state.
-template <class Tables, class Input>
-void Diffuse2Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
+// Two bits: code 3 by the matrix, code 2 by a diffusion pass on error row B, code 1 by a second
+// pass on error row A, both with the layer of the ratio; the medium pass refills the noise by
+// x17 - 1, the small pass by x9 - 1, on the same state, so every cell draws twice.
+template <class Layer, class Tables, class Input>
+void Diffuse2Bit(const Ht2KernelCall& call, const Tables& tables, const Input& input) {
     Ht2Object& o = *call.object;
     kernels2::HtDotWords<2> out = Ht2OutputWords<2>(call);
     Ht2Noise noise(RandomNext(&o.random));
-    kernels2::Ht2Layer passes[2] = {kernels2::Ht2Layer(call.errorB, false),
-                                    kernels2::Ht2Layer(call.errorA, true)};
+    Layer passes[2] = {Layer(call.errorB, false), Layer(call.errorA, true)};
     const int32_t lastColumn = kernels2::HtDiffuseGroups<2>(
         Ht2WalkOf(call), tables, input, o.dither.matrix, o.dither.columns * o.dither.rows - 1,
         call.matrixStart, o.ratioCurve, [&](int32_t pass) { return noise.Next(pass == 0 ? 17 : 9); }, passes,
@@ -86,13 +88,33 @@ void Diffuse2Bit1x1(const Ht2KernelCall& call, const Tables& tables, const Input
 }  // namespace
 
 void Ht2Diffuse2Bit1x1(const Ht2KernelCall& call) {
-    Diffuse2Bit1x1(call, Ht2GreyLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
-                   Ht2GreyInput(call));
+    Diffuse2Bit<kernels2::Ht2Layer>(call, Ht2GreyLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                                    Ht2GreyInput(call));
 }
 
 void Ht2Diffuse2Bit1x1Deep(const Ht2KernelCall& call) {
-    Diffuse2Bit1x1(call, Ht2WideLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
-                   Ht2SampleInput(call));
+    Diffuse2Bit<kernels2::Ht2Layer>(call, Ht2WideLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                                    Ht2SampleInput(call));
+}
+
+void Ht2Diffuse2Bit2x1Grey(const Ht2KernelCall& call) {
+    Diffuse2Bit<Layer2x1Through576>(call, Ht2GreyLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                                    Ht2GreyInput(call));
+}
+
+void Ht2Diffuse2Bit2x1Colour(const Ht2KernelCall& call) {
+    Diffuse2Bit<Layer2x1Through576>(call, Ht2WideLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)},
+                                    Ht2SampleInput(call));
+}
+
+void Ht2Diffuse2Bit4x1Grey(const Ht2KernelCall& call) {
+    Diffuse2Bit<kernels2::HtErrorLayer4x1>(
+        call, Ht2GreyLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2GreyInput(call));
+}
+
+void Ht2Diffuse2Bit4x1Colour(const Ht2KernelCall& call) {
+    Diffuse2Bit<kernels2::HtErrorLayer4x1>(
+        call, Ht2WideLevels2Bit{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
 }
 
 void Ht2Diffuse1Bit1x1(const Ht2KernelCall& call) {
@@ -126,12 +148,12 @@ void Ht2Diffuse1Bit2x1Deep(const Ht2KernelCall& call) {
 }
 
 void Ht2Mixed1Bit2x1(const Ht2KernelCall& call) {
-    Diffuse1Bit<true, kernels2::HtErrorLayer2x1<MixedRules2x1>>(
-        call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)}, Ht2GreyInput(call));
+    Diffuse1Bit<true, Layer2x1Through576>(call, MixedGreyLevels{static_cast<const int32_t*>(call.levels)},
+                                          Ht2GreyInput(call));
 }
 
 void Ht2Mixed1Bit2x1Deep(const Ht2KernelCall& call) {
-    Diffuse1Bit<true, kernels2::HtErrorLayer2x1<MixedRules2x1>>(
+    Diffuse1Bit<true, Layer2x1Through576>(
         call, MixedWideLevels{static_cast<const Ht2LevelTriple*>(call.levels)}, Ht2SampleInput(call));
 }
 

@@ -49,6 +49,10 @@ void Ht2InstallKernels() {
     k[kHt2Set1Bit2x1][1][2] = Ht2Mixed1Bit2x1Deep;
     k[kHt2Set2Bit1x1][0][0] = Ht2Diffuse2Bit1x1;
     k[kHt2Set2Bit1x1][1][0] = Ht2Diffuse2Bit1x1Deep;
+    k[kHt2Set2Bit2x1][0][0] = Ht2Diffuse2Bit2x1Grey;
+    k[kHt2Set2Bit2x1][1][0] = Ht2Diffuse2Bit2x1Colour;
+    k[kHt2Set2Bit4x1][0][0] = Ht2Diffuse2Bit4x1Grey;
+    k[kHt2Set2Bit4x1][1][0] = Ht2Diffuse2Bit4x1Colour;
     for (const Ht2KernelSet set : {kHt2Set1Bit1x1, kHt2Set1Bit2x1}) {
         k[set][0][1] = Ht2Screen1Bit;
         k[set][1][1] = Ht2Screen1BitDeep;

@@ -25,6 +25,13 @@ void Ht2Mixed1Bit2x1Deep(const Ht2KernelCall& call);
 // passes on error rows B and A.
 void Ht2Diffuse2Bit1x1(const Ht2KernelCall& call);
 void Ht2Diffuse2Bit1x1Deep(const Ht2KernelCall& call);
+// H = 2V: the passes of the one-bit H = 2V layer (single dots up to a level sum of 576).
+void Ht2Diffuse2Bit2x1Grey(const Ht2KernelCall& call);
+void Ht2Diffuse2Bit2x1Colour(const Ht2KernelCall& call);
+// H = 4V: the passes of the 4:1 layer that method 1 uses too (errors up to 17 columns left and 18
+// right, twelve white cells).
+void Ht2Diffuse2Bit4x1Grey(const Ht2KernelCall& call);
+void Ht2Diffuse2Bit4x1Colour(const Ht2KernelCall& call);
 
 // Ordered screening against the object's threshold matrix: no error rows, no noise.
 void Ht2Screen1Bit(const Ht2KernelCall& call);
