@@ -57,6 +57,8 @@ public:
         for (auto& line : lines_) std::fill(line.begin(), line.end(), 0);
         std::fill(errors_.begin(), errors_.end(), error);
         std::fill(errorsB_.begin(), errorsB_.end(), error);
+        for (const auto& [x, value] : preset)
+            errors_[static_cast<size_t>(x + 30)] = errorsB_[static_cast<size_t>(x + 30)] = value;
         RandomSeed(&object_->random);
         uint8_t* out[2] = {lines_[0].data(), lines_[1].data()};
         uint32_t words[2] = {0, 0};
@@ -90,6 +92,8 @@ public:
     // The error row at column x (from -30).
     int32_t Error(int32_t x) const { return errors_[static_cast<size_t>(x + 30)]; }
     int32_t ErrorB(int32_t x) const { return errorsB_[static_cast<size_t>(x + 30)]; }
+    // Error-row entries (both rows) that each run sets after filling the rows.
+    std::vector<std::pair<int32_t, int32_t>> preset;
 
 private:
     std::unique_ptr<familyB::Ht2Object> object_;
@@ -353,6 +357,32 @@ TEST(FamilyBHt2DiffusionKernels, ALevelSumOf576AtHalfHeight) {
     EXPECT_EQ(blockDots(), 1);
     band.Run(familyB::Ht2Diffuse1Bit2x1, false, light.grey1.data(), 4000);
     EXPECT_GE(blockDots(), 2);
+}
+
+TEST(FamilyBHt2DiffusionKernels, TheLightestDotsReachTheirFarthestColumnsAndNoFurther) {
+    // One cell at column 0 whose first amounts sum to 64 and which meets much error: its small dot
+    // spreads the error to columns -17 and 18 at H = 4V (-11 and 16 at H = 2V); the entries just
+    // beyond keep their canaries.
+    const std::vector<int16_t> matrix(16, 100);
+    struct Case {
+        familyB::Ht2Kernel kernel;
+        int32_t left;
+        int32_t right;
+    };
+    for (const Case c :
+         {Case{familyB::Ht2Diffuse2Bit4x1Grey, -17, 18}, Case{familyB::Ht2Diffuse2Bit2x1Grey, -11, 16}}) {
+        SCOPED_TRACE(c.left);
+        std::vector<Ht2LevelTriple> levels(768, Ht2LevelTriple{16, 0, 0});
+        Ht2ScreenBand band(2, 0, matrix, [](int32_t, int32_t) { return 1u; });
+        band.preset = {{0, 2500}, {1, 2500}, {c.left - 1, 7777}, {c.right + 1, 7777}};
+        band.Run(c.kernel, false, levels.data());
+        EXPECT_NE(band.Error(c.left), 0);
+        EXPECT_NE(band.Error(c.right), 0);
+        EXPECT_EQ(band.Error(c.left - 1), 7777);
+        EXPECT_EQ(band.Error(c.right + 1), 7777);
+        EXPECT_EQ(band.ErrorB(c.left - 1), 7777);
+        EXPECT_EQ(band.ErrorB(c.right + 1), 7777);
+    }
 }
 
 TEST(FamilyBHt2DiffusionKernels, TwoBitPassesCountTheScreenedDots) {
