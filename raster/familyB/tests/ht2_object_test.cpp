@@ -11,6 +11,7 @@
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht2_drivers.h"
+#include "familyB/ht2_kernels.h"
 #include "ht2_test_blocks.h"
 
 namespace {
@@ -416,6 +417,21 @@ TEST_F(FamilyBHt2ObjectTest, ABandInsideAnOutputByteKeepsTheDotsBeforeIt) {
     object_->bitOffset = 3;
     EXPECT_EQ(familyB::Ht2PlaneBytes2Bit(*object_), 26);
     EXPECT_EQ(familyB::Ht2PlaneBytes1Bit(*object_), 13);
+}
+
+TEST_F(FamilyBHt2ObjectTest, WithTheKernelsAOneLineBandInsideAByteKeepsItsNeighboursDots) {
+    // The first three dots of every plane's first byte (10 01 11) belong to the band before; the
+    // kernels write the band's row over the same output row twice and leave them as they were.
+    Ready();
+    familyB::Ht2InstallKernels();
+    for (const int32_t lines : {1, 2}) {
+        SCOPED_TRACE(lines);
+        fill_ = 0x9F;
+        ASSERT_EQ(Band(61, 3, lines), kHtOk);
+        for (int32_t plane = 0; plane < 8; ++plane) {
+            EXPECT_EQ(output_bytes_[static_cast<size_t>(plane) * kPitch] & 0xFC, 0x9C) << plane;
+        }
+    }
 }
 
 TEST_F(FamilyBHt2ObjectTest, ABandBeforeTheLastResourceIsRefused) {
