@@ -11,6 +11,7 @@
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht2_drivers.h"
+#include "familyB/ht2_kernels.h"
 #include "ht2_test_blocks.h"
 
 namespace {
@@ -30,8 +31,13 @@ struct KernelRecord {
 std::vector<KernelRecord> gRecords;
 
 void RecordingKernel(const familyB::Ht2KernelCall& call) {
-    gRecords.push_back({call.plane, call.object->inkKernel[call.plane], call.levels, call.tableSet, call.firstDot,
-                        {call.startWords[0], call.startWords[1]}, call.input});
+    gRecords.push_back({call.plane,
+                        call.object->inkKernel[call.plane],
+                        call.levels,
+                        call.tableSet,
+                        call.firstDot,
+                        {call.startWords[0], call.startWords[1]},
+                        call.input});
 }
 
 void InstallRecordingKernels() {
@@ -189,6 +195,95 @@ TEST_F(FamilyBHt2ObjectTest, CompletionExpandsTenTablesAndFullInkStaysFull) {
     EXPECT_EQ(object_->expanded[0][128].a, one.a + one.b + one.c);
 }
 
+// Feeds the planned resources in order; the status of the first that fails, else 0.
+int32_t Feed(Ht2Object* object, int32_t next, const std::vector<Bytes>& blocks) {
+    for (const Bytes& b : blocks) {
+        if (next == kNoResource) return kHtBadArgument;
+        if (const int32_t status = familyB::Ht2SetResource(object, b.data(), b.size(), &next)) return status;
+    }
+    return next == kNoResource ? kHtOk : kHtBadArgument;
+}
+
+TEST_F(FamilyBHt2ObjectTest, LevelCurvesOfATaggedResourceResampleTheLevels) {
+    // Curves i at shift 1 are 128 i in 16-bit units: entry 200 of table B is entry 100 of table A.
+    int32_t next = 0;
+    ASSERT_EQ(Create(&next), kHtOk);
+    ASSERT_EQ(Feed(object_, next, {ht2_test::LevelsSubFormat5(10, 3, 0, 1), ht2_test::Dither(8, 8)}), kHtOk);
+    ASSERT_EQ(object_->currentLevels, object_->tableB);
+    for (int32_t slot : {0, 6, 9}) {
+        EXPECT_EQ(object_->tableB[slot][200].a, object_->levels.tables[slot][100].a) << slot;
+        EXPECT_EQ(object_->tableB[slot][511].c, object_->tableB[slot][510].c) << slot;
+    }
+    EXPECT_EQ(familyB::Ht2Delete(object_), kHtOk);
+    object_ = nullptr;
+
+    // One bit with level mode 5 in halftone mode 1: tables of mode 2 choose selector 2 everywhere.
+    param_.outputBits = 1;
+    ASSERT_EQ(Create(&next), kHtOk);
+    ASSERT_EQ(Feed(object_, next, {ht2_test::LevelsSubFormat5(10, 2, 5), ht2_test::Dither(8, 8)}), kHtOk);
+    EXPECT_EQ(std::vector<int32_t>(object_->inkKernel, object_->inkKernel + 10), std::vector<int32_t>(10, 2));
+    EXPECT_EQ(familyB::Ht2Delete(object_), kHtOk);
+    object_ = nullptr;
+    // Level mode 5 serves halftone mode 1 only.
+    param_.mode = 3;
+    ASSERT_EQ(Create(&next), kHtOk);
+    EXPECT_EQ(Feed(object_, next, {ht2_test::LevelsSubFormat5(10, 2, 5)}), kHtBadData);
+}
+
+TEST_F(FamilyBHt2ObjectTest, PrinterDataRespreadTheLevelsThroughTheInkTable) {
+    // One bit; every printer-data byte is `value`; the ink table's first row passes its input on,
+    // so the target of every ink is `value`: 128 keeps the levels, 255 makes each level draw on a
+    // heavier entry (w x 383 / 256).
+    param_.outputBits = 1;
+    struct Case {
+        const char* what;
+        uint8_t value;
+        int32_t tables;
+        int32_t status;
+        int32_t entry200;  // third value of entry 200 in table C, slots 0 and 9
+    };
+    const Case cases[] = {
+        {"target 128", 128, 16, kHtOk, 16 * 25},
+        {"target 255", 255, 16, kHtOk, 598},
+        {"no ink table for codes 14 and 15", 128, 12, kHtBadData, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> option(3 + 25, c.value);
+        option[1] = 25;
+        familyB::IcSettings& s = output_->settings;
+        s = familyB::IcSettings{};
+        for (auto& t : s.triples) t[0] = t[1] = t[2] = -1;
+        std::fill(std::begin(s.tableCodes), std::end(s.tableCodes), 255);
+        s.printerData = option.data() + 1;
+        s.printerDataCount = 25;
+        s.hasPrinterData = 1;
+        s.calibrationMode = familyB::kIcPrinterData;
+        s.inkTableId = 900;
+        s.inkSetType = 16;
+        s.bitsPerDot = 1;
+        std::copy_n("Fine", 5, s.microName);
+        int32_t next = 0;
+        ASSERT_EQ(Create(&next), kHtOk);
+        EXPECT_EQ(object_->resourcePlan[2][0], familyB::kHt2KindTagged);
+        EXPECT_EQ(object_->resourcePlan[3][1], 900);
+        ASSERT_EQ(Feed(object_, next,
+                       {ht2_test::LevelsSubFormat3(), ht2_test::Dither(8, 8), ht2_test::TaggedParams(16),
+                        ht2_test::InkTable(c.tables, -1, 0)}),
+                  c.status);
+        if (c.status == kHtOk) {
+            ASSERT_EQ(object_->currentLevels, object_->tableC);
+            EXPECT_EQ(object_->inkTarget[9].a, c.value);
+            for (int32_t slot : {0, 9}) {
+                EXPECT_EQ(object_->tableC[slot][200].c, c.entry200) << slot;
+                EXPECT_EQ(object_->tableC[slot][0].c, 0) << slot;
+            }
+        }
+        EXPECT_EQ(familyB::Ht2Delete(object_), kHtOk);
+        object_ = nullptr;
+    }
+}
+
 TEST_F(FamilyBHt2ObjectTest, BandCheck) {
     Ready();
     struct Case {
@@ -229,7 +324,8 @@ TEST_F(FamilyBHt2ObjectTest, SixteenBitInputRows) {
     // Pixel p, channel c holds 1000 c + p.
     std::vector<uint8_t> line(2 * 10 * 100);
     for (int32_t p = 0; p < 100; ++p) {
-        for (int32_t c = 0; c < 10; ++c) HtWriteLe16(line.data() + 2 * (10 * p + c), static_cast<uint16_t>(1000 * c + p));
+        for (int32_t c = 0; c < 10; ++c)
+            HtWriteLe16(line.data() + 2 * (10 * p + c), static_cast<uint16_t>(1000 * c + p));
     }
     Ht2Object& o = *object_;
     o.bandLines[0] = o.bandLines[1] = line.data();
@@ -321,6 +417,21 @@ TEST_F(FamilyBHt2ObjectTest, ABandInsideAnOutputByteKeepsTheDotsBeforeIt) {
     object_->bitOffset = 3;
     EXPECT_EQ(familyB::Ht2PlaneBytes2Bit(*object_), 26);
     EXPECT_EQ(familyB::Ht2PlaneBytes1Bit(*object_), 13);
+}
+
+TEST_F(FamilyBHt2ObjectTest, WithTheKernelsAOneLineBandInsideAByteKeepsItsNeighboursDots) {
+    // The first three dots of every plane's first byte (10 01 11) belong to the band before; the
+    // kernels write the band's row over the same output row twice and leave them as they were.
+    Ready();
+    familyB::Ht2InstallKernels();
+    for (const int32_t lines : {1, 2}) {
+        SCOPED_TRACE(lines);
+        fill_ = 0x9F;
+        ASSERT_EQ(Band(61, 3, lines), kHtOk);
+        for (int32_t plane = 0; plane < 8; ++plane) {
+            EXPECT_EQ(output_bytes_[static_cast<size_t>(plane) * kPitch] & 0xFC, 0x9C) << plane;
+        }
+    }
 }
 
 TEST_F(FamilyBHt2ObjectTest, ABandBeforeTheLastResourceIsRefused) {

@@ -2,15 +2,16 @@
 // copies of every kind refused.
 
 #include "familyB/ht2_resources.h"
+#include "familyB/ht2_tagged_params.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "cm_ic_test_blocks.h"
 #include "engine/mem.h"
 #include "engine/status.h"
-#include "cm_ic_test_blocks.h"
 #include "fuzz_corpus.h"
 #include "ht2_test_blocks.h"
 
@@ -100,6 +101,135 @@ TEST_F(FamilyBHt2ResourcesTest, LevelsOfSubFormat4GoToTheSlotsOfTheirCodes) {
     EXPECT_EQ(levels_->inkTableMode[0], 1);
 }
 
+TEST_F(FamilyBHt2ResourcesTest, TaggedLevelsGoToTheSlotsOfTheirCodes) {
+    // Ten tables at 65280 a dot scale to 4080; bases are tenths; the mode and curve are the table's.
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat5(10, 3, 0, 1)), 2, 16, levels_.get()),
+              kHtOk);
+    for (int32_t slot : {0, 6, 9}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(levels_->tables[slot][100].a, 400 + slot);
+        EXPECT_EQ(levels_->tables[slot][100].b, 200);
+        EXPECT_EQ(levels_->tables[slot][511].c, 511);
+        EXPECT_EQ(levels_->inkBase[slot].c, 30);
+        EXPECT_EQ(levels_->inkTableMode[slot], 3);
+        EXPECT_EQ(levels_->curves[slot][200], 200);
+        EXPECT_EQ(levels_->curveShift[slot], 1);
+    }
+    EXPECT_EQ(levels_->hasCurves, 1);
+    EXPECT_EQ(levels_->levelMode, 0);
+    // One bit: mode 2 needs a level mode other than 0, which the levels then carry.
+    ASSERT_EQ(familyB::Ht2LoadLevels(View(ht2_test::LevelsSubFormat5(8, 2, 5)), 1, 9, levels_.get()), kHtOk);
+    EXPECT_EQ(levels_->levelMode, 5);
+    EXPECT_EQ(levels_->hasCurves, 0);
+
+    struct Fault {
+        const char* what;
+        Bytes block;
+        int32_t bits;
+        int32_t inkSetType;
+    };
+    Bytes scale1000 = ht2_test::LevelsSubFormat5(8, 3);
+    const size_t firstLevel = HtReadLe32(scale1000.data() + 20 + 4 + 1) + 16;
+    HtWriteLe16(scale1000.data() + firstLevel + 1, 1000);
+    Bytes longSize = ht2_test::LevelsSubFormat5(8, 3);
+    HtWriteLe32(longSize.data(), static_cast<uint32_t>(longSize.size() + 1));
+    Bytes sectionOrder = ht2_test::LevelsSubFormat5(8, 3);
+    sectionOrder[20 + 4 + 5 * 8 + 3] = 3;  // the third section says it is the fourth
+    Bytes curveValue = ht2_test::LevelsSubFormat5(8, 3, 0, 0);
+    HtWriteLe16(curveValue.data() + curveValue.size() - 2, 256);  // above 255 << 0
+    const Fault faults[] = {
+        {"eight tables for ten inks", ht2_test::LevelsSubFormat5(8, 3), 2, 16},
+        {"mode 3 with one bit", ht2_test::LevelsSubFormat5(8, 3), 1, 9},
+        {"mode 2 with level mode 0", ht2_test::LevelsSubFormat5(8, 2), 1, 9},
+        {"mode 1 with two bits", ht2_test::LevelsSubFormat5(8, 1), 2, 9},
+        {"a scale of 1000", scale1000, 2, 9},
+        {"a size past the block", longSize, 2, 9},
+        {"a section out of order", sectionOrder, 2, 9},
+        {"a curve shift of 9", ht2_test::LevelsSubFormat5(8, 3, 0, 9), 2, 9},
+        {"a curve value above its shift", curveValue, 2, 9},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(familyB::Ht2LoadLevels(View(f.block), f.bits, f.inkSetType, levels_.get()), kHtBadData);
+    }
+}
+
+// Settings with option-514 data of `count` (the n of the option): data byte p = 5 p.
+struct PrinterSettings {
+    explicit PrinterSettings(int32_t inkSetType, int32_t bits, int32_t count = 25) : option(3 + count, 0) {
+        option[1] = static_cast<uint8_t>(count);
+        for (int32_t p = 0; p + 1 < count; ++p) option[3 + p] = static_cast<uint8_t>(5 * p);
+        for (auto& t : settings.triples) t[0] = t[1] = t[2] = -1;
+        std::fill(std::begin(settings.tableCodes), std::end(settings.tableCodes), 255);
+        settings.printerData = option.data() + 1;
+        settings.printerDataCount = count;
+        settings.hasPrinterData = 1;
+        settings.inkSetType = inkSetType;
+        settings.bitsPerDot = bits;
+        std::copy_n("Std", 4, settings.inkSetName);
+        std::copy_n("Fine", 5, settings.microName);
+    }
+    Bytes option;
+    familyB::IcSettings settings{};
+};
+
+TEST_F(FamilyBHt2ResourcesTest, TaggedParamsGiveEachInkTheMeanOfItsCells) {
+    // Entry e reads cells e mod 4 and e + 1 mod 4 of row 1; component k of cell c lies at k + 3 c + 12.
+    PrinterSettings two(9, 2);
+    ASSERT_EQ(familyB::Ht2LoadTaggedParams(View(ht2_test::TaggedParams(9)), &two.settings), kHtOk);
+    EXPECT_EQ(two.settings.tableCodes[0], 0);
+    EXPECT_EQ(two.settings.tableCodes[7], 11);
+    EXPECT_EQ(two.settings.tableCodes[8], 255);
+    EXPECT_EQ(two.settings.triples[0][0], 67);
+    EXPECT_EQ(two.settings.triples[0][2], 77);
+    EXPECT_EQ(two.settings.triples[5][1], 87);
+    EXPECT_EQ(two.settings.triples[8][0], -1);
+    // With one bit every component takes the last one's value.
+    PrinterSettings one(16, 1);
+    ASSERT_EQ(familyB::Ht2LoadTaggedParams(View(ht2_test::TaggedParams(16)), &one.settings), kHtOk);
+    EXPECT_EQ(one.settings.triples[0][0], 77);
+    EXPECT_EQ(one.settings.tableCodes[9], 15);
+    // Without printer data the block is checked and nothing is stored.
+    PrinterSettings none(9, 2);
+    none.settings.hasPrinterData = 0;
+    ASSERT_EQ(familyB::Ht2LoadTaggedParams(View(ht2_test::TaggedParams(9)), &none.settings), kHtOk);
+    EXPECT_EQ(none.settings.triples[0][0], -1);
+    // Version 2: the record that matches names and bits leads to the table; mean of two positions.
+    PrinterSettings v2(9, 2, 33);
+    ASSERT_EQ(familyB::Ht2LoadTaggedParams(View(ht2_test::TaggedParamsV2()), &v2.settings), kHtOk);
+    EXPECT_EQ(v2.settings.triples[0][1], 7);
+    EXPECT_EQ(v2.settings.triples[7][2], 117);
+    EXPECT_EQ(v2.settings.tableCodes[6], 7);
+
+    struct Fault {
+        const char* what;
+        Bytes block;
+        int32_t inkSetType;
+        int32_t count;
+    };
+    Bytes version3 = ht2_test::TaggedParams(9);
+    version3[8] = 3;
+    Bytes afterEnd = ht2_test::TaggedParams(9);
+    afterEnd[10] += 1;
+    afterEnd.insert(afterEnd.end(), {6, 0, 1, 0, 0, 0});
+    const Fault faults[] = {
+        {"version 3", version3, 9, 25},
+        {"a record after the end", afterEnd, 9, 25},
+        {"a geometry record of eight bytes", ht2_test::TaggedParams(9, {{8, 0, 0, 1, 4, 2, 3, 0}}), 9, 25},
+        {"an axis named twice", ht2_test::TaggedParams(9, {{5, 0, 2, 1, 1}}), 9, 25},
+        {"row 7", ht2_test::TaggedParams(9, {{10, 0, 4, 1, 'F', 'i', 'n', 'e', 0, 0x07}}), 9, 25},
+        {"no row for the second name", ht2_test::TaggedParams(9, {{9, 0, 4, 1, 'F', 'i', 'n', 0, 0}}), 9, 25},
+        {"two entries for one slot", ht2_test::TaggedParams(9, {{11, 0, 3, 9, 0, 2, 1, 4, 0, 8, 1}}), 9, 25},
+        {"a grid that is not the data's size", ht2_test::TaggedParams(9), 9, 26},
+        {"a version-2 name value of 254", ht2_test::TaggedParamsV2(254), 9, 33},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        PrinterSettings p(f.inkSetType, 2, f.count);
+        EXPECT_EQ(familyB::Ht2LoadTaggedParams(View(f.block), &p.settings), kHtBadData);
+    }
+}
+
 TEST_F(FamilyBHt2ResourcesTest, DitherMatrixAndPhases) {
     ASSERT_EQ(familyB::Ht2LoadDither(View(ht2_test::Dither(4, 4)), 10, &dither_, &slot_), kHtOk);
     EXPECT_EQ(dither_.columns, 4);
@@ -138,6 +268,7 @@ TEST_F(FamilyBHt2ResourcesTest, DitherMatrixAndPhases) {
     samples12[23] = 4;
     const Fault faults[] = {
         {"format 1 with eight inks", ht2_test::Dither(4, 4, 1), 8, kHtBadData},
+        {"format 1 with ten inks", ht2_test::Dither(4, 4, 1), 10, kHtBadData},
         {"12-bit samples", samples12, 8, kHtBadData},
         {"no rows", ht2_test::Dither(4, 0), 8, kHtBadArgument},
         {"a size that is not a power of two", ht2_test::Dither(6, 4), 8, kHtBadData},
@@ -179,9 +310,22 @@ TEST_F(FamilyBHt2ResourcesTest, TruncatedCopiesOfEveryKindAreRefused) {
          [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, 16, levels_.get()); }},
         {"dither", ht2_test::Dither(8, 8),
          [&](const HtBytes& b, HtBuffer* slot) { return familyB::Ht2LoadDither(b, 10, &dither_, slot); }},
-        {"phases", ht2_test::Phases(10), [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadPhases(b, 10, &dither_); }},
+        {"phases", ht2_test::Phases(10),
+         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadPhases(b, 10, &dither_); }},
         {"ink table", ht2_test::InkTable(10),
          [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadInkTable(b, 10, 2, inkTables_.get()); }},
+        {"tagged levels", ht2_test::LevelsSubFormat5(8, 3, 0, 2),
+         [&](const HtBytes& b, HtBuffer*) { return familyB::Ht2LoadLevels(b, 2, 9, levels_.get()); }},
+        {"tagged parameters", ht2_test::TaggedParams(9),
+         [&](const HtBytes& b, HtBuffer*) {
+             PrinterSettings p(9, 2);
+             return familyB::Ht2LoadTaggedParams(b, &p.settings);
+         }},
+        {"tagged parameters of version 2", ht2_test::TaggedParamsV2(),
+         [&](const HtBytes& b, HtBuffer*) {
+             PrinterSettings p(9, 2, 33);
+             return familyB::Ht2LoadTaggedParams(b, &p.settings);
+         }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.what);
@@ -205,6 +349,8 @@ int FuzzHt2Resources(const uint8_t* data, size_t size) {
         for (const int32_t bits : {1, 2}) {
             familyB::Ht2LoadLevels(bytes, bits, inks == 10 ? 16 : 9, levels.get());
             familyB::Ht2LoadInkTable(bytes, inks, bits, tables.get());
+            PrinterSettings p(inks == 10 ? 16 : 9, bits, 33);
+            familyB::Ht2LoadTaggedParams(bytes, &p.settings);
         }
         familyB::Ht2Dither dither{};
         dither.columns = 64;
@@ -221,8 +367,9 @@ TEST(FamilyBFuzz, Ht2Resources) {
     const platform::test_support::Mutator mutator({.bytes = {0, 1, 2, 3, 0x7F, 0x80, 0xFF},
                                                    .shorts = {0, 1, 512, 0x7FFF, 0xFFFF},
                                                    .words = {0, 1, 3, 0x7FFFFFFF, 0xFFFFFFFF}});
-    platform::test_support::RunMutations(platform::test_support::LoadCorpus(std::string(FAMILYB_CORPUS) + "/ht2_resources"),
-                                         1500, 20261217, mutator, FuzzHt2Resources);
+    platform::test_support::RunMutations(
+        platform::test_support::LoadCorpus(std::string(FAMILYB_CORPUS) + "/ht2_resources"), 1500, 20261217,
+        mutator, FuzzHt2Resources);
     MemInit();
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
-#include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_rules.h"
+#include "kernels2/ht2_screen_walk.h"
 #include "kernels2/ht_diffusion.h"
 #include "kernels2/ht_diffusion_4x1.h"
 #include "kernels2/ht_dot_words.h"
@@ -15,32 +17,8 @@ namespace kernels2 {
 
 namespace {
 
-// Matrix entries of A, B, C, D from a group's index: rows are stored in interleaved pairs.
-constexpr int32_t kGroupOffset[4] = {0, 2, 1, 3};
-
-// The four values of group g: luminance bytes A = 3, B = 2, C = 1, D = 0 of one word, or the high
-// and low halves of the line-1 and line-2 sample words.
-struct LuminanceInput {
-    const uint32_t* words;
-    void Values(int32_t g, uint32_t v[4]) const {
-        const uint32_t w = words[g];
-        v[0] = w >> 24;
-        v[1] = (w >> 16) & 0xFF;
-        v[2] = (w >> 8) & 0xFF;
-        v[3] = w & 0xFF;
-    }
-};
-struct SampleInput {
-    const uint32_t* words;
-    void Values(int32_t g, uint32_t v[4]) const {
-        const uint32_t line1 = words[2 * g];
-        const uint32_t line2 = words[2 * g + 1];
-        v[0] = line1 >> 16;
-        v[1] = line1 & 0xFFFF;
-        v[2] = line2 >> 16;
-        v[3] = line2 & 0xFFFF;
-    }
-};
+using LuminanceInput = HtLuminanceInput;
+using SampleInput = HtSampleInput;
 
 // A slot's tables: Level(t, v) is the level (one bit) or triple (two bits) of value v in table t.
 // The wide tables have an entry for every 16-bit sample; the one-bit kernels read their third value.
@@ -61,54 +39,12 @@ struct TwoBitWideTables {
     const Ht2Triple& Level(int32_t t, uint32_t v) const { return set[t][v]; }
 };
 
-inline int32_t Mix(int32_t a, int32_t b, int32_t w) {
-    return HtMix(a, b, w);
-}
-inline HtTriple Mix(const HtTriple& a, const HtTriple& b, int32_t w) {
-    return {HtMix(a.t0, b.t0, w), HtMix(a.t1, b.t1, w), HtMix(a.t2, b.t2, w)};
-}
-
-inline uint32_t DotCode(int32_t level, int32_t m) {
-    return static_cast<uint32_t>(m < level);
-}
-inline uint32_t DotCode(const HtTriple& t, int32_t m) {
-    // Large below the third level, else medium below the second, else small below the first;
-    // selects, because the matrix makes the outcome unpredictable.
-    uint32_t code = static_cast<uint32_t>(m < t.t0);
-    code = m < t.t1 ? 2u : code;
-    code = m < t.t2 ? 3u : code;
-    return code;
-}
-
-// Calls step(x, levels) for every group of the clipped zones, with the four pixels' levels: flat
-// zones read the base table, transition zones blend toward the target table by the column's
-// distance from the zone's start. Returns the number of groups.
+// Calls step(x, levels) for every group of the band's clipped zones; returns the number of groups.
 template <class Tables, class Input, class Step>
 int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
                    const Input& input, Step&& step) {
-    using Level = std::decay_t<decltype(tables.Level(0, 0))>;
-    int32_t g = 0;
-    for (int32_t z = 0; z < 5; ++z) {
-        const Ht2Zone& zone = plane.clipped[z];
-        if (zone.start >= zone.end) continue;
-        const int32_t base = HtZoneTableA(z, plane.lineKind);
-        const int32_t target = HtZoneTableB(z, plane.lineKind);
-        const int32_t start = object->hZones[z].start;
-        for (int32_t x = zone.start; x < zone.end; x += 2, ++g) {
-            uint32_t v[4];
-            input.Values(g, v);
-            Level levels[4];
-            if (zone.isFlat) {
-                for (int32_t i = 0; i < 4; ++i) levels[i] = tables.Level(base, v[i]);
-            } else {
-                const int32_t w = HtZoneWeight(x - start, zone.width);
-                for (int32_t i = 0; i < 4; ++i)
-                    levels[i] = Mix(tables.Level(base, v[i]), tables.Level(target, v[i]), w);
-            }
-            step(x, levels);
-        }
-    }
-    return g;
+    return HtWalkGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input,
+                        std::forward<Step>(step));
 }
 
 inline int32_t MatrixMask(const Ht2Object* object) {
@@ -119,14 +55,8 @@ template <int32_t kBits, class Tables, class Input>
 void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
                  const Input& input) {
     HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
-    const int16_t* matrix = object->matrix;
-    const int32_t mask = MatrixMask(object);
-    int32_t i = plane.matrixIndex;
-    WalkGroups(object, plane, tables, input, [&](int32_t, const auto* levels) {
-        i = (i + 4) & mask;
-        for (int32_t k = 0; k < 4; ++k) out.Set(k, DotCode(levels[k], matrix[i + kGroupOffset[k]]));
-        out.EndStep();
-    });
+    HtScreenGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input,
+                   object->matrix, MatrixMask(object), plane.matrixIndex, out);
     out.Finish(object->bandWidth, object->bitOffset);
 }
 
@@ -159,54 +89,20 @@ template <class Layer, class Tables, class Input>
 void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
                   int32_t* firstRow, int32_t* smallRow) {
     using Level = std::decay_t<decltype(tables.Level(0, 0))>;
-    constexpr bool kOneBit = std::is_same_v<Level, int32_t>;
-    constexpr int32_t kPasses = kOneBit ? 1 : 2;
+    constexpr int32_t kBits = std::is_same_v<Level, int32_t> ? 1 : 2;
     Layer passes[2] = {Layer(firstRow, false), Layer(smallRow, true)};
-    HtDotWords<kOneBit ? 1 : 2> out(plane.words, plane.lines, plane.n);
-    const int16_t* matrix = object->matrix;
-    const int32_t mask = MatrixMask(object);
-    const int32_t* curve = object->ratioCurve;
-    int32_t i = plane.matrixIndex;
+    HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
     WordSource words{&object->random, plane.draws};
     GroupBits<WordSource> random(words);
-    int32_t lastColumn = -1;
-    WalkGroups(object, plane, tables, input, [&](int32_t x, const Level* t) {
-        uint32_t occupied = 0;
-        if constexpr (!kOneBit) {
-            i = (i + 4) & mask;
-            for (int32_t k = 0; k < 4; ++k) {
-                if (matrix[i + kGroupOffset[k]] < t[k].t2) {
-                    out.Set(k, 3);
-                    occupied |= 1u << k;
-                }
-            }
-        }
-        for (int32_t p = 0; p < kPasses; ++p) {
-            const uint32_t bits = random.Next();
-            int32_t amounts[4];
-            for (int32_t k = 0; k < 4; ++k) {
-                if constexpr (kOneBit) {
-                    amounts[k] = t[k];
-                } else {
-                    amounts[k] = p == 0 ? t[k].t1 : t[k].t0;
-                }
-            }
-            const uint32_t placed =
-                passes[p].Marks(passes[p].Step(x, amounts, occupied, bits, curve), occupied);
-            const uint32_t code = kOneBit ? 1u : p == 0 ? 2u : 1u;
-            for (int32_t k = 0; k < 4; ++k) {
-                if (placed & (1u << k)) out.Set(k, code);
-            }
-            occupied |= placed;
-        }
-        lastColumn = x;
-        out.EndStep();
-    });
+    const int32_t lastColumn = HtDiffuseGroups<kBits>(
+        HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input, object->matrix,
+        MatrixMask(object), plane.matrixIndex, object->ratioCurve, [&](int32_t) { return random.Next(); },
+        passes, out);
     out.Finish(object->bandWidth, object->bitOffset);
     // The last group's two pending values go into the rows at its columns; a band without a group
     // leaves the rows as the previous line pair left them.
     if (lastColumn >= 0) {
-        for (int32_t p = 0; p < kPasses; ++p) passes[p].Finish(lastColumn + 2);
+        for (int32_t p = 0; p < kBits; ++p) passes[p].Finish(lastColumn + 2);
     }
 }
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_rules.h"
 #include "test_object.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ht2_rules.h"
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_rules.h"
 #include "kernels2/ht_diffusion_4x1.h"
 #include "test_object.h"
 

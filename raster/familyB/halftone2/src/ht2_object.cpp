@@ -9,11 +9,12 @@
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "familyB/ht2_drivers.h"
+#include "familyB/ht2_tagged_params.h"
 
 namespace familyB {
 namespace {
 
-constexpr int32_t kTopLevel = 65279;    // above it a 16-bit level counts as full
+constexpr int32_t kTopLevel = 65279;  // above it a 16-bit level counts as full
 constexpr int32_t kTopBandLevel = 65280;
 constexpr int32_t kTopExpanded = 65407;
 constexpr int32_t kDitherFirst = 701;
@@ -59,14 +60,38 @@ void BuildTableB(Ht2Object* object) {
     object->currentLevels = object->tableB;
 }
 
+// A curve value in 16-bit units: the stored value shifted up to 8 bits of whole level.
+int32_t CurveValue(const Ht2Levels& levels, int32_t ink, int32_t i) {
+    return levels.curves[ink][i] << (8 - levels.curveShift[ink]);
+}
+
+// After the levels: with a calibration file each ink's file curve, mapped through the ink's own
+// curve when the levels bring one; without, the level curves alone. Table B follows either; with
+// neither table A stands.
 void ResampleAfterLevels(Ht2Object* object) {
     object->currentLevels = object->levels.tables;
+    const Ht2Levels& levels = object->levels;
+    object->hasCurves = levels.hasCurves;
     const bool fromFile = object->colourSettings.calibrationMode == kIcCalibrationFile;
-    // Per-ink curves come only with tagged level resources, which are not read yet: with a
-    // calibration file the curves are the file's, otherwise table A stands.
-    if (!fromFile || object->hasCurves) return;
+    if (!fromFile && !levels.hasCurves) return;
     for (int32_t ink = 0; ink < kHt2Inks; ++ink) {
-        std::copy(object->inkCurves12[ink], object->inkCurves12[ink] + 256, object->calibratedCurves[ink]);
+        uint16_t* out = object->calibratedCurves[ink];
+        for (int32_t i = 0; i < 256; ++i) {
+            int32_t v = 0;
+            if (!fromFile) {
+                v = CurveValue(levels, ink, i);
+            } else if (!levels.hasCurves) {
+                v = object->inkCurves12[ink][i];
+            } else {
+                const int32_t x = object->inkCurves12[ink][i];
+                const int32_t k = x / 256;
+                v = x > kTopLevel
+                        ? CurveValue(levels, ink, 255)
+                        : CurveValue(levels, ink, k) +
+                              (CurveValue(levels, ink, k + 1) - CurveValue(levels, ink, k)) * (x % 256) / 256;
+            }
+            out[i] = static_cast<uint16_t>(v);
+        }
     }
     BuildTableB(object);
 }
@@ -74,7 +99,8 @@ void ResampleAfterLevels(Ht2Object* object) {
 int32_t AllocRows(Ht2Object* object) {
     // Error rows: lineWidth + 60 entries rounded up to 4, column 0 at entry 30, twenty rows with the
     // two sets alternating.
-    const int32_t rowEntries = static_cast<int32_t>(HtRoundUp4(static_cast<uint32_t>(object->lineWidth + 60)));
+    const int32_t rowEntries =
+        static_cast<int32_t>(HtRoundUp4(static_cast<uint32_t>(object->lineWidth + 60)));
     HtBuffer& errors = object->buffers[kHt2ErrorRows];
     if (errors.handle != MemHandle{}) return kHtBadArgument;
     if (const int32_t status = HtAllocBuffer(&errors, rowEntries * 2 * kHt2Inks * 4, 1)) return status;
@@ -99,7 +125,8 @@ int32_t AllocRows(Ht2Object* object) {
 }
 
 int32_t DitherStep(Ht2Object* object, const HtBytes& bytes) {
-    if (const int32_t status = Ht2LoadDither(bytes, object->inkCount, &object->dither, &object->buffers[kHt2Matrix])) {
+    if (const int32_t status =
+            Ht2LoadDither(bytes, object->inkCount, &object->dither, &object->buffers[kHt2Matrix])) {
         return status;
     }
     if (const int32_t status = AllocRows(object)) return status;
@@ -113,7 +140,9 @@ int32_t DitherStep(Ht2Object* object, const HtBytes& bytes) {
 }
 
 int32_t LevelsStep(Ht2Object* object, const HtBytes& bytes) {
-    if (const int32_t status = Ht2LoadLevels(bytes, object->bitsPerDot, object->param.inkSetType, &object->levels)) return status;
+    if (const int32_t status =
+            Ht2LoadLevels(bytes, object->bitsPerDot, object->param.inkSetType, &object->levels))
+        return status;
     object->levelMode = object->levels.levelMode;
     if (object->levelMode == 5 && (object->halftoneMode != 1 || object->bitsPerDot != 1)) return kHtBadData;
     ResampleAfterLevels(object);
@@ -123,7 +152,8 @@ int32_t LevelsStep(Ht2Object* object, const HtBytes& bytes) {
 // After the last resource: the kernel selectors and every ink's wide table.
 int32_t Complete(Ht2Object* object) {
     const int32_t type = object->param.inkSetType;
-    if ((object->halftoneMode != 1 && object->halftoneMode != 3) || (type != 9 && type != 16)) return kHtBadArgument;
+    if ((object->halftoneMode != 1 && object->halftoneMode != 3) || (type != 9 && type != 16))
+        return kHtBadArgument;
     for (int32_t ink : {0, 1, 2, 3, 7}) object->inkKernel[ink] = 1;
     for (int32_t ink : {4, 5, 6}) object->inkKernel[ink] = object->halftoneMode == 1 ? 0 : 1;
     if (object->bitsPerDot == 1 && object->levelMode == 5 && object->halftoneMode == 1) {
@@ -148,7 +178,8 @@ int32_t Complete(Ht2Object* object) {
 int32_t FreeSlot(HtBuffer* slot) {
     int32_t status = kHtOk;
     if (slot->address && MemUnLock(slot->handle) != kHtOk) status = kHtUnlockFailed;
-    if (slot->handle != MemHandle{} && MemFree(slot->handle) != kHtOk && status == kHtOk) status = kHtFreeFailed;
+    if (slot->handle != MemHandle{} && MemFree(slot->handle) != kHtOk && status == kHtOk)
+        status = kHtFreeFailed;
     *slot = HtBuffer{};
     return status;
 }
@@ -162,7 +193,8 @@ int32_t Ht2DefaultDitherId(int32_t ditherId, int32_t ratioCode) {
 
 void Ht2ExpandCurve(Ht2LevelTriple* wide, const Ht2LevelTriple triples[kHt2LevelEntries]) {
     for (int32_t s = 1; s < kHt2LevelEntries; ++s) {
-        for (int32_t i = 0; i < 128; ++i) wide[128 * (s - 1) + i] = Interpolate(triples[s - 1], triples[s], i);
+        for (int32_t i = 0; i < 128; ++i)
+            wide[128 * (s - 1) + i] = Interpolate(triples[s - 1], triples[s], i);
     }
     std::fill(wide + kHt2ExpandedEntries, wide + kHt2WideTableEntries, wide[kHt2ExpandedEntries - 1]);
 }
@@ -216,7 +248,8 @@ int32_t Ht2New(const HalftoneParam* param, const CmOutput* const outputs[2], int
         for (int32_t c = 0; c < channels; ++c) made->inkCurves[r * channels + c] = colour->levels[r][c];
     }
     for (int32_t k = 0; k < kHt2Inks; ++k) {
-        for (int32_t i = 0; i < 256; ++i) made->inkCurves12[k][i] = static_cast<uint16_t>(colour->inkCurves12[k][i] << 4);
+        for (int32_t i = 0; i < 256; ++i)
+            made->inkCurves12[k][i] = static_cast<uint16_t>(colour->inkCurves12[k][i] << 4);
     }
 
     // The plan: levels, dither, phases when named, then with an ink table and no calibration file the
@@ -226,10 +259,12 @@ int32_t Ht2New(const HalftoneParam* param, const CmOutput* const outputs[2], int
     made->resourcePlan[n][0] = kHt2KindLevels, made->resourcePlan[n++][1] = colour->kvdId;
     const int32_t dither = Ht2DefaultDitherId(colour->ditherId, made->ratioCode);
     made->resourcePlan[n][0] = kHt2KindDither, made->resourcePlan[n++][1] = dither;
-    if (colour->phaseId != -1) made->resourcePlan[n][0] = kHt2KindPhases, made->resourcePlan[n++][1] = colour->phaseId;
+    if (colour->phaseId != -1)
+        made->resourcePlan[n][0] = kHt2KindPhases, made->resourcePlan[n++][1] = colour->phaseId;
     if (made->colourSettings.calibrationMode != kIcCalibrationFile && made->colourSettings.inkTableId > 0) {
         made->resourcePlan[n][0] = kHt2KindTagged, made->resourcePlan[n++][1] = kTaggedParamsResource;
-        made->resourcePlan[n][0] = kHt2KindInkTable, made->resourcePlan[n++][1] = made->colourSettings.inkTableId;
+        made->resourcePlan[n][0] = kHt2KindInkTable,
+        made->resourcePlan[n++][1] = made->colourSettings.inkTableId;
     }
     made->resourceStep = 0;
     *nextResource = made->resourcePlan[0][1];
@@ -253,17 +288,22 @@ int32_t Ht2SetResource(Ht2Object* object, const uint8_t* block, size_t length, i
         case kHt2KindPhases:
             status = Ht2LoadPhases(bytes, object->inkCount, &object->dither);
             break;
+        case kHt2KindTagged:
+            status = Ht2LoadTaggedParams(bytes, &object->colourSettings);
+            break;
         case kHt2KindInkTable:
             status = Ht2LoadInkTable(bytes, object->inkCount, object->bitsPerDot, &object->inkTables);
+            if (status == kHtOk && object->colourSettings.hasPrinterData == 1)
+                status = Ht2BuildTableC(object);
             break;
         default:
-            // The tagged dither parameters (kind 7) are not read yet.
             status = kHtBadData;
             break;
     }
     if (status != kHtOk) return status;
     ++object->resourceStep;
-    const int32_t next = object->resourceStep < kHt2PlanSteps ? object->resourcePlan[object->resourceStep][1] : -1;
+    const int32_t next =
+        object->resourceStep < kHt2PlanSteps ? object->resourcePlan[object->resourceStep][1] : -1;
     if (next == kNoResource) {
         if (const int32_t done = Complete(object)) return done;
     }
@@ -312,13 +352,14 @@ int32_t Ht2CheckBand(const Ht2Object& o) {
     const int32_t maxSelector = o.bitsPerDot == 1 ? 2 : 1;
     const bool selectors = std::all_of(o.inkKernel, o.inkKernel + kHt2Inks,
                                        [&](int32_t k) { return k >= 0 && k <= maxSelector; });
-    const bool ratio = o.bitsPerDot == 1 ? o.ratioCode == 0 || o.ratioCode == 1
-                                         : o.ratioCode >= 0 && o.ratioCode <= 3;
+    const bool ratio =
+        o.bitsPerDot == 1 ? o.ratioCode == 0 || o.ratioCode == 1 : o.ratioCode >= 0 && o.ratioCode <= 3;
     const bool two = o.lineCount == 2;
     const bool outputs = o.bandOut && o.bandOut[0] && (!two || o.bandOut[1]);
     const bool inputs = o.bandIn && o.bandIn[0] && (!(two || o.needSecondLine == 1) || o.bandIn[1]);
-    const bool ok = (o.inkCount == 8 || o.inkCount == kHt2Inks) && (o.halftoneMode == 1 || o.halftoneMode == 3) &&
-                    aligned && (o.needSecondLine == 0 || o.needSecondLine == 1) && x >= 0 && o.bandWidth >= 0 &&
+    const bool ok = (o.inkCount == 8 || o.inkCount == kHt2Inks) &&
+                    (o.halftoneMode == 1 || o.halftoneMode == 3) && aligned &&
+                    (o.needSecondLine == 0 || o.needSecondLine == 1) && x >= 0 && o.bandWidth >= 0 &&
                     int64_t{x} + o.bandWidth <= o.lineWidth && selectors && ratio &&
                     (o.lineCount == 1 || two) && b >= 0 && b < 8 / o.bitsPerDot && outputs && inputs &&
                     (o.ratioCode != kHt2RatioVDouble || o.halftoneMode == 3);
@@ -393,7 +434,8 @@ int32_t Ht2PrepareInput(Ht2Object* object) {
             int32_t* row = o.lineRows[kRowOfChannel[c]] + 2 * pass;
             for (int32_t l = 0; l < 2; ++l) {
                 const uint32_t here = sample(lines[l], pixel, c);
-                const uint32_t word = o.alignMask == 0 ? here << 16 | sample(lines[l], pixel + 1, c) : here * 65537u;
+                const uint32_t word =
+                    o.alignMask == 0 ? here << 16 | sample(lines[l], pixel + 1, c) : here * 65537u;
                 row[l] = static_cast<int32_t>(word);
             }
         }

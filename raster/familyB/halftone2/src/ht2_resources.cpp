@@ -66,12 +66,6 @@ int32_t LoadSingleTable(const HtBytes& bytes, int32_t bitsPerDot, Ht2Levels* lev
     return kHtOk;
 }
 
-// The level slot of a channel code, or -1.
-int32_t LevelSlotOfCode(int32_t code) {
-    static constexpr int32_t kSlots[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
-    return code >= 0 && code < 16 ? kSlots[code] : -1;
-}
-
 // Sub-format 4: one table per channel, each with its own base triple; the ink set's channels must be
 // present.
 int32_t LoadChannelTables(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkSetType, Ht2Levels* levels) {
@@ -79,19 +73,18 @@ int32_t LoadChannelTables(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkS
     for (const int32_t id : {0, 1, 2, 3, 4, 5, 7, 11}) required |= 1u << id;
     if (inkSetType == 16) required |= 1u << 14 | 1u << 15;
     uint32_t present = 0;
-    const int32_t status = CmReadDotChannels(CmDotTableRules::kMethod2, bytes.data, bytes.size,
-                                             [&](const CmDotChannel& channel) {
-                                                 const int32_t slot = LevelSlotOfCode(channel.ink);
-                                                 present |= 1u << channel.ink;
-                                                 for (int32_t e = 0; e < kHt2LevelEntries; ++e) {
-                                                     const CmIcDotEntry& d = channel.entries[e];
-                                                     levels->tables[slot][e] = {d.small, d.medium, d.large};
-                                                 }
-                                                 levels->inkBase[slot] = {channel.weights[0], channel.weights[1],
-                                                                          channel.weights[2]};
-                                                 levels->inkTableMode[slot] = bitsPerDot == 1 ? 1 : 3;
-                                                 return static_cast<int32_t>(kHtOk);
-                                             });
+    const int32_t status = CmReadDotChannels(
+        CmDotTableRules::kMethod2, bytes.data, bytes.size, [&](const CmDotChannel& channel) {
+            const int32_t slot = Ht2LevelSlotOfCode(channel.ink);
+            present |= 1u << channel.ink;
+            for (int32_t e = 0; e < kHt2LevelEntries; ++e) {
+                const CmIcDotEntry& d = channel.entries[e];
+                levels->tables[slot][e] = {d.small, d.medium, d.large};
+            }
+            levels->inkBase[slot] = {channel.weights[0], channel.weights[1], channel.weights[2]};
+            levels->inkTableMode[slot] = bitsPerDot == 1 ? 1 : 3;
+            return static_cast<int32_t>(kHtOk);
+        });
     if (status != kHtOk) return status;
     if ((present & required) != required) return kHtBadData;
     levels->levelMode = 0;
@@ -101,7 +94,8 @@ int32_t LoadChannelTables(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkS
 // Evaluates one row of an ink table for every input.
 void EvaluateRow(const HtBytes& bytes, size_t at, int32_t interpolation, uint8_t out[256]) {
     if (interpolation == 0) {
-        for (int32_t v = 0; v < 256; ++v) out[v] = static_cast<uint8_t>(std::min<int32_t>(bytes.U16(at + 2 * v), 255));
+        for (int32_t v = 0; v < 256; ++v)
+            out[v] = static_cast<uint8_t>(std::min<int32_t>(bytes.U16(at + 2 * v), 255));
         return;
     }
     // Two points (input, output) of the row's line, as the engine core reads this table form.
@@ -117,6 +111,11 @@ void EvaluateRow(const HtBytes& bytes, size_t at, int32_t interpolation, uint8_t
 }
 
 }  // namespace
+
+int32_t Ht2LevelSlotOfCode(int32_t code) {
+    static constexpr int32_t kSlots[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
+    return code >= 0 && code < 16 ? kSlots[code] : -1;
+}
 
 int32_t Ht2ScaleTable(int32_t shift, Ht2LevelTriple* triples, int32_t count, bool scaleFlag) {
     if (shift < 0 || shift > (scaleFlag ? 23 : 4)) return kHtBadData;
@@ -139,13 +138,15 @@ int32_t Ht2ScaleTable(int32_t shift, Ht2LevelTriple* triples, int32_t count, boo
 int32_t Ht2LoadLevels(const HtBytes& bytes, int32_t bitsPerDot, int32_t inkSetType, Ht2Levels* levels) {
     if (bitsPerDot != 1 && bitsPerDot != 2) return kHtBadArgument;
     if (!bytes.data || !bytes.Has(8, 4)) return kHtBadData;
+    levels->hasCurves = 0;
     switch (bytes.U32(8)) {
         case 3:
             return LoadSingleTable(bytes, bitsPerDot, levels);
         case 4:
             return LoadChannelTables(bytes, bitsPerDot, inkSetType, levels);
+        case 5:
+            return Ht2LoadTaggedLevels(bytes, bitsPerDot, inkSetType, levels);
         default:
-            // Sub-format 5 (tagged levels) is not read yet.
             return kHtBadData;
     }
 }

@@ -6,6 +6,7 @@
 #include "familyB/cm_ic_engine.h"
 #include "familyB/colour_profile.h"
 #include "familyB/ht1_object.h"
+#include "familyB/ht2_kernels.h"
 #include "familyB/ht2_object.h"
 
 namespace familyB {
@@ -21,6 +22,7 @@ void InstallLibrary() {
     CmLutInstallProfile(kColourProfile);
     gColourEngines[kCmEngineTextConfigured] = CmIcEngineOps();
     gHalftoneMethods[2] = Ht2MethodOps();
+    Ht2InstallKernels();
     gHalftoneMethods[1] = Ht1MethodOps();
     gHalftoneMethodRule = MethodOfOutput;
     EngineInstallFamily(kEngineFamilyB);

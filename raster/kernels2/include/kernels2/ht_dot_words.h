@@ -8,7 +8,9 @@
 namespace kernels2 {
 
 // The accumulator pair of a plane: dots are ORed in at dot index c (P0, P2) and c + 1 (P1, P3);
-// full words go out line 1 first, then line 0, four bytes each, least significant first.
+// full words go out line 1 first, then line 0 (line 0 first with `lineOneLast`), four bytes each,
+// least significant first. The order decides what a one-line band, whose two line pointers are
+// the same row, keeps.
 template <int32_t kBits>
 struct HtDotWords {
     static constexpr int32_t kDotsPerWord = 32 / kBits;
@@ -20,6 +22,7 @@ struct HtDotWords {
     int32_t c;
     int32_t position = 0;
     int32_t shifts[2];  // of dots c and c + 1
+    bool lineOneLast = false;
 
     HtDotWords(const uint32_t start[2], uint8_t* const planeLines[2], int32_t firstDot)
         : words{start[0], start[1]}, lines{planeLines[0], planeLines[1]}, c(firstDot) {
@@ -39,8 +42,9 @@ struct HtDotWords {
     void EndStep() {
         c += 2;
         if (c == kDotsPerWord) {
-            HtWriteLe32(lines[1] + position, words[1]);
-            HtWriteLe32(lines[0] + position, words[0]);
+            const int32_t last = lineOneLast ? 1 : 0;
+            HtWriteLe32(lines[1 - last] + position, words[1 - last]);
+            HtWriteLe32(lines[last] + position, words[last]);
             position += 4;
             words[0] = words[1] = 0;
             c = 0;
@@ -52,9 +56,10 @@ struct HtDotWords {
     void Finish(int32_t bandWidth, int32_t bitOffset) {
         const int32_t bytes = ((bandWidth + bitOffset) % kDotsPerWord + kDotsPerByte - 1) / kDotsPerByte;
         if (c == 0) return;
+        const int32_t last = lineOneLast ? 1 : 0;
         for (int32_t i = 0; i < bytes; ++i) {
-            lines[1][position + i] = static_cast<uint8_t>(words[1] >> (8 * i));
-            lines[0][position + i] = static_cast<uint8_t>(words[0] >> (8 * i));
+            lines[1 - last][position + i] = static_cast<uint8_t>(words[1 - last] >> (8 * i));
+            lines[last][position + i] = static_cast<uint8_t>(words[last] >> (8 * i));
         }
     }
 };

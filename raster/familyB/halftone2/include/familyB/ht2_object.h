@@ -32,8 +32,14 @@ enum Ht2BufferSlot : int32_t {
     kHt2Transfer = 5,
 };
 
-enum Ht2ResourceKind : int32_t { kHt2KindLevels = 2, kHt2KindDither = 3, kHt2KindPhases = 4, kHt2KindTagged = 7,
-                                 kHt2KindInkTable = 8, kHt2KindNone = 9 };
+enum Ht2ResourceKind : int32_t {
+    kHt2KindLevels = 2,
+    kHt2KindDither = 3,
+    kHt2KindPhases = 4,
+    kHt2KindTagged = 7,
+    kHt2KindInkTable = 8,
+    kHt2KindNone = 9
+};
 
 // One horizontal zone of a line.
 struct Ht2KernelZone {
@@ -93,11 +99,11 @@ struct Ht2Object {
     Ht2MinMax stats[2];
     Ht2MinMax bandHistory;  // read as line bounds 1 to 5 by HtLineZone
     HtBuffer buffers[20];
-    uint32_t* lineBase;          // the bit-mask line (lineWidth / 32 + 1 words)
+    uint32_t* lineBase;           // the bit-mask line (lineWidth / 32 + 1 words)
     int32_t* lineRows[kHt2Inks];  // lineWidth + 1 words each
     int32_t zoneWidths[4];        // left edge, left transition, right transition, right edge
     Ht2KernelZone zones[5];
-    Ht2Levels levels;              // table A with its bases and table modes
+    Ht2Levels levels;  // table A with its bases and table modes
     Ht2LevelTriple tableB[kHt2Inks][kHt2LevelEntries];
     Ht2LevelTriple tableC[kHt2Inks][kHt2LevelEntries];
     Ht2LevelTriple inkTarget[kHt2Inks];
@@ -121,8 +127,8 @@ struct Ht2Object {
 inline constexpr int32_t kHt2KernelOrder[kHt2Inks] = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9};
 inline constexpr int32_t kHt2BandLevelOrder[kHt2Inks] = {1, 4, 2, 5, 3, 0, 6, 7, 8, 9};
 
-int32_t Ht2New(const HalftoneParam* param, const CmOutput* const outputs[2], int32_t reserved, int32_t* nextResource,
-               Ht2Object** object);
+int32_t Ht2New(const HalftoneParam* param, const CmOutput* const outputs[2], int32_t reserved,
+               int32_t* nextResource, Ht2Object** object);
 int32_t Ht2SetResource(Ht2Object* object, const uint8_t* block, size_t length, int32_t* nextResource);
 int32_t Ht2Finalize(Ht2Object* object, int32_t value1, int32_t value2);
 int32_t Ht2CheckBand(const Ht2Object& object);
@@ -131,6 +137,11 @@ int32_t Ht2PrepareInput(Ht2Object* object);
 // Clears the error rows and reseeds the generator: after every page.
 int32_t Ht2ResetPage(Ht2Object* object);
 int32_t Ht2Delete(Ht2Object* object);
+
+// Level table C from the ink table and the tagged parameters' targets (printer data given): each
+// listed ink's slot is re-spread and `currentLevels` points at C; 768 for a target the ink table
+// cannot give or amounts that do not rise.
+int32_t Ht2BuildTableC(Ht2Object* object);
 
 // The 512 triples into a wide table: entry 128 (s - 1) + i interpolates triples s - 1 and s; the
 // entries from 65408 on repeat entry 65407.

@@ -36,12 +36,16 @@ struct Ht2Dither {
 };
 
 // What a level resource gives: per ink 512 triples, a base triple and a table mode (1, 2 or 3),
-// and the level mode of a tagged resource (0 for sub-formats 3 and 4).
+// and the level mode of a tagged resource (0 for sub-formats 3 and 4); a tagged resource can add
+// per-ink curves (256 values of at most 255 << shift).
 struct Ht2Levels {
     Ht2LevelTriple tables[kHt2Inks][kHt2LevelEntries];
     Ht2LevelTriple inkBase[kHt2Inks];
     int32_t inkTableMode[kHt2Inks];
     int32_t levelMode;
+    int32_t hasCurves;
+    int32_t curveShift[kHt2Inks];
+    int32_t curves[kHt2Inks][256];
 };
 
 // The ink tables of a kind-8 resource, evaluated for every input 0 to 255 and at most three rows.
@@ -59,12 +63,18 @@ inline constexpr int32_t kHt2PhaseSlotOrder[kHt2Inks] = {1, 2, 3, 0, 4, 5, 6, 7,
 // - 1; without it v << (4 - shift). 768 for a shift the rule cannot take.
 int32_t Ht2ScaleTable(int32_t shift, Ht2LevelTriple* triples, int32_t count, bool scaleFlag);
 
-// Sub-format 3 (one table for every ink) or 4 (a table per channel; the ink set's channels required).
+// Sub-format 3 (one table for every ink), 4 (a table per channel; the ink set's channels required)
+// or 5 (tagged levels), by the u32 at bytes 8-11.
 int32_t Ht2LoadLevels(const HtBytes& block, int32_t bitsPerDot, int32_t inkSetType, Ht2Levels* levels);
+// Sub-format 5: the ink set's slots each from one table (at most ten tables), with their curves.
+int32_t Ht2LoadTaggedLevels(const HtBytes& block, int32_t bitsPerDot, int32_t inkSetType, Ht2Levels* levels);
 // The matrix goes into `matrixSlot`, which must be empty.
 int32_t Ht2LoadDither(const HtBytes& block, int32_t inkCount, Ht2Dither* dither, HtBuffer* matrixSlot);
 int32_t Ht2LoadPhases(const HtBytes& block, int32_t inkCount, Ht2Dither* dither);
 int32_t Ht2LoadInkTable(const HtBytes& block, int32_t inkCount, int32_t bitsPerDot, Ht2InkTables* tables);
+// The level slot of a channel code (0 and 12 share slot 0; 4 and 8, 5 and 9, 6, 7 and 10, 11 and 13
+// share theirs), or -1.
+int32_t Ht2LevelSlotOfCode(int32_t code);
 // The slot of a table id, or -1.
 int32_t Ht2FindTableIndex(const Ht2InkTables& tables, int32_t id);
 
