@@ -26,8 +26,10 @@ bool WriteFeColour(const FeColourSource& s, std::vector<uint8_t>* block, std::st
     }
     if (s.nodes.size() != g * g * g) return Fail(error, "one node statement for each of the grid's nodes");
     std::vector<Chunk> chunks;
-    chunks.push_back({"encd", {static_cast<uint8_t>(s.tableEncoding), 0, static_cast<uint8_t>(s.greyEncoding), 0}});
-    if (s.gamma > 0) chunks.push_back({"gama", {static_cast<uint8_t>(s.gamma), static_cast<uint8_t>(s.gamma >> 8)}});
+    chunks.push_back(
+        {"encd", {static_cast<uint8_t>(s.tableEncoding), 0, static_cast<uint8_t>(s.greyEncoding), 0}});
+    if (s.gamma > 0)
+        chunks.push_back({"gama", {static_cast<uint8_t>(s.gamma), static_cast<uint8_t>(s.gamma >> 8)}});
     chunks.push_back({"cdbg",
                       {static_cast<uint8_t>(s.dotGain[0]), static_cast<uint8_t>(s.dotGain[0] >> 8),
                        static_cast<uint8_t>(s.dotGain[1]), static_cast<uint8_t>(s.dotGain[1] >> 8)}});

@@ -36,7 +36,8 @@ void PipelineBBandFullWidth(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> line(static_cast<size_t>(kWidth) * kInks);
-    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>((i / kInks * 255 / kWidth + i % 7) & 0xFF);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<uint8_t>((i / kInks * 255 / kWidth + i % 7) & 0xFF);
     const int32_t stride = kWidth / 4;
     std::vector<uint8_t> row0(static_cast<size_t>(stride) * kInks), row1(row0.size());
     const uint8_t* in[4] = {line.data(), line.data(), nullptr, nullptr};

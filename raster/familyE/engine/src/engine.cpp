@@ -14,7 +14,8 @@ namespace {
 bool ParamsOk(const ::EngineParams& p) {
     if (!p.colourParamA || !p.halftoneParam) return false;
     if (p.colourKind != 0 && p.colourKind != 1) return false;
-    if (p.colourKind == 1 && (!p.colourParamB || PrintModeType(*p.colourParamB) != PrintModeType(*p.colourParamA))) {
+    if (p.colourKind == 1 &&
+        (!p.colourParamB || PrintModeType(*p.colourParamB) != PrintModeType(*p.colourParamA))) {
         return false;
     }
     return true;
@@ -38,8 +39,8 @@ int32_t OpenPipeline(const ::EngineParams& params, EnginePool* pool, EngineResou
     }
     const int32_t options[2] = {params.halftoneOption1, params.halftoneOption2};
     const CmParam* second = params.colourKind == 1 ? params.colourParamB : nullptr;
-    *out = PipelineBOpen(&colour, second, &halftone, params.option1024A, params.option1024B, options, row, inks, pool,
-                         reader, &err);
+    *out = PipelineBOpen(&colour, second, &halftone, params.option1024A, params.option1024B, options, row,
+                         inks, pool, reader, &err);
     return *out ? kFeOk : err;
 }
 
@@ -52,9 +53,9 @@ int32_t DerivedType(const CmParam& colour, const HalftoneParam& halftone) {
 }
 
 HtSelectKey HtSelectKeyFrom(const CmParam& colour, const HalftoneParam& halftone) {
-    return HtSelectKey{PrintModeId(colour),  PrintModeValue(colour), DerivedType(colour, halftone),
-                       halftone.mode,        halftone.inkSetType,    halftone.hRes,
-                       halftone.vRes,        halftone.outputBits};
+    return HtSelectKey{PrintModeId(colour), PrintModeValue(colour), DerivedType(colour, halftone),
+                       halftone.mode,       halftone.inkSetType,    halftone.hRes,
+                       halftone.vRes,       halftone.outputBits};
 }
 
 int32_t InkValueOf(const HtSelectRow& row) {
@@ -107,15 +108,17 @@ int32_t EngineOpen(EngineHandle** out, int32_t version, const ::EngineParams* pa
 
 int32_t EngineBand(EngineHandle* handle, const uint8_t* const* in, uint8_t* const* out, int32_t planeStride,
                    int32_t bitPhase, int32_t count, int32_t x, int32_t rows, int32_t row, int32_t, int32_t) {
-    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline) return kFeNoBandHandle;
+    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
+        return kFeNoBandHandle;
     // Pipeline A's band stage is not part of this engine yet: no band is reported as done.
     if (handle->pipelineA == 1) return kFeUnsupported;
-    return PipelineBBand(static_cast<PipelineBObject*>(handle->pipeline), in, out, planeStride, bitPhase, count, x,
-                         rows, row);
+    return PipelineBBand(static_cast<PipelineBObject*>(handle->pipeline), in, out, planeStride, bitPhase,
+                         count, x, rows, row);
 }
 
 int32_t EngineResetPage(EngineHandle* handle) {
-    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline) return kFeNoResetHandle;
+    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
+        return kFeNoResetHandle;
     if (handle->pipelineA == 1) return kFeUnsupported;
     return PipelineBResetPage(static_cast<PipelineBObject*>(handle->pipeline));
 }

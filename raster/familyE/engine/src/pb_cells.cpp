@@ -115,7 +115,8 @@ void FlatValues(const PipelineBToneGrid& grid, const EntryShape& shape, const in
                 uint32_t base, uint32_t* values) {
     int32_t p[3];
     for (int32_t k = 0; k < shape.channels; ++k) {
-        const int32_t mean = static_cast<int32_t>((px[0][k] + px[1][k] + px[2][k] + px[3][k] + ((c >> 23) & 3)) >> 2);
+        const int32_t mean =
+            static_cast<int32_t>((px[0][k] + px[1][k] + px[2][k] + px[3][k] + ((c >> 23) & 3)) >> 2);
         p[k] = static_cast<int32_t>(base / 2) + grid.tone[mean];
     }
     const int32_t e0 = PositionIndex(shape, p, 0), e1 = PositionIndex(shape, p, 128);
@@ -160,7 +161,8 @@ void ConvertCells(CellBuffer* cells, uint32_t* generator, LineSet* lines, const 
         uint32_t* word = cells->words + x / 2;
         if (detail) {
             int32_t index[4];
-            for (int32_t q = 0; q < 4; ++q) index[q] = PixelIndex(*grid, shape, static_cast<int32_t>(base), px[q]);
+            for (int32_t q = 0; q < 4; ++q)
+                index[q] = PixelIndex(*grid, shape, static_cast<int32_t>(base), px[q]);
             for (int32_t k = 0; k < shape.planes; ++k) {
                 word[k * cells->wordsPerPlane] =
                     EntryByte(*grid, shape, index[0], k) << 24 | EntryByte(*grid, shape, index[1], k) << 16 |
@@ -171,7 +173,8 @@ void ConvertCells(CellBuffer* cells, uint32_t* generator, LineSet* lines, const 
             uint32_t values[kCellMaxPlanes];
             FlatValues(*grid, shape, px, c, base, values);
             if (previousFlat && !Ht1RunBroken(px[0], previousP00, ch)) {
-                for (int32_t k = 0; k < shape.planes; ++k) values[k] = (values[k] + previous[k] + Bit(c, 20)) >> 1;
+                for (int32_t k = 0; k < shape.planes; ++k)
+                    values[k] = (values[k] + previous[k] + Bit(c, 20)) >> 1;
             }
             for (int32_t k = 0; k < shape.planes; ++k) {
                 word[k * cells->wordsPerPlane] = values[k];
@@ -306,8 +309,8 @@ void CellConvertColourHalf(CellBuffer* cells, uint32_t* generator, LineSet* line
         }
         remembered = EvenBase(c);
         for (int32_t k = 0; k < shape.planes; ++k) {
-            cells->words[k * cells->wordsPerPlane + x / 2] = left[0][k] << 24 | right[0][k] << 16 | left[1][k] << 8 |
-                                                               right[1][k];
+            cells->words[k * cells->wordsPerPlane + x / 2] =
+                left[0][k] << 24 | right[0][k] << 16 | left[1][k] << 8 | right[1][k];
         }
         lines->rows[0] += 4 * ch;
         lines->rows[1] += 4 * ch;
@@ -327,8 +330,9 @@ void CellPackDirect(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPatt
         const int32_t second = cursor.Read() == 1 ? 0 : bytes;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t b = DirectChannel(n, k);
-            cells->words[k * cells->wordsPerPlane + x / 2] = uint32_t{r0[b]} << 24 | uint32_t{r0[second + b]} << 16 |
-                                                               uint32_t{r1[b]} << 8 | r1[second + b];
+            cells->words[k * cells->wordsPerPlane + x / 2] = uint32_t{r0[b]} << 24 |
+                                                             uint32_t{r0[second + b]} << 16 |
+                                                             uint32_t{r1[b]} << 8 | r1[second + b];
         }
         lines->rows[0] += cursor.Advance() * bytes;
         lines->rows[1] += cursor.Advance() * bytes;
@@ -336,8 +340,8 @@ void CellPackDirect(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPatt
     }
 }
 
-void CellPackDirectHalf(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern*, const PipelineBToneGrid*,
-                        int32_t first, int32_t end) {
+void CellPackDirectHalf(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern*,
+                        const PipelineBToneGrid*, int32_t first, int32_t end) {
     const int32_t n = cells->planes, bytes = DirectPixelBytes(n);
     MarkAllDetail(cells, 0, end);
     for (int32_t x = first; x < end; x += 2) {
@@ -345,17 +349,19 @@ void CellPackDirectHalf(CellBuffer* cells, uint32_t*, LineSet* lines, const Step
         const uint8_t* r1 = lines->rows[1];
         for (int32_t k = 0; k < n; ++k) {
             const int32_t b = DirectChannel(n, k);
-            auto pair = [&](const uint8_t* row, int32_t i) { return Average(row[i * bytes + b], row[(i + 1) * bytes + b]); };
-            cells->words[k * cells->wordsPerPlane + x / 2] = pair(r0, 0) << 24 | pair(r0, 2) << 16 | pair(r1, 0) << 8 |
-                                                               pair(r1, 2);
+            auto pair = [&](const uint8_t* row, int32_t i) {
+                return Average(row[i * bytes + b], row[(i + 1) * bytes + b]);
+            };
+            cells->words[k * cells->wordsPerPlane + x / 2] =
+                pair(r0, 0) << 24 | pair(r0, 2) << 16 | pair(r1, 0) << 8 | pair(r1, 2);
         }
         lines->rows[0] += 4 * bytes;
         lines->rows[1] += 4 * bytes;
     }
 }
 
-int32_t ColumnConvert(uint32_t* out, const LineSet* lines, int32_t, int32_t inks, const PipelineBToneGrid* grid,
-                      uint32_t generator) {
+int32_t ColumnConvert(uint32_t* out, const LineSet* lines, int32_t, int32_t inks,
+                      const PipelineBToneGrid* grid, uint32_t generator) {
     const EntryShape shape = ShapeFor(inks);
     const int32_t base = static_cast<int32_t>(EvenBase(generator));
     int32_t px[2][3] = {};
@@ -368,8 +374,8 @@ int32_t ColumnConvert(uint32_t* out, const LineSet* lines, int32_t, int32_t inks
     return shape.channels;
 }
 
-int32_t ColumnConvertHalf(uint32_t* out, const LineSet* lines, int32_t, int32_t inks, const PipelineBToneGrid* grid,
-                          uint32_t generator) {
+int32_t ColumnConvertHalf(uint32_t* out, const LineSet* lines, int32_t, int32_t inks,
+                          const PipelineBToneGrid* grid, uint32_t generator) {
     const EntryShape shape = ShapeFor(inks);
     const int32_t base = static_cast<int32_t>(EvenBase(generator));
     uint32_t rows[2][kCellMaxPlanes];
@@ -386,8 +392,8 @@ int32_t ColumnConvertHalf(uint32_t* out, const LineSet* lines, int32_t, int32_t 
     return 6;
 }
 
-int32_t ColumnConvertGreyHalf(uint32_t* out, const LineSet* lines, int32_t, int32_t, const PipelineBToneGrid* grid,
-                              uint32_t generator) {
+int32_t ColumnConvertGreyHalf(uint32_t* out, const LineSet* lines, int32_t, int32_t,
+                              const PipelineBToneGrid* grid, uint32_t generator) {
     const EntryShape shape = ShapeFor(1);
     const int32_t base = static_cast<int32_t>(EvenBase(generator));
     uint32_t rows[2];

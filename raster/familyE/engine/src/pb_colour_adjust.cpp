@@ -46,10 +46,10 @@ void ColourControlPoint(const PipelineBColourControl& control, int32_t* X, int32
 }
 
 // Samples the old table at a moved position for every grid point and writes the new table.
-void TableResample(uint8_t* fresh, const PipelineBColour& colour, const ResampleInputs& in) {
+void PipelineBTableResample(uint8_t* fresh, const PipelineBColour& colour, const ResampleInputs& in) {
     const int32_t g1 = colour.grid[0], g2 = colour.grid[1], g3 = colour.grid[2];
-    const CmGridView view{colour.table, {g1, g2, g3, 1}, {colour.axes[0], colour.axes[1], colour.axes[2]},
-                          colour.outputs};
+    const CmGridView view{
+        colour.table, {g1, g2, g3, 1}, {colour.axes[0], colour.axes[1], colour.axes[2]}, colour.outputs};
     const int32_t last = g1 * g2 * g3 - 1;
     int32_t point = 0;
     for (int32_t x = 0; x < g1; ++x) {
@@ -84,15 +84,15 @@ int32_t Resample(PipelineBColour* colour, const ResampleInputs& in, EnginePool* 
     int32_t err = kFeOk;
     auto* fresh = EnginePoolNewArray<uint8_t>(pool, bytes, &err);
     if (!fresh) return err;
-    TableResample(fresh, *colour, in);
+    PipelineBTableResample(fresh, *colour, in);
     EnginePoolFree(pool, colour->table);
     colour->table = fresh;
     return kFeOk;
 }
 
 // Brightness, contrast, then balance and gamma per channel, then the smoothing.
-void BuildCurves(const ColourSlot& slot, const int32_t balance[3], int32_t target, int32_t tableGamma,
-                 int32_t curves[3][256]) {
+void PipelineBColourCurves(const ColourSlot& slot, const int32_t balance[3], int32_t target,
+                           int32_t tableGamma, int32_t curves[3][256]) {
     int32_t base[256];
     for (int32_t i = 0; i < 256; ++i) base[i] = i;
     CmBrightnessCurve(slot.brightness, base);
@@ -102,7 +102,7 @@ void BuildCurves(const ColourSlot& slot, const int32_t balance[3], int32_t targe
     for (int32_t k = 0; k < 3; ++k) CmSmoothCurve(curves[k]);
 }
 
-void GreyResample(PipelineBGreyTable* grey, const int32_t curve[256]) {
+void PipelineBGreyResample(PipelineBGreyTable* grey, const int32_t curve[256]) {
     const int32_t n = grey->points, v = grey->perPoint;
     const uint8_t* p = grey->positions;
     // Every point reads the old rows, so the new rows go to a copy first.
@@ -114,7 +114,8 @@ void GreyResample(PipelineBGreyTable* grey, const int32_t curve[256]) {
         const int32_t width = p[j] - p[j - 1];
         for (int32_t k = 0; k < v; ++k) {
             const int32_t lower = grey->values[(j - 1) * v + k], upper = grey->values[j * v + k];
-            fresh[i * v + k] = width > 0 ? (lower * (p[j] - target) + (target - p[j - 1]) * upper) / width : upper;
+            fresh[i * v + k] =
+                width > 0 ? (lower * (p[j] - target) + (target - p[j - 1]) * upper) / width : upper;
         }
     }
     std::copy(fresh, fresh + n * v, grey->values);
@@ -124,7 +125,7 @@ int32_t GammaTarget(const ColourSlot& slot) {
     return slot.gammaTarget == -1 ? kDefaultGammaTarget : slot.gammaTarget;
 }
 
-int32_t Rebuild(ColourSlot* slot, PipelineBColour* colour, EnginePool* pool) {
+int32_t PipelineBColourRebuild(ColourSlot* slot, PipelineBColour* colour, EnginePool* pool) {
     int32_t saturation = slot->saturation;
     if (slot->controlMode == 2) {
         if (!slot->control) return kFeMissing;
@@ -133,11 +134,11 @@ int32_t Rebuild(ColourSlot* slot, PipelineBColour* colour, EnginePool* pool) {
         if (slot->modeFlag == 0) saturation = std::min(saturation + slot->control->chroma, kMaxSaturation);
     }
     const int32_t target = GammaTarget(*slot);
-    const int32_t values[6] = {slot->brightness, slot->contrast, saturation,
+    const int32_t values[6] = {slot->brightness, slot->contrast,   saturation,
                                slot->balance[0], slot->balance[1], slot->balance[2]};
     if (!std::all_of(values, values + 6, InRange) || target < 50 || target > 300) return kFeBadParams;
     int32_t curves[3][256];
-    BuildCurves(*slot, slot->balance, target, colour->gamma, curves);
+    PipelineBColourCurves(*slot, slot->balance, target, colour->gamma, curves);
     const ResampleInputs in{ResampleMode::kAdjust, saturation, curves, nullptr, slot->modeFlag};
     if (const int32_t status = Resample(colour, in, pool)) return status;
 
@@ -150,8 +151,8 @@ int32_t Rebuild(ColourSlot* slot, PipelineBColour* colour, EnginePool* pool) {
         return kFeOk;
     }
     const int32_t none[3] = {0, 0, 0};
-    BuildCurves(*slot, none, target, grey->gamma, curves);
-    GreyResample(grey, curves[0]);
+    PipelineBColourCurves(*slot, none, target, grey->gamma, curves);
+    PipelineBGreyResample(grey, curves[0]);
     return kFeOk;
 }
 
@@ -163,9 +164,8 @@ int32_t ToneGammaMap(int32_t percent, int32_t i) {
 
 void ToneBalanceGamma(int32_t curves[3][256], const int32_t balance[3], int32_t target, int32_t tableGamma) {
     for (int32_t i = 0; i < 256; ++i) {
-        const int32_t delta = (tableGamma > 0 && target != tableGamma)
-                                  ? ToneGammaMap(target * 100 / tableGamma, i) - i
-                                  : 0;
+        const int32_t delta =
+            (tableGamma > 0 && target != tableGamma) ? ToneGammaMap(target * 100 / tableGamma, i) - i : 0;
         for (int32_t k = 0; k < 3; ++k) curves[k][i] = Clamp255(curves[k][i] + balance[k] + delta);
     }
 }
@@ -217,8 +217,10 @@ int32_t PipelineBColourScale(PipelineBColour* colour, int32_t scale) {
         if (grey->encoding != 0 && grey->encoding != 1) return kFeBadTagData;
         greyTop = grey->encoding == 1 ? 255 : 4079;
     }
-    const int32_t bytes = colour->grid[0] * colour->grid[1] * colour->grid[2] * colour->grid4 * colour->outputs;
-    for (int32_t i = 0; i < bytes; ++i) colour->table[i] = static_cast<uint8_t>(scaled(colour->table[i], 255));
+    const int32_t bytes =
+        colour->grid[0] * colour->grid[1] * colour->grid[2] * colour->grid4 * colour->outputs;
+    for (int32_t i = 0; i < bytes; ++i)
+        colour->table[i] = static_cast<uint8_t>(scaled(colour->table[i], 255));
     if (grey) {
         for (int32_t i = 0; i < grey->points * grey->perPoint; ++i) {
             grey->values[i] = static_cast<int32_t>(scaled(grey->values[i], greyTop));
@@ -236,7 +238,7 @@ int32_t PipelineBColourAdjust(PipelineBColour* colour, ColourSlot* slot, int32_t
         return kFeOk;
     }
     if (colour->inputs != 3) return kFeBadTagData;
-    if (const int32_t status = Rebuild(slot, colour, pool)) return status;
+    if (const int32_t status = PipelineBColourRebuild(slot, colour, pool)) return status;
     if (const int32_t status = PipelineBColourScale(colour, scale)) return status;
     colour->value = value;
     return kFeOk;

@@ -52,7 +52,8 @@ uint32_t DotMask(PatternForm form, int32_t dot) {
 uint32_t DotCode(PatternForm form, int32_t dot, int32_t size) {
     if (size <= 0) return 0;
     const int32_t row = dot / kScreenCellWidth, col = dot % kScreenCellWidth;
-    const uint32_t a = static_cast<uint32_t>(std::min(size, 3)), b = static_cast<uint32_t>(std::max(size - 3, 0));
+    const uint32_t a = static_cast<uint32_t>(std::min(size, 3)),
+                   b = static_cast<uint32_t>(std::max(size - 3, 0));
     switch (form) {
         case PatternForm::kOneBit:
             return 1u << (7 - col - 4 * row);
@@ -68,12 +69,14 @@ bool ScreenTiles(const ScreenSlot& slot) {
     return slot.thresholds && slot.ranks && slot.cellWidth == kScreenCellWidth &&
            slot.cellHeight == kScreenCellHeight && slot.width > 0 && slot.width % 4 == 0 && slot.height > 0 &&
            slot.height % 2 == 0 && slot.xOffset % 4 == 0 && slot.yOffset % 2 == 0 &&
-           slot.cellsAcross * kScreenCellWidth == slot.width && slot.cellsDown * kScreenCellHeight == slot.height;
+           slot.cellsAcross * kScreenCellWidth == slot.width &&
+           slot.cellsDown * kScreenCellHeight == slot.height;
 }
 
 bool RanksValid(const ScreenSlot& slot) {
     const int32_t count = slot.width * slot.height;
-    return std::all_of(slot.ranks, slot.ranks + count, [](int32_t r) { return r >= 0 && r < kScreenCellDots; });
+    return std::all_of(slot.ranks, slot.ranks + count,
+                       [](int32_t r) { return r >= 0 && r < kScreenCellDots; });
 }
 
 int32_t FloorMod(int32_t a, int32_t m) {
@@ -97,15 +100,18 @@ struct Lines {
 };
 
 // One ink's dither routine over the cells of the band.
-void DitherInk(const Lines& a, const Lines& b, RandomState* random, const DitherTable& table, PatternForm form,
-               const int32_t* curve, const uint32_t* words, const uint32_t* detail, int32_t index, int32_t end) {
+void DitherInk(const Lines& a, const Lines& b, RandomState* random, const DitherTable& table,
+               PatternForm form, const int32_t* curve, const uint32_t* words, const uint32_t* detail,
+               int32_t index, int32_t end) {
     uint32_t n = RandomDitherStart(random);
     const int32_t cells = (end + 3) / 4;
     const int32_t W = table.cellsAcross, positions = W * table.cellsDown;
     uint32_t masks[kScreenCellDots];
     for (int32_t d = 0; d < kScreenCellDots; ++d) masks[d] = DotMask(form, d);
     auto level = [&](uint32_t v, uint32_t e) { return Ht1InkTableLevel(curve[v], e); };
-    auto pattern = [&](int32_t lvl) { return table.patterns[index * table.slots + table.index[index * 256 + lvl]]; };
+    auto pattern = [&](int32_t lvl) {
+        return table.patterns[index * table.slots + table.index[index * 256 + lvl]];
+    };
     for (int32_t cell = 0; cell < cells; ++cell) {
         const uint32_t e[2] = {(17u * n - 1u) >> 24, (4913u * n - 307u) >> 24};
         int32_t levels[kScreenCellDots];
@@ -115,7 +121,8 @@ void DitherInk(const Lines& a, const Lines& b, RandomState* random, const Dither
             const uint32_t word = words[column / 2];
             const bool isDetail = (detail[column / 64] >> ((column / 2) % 32)) & 1;
             anyDetail = anyDetail || isDetail;
-            const uint32_t v[4] = {isDetail ? word >> 24 : word & 255, isDetail ? (word >> 16) & 255 : word & 255,
+            const uint32_t v[4] = {isDetail ? word >> 24 : word & 255,
+                                   isDetail ? (word >> 16) & 255 : word & 255,
                                    isDetail ? (word >> 8) & 255 : word & 255, word & 255};
             levels[2 * w] = level(v[0], e[w]);
             levels[2 * w + 1] = level(v[1], e[w]);
@@ -227,8 +234,8 @@ int32_t DitherPositionBuild(const LevelTable& levels, const int32_t thresholds[8
     return kFeOk;
 }
 
-ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, const DotTable* dots, int32_t inks,
-                                  const int32_t* inkIds, EnginePool* pool, int32_t* err) {
+ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, const DotTable* dots,
+                                  int32_t inks, const int32_t* inkIds, EnginePool* pool, int32_t* err) {
     if (outputKind != 1 && outputKind != 2 && !TwoPlaneKind(outputKind)) {
         *err = kFeUnsupported;
         return nullptr;
@@ -256,9 +263,9 @@ ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, cons
             *err = kFeMissing;
             return nullptr;
         }
-        screen->forms[k] = outputKind == 1                           ? PatternForm::kOneBit
+        screen->forms[k] = outputKind == 1                     ? PatternForm::kOneBit
                            : TwoPlaneKind(outputKind) && k < 2 ? PatternForm::kTwoPlanes
-                                                                     : PatternForm::kTwoBits;
+                                                               : PatternForm::kTwoBits;
         screen->offsets[k][0] = set.offsets[k][0];
         screen->offsets[k][1] = set.offsets[k][1];
         int32_t found = -1;
@@ -278,7 +285,8 @@ ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, cons
     if (!levels) return nullptr;
     for (int32_t i = 0; i < screen->tableCount; ++i) {
         const ScreenSlot& slot = set.slots[pairs[i][0]];
-        if ((*err = LevelTableBuild(dots->tables[pairs[i][1]], dots->levelCount, outputKind, levels)) != kFeOk) {
+        if ((*err = LevelTableBuild(dots->tables[pairs[i][1]], dots->levelCount, outputKind, levels)) !=
+            kFeOk) {
             return nullptr;
         }
         int32_t firstInk = 0;
@@ -291,7 +299,8 @@ ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, cons
         }
         const int32_t positions = slot.cellsAcross * slot.cellsDown;
         table.index = EnginePoolNewArray<uint8_t>(pool, positions * 256, err);
-        table.patterns = table.index ? EnginePoolNewArray<uint32_t>(pool, positions * table.slots, err) : nullptr;
+        table.patterns =
+            table.index ? EnginePoolNewArray<uint32_t>(pool, positions * table.slots, err) : nullptr;
         if (!table.patterns) return nullptr;
         table.cellsAcross = slot.cellsAcross;
         table.cellsDown = slot.cellsDown;
@@ -300,9 +309,9 @@ ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, cons
         table.hShift = slot.xOffset;
         table.vShift = slot.yOffset;
         for (int32_t p = 0; p < positions; ++p) {
-            *err = DitherPositionBuild(*levels, slot.thresholds + kScreenCellDots * p, slot.ranks + kScreenCellDots * p,
-                                       screen->forms[firstInk], table.slots, table.index + 256 * p,
-                                       table.patterns + table.slots * p);
+            *err = DitherPositionBuild(*levels, slot.thresholds + kScreenCellDots * p,
+                                       slot.ranks + kScreenCellDots * p, screen->forms[firstInk], table.slots,
+                                       table.index + 256 * p, table.patterns + table.slots * p);
             if (*err != kFeOk) return nullptr;
         }
     }
@@ -311,24 +320,27 @@ ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, cons
     return screen->random ? screen : nullptr;
 }
 
-ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, const DotTable* dots, int32_t inks,
-                               const int32_t* inkIds, EnginePool* pool, EngineResource* reader, int32_t* err) {
+ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, const DotTable* dots,
+                               int32_t inks, const int32_t* inkIds, EnginePool* pool, EngineResource* reader,
+                               int32_t* err) {
     if (outputKind != 1 && outputKind != 2 && !TwoPlaneKind(outputKind)) {
         *err = kFeUnsupported;
         return nullptr;
     }
     ScreenSet* set = ScreenSetLoad(source.dither, inks, kScreenAsStored, pool, reader, err);
     if (!set) return nullptr;
-    if (source.vinfo != -1 && (*err = ScreenOffsetsLoad(set, source.vinfo, inks, reader)) != kFeOk) return nullptr;
+    if (source.vinfo != -1 && (*err = ScreenOffsetsLoad(set, source.vinfo, inks, reader)) != kFeOk)
+        return nullptr;
     ScreenObject* screen = ScreenObjectFromSet(*set, outputKind, dots, inks, inkIds, pool, err);
     ScreenSetDelete(set, pool);
     return screen;
 }
 
 int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const RandomState* random,
-                         const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count, int32_t rows,
-                         int32_t bitPhase, int32_t row, int32_t planeStride) {
-    if (!out || !out[0] || (rows == 2 && !out[1]) || !screen || !random || !cells || !curves || !screen->random) {
+                         const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count,
+                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride) {
+    if (!out || !out[0] || (rows == 2 && !out[1]) || !screen || !random || !cells || !curves ||
+        !screen->random) {
         return kFeMissing;
     }
     const int32_t kind = screen->outputKind;
@@ -379,15 +391,17 @@ int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const Random
     return kFeOk;
 }
 
-EdgeRecord EdgeRecordFor(int32_t edgeValue, int32_t scaleCode, int32_t outputKind, int32_t inks, int32_t black) {
+EdgeRecord EdgeRecordFor(int32_t edgeValue, int32_t scaleCode, int32_t outputKind, int32_t inks,
+                         int32_t black) {
     EdgeRecord edge{TwoPlaneKind(outputKind) ? inks + 2 : inks, black, 0};
     const bool kindOk = outputKind == 2 || TwoPlaneKind(outputKind);
-    edge.enabled = edgeValue == 3 && scaleCode == -1 && kindOk && (inks == 1 || inks == 4 || inks == 5) ? 1 : 0;
+    edge.enabled =
+        edgeValue == 3 && scaleCode == -1 && kindOk && (inks == 1 || inks == 4 || inks == 5) ? 1 : 0;
     return edge;
 }
 
-void EdgePass(uint8_t* const* out, const EdgeRecord& edge, const uint8_t* const* in, int32_t count, int32_t bitPhase,
-              int32_t planeStride, int32_t rows, int32_t outputKind) {
+void EdgePass(uint8_t* const* out, const EdgeRecord& edge, const uint8_t* const* in, int32_t count,
+              int32_t bitPhase, int32_t planeStride, int32_t rows, int32_t outputKind) {
     if (!edge.enabled || edge.black < 0 || !out || !in) return;
     const int32_t black = PlaneOf(edge.black, false, outputKind);
     auto setCode = [&](uint8_t* line, int32_t column, uint32_t code) {
@@ -403,12 +417,15 @@ void EdgePass(uint8_t* const* out, const EdgeRecord& edge, const uint8_t* const*
             const int32_t column = bitPhase + i;
             if (edge.group == 1) {
                 const uint8_t p0 = input[2 * i], p1 = input[2 * i + 1];
-                if ((p0 == 0 && p1 == 255) || (p0 == 255 && p1 == 0)) setCode(output + black * planeStride, column, 2);
+                if ((p0 == 0 && p1 == 255) || (p0 == 255 && p1 == 0))
+                    setCode(output + black * planeStride, column, 2);
                 continue;
             }
             const uint8_t* p = input + 6 * i;
-            const bool dark0 = p[0] == 0 && p[1] == 0 && p[2] == 0, light0 = p[0] == 255 && p[1] == 255 && p[2] == 255;
-            const bool dark1 = p[3] == 0 && p[4] == 0 && p[5] == 0, light1 = p[3] == 255 && p[4] == 255 && p[5] == 255;
+            const bool dark0 = p[0] == 0 && p[1] == 0 && p[2] == 0,
+                       light0 = p[0] == 255 && p[1] == 255 && p[2] == 255;
+            const bool dark1 = p[3] == 0 && p[4] == 0 && p[5] == 0,
+                       light1 = p[3] == 255 && p[4] == 255 && p[5] == 255;
             if (!((dark0 && light1) || (light0 && dark1))) continue;
             for (int32_t plane = 0; plane < edge.group; ++plane) {
                 setCode(output + plane * planeStride, column, plane == black ? 2 : 0);

@@ -99,8 +99,8 @@ int32_t GreyValue(const PipelineBGreyTable& grey, int32_t row, int32_t channel) 
     return std::clamp(grey.encoding == 0 ? (v + 8) >> 4 : v, 0, 255);
 }
 
-void NeutralNode(const PipelineBGreyTable& grey, const CmDotGainCurves& curves, int32_t level, int32_t channels,
-                 uint8_t* values) {
+void NeutralNode(const PipelineBGreyTable& grey, const CmDotGainCurves& curves, int32_t level,
+                 int32_t channels, uint8_t* values) {
     int32_t b = 0;
     while (b < grey.points - 1 && grey.positions[b] < level) ++b;
     const int32_t pb = grey.positions[b];
@@ -153,7 +153,8 @@ int32_t ColourTableBuild(PipelineBToneGrid* out, const PipelineBColour* colour, 
     if (!positions) return kFeMissing;
     const int32_t G = colour->grid[0], n = colour->outputs;
     if (colour->inputs != 3 || colour->grid[1] != G || colour->grid[2] != G ||
-        std::memcmp(colour->axes[0], colour->axes[1], G) != 0 || std::memcmp(colour->axes[0], colour->axes[2], G) != 0) {
+        std::memcmp(colour->axes[0], colour->axes[1], G) != 0 ||
+        std::memcmp(colour->axes[0], colour->axes[2], G) != 0) {
         return kFeMissing;
     }
     if (!InksFit(inkCount, n)) return kFeBadColourChannels;
@@ -181,10 +182,12 @@ int32_t ColourTableBuild(PipelineBToneGrid* out, const PipelineBColour* colour, 
             for (int32_t k = 0; k < P; ++k) {
                 const int32_t x = positions[i], y = positions[j], z = positions[k];
                 const Weighted w = Tetrahedron(seg.fraction[x], seg.fraction[y], seg.fraction[z], S, R, A);
-                const uint8_t* base = colour->table + seg.segment[x] * S + seg.segment[y] * R + seg.segment[z] * A;
+                const uint8_t* base =
+                    colour->table + seg.segment[x] * S + seg.segment[y] * R + seg.segment[z] * A;
                 for (int32_t c = 0; c < n; ++c) {
                     uint32_t sum = 0;
-                    for (int32_t t = 0; t < 4; ++t) sum += w.weights[t] * curves.forward[base[w.offsets[t] + c]];
+                    for (int32_t t = 0; t < 4; ++t)
+                        sum += w.weights[t] * curves.forward[base[w.offsets[t] + c]];
                     values[c] = CmDotGainInverse(curves, sum >> 7);
                 }
                 uint32_t* node = out->grid + ((i * P + j) * P + k) * words;
@@ -203,7 +206,9 @@ int32_t ColourTableBuild(PipelineBToneGrid* out, const PipelineBColour* colour, 
     for (int32_t x = 0; x < 256; ++x) {
         int32_t i = 0;
         while (positions[i] < x) ++i;
-        out->tone[x] = positions[i] == x ? i * 256 : i * 256 - ((positions[i] - x) * 256) / (positions[i] - positions[i - 1]);
+        out->tone[x] = positions[i] == x
+                           ? i * 256
+                           : i * 256 - ((positions[i] - x) * 256) / (positions[i] - positions[i - 1]);
     }
     return kFeOk;
 }

@@ -83,11 +83,11 @@ int32_t CountFitsScale(int32_t count, int32_t scaleCode) {
 
 // The single-column path: column c (and the columns up to `through` that no routine writes) from one
 // converted pixel column.
-void FillColumns(const PipelineBKernelSet& kernels, CellBuffer* cells, LineSet* lines, int32_t c, int32_t through,
-                 uint32_t generator) {
+void FillColumns(const PipelineBKernelSet& kernels, CellBuffer* cells, LineSet* lines, int32_t c,
+                 int32_t through, uint32_t generator) {
     uint32_t words[kCellMaxPlanes];
-    const int32_t bytes = kernels.column(words, lines, kernels.steps.scaleCode, cells->planes, &kernels.toneGrid,
-                                         generator);
+    const int32_t bytes =
+        kernels.column(words, lines, kernels.steps.scaleCode, cells->planes, &kernels.toneGrid, generator);
     for (int32_t column = c; column <= through; ++column) {
         const uint32_t mine = (column & 1) ? 0x00FF00FFu : 0xFF00FF00u;
         for (int32_t k = 0; k < cells->planes; ++k) {
@@ -100,9 +100,10 @@ void FillColumns(const PipelineBKernelSet& kernels, CellBuffer* cells, LineSet* 
     lines->rows[1] += bytes;
 }
 
-int32_t StagesNew(PipelineB** out, EnginePool* pool, EngineResource* reader, const DitherSource& dither,
-                  const HalftoneParam& halftone, const PipelineBColour* colour1, const PipelineBColour* colour2,
-                  int32_t twoRecords, const DotTable* dots, const int32_t options[2], const InkList* inks) {
+int32_t PipelineBStagesNew(PipelineB** out, EnginePool* pool, EngineResource* reader,
+                           const DitherSource& dither, const HalftoneParam& halftone,
+                           const PipelineBColour* colour1, const PipelineBColour* colour2, int32_t twoRecords,
+                           const DotTable* dots, const int32_t options[2], const InkList* inks) {
     const int32_t n = InkListCount(inks);
     if (n <= 0) return kFeMissing;
     int32_t err = kFeOk;
@@ -112,7 +113,8 @@ int32_t StagesNew(PipelineB** out, EnginePool* pool, EngineResource* reader, con
     pipeline->maxWidth = halftone.lineCapacity;
     if (!(pipeline->cells = CellBufferNew(halftone.lineCapacity, n, pool, &err))) return err;
     if (halftone.mode == 1 && !MethodCodeExists(halftone)) return kFeUnsupported;
-    if (!(pipeline->kernels = PipelineBKernelSetNew(halftone, colour1, colour2, inks, twoRecords, pool, &err))) {
+    if (!(pipeline->kernels =
+              PipelineBKernelSetNew(halftone, colour1, colour2, inks, twoRecords, pool, &err))) {
         return err;
     }
     auto* stage = EnginePoolNewArray<ScreenStage>(pool, 1, &err);
@@ -135,9 +137,9 @@ int32_t StagesNew(PipelineB** out, EnginePool* pool, EngineResource* reader, con
 
 }  // namespace
 
-int32_t PipelineBSlotOpen(EnginePool* pool, EngineResource* reader, const ColourSource& source, const CmParam& colour,
-                          const HalftoneParam& halftone, int32_t value, const HtSelectRow& row, const InkList& inks,
-                          ColourSlot** out) {
+int32_t PipelineBSlotOpen(EnginePool* pool, EngineResource* reader, const ColourSource& source,
+                          const CmParam& colour, const HalftoneParam& halftone, int32_t value,
+                          const HtSelectRow& row, const InkList& inks, ColourSlot** out) {
     int32_t err = kFeOk;
     auto* slot = EnginePoolNewArray<ColourSlot>(pool, 1, &err);
     if (!slot) return err;
@@ -170,8 +172,8 @@ int32_t PipelineBSlotOpen(EnginePool* pool, EngineResource* reader, const Colour
 }
 
 PipelineBKernelSet* PipelineBKernelSetNew(const HalftoneParam& halftone, const PipelineBColour* colour1,
-                                          const PipelineBColour* colour2, const InkList* inks, int32_t twoRecords,
-                                          EnginePool* pool, int32_t* err) {
+                                          const PipelineBColour* colour2, const InkList* inks,
+                                          int32_t twoRecords, EnginePool* pool, int32_t* err) {
     const int32_t n = InkListCount(inks);
     const int32_t mode = halftone.inputKind, scaleCode = halftone.replicationMode;
     *err = kFeMissing;
@@ -197,8 +199,9 @@ PipelineBKernelSet* PipelineBKernelSetNew(const HalftoneParam& halftone, const P
 }
 
 PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, const HalftoneParam* halftone,
-                               int32_t value1, int32_t value2, const int32_t options[2], const HtSelectRow* row,
-                               const InkList* inks, EnginePool* pool, EngineResource* reader, int32_t* err) {
+                               int32_t value1, int32_t value2, const int32_t options[2],
+                               const HtSelectRow* row, const InkList* inks, EnginePool* pool,
+                               EngineResource* reader, int32_t* err) {
     *err = kFeMissing;
     if (!colour1 || !halftone || !row || !inks) return nullptr;
     const ColourSource source{row->mainResource, row->pipelineValue, row->inkIdResource, row->fourthField,
@@ -206,17 +209,18 @@ PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, c
     const DitherSource dither{row->dither, row->vinfo, row->extraTable, row->htId};
     ColourSlot* slot1 = nullptr;
     ColourSlot* slot2 = nullptr;
-    if ((*err = PipelineBSlotOpen(pool, reader, source, *colour1, *halftone, value1, *row, *inks, &slot1)) != kFeOk) {
+    if ((*err = PipelineBSlotOpen(pool, reader, source, *colour1, *halftone, value1, *row, *inks, &slot1)) !=
+        kFeOk) {
         return nullptr;
     }
     const int32_t twoRecords = colour2 ? 1 : 0;
-    if (colour2 &&
-        (*err = PipelineBSlotOpen(pool, reader, source, *colour2, *halftone, value2, *row, *inks, &slot2)) != kFeOk) {
+    if (colour2 && (*err = PipelineBSlotOpen(pool, reader, source, *colour2, *halftone, value2, *row, *inks,
+                                             &slot2)) != kFeOk) {
         return nullptr;
     }
     PipelineB* pipeline = nullptr;
-    *err = StagesNew(&pipeline, pool, reader, dither, *halftone, slot1->colour, slot2 ? slot2->colour : nullptr,
-                     twoRecords, slot1->dots, options, inks);
+    *err = PipelineBStagesNew(&pipeline, pool, reader, dither, *halftone, slot1->colour,
+                              slot2 ? slot2->colour : nullptr, twoRecords, slot1->dots, options, inks);
     if (*err != kFeOk) return nullptr;
     EnginePoolFree(pool, slot1);
     EnginePoolFree(pool, slot2);
@@ -246,8 +250,8 @@ void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random,
     for (int32_t x = end; x % 4 != 0; ++x) CellBlankColumn(cells, x);
 }
 
-int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& second, int32_t count, int32_t start,
-                     const StepPattern& steps) {
+int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& second, int32_t count,
+                     int32_t start, const StepPattern& steps) {
     if (rule.inkIndex < 0) return kFeOk;
     if (rule.twoRecords && (!second.rows[0] || !second.rows[1])) return kFeBadBand;
     const bool clearAll = rule.value1 == 1 && (rule.value2 == 1 || !rule.twoRecords);
@@ -270,8 +274,9 @@ int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& 
     return kFeOk;
 }
 
-int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out, int32_t planeStride,
-                      int32_t bitPhase, int32_t count, int32_t x, int32_t rows, int32_t row) {
+int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
+                      int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
+                      int32_t row) {
     if (!object || !object->pipeline) return kFeNoBandHandle;
     PipelineB& p = *object->pipeline;
     if (!in || !out) return kFeBadBand;
@@ -286,7 +291,8 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     // count or column would write outside it.
     if (bitPhase < 0 || bitPhase > 7 || count < 0 || x < 0) return kFeBadBand;
     if (!p.cells || !p.random || !p.kernels || !p.screen || !p.edge) return kFeMissing;
-    if (static_cast<int64_t>(count) + x > p.maxWidth || !p.cells->words || !p.cells->detail) return kFeMissing;
+    if (static_cast<int64_t>(count) + x > p.maxWidth || !p.cells->words || !p.cells->detail)
+        return kFeMissing;
     const PipelineBKernelSet& kernels = *p.kernels;
     if (!kernels.column || !kernels.cells) return kFeMissing;
     if (!CountFitsScale(count, kernels.steps.scaleCode)) return kFeBadBand;
@@ -295,15 +301,16 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     // The second image is read only for the ink-10 mask.
     if (kernels.mask.inkIndex >= 0) {
         const LineSet second{{in[2], rows == 2 ? in[3] : in[2]}};
-        if (const int32_t status = InkMaskApply(p.cells, kernels.mask, second, count, bitPhase, kernels.steps)) {
+        if (const int32_t status =
+                InkMaskApply(p.cells, kernels.mask, second, count, bitPhase, kernels.steps)) {
             return status;
         }
     }
     ScreenStage& stage = *p.screen;
     if (!stage.curves || !stage.screen) return kFeMissing;
     CurveRecordRefresh(stage.curves);
-    if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count, rows,
-                                                bitPhase, row, planeStride)) {
+    if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count,
+                                                rows, bitPhase, row, planeStride)) {
         return status;
     }
     EdgePass(out, *p.edge, in, count, bitPhase, planeStride, rows, stage.outputKind);

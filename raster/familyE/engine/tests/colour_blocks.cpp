@@ -20,8 +20,8 @@ std::vector<uint8_t> ColourResource(const std::vector<TagChunk>& chunks) {
 
 namespace {
 
-TagChunk LutChunk(int inputs, int outputs, const std::vector<uint8_t>& axis, const std::vector<uint8_t>& table,
-                  const std::vector<uint8_t>& inkIds) {
+TagChunk LutChunk(int inputs, int outputs, const std::vector<uint8_t>& axis,
+                  const std::vector<uint8_t>& table, const std::vector<uint8_t>& inkIds) {
     const auto g = static_cast<uint8_t>(axis.size());
     std::vector<uint8_t> body = {static_cast<uint8_t>(inputs), static_cast<uint8_t>(outputs), 0, g, g, g};
     if (inputs == 4) body.push_back(g);
@@ -58,8 +58,9 @@ TagChunk Gama(int value) {
 }
 
 TagChunk DotGain(const char* tag, int p1, int p2) {
-    return {tag, {static_cast<uint8_t>(p1), static_cast<uint8_t>(p1 >> 8), static_cast<uint8_t>(p2),
-                  static_cast<uint8_t>(p2 >> 8)}};
+    return {tag,
+            {static_cast<uint8_t>(p1), static_cast<uint8_t>(p1 >> 8), static_cast<uint8_t>(p2),
+             static_cast<uint8_t>(p2 >> 8)}};
 }
 
 TagChunk Cgry(const std::vector<uint8_t>& values) {
@@ -96,7 +97,8 @@ std::vector<uint8_t> IdentityTable(int outputs, const std::vector<uint8_t>& axis
         for (uint8_t y : axis) {
             for (uint8_t z : axis) {
                 const uint8_t node[3] = {x, y, z};
-                for (int o = 0; o < outputs; ++o) table.push_back(o < 3 ? node[o] : static_cast<uint8_t>(255 - x));
+                for (int o = 0; o < outputs; ++o)
+                    table.push_back(o < 3 ? node[o] : static_cast<uint8_t>(255 - x));
             }
         }
     }

@@ -31,7 +31,8 @@ protected:
         halftone_.outputBits = 2;
         params_ = ::EngineParams{0, &colour_, 0, nullptr, 0, &halftone_, 0, 0, &token_};
         Write(0, test::Table("500", test::kHeader, test::Row("12", "-1", "Super", "Gloss")));
-        Write(12, test::ColourResource({test::Encd(0, 1), test::Clut(8, {0, 255}, std::vector<uint8_t>(64, 9))}));
+        Write(12,
+              test::ColourResource({test::Encd(0, 1), test::Clut(8, {0, 255}, std::vector<uint8_t>(64, 9))}));
         Write(300, test::DotV3(3));
         Write(400, test::ThresholdMatrix(1, 8, 4, 4, 2));
         Write(410, test::OffsetsResource(std::vector<std::vector<int>>(8, {1, 2, 0, 0, 0, 0})));
@@ -84,7 +85,8 @@ TEST_F(EngineOpenTest, ArgumentChecks) {
         EXPECT_EQ(handle_, marker) << c.what;
     }
     handle_ = nullptr;
-    EXPECT_EQ(EngineBand(static_cast<EngineHandle*>(nullptr), nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, 0), kFeNoBandHandle);
+    EXPECT_EQ(EngineBand(static_cast<EngineHandle*>(nullptr), nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, 0),
+              kFeNoBandHandle);
     EXPECT_EQ(EngineResetPage(static_cast<EngineHandle*>(nullptr)), kFeNoResetHandle);
     EngineClose(static_cast<EngineHandle*>(nullptr));
 }
@@ -153,8 +155,8 @@ struct ShippedMode {
 };
 
 TEST(ShippedResources, EveryPrintModeOpensAndClosesClean) {
-    const ShippedMode modes[] = {{1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2},
-                                 {5, 2880, 1440, 1}};
+    const ShippedMode modes[] = {
+        {1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2}, {5, 2880, 1440, 1}};
     SetResourcePattern(FAMILYE_RESOURCES, "Brnt%03d.bin");
     int token = 0;
     for (const ShippedMode& mode : modes) {

@@ -59,7 +59,8 @@ int FuzzFamilyEDotTable(const uint8_t* data, size_t size) {
     if (!table || DotTableAllocLevels(table, 256, pool.get()) != 0) return 0;
     for (int32_t set : {1, 9}) {
         const InkList list = JobInks(set);
-        if (DotTableParse(table, data, size, &list, kPipelineBDotFill) == 0) DotTableSingleSize(table, 1, 256);
+        if (DotTableParse(table, data, size, &list, kPipelineBDotFill) == 0)
+            DotTableSingleSize(table, 1, 256);
     }
     return 0;
 }
@@ -129,7 +130,8 @@ int FuzzFamilyEColour(const uint8_t* data, size_t size) {
         const int32_t ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         // The grid is built for one read object in sixteen: it is the slow part.
         static int built = 0;
-        if (grid && built++ % 16 == 0) ColourTableBuild(grid, colour, colour->outputs == 8 ? 7 : colour->outputs, ids, 32, pool.get());
+        if (grid && built++ % 16 == 0)
+            ColourTableBuild(grid, colour, colour->outputs == 8 ? 7 : colour->outputs, ids, 32, pool.get());
     }
     return 0;
 }

@@ -133,7 +133,8 @@ TEST_F(CellsTest, DirectPackers) {
 
 TEST_F(CellsTest, StepPatterns) {
     StepPattern p{};
-    for (int32_t code : {0, 1, 2, 3, 7, 15, 1027, 2051, -1}) EXPECT_EQ(StepPatternFor(code, &p), kFeOk) << code;
+    for (int32_t code : {0, 1, 2, 3, 7, 15, 1027, 2051, -1})
+        EXPECT_EQ(StepPatternFor(code, &p), kFeOk) << code;
     for (int32_t code : {4, 5, 31, -2}) EXPECT_EQ(StepPatternFor(code, &p), kFeUnsupported) << code;
 }
 

@@ -45,7 +45,8 @@ protected:
 
 TEST_F(ColourTest, AdjustmentsAsOneTable) {
     const auto original = RandomTable(3 * 125);
-    const auto resource = test::ColourResource({test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, original)});
+    const auto resource =
+        test::ColourResource({test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, original)});
     struct Case {
         const char* what;
         int brightness, contrast, gamma;
@@ -109,8 +110,9 @@ TEST_F(ColourTest, ChromaRaisesSaturationCappedAt50) {
     const auto table = test::IdentityTable(3, kAxis);
     std::vector<uint8_t> diagonal;
     for (uint8_t p : kAxis) diagonal.insert(diagonal.end(), {p, p, p});
-    const auto resource = test::ColourResource({test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, table),
-                                                test::Cgry(diagonal), test::Control("chcn", {20})});
+    const auto resource =
+        test::ColourResource({test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, table),
+                              test::Cgry(diagonal), test::Control("chcn", {20})});
     slot_.saturation = 50;
     ASSERT_EQ(LoadAndAdjust(resource), kFeOk);
     const auto plain50 = Table();
@@ -135,9 +137,9 @@ TEST_F(ColourTest, ColourControlNeedsTheGreyDiagonal) {
 
 TEST_F(ColourTest, ScaleHalvesWithRounding) {
     const auto original = RandomTable(375);
-    const auto resource = test::ColourResource(
-        {test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, original),
-         test::Egry(8, 3, 150, {0, 128, 255}, {0, 0, 0, 100, 101, 102, 255, 255, 255})});
+    const auto resource =
+        test::ColourResource({test::Encd(0, 1), test::Gama(150), test::Clut(3, kAxis, original),
+                              test::Egry(8, 3, 150, {0, 128, 255}, {0, 0, 0, 100, 101, 102, 255, 255, 255})});
     ASSERT_EQ(LoadAndAdjust(resource, 1, 512), kFeOk);
     const auto scaled = Table();
     for (size_t i = 0; i < original.size(); ++i) ASSERT_EQ(scaled[i], (original[i] * 512 + 512) >> 10) << i;
@@ -150,7 +152,8 @@ TEST_F(ColourTest, FourInputTableKeepsItsScaleOnly) {
     const std::vector<uint8_t> axis = {0, 255};
     const auto original = RandomTable(2 * 16);
     slot_.brightness = 51;  // would be refused if it were applied
-    ASSERT_EQ(LoadAndAdjust(test::ColourResource({test::Encd(0, 1), test::Clut4(2, axis, original)}), 1, 512), kFeOk);
+    ASSERT_EQ(LoadAndAdjust(test::ColourResource({test::Encd(0, 1), test::Clut4(2, axis, original)}), 1, 512),
+              kFeOk);
     EXPECT_EQ(Table(), original);
     EXPECT_EQ(colour_->keptScale, 512);
     EXPECT_EQ(colour_->value, 7);

@@ -77,7 +77,8 @@ TEST_F(ScreenTest, LevelTablesAreRescaledAndCumulative) {
     source.levels[6 * 7 + 2] = 50;
     LevelTable table;
     ASSERT_EQ(LevelTableBuild(source, 256, 2, &table), kFeOk);
-    const int32_t c3 = (500 + 50 * 4080) / 1000, c2 = (500 + 100 * 4080) / 1000, c1 = (500 + 333 * 4080) / 1000;
+    const int32_t c3 = (500 + 50 * 4080) / 1000, c2 = (500 + 100 * 4080) / 1000,
+                  c1 = (500 + 333 * 4080) / 1000;
     EXPECT_EQ(table.rows[6 * 7 + 2], c3);
     EXPECT_EQ(table.rows[6 * 7 + 1], c2 + c3);
     EXPECT_EQ(table.rows[6 * 7 + 0], c1 + c2 + c3);
@@ -92,7 +93,8 @@ TEST_F(ScreenTest, LowestThresholdsTakeTheLargestDots) {
     const int32_t ranks[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     uint8_t index[256];
     uint32_t patterns[32];
-    ASSERT_EQ(DitherPositionBuild(levels, thresholds, ranks, PatternForm::kTwoBits, 32, index, patterns), kFeOk);
+    ASSERT_EQ(DitherPositionBuild(levels, thresholds, ranks, PatternForm::kTwoBits, 32, index, patterns),
+              kFeOk);
     EXPECT_EQ(patterns[index[200]], 0xE555u);  // dots 3, 2, 1, 1 / 1, 1, 1, 1
 }
 

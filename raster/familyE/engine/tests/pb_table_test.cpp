@@ -100,7 +100,8 @@ TEST_F(TableTest, InkCountMustFitTheChannels) {
 TEST_F(TableTest, RefusedInputs) {
     const std::vector<uint8_t> axis = {0, 255};
     EXPECT_EQ(Build(Colour(axis, 4, std::vector<uint8_t>(32), 120, 100), 4), kFeMissing);  // P2 below P1
-    EXPECT_EQ(ColourTableBuild(&grid_, Colour(axis, 4, std::vector<uint8_t>(32)), 4, ids_, 16, pool_), kFeMissing);
+    EXPECT_EQ(ColourTableBuild(&grid_, Colour(axis, 4, std::vector<uint8_t>(32)), 4, ids_, 16, pool_),
+              kFeMissing);
     PipelineBColour* notCubic = Colour(axis, 4, std::vector<uint8_t>(32));
     notCubic->axes[2][0] = 1;
     EXPECT_EQ(Build(notCubic, 4), kFeMissing);
@@ -117,7 +118,7 @@ TEST_F(TableTest, NeutralAxisReplacesTheDiagonal) {
     colour->grey = grey;
     ASSERT_EQ(Build(colour, 4), kFeOk);
     EXPECT_EQ(Node(31, 31, 31, 1), 0x285078C8u);  // the last row as it stands
-    const uint32_t mid = Node(16, 16, 16, 1);           // position 143: 143/255 of the last row
+    const uint32_t mid = Node(16, 16, 16, 1);     // position 143: 143/255 of the last row
     EXPECT_NEAR(static_cast<int>(mid >> 24), 40 * 143 / 255, 1);
     EXPECT_NEAR(static_cast<int>(mid & 255), 200 * 143 / 255, 1);
     grey->kind = 7;

@@ -53,8 +53,8 @@ TEST_F(PipelineTest, OddBitPhaseUsesTheSingleColumnPathAtBothEnds) {
     Run(1, 4);
     // Column 0 blanked; 1 from pixel 0; 2-3 from the cell converter (pixels 1 and 2); 4 from pixel 3;
     // 5-7 blanked.
-    const uint32_t expected[8][2] = {{0, 0},   {10, 110}, {20, 120}, {30, 130},
-                                     {40, 140}, {0, 0},     {0, 0},     {0, 0}};
+    const uint32_t expected[8][2] = {{0, 0},    {10, 110}, {20, 120}, {30, 130},
+                                     {40, 140}, {0, 0},    {0, 0},    {0, 0}};
     for (int32_t x = 0; x < 8; ++x) {
         EXPECT_EQ(At(x, 0), expected[x][0]) << x;
         EXPECT_EQ(At(x, 1), expected[x][1]) << x;
@@ -86,13 +86,14 @@ TEST_F(PipelineTest, InkMaskRules) {
         {1, 0, 1, {false, true}},  // cells without the mark
         {1, 1, 0, {true, false}},  // cells with the mark
         {1, 1, 1, {true, true}},  {1, 0, 0, {false, false}},
-        {0, 1, 0, {true, true}},   {0, 0, 1, {false, false}},
+        {0, 1, 0, {true, true}},  {0, 0, 1, {false, false}},
     };
     for (const Case& c : cases) {
         std::fill(cells_->words, cells_->words + 4, 0x11111111u);
         const InkMaskRule rule{c.twoRecords, c.value1, c.value2, 0};
         ASSERT_EQ(InkMaskApply(cells_, rule, second, 4, 0, kernels_.steps), kFeOk);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(cells_->words[i] == 0, c.cleared[i]) << c.value1 << c.value2 << i;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cells_->words[i] == 0, c.cleared[i]) << c.value1 << c.value2 << i;
     }
     // Without ink id 10 the second image is not touched, even when it is missing.
     const LineSet none{{nullptr, nullptr}};
@@ -125,7 +126,8 @@ TEST_F(PipelineTest, GammaOptionOfZeroCountsAsAbsent) {
     CmParam refused{};
     refused.blackInkPercent = 1;
     ColourSlot* slot = nullptr;
-    EXPECT_EQ(PipelineBSlotOpen(pool_, reader_, source, refused, halftone, 0, row, inks, &slot), kFeBadParams);
+    EXPECT_EQ(PipelineBSlotOpen(pool_, reader_, source, refused, halftone, 0, row, inks, &slot),
+              kFeBadParams);
 }
 
 // Bands of ink values through the engine on the resource set HalftoneE1 ships.
@@ -181,8 +183,8 @@ TEST_F(ShippedBandTest, FlatPatchesGiveTheDotSizesTheirLevelsAsk) {
     struct Mode {
         int32_t id, h, v, bits;
     };
-    const Mode modes[] = {{1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2},
-                          {5, 2880, 1440, 1}};
+    const Mode modes[] = {
+        {1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2}, {5, 2880, 1440, 1}};
     constexpr int32_t kRows = 32;
     constexpr double kTolerance = 0.035;  // the 64-threshold screen quantises coverage to 1/64
     for (const Mode& mode : modes) {
@@ -199,7 +201,8 @@ TEST_F(ShippedBandTest, FlatPatchesGiveTheDotSizesTheirLevelsAsk) {
                 for (const auto& row : page) {
                     for (int32_t x = 0; x < kWidth; ++x) {
                         const uint8_t byte = row[plane * stride + x * mode.bits / 8];
-                        const int32_t code = mode.bits == 1 ? (byte >> (7 - x % 8)) & 1 : (byte >> (6 - 2 * (x % 4))) & 3;
+                        const int32_t code =
+                            mode.bits == 1 ? (byte >> (7 - x % 8)) & 1 : (byte >> (6 - 2 * (x % 4))) & 3;
                         ++counts[code];
                     }
                 }
@@ -207,7 +210,8 @@ TEST_F(ShippedBandTest, FlatPatchesGiveTheDotSizesTheirLevelsAsk) {
                 for (int32_t s = 0; s < table.sizeCount; ++s) {
                     const double asked = static_cast<double>(table.levels[6 * level + s]) / table.largest;
                     const int32_t code = mode.bits == 1 ? 1 : s + 1;
-                    EXPECT_NEAR(counts[code] / pixels, asked, kTolerance) << "plane " << plane << " size " << s;
+                    EXPECT_NEAR(counts[code] / pixels, asked, kTolerance)
+                        << "plane " << plane << " size " << s;
                 }
             }
         }
@@ -233,7 +237,8 @@ TEST_F(ShippedBandTest, CountMustFitTheScale) {
     ASSERT_EQ(Open(1, 720, 720, 2, 1), kFeOk);
     EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, 7, 0, 2, 0, 0, 0), kFeBadBand);
     EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, 8, 0, 2, 0, 0, 0), kFeOk);
-    EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, kWidth + 1, 0, 2, 0, 0, 0), kFeMissing);  // wider than the line
+    EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, kWidth + 1, 0, 2, 0, 0, 0),
+              kFeMissing);  // wider than the line
     EngineClose(handle_);
     ASSERT_EQ(Open(1, 720, 720, 2, -1), kFeOk);
     EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, 7, 0, 2, 0, 0, 0), kFeOk);

@@ -59,8 +59,9 @@ struct LineSet {
 // Input bytes of one pixel: 1 grey, 3 colour, n direct (8 for seven inks).
 int32_t DirectPixelBytes(int32_t inks);
 
-using CellConverter = void (*)(CellBuffer* cells, uint32_t* generator, LineSet* lines, const StepPattern* steps,
-                               const PipelineBToneGrid* grid, int32_t first, int32_t end);
+using CellConverter = void (*)(CellBuffer* cells, uint32_t* generator, LineSet* lines,
+                               const StepPattern* steps, const PipelineBToneGrid* grid, int32_t first,
+                               int32_t end);
 // Fills out[n] with one word per plane (row 0 in bytes 3 and 2, row 1 in bytes 1 and 0); returns the
 // input bytes the rows move by.
 using ColumnRoutine = int32_t (*)(uint32_t* out, const LineSet* lines, int32_t scaleCode, int32_t inks,
@@ -68,28 +69,32 @@ using ColumnRoutine = int32_t (*)(uint32_t* out, const LineSet* lines, int32_t s
 
 void CellConvertGrey(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*, int32_t,
                      int32_t);
-void CellConvertGreyHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*, int32_t,
-                         int32_t);
+void CellConvertGreyHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
+                         int32_t, int32_t);
 // The colour members for 4, 5, 6, 7, 8 and 10 inks differ only in the entry layout, which the cell
 // buffer's plane count selects.
-void CellConvertColour(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*, int32_t,
-                       int32_t);
+void CellConvertColour(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
+                       int32_t, int32_t);
 void CellConvertColourHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
                            int32_t, int32_t);
 inline constexpr CellConverter CellConvert4 = CellConvertColour, CellConvert5 = CellConvertColour,
-                                CellConvert6 = CellConvertColour, CellConvert7 = CellConvertColour,
-                                CellConvert8 = CellConvertColour, CellConvert10 = CellConvertColour;
-inline constexpr CellConverter CellConvert4Half = CellConvertColourHalf, CellConvert5Half = CellConvertColourHalf,
-                                CellConvert6Half = CellConvertColourHalf, CellConvert7Half = CellConvertColourHalf,
-                                CellConvert8Half = CellConvertColourHalf, CellConvert10Half = CellConvertColourHalf;
+                               CellConvert6 = CellConvertColour, CellConvert7 = CellConvertColour,
+                               CellConvert8 = CellConvertColour, CellConvert10 = CellConvertColour;
+inline constexpr CellConverter CellConvert4Half = CellConvertColourHalf,
+                               CellConvert5Half = CellConvertColourHalf,
+                               CellConvert6Half = CellConvertColourHalf,
+                               CellConvert7Half = CellConvertColourHalf,
+                               CellConvert8Half = CellConvertColourHalf,
+                               CellConvert10Half = CellConvertColourHalf;
 void CellPackDirect(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*, int32_t,
                     int32_t);
-void CellPackDirectHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*, int32_t,
-                        int32_t);
+void CellPackDirectHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
+                        int32_t, int32_t);
 
 int32_t ColumnConvert(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
 int32_t ColumnConvertHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
-int32_t ColumnConvertGreyHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
+int32_t ColumnConvertGreyHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*,
+                              uint32_t);
 int32_t ColumnPackDirect(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
 
 }  // namespace familye

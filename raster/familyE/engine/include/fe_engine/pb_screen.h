@@ -79,23 +79,25 @@ int32_t DitherPositionBuild(const LevelTable& levels, const int32_t thresholds[8
 
 // 20 for an output kind other than 1, 2, 34, 66; 19 for ink ids that differ from the dot table's or
 // two-plane kinds with one ink; 22 for a screen the stage cannot tile.
-ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, const DotTable* dots, int32_t inks,
-                               const int32_t* inkIds, EnginePool* pool, EngineResource* reader, int32_t* err);
+ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, const DotTable* dots,
+                               int32_t inks, const int32_t* inkIds, EnginePool* pool, EngineResource* reader,
+                               int32_t* err);
 // Builds the object from a screen set already read (what ScreenObjectOpen does after the loads).
-ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, const DotTable* dots, int32_t inks,
-                                  const int32_t* inkIds, EnginePool* pool, int32_t* err);
+ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, const DotTable* dots,
+                                  int32_t inks, const int32_t* inkIds, EnginePool* pool, int32_t* err);
 
 int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const RandomState* random,
-                         const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count, int32_t rows,
-                         int32_t bitPhase, int32_t row, int32_t planeStride);
+                         const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count,
+                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride);
 
 struct EdgeRecord {
     int32_t group;
     int32_t black;  // the black channel's index, -1 when none
     int32_t enabled;
 };
-EdgeRecord EdgeRecordFor(int32_t edgeValue, int32_t scaleCode, int32_t outputKind, int32_t inks, int32_t black);
-void EdgePass(uint8_t* const* out, const EdgeRecord& edge, const uint8_t* const* in, int32_t count, int32_t bitPhase,
-              int32_t planeStride, int32_t rows, int32_t outputKind);
+EdgeRecord EdgeRecordFor(int32_t edgeValue, int32_t scaleCode, int32_t outputKind, int32_t inks,
+                         int32_t black);
+void EdgePass(uint8_t* const* out, const EdgeRecord& edge, const uint8_t* const* in, int32_t count,
+              int32_t bitPhase, int32_t planeStride, int32_t rows, int32_t outputKind);
 
 }  // namespace familye

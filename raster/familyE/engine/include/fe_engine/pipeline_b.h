@@ -71,25 +71,27 @@ struct ColourSource {
 };
 
 PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, const HalftoneParam* halftone,
-                               int32_t value1, int32_t value2, const int32_t options[2], const HtSelectRow* row,
-                               const InkList* inks, EnginePool* pool, EngineResource* reader, int32_t* err);
-int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out, int32_t planeStride,
-                      int32_t bitPhase, int32_t count, int32_t x, int32_t rows, int32_t row);
+                               int32_t value1, int32_t value2, const int32_t options[2],
+                               const HtSelectRow* row, const InkList* inks, EnginePool* pool,
+                               EngineResource* reader, int32_t* err);
+int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
+                      int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
+                      int32_t row);
 int32_t PipelineBResetPage(PipelineBObject* object);
 
 // The set-up steps, each usable on its own.
-int32_t PipelineBSlotOpen(EnginePool* pool, EngineResource* reader, const ColourSource& source, const CmParam& colour,
-                          const HalftoneParam& halftone, int32_t value, const HtSelectRow& row, const InkList& inks,
-                          ColourSlot** out);
+int32_t PipelineBSlotOpen(EnginePool* pool, EngineResource* reader, const ColourSource& source,
+                          const CmParam& colour, const HalftoneParam& halftone, int32_t value,
+                          const HtSelectRow& row, const InkList& inks, ColourSlot** out);
 PipelineBKernelSet* PipelineBKernelSetNew(const HalftoneParam& halftone, const PipelineBColour* colour1,
-                                          const PipelineBColour* colour2, const InkList* inks, int32_t twoRecords,
-                                          EnginePool* pool, int32_t* err);
+                                          const PipelineBColour* colour2, const InkList* inks,
+                                          int32_t twoRecords, EnginePool* pool, int32_t* err);
 // The cell stage of one band: the single-column path for odd edges, the cell converter between, the
 // blank columns around the band. The line set is advanced.
 void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random, int32_t start, int32_t count,
                          CellBuffer* cells, LineSet* lines);
 // 0, or 11 when the rule needs the second image and a row of it is missing.
-int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& second, int32_t count, int32_t start,
-                     const StepPattern& steps);
+int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& second, int32_t count,
+                     int32_t start, const StepPattern& steps);
 
 }  // namespace familye
