@@ -3,6 +3,7 @@
 #include "calibration_source.h"
 #include "correction_curve_source.h"
 #include "fd_screen_source.h"
+#include "fe_colour_source.h"
 #include "fe_screen_source.h"
 #include "ht0_resource_source.h"
 #include "ic_colour_table_source.h"
@@ -57,6 +58,7 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
         return Build<FeScreenSetSource>(lines, FeScreenSetFields, WriteFeScreenSet, block, error);
     if (kind == "packed-matrix")
         return Build<FePackedMatrixSource>(lines, FePackedMatrixFields, WriteFePackedMatrix, block, error);
+    if (kind == "colour-tags") return Build<FeColourSource>(lines, FeColourFields, WriteFeColour, block, error);
     *error = "unknown kind '" + kind + "'";
     return false;
 }

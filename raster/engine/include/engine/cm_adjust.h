@@ -31,6 +31,12 @@ int32_t CmAdjustNew(const CmParam& settings, int32_t mode, int32_t layout, int32
 void CmAdjustSaturation(const CmAdjust& record, int32_t count, const uint8_t* in, uint8_t* out);
 // The saturation change alone on (r, g, b).
 void CmSaturate(int32_t saturation, int32_t* r, int32_t* g, int32_t* b);
+// The record's brightness and contrast curves (settings -99 to 99) applied to a curve in place, each
+// entry clamped to 0-255; 0 leaves the curve as it is.
+void CmBrightnessCurve(int32_t brightness, int32_t curve[256]);
+void CmContrastCurve(int32_t contrast, int32_t curve[256]);
+// Entries 1-253 become the mean of themselves and their neighbours, the left one already smoothed.
+void CmSmoothCurve(int32_t curve[256]);
 // 255 x (i / 255)^(ratio / 100), rounded, on integers.
 int32_t CmGammaLevel(int32_t i, int32_t ratio);
 

@@ -108,6 +108,18 @@ bool CmPixelLayout(int32_t layout, int32_t positions[3], int32_t* step) {
     return false;
 }
 
+void CmBrightnessCurve(int32_t brightness, int32_t curve[256]) {
+    Brightness(brightness, curve);
+}
+
+void CmContrastCurve(int32_t contrast, int32_t curve[256]) {
+    Contrast(contrast, curve);
+}
+
+void CmSmoothCurve(int32_t curve[256]) {
+    Smooth(curve);
+}
+
 int32_t CmGammaLevel(int32_t i, int32_t ratio) {
     if (i <= 0) return 0;
     if (i >= 255) return 255;

@@ -6,15 +6,16 @@
 
 #include "engine/le_fields.h"
 #include "engine/status.h"
+#include "engine/tone_grid.h"
 #include "fd_engine/ht1_object.h"
 
 namespace familyd {
 
 namespace {
 
-constexpr uint8_t kDefaultLevels[kDefaultToneLevels] = {0,   8,   17,  26,  35,  44,  53,  62,  71,  80,  89,
-                                                        98,  107, 116, 125, 134, 143, 152, 161, 170, 179, 188,
-                                                        197, 206, 215, 224, 233, 239, 244, 248, 252, 255};
+// The default tone levels are the shared 32-position tone grid.
+constexpr const uint8_t* kDefaultLevels = kToneGrid32;
+static_assert(kToneGrid32Count == kDefaultToneLevels);
 
 // Types 0-10 are the engine's; family D's type 11 has four inks and 12-14 are its own.
 struct InkSet {

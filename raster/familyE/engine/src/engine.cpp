@@ -2,7 +2,7 @@
 
 #include "fe_engine/engine.h"
 
-#include "fe_engine/dot_adjust.h"
+#include "fe_engine/pipeline_b.h"
 #include "fe_engine/random.h"
 #include "fe_engine/resource.h"
 #include "fe_engine/status.h"
@@ -11,54 +11,37 @@ namespace familye {
 
 namespace {
 
-constexpr int32_t kScreenModeB = kScreenAsStored;
-
 bool ParamsOk(const ::EngineParams& p) {
     if (!p.colourParamA || !p.halftoneParam) return false;
     if (p.colourKind != 0 && p.colourKind != 1) return false;
-    if (p.colourKind == 1 && (!p.colourParamB || PrintModeType(*p.colourParamB) != PrintModeType(*p.colourParamA))) {
+    if (p.colourKind == 1 &&
+        (!p.colourParamB || PrintModeType(*p.colourParamB) != PrintModeType(*p.colourParamA))) {
         return false;
     }
     return true;
 }
 
-// The resources pipeline B starts from: the selection row, the ink list, the dot table with its
-// adjustment, the screen set in the stored layout and the random source. Its colour and band stages
-// build on these.
-int32_t LoadJobResources(const ::EngineParams& params, EnginePool* pool, EngineResource* reader,
-                         EngineJobResources** out) {
+// The selection row and ink list, then the pipeline the print-mode type names.
+int32_t OpenPipeline(const ::EngineParams& params, EnginePool* pool, EngineResource* reader, void** out) {
     const CmParam& colour = *params.colourParamA;
     const HalftoneParam& halftone = *params.halftoneParam;
     int32_t err = kFeOk;
-    auto* job = EnginePoolNewArray<EngineJobResources>(pool, 1, &err);
-    if (!job) return err;
-    *out = job;
-    job->row = HtSelectLookup(pool, reader, HtSelectKeyFrom(colour, halftone), &err);
-    if (!job->row) return err;
-    if (const int32_t status = InkListBuild(&job->inks, halftone.inkSetType, InkValueOf(*job->row), 0)) return status;
+    HtSelectRow* row = HtSelectLookup(pool, reader, HtSelectKeyFrom(colour, halftone), &err);
+    if (!row) return err;
+    auto* inks = EnginePoolNewArray<InkList>(pool, 1, &err);
+    if (!inks) return err;
+    if (const int32_t status = InkListBuild(inks, halftone.inkSetType, InkValueOf(*row), 0)) return status;
     if (PrintModeType(colour) == kPipelineAType) {
         // Pipeline A cannot run without its tone-adjustment input and a zero word 0; its own set-up
         // (511-level dot tables, row-pair screens) is not part of this engine yet.
         if (!colour.adjustment || colour.reserved != 0) return kFeBadParams;
         return kFeUnsupported;
     }
-    if (MustBeZero(colour) != 0) return kFeBadParams;
-    job->dots = DotTableLoad(job->row->inkIdResource, &job->inks, halftone.outputBits, pool, reader, &err);
-    if (!job->dots) return err;
-    DotAdjustParams adjust{};
-    DotAdjustParamsFrom(colour, halftone, *job->row, job->inks, &adjust);
-    if (const int32_t status = DotTableAdjust(job->dots, adjust, pool, reader, kDotAdjustLevelsB)) return status;
-    if (job->row->dither >= 0) {
-        job->screens = ScreenSetLoad(job->row->dither, job->inks.count, kScreenModeB, pool, reader, &err);
-        if (!job->screens) return err;
-        if (job->row->vinfo >= 0) {
-            if (const int32_t status = ScreenOffsetsLoad(job->screens, job->row->vinfo, job->inks.count, reader)) {
-                return status;
-            }
-        }
-    }
-    job->random = RandomNew(pool, &err);
-    return job->random ? kFeOk : err;
+    const int32_t options[2] = {params.halftoneOption1, params.halftoneOption2};
+    const CmParam* second = params.colourKind == 1 ? params.colourParamB : nullptr;
+    *out = PipelineBOpen(&colour, second, &halftone, params.option1024A, params.option1024B, options, row,
+                         inks, pool, reader, &err);
+    return *out ? kFeOk : err;
 }
 
 }  // namespace
@@ -70,9 +53,9 @@ int32_t DerivedType(const CmParam& colour, const HalftoneParam& halftone) {
 }
 
 HtSelectKey HtSelectKeyFrom(const CmParam& colour, const HalftoneParam& halftone) {
-    return HtSelectKey{PrintModeId(colour),  PrintModeValue(colour), DerivedType(colour, halftone),
-                       halftone.mode,        halftone.inkSetType,    halftone.hRes,
-                       halftone.vRes,        halftone.outputBits};
+    return HtSelectKey{PrintModeId(colour), PrintModeValue(colour), DerivedType(colour, halftone),
+                       halftone.mode,       halftone.inkSetType,    halftone.hRes,
+                       halftone.vRes,       halftone.outputBits};
 }
 
 int32_t InkValueOf(const HtSelectRow& row) {
@@ -111,9 +94,7 @@ int32_t EngineOpen(EngineHandle** out, int32_t version, const ::EngineParams* pa
     EngineResource* reader = EngineResourceOpen(handle->pool, params->resourceContext, &err);
     if (reader) {
         handle->pipelineA = PrintModeType(*params->colourParamA) == kPipelineAType ? 1 : 0;
-        EngineJobResources* job = nullptr;
-        err = LoadJobResources(*params, handle->pool, reader, &job);
-        handle->pipeline = job;
+        err = OpenPipeline(*params, handle->pool, reader, &handle->pipeline);
         const int32_t closed = EngineResourceClose(reader);
         if (err == kFeOk) err = closed;
     }
@@ -127,17 +108,19 @@ int32_t EngineOpen(EngineHandle** out, int32_t version, const ::EngineParams* pa
 
 int32_t EngineBand(EngineHandle* handle, const uint8_t* const* in, uint8_t* const* out, int32_t planeStride,
                    int32_t bitPhase, int32_t count, int32_t x, int32_t rows, int32_t row, int32_t, int32_t) {
-    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline) return kFeNoBandHandle;
-    static_cast<void>(in), static_cast<void>(out), static_cast<void>(planeStride), static_cast<void>(bitPhase);
-    static_cast<void>(count), static_cast<void>(x), static_cast<void>(rows), static_cast<void>(row);
-    // The pipelines' band stages are not part of this engine yet: no band is reported as done.
-    return kFeUnsupported;
+    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
+        return kFeNoBandHandle;
+    // Pipeline A's band stage is not part of this engine yet: no band is reported as done.
+    if (handle->pipelineA == 1) return kFeUnsupported;
+    return PipelineBBand(static_cast<PipelineBObject*>(handle->pipeline), in, out, planeStride, bitPhase,
+                         count, x, rows, row);
 }
 
 int32_t EngineResetPage(EngineHandle* handle) {
-    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline) return kFeNoResetHandle;
-    RandomReset(static_cast<EngineJobResources*>(handle->pipeline)->random);
-    return kFeOk;
+    if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
+        return kFeNoResetHandle;
+    if (handle->pipelineA == 1) return kFeUnsupported;
+    return PipelineBResetPage(static_cast<PipelineBObject*>(handle->pipeline));
 }
 
 void EngineClose(EngineHandle* handle) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "colour_blocks.h"
 #include "dot_blocks.h"
 #include "fe_engine/engine.h"
+#include "fe_engine/pipeline_b.h"
 #include "fe_engine/status.h"
 #include "fe_test_support.h"
 #include "screen_blocks.h"
@@ -21,12 +23,16 @@ protected:
         colour_.mediaKind = 11;   // print-mode value: "Super"
         colour_.intent = 4;       // print-mode type
         halftone_.mode = 1;       // "HT1"
+        halftone_.inputKind = 9;  // ink values in, one byte an ink
         halftone_.inkSetType = 9;
+        halftone_.lineCapacity = 64;
         halftone_.hRes = 720;
         halftone_.vRes = 720;
         halftone_.outputBits = 2;
         params_ = ::EngineParams{0, &colour_, 0, nullptr, 0, &halftone_, 0, 0, &token_};
         Write(0, test::Table("500", test::kHeader, test::Row("12", "-1", "Super", "Gloss")));
+        Write(12,
+              test::ColourResource({test::Encd(0, 1), test::Clut(8, {0, 255}, std::vector<uint8_t>(64, 9))}));
         Write(300, test::DotV3(3));
         Write(400, test::ThresholdMatrix(1, 8, 4, 4, 2));
         Write(410, test::OffsetsResource(std::vector<std::vector<int>>(8, {1, 2, 0, 0, 0, 0})));
@@ -79,7 +85,8 @@ TEST_F(EngineOpenTest, ArgumentChecks) {
         EXPECT_EQ(handle_, marker) << c.what;
     }
     handle_ = nullptr;
-    EXPECT_EQ(EngineBand(static_cast<EngineHandle*>(nullptr), nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, 0), kFeNoBandHandle);
+    EXPECT_EQ(EngineBand(static_cast<EngineHandle*>(nullptr), nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, 0),
+              kFeNoBandHandle);
     EXPECT_EQ(EngineResetPage(static_cast<EngineHandle*>(nullptr)), kFeNoResetHandle);
     EngineClose(static_cast<EngineHandle*>(nullptr));
 }
@@ -88,17 +95,14 @@ TEST_F(EngineOpenTest, OpensOnTheSelectedRowsResources) {
     ASSERT_EQ(Open(), kFeOk);
     ASSERT_NE(handle_, nullptr);
     EXPECT_EQ(handle_->pipelineA, 0);
-    const auto* job = static_cast<const EngineJobResources*>(handle_->pipeline);
-    EXPECT_EQ(job->row->mainResource, 12);
-    // Ink set 9 with the row's ink value 6.
-    EXPECT_EQ(job->inks.count, 8);
-    EXPECT_EQ(job->inks.ids[3], 6);
-    EXPECT_EQ(job->dots->tables[0].sizeCount, 3);
-    EXPECT_EQ(job->screens->slots[0].width, 8);
-    EXPECT_EQ(job->screens->offsets[0][0], 4);
+    const PipelineB* pipeline = static_cast<const PipelineBObject*>(handle_->pipeline)->pipeline;
+    // Ink set 9 with the row's ink value 6: eight planes, the direct packers.
+    EXPECT_EQ(pipeline->cells->planes, 8);
+    EXPECT_EQ(pipeline->kernels->cells, &CellPackDirect);
+    EXPECT_EQ(pipeline->screen->curves->dots->tables[0].sizeCount, 3);
+    EXPECT_EQ(pipeline->screen->screen->offsets[0][0], 4);
     EXPECT_EQ(EngineResetPage(handle_), kFeOk);
-    // Band processing belongs to the pipelines, which this engine does not have yet.
-    EXPECT_EQ(EngineBand(handle_, nullptr, nullptr, 0, 0, 8, 0, 1, 0, 0, 0), kFeUnsupported);
+    EXPECT_EQ(EngineBand(handle_, nullptr, nullptr, 0, 0, 8, 0, 1, 0, 0, 0), kFeBadBand);
 }
 
 TEST_F(EngineOpenTest, FailuresLeaveNothingAllocated) {
@@ -151,8 +155,8 @@ struct ShippedMode {
 };
 
 TEST(ShippedResources, EveryPrintModeOpensAndClosesClean) {
-    const ShippedMode modes[] = {{1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2},
-                                 {5, 2880, 1440, 1}};
+    const ShippedMode modes[] = {
+        {1, 720, 720, 2}, {2, 1440, 720, 2}, {3, 720, 1440, 2}, {4, 1440, 1440, 2}, {5, 2880, 1440, 1}};
     SetResourcePattern(FAMILYE_RESOURCES, "Brnt%03d.bin");
     int token = 0;
     for (const ShippedMode& mode : modes) {
@@ -163,19 +167,19 @@ TEST(ShippedResources, EveryPrintModeOpensAndClosesClean) {
         colour.mediaKind = 0;  // "Photo"
         colour.intent = 1;     // "Color", pipeline B
         HalftoneParam halftone{};
+        halftone.mode = 3;  // "Screen"
         halftone.inputKind = 9;
         halftone.inkSetType = 9;
+        halftone.lineCapacity = 64;
         halftone.hRes = mode.hRes;
         halftone.vRes = mode.vRes;
         halftone.outputBits = mode.bits;
         const ::EngineParams params{0, &colour, 0, nullptr, 0, &halftone, 0, 0, &token};
         EngineHandle* handle = nullptr;
         ASSERT_EQ(EngineOpen(&handle, kEngineVersion, &params), kFeOk);
-        const auto* job = static_cast<const EngineJobResources*>(handle->pipeline);
-        EXPECT_EQ(job->row->dither, 400);
-        EXPECT_EQ(job->inks.count, 8);
-        EXPECT_EQ(job->dots->tables[0].sizeCount, mode.bits == 1 ? 1 : 3);
-        EXPECT_EQ(job->screens->slots[0].width, 8);
+        const PipelineB* pipeline = static_cast<const PipelineBObject*>(handle->pipeline)->pipeline;
+        EXPECT_EQ(pipeline->cells->planes, 8);
+        EXPECT_EQ(pipeline->screen->curves->dots->tables[0].sizeCount, mode.bits == 1 ? 1 : 3);
         EngineClose(handle);
         EXPECT_EQ(MemLiveCount(), 0);
         MemTerm();

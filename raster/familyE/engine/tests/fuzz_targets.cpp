@@ -7,6 +7,8 @@
 #include "engine/mem.h"
 #include "fe_engine/dot_adjust.h"
 #include "fe_engine/dot_table.h"
+#include "fe_engine/pb_colour.h"
+#include "fe_engine/pb_table.h"
 #include "fe_engine/screen_set.h"
 #include "fe_engine/select_table.h"
 
@@ -57,7 +59,8 @@ int FuzzFamilyEDotTable(const uint8_t* data, size_t size) {
     if (!table || DotTableAllocLevels(table, 256, pool.get()) != 0) return 0;
     for (int32_t set : {1, 9}) {
         const InkList list = JobInks(set);
-        if (DotTableParse(table, data, size, &list, kPipelineBDotFill) == 0) DotTableSingleSize(table, 1, 256);
+        if (DotTableParse(table, data, size, &list, kPipelineBDotFill) == 0)
+            DotTableSingleSize(table, 1, 256);
     }
     return 0;
 }
@@ -102,5 +105,33 @@ int FuzzFamilyECorrection(const uint8_t* data, size_t size) {
     const DotAdjustParams calibration{600, nullptr, 0, data, size, "", "Gloss", &list, 1, 2};
     DotTableAdjust(table, calibration, pool.get(), reader, kDotAdjustLevelsB);
     EngineResourceClose(reader);
+    return 0;
+}
+
+int FuzzFamilyEColour(const uint8_t* data, size_t size) {
+    // Table mode with colour control, then mono mode; an object that reads is adjusted and built
+    // into the colour grid, so a header the reader lets through reaches the code that relies on it.
+    for (int32_t tableMode : {1, 0}) {
+        FuzzPool pool;
+        if (!pool.get()) return 0;
+        ColourSlot slot{};
+        slot.gammaTarget = -1;
+        slot.scale = 512;
+        slot.controlMode = tableMode ? 2 : 0;
+        int32_t err = 0;
+        if (tableMode) {
+            slot.control = EnginePoolNewArray<PipelineBColourControl>(pool.get(), 1, &err);
+            if (!slot.control) return 0;
+        }
+        auto* colour = EnginePoolNewArray<PipelineBColour>(pool.get(), 1, &err);
+        if (!colour || PipelineBReadTags(colour, &slot, tableMode, data, size, pool.get()) != 0) continue;
+        if (PipelineBColourAdjust(colour, &slot, slot.scale, 0, pool.get()) != 0) continue;
+        auto* grid = EnginePoolNewArray<PipelineBToneGrid>(pool.get(), 1, &err);
+        const int32_t ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        // The grid is built for one read object in sixteen: it is the slow part.
+        static int built = 0;
+        if (grid && built++ % 16 == 0)
+            ColourTableBuild(grid, colour, colour->outputs == 8 ? 7 : colour->outputs, ids, 32, pool.get());
+    }
     return 0;
 }

@@ -38,4 +38,8 @@ TEST(FamilyEEngineFuzz, Correction) {
     RunTarget("correction", FuzzFamilyECorrection);
 }
 
+TEST(FamilyEEngineFuzz, Colour) {
+    RunTarget("colour", FuzzFamilyEColour);
+}
+
 }  // namespace

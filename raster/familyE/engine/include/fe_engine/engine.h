@@ -27,17 +27,7 @@ inline constexpr int32_t kMaxInkSet = 28;
 struct EngineHandle {
     EnginePool* pool;
     int32_t pipelineA;  // 1 pipeline A, 0 pipeline B
-    void* pipeline;
-};
-
-// What the engine reads of the job for pipeline B: the selection row, the ink list, the dot table
-// with its curves adjusted, the screen set and the page's random source.
-struct EngineJobResources {
-    HtSelectRow* row;
-    InkList inks;
-    DotTable* dots;
-    ScreenSet* screens;
-    RandomState* random;
+    void* pipeline;  // pipeline B: its PipelineBObject
 };
 
 // Family E's reading of the colour record's words.
