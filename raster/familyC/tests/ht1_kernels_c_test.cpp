@@ -41,8 +41,9 @@ struct KernelBand {
     static constexpr int32_t kWidth = 128;
     static constexpr int32_t kPlane = 0;
 
-    KernelBand(int32_t bits, const std::vector<uint32_t>& words, const uint32_t mixed[4])
-        : t(kWidth, kRatioHDouble, bits, 1) {
+    KernelBand(int32_t bits, const std::vector<uint32_t>& words, const uint32_t mixed[4],
+               Ht1RatioMode ratio = kRatioHDouble, int32_t inks = 8)
+        : t(kWidth, ratio, bits, 1, inks) {
         Ht1State* s = t.state();
         s->bandWidth = kWidth;
         s->bitOffset = 0;
@@ -71,8 +72,8 @@ struct KernelBand {
 // Given one nibble sequence, family C's one-word-a-call kernels and family A's word-when-empty
 // kernels place the same dots and leave the same error rows: the two families differ only in
 // where the noise comes from.
-TEST(FamilyCKernels, TheDoubleResolutionKernelsMatchFamilyAOnTheSameNibbles) {
-    constexpr int32_t kCells = KernelBand::kWidth / 2;
+TEST(FamilyCKernels, TheDiffusionKernelsMatchFamilyAOnTheSameNibbles) {
+    constexpr int32_t kCells = KernelBand::kWidth;
     // Cell n: flat level (13 n) mod 256, every third cell mixed, every seventh flat and white.
     std::vector<uint32_t> words(kCells);
     uint32_t mixed[4] = {};
@@ -89,7 +90,52 @@ TEST(FamilyCKernels, TheDoubleResolutionKernelsMatchFamilyAOnTheSameNibbles) {
         int32_t bits;
         void (*familyC)(KernelBand&, const uint32_t* word);
         void (*familyA)(KernelBand&, const uint32_t* refills);
+        Ht1RatioMode ratio = kRatioHDouble;
+        int32_t inks = 8;
+        // Family A's four-ink H = V and its V = 2H kernels fill the nibble pool with a word drawn at
+        // their entry; family C's pool starts empty. A word of 0 there gives the same nibbles.
+        bool familyADrawsAtEntry = false;
     } cases[] = {
+        {"H = V, four inks", 2,
+         [](KernelBand& b, const uint32_t* w) {
+             b.plane.draws = w;
+             Ht1Kernel2Bit1x1Ink4(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         [](KernelBand& b, const uint32_t* r) {
+             b.plane.draws = r;
+             kernels1::Ht1DiffusePlane2Bit(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         kRatioEqual, 4, true},
+        {"H = V, eight inks", 2,
+         [](KernelBand& b, const uint32_t* w) {
+             b.plane.draws = w;
+             Ht1Kernel2Bit1x1Ink8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         [](KernelBand& b, const uint32_t* r) {
+             b.plane.draws = r;
+             kernels1::Ht1DiffusePlane2Bit8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         kRatioEqual},
+        {"V = 2H", 2,
+         [](KernelBand& b, const uint32_t* w) {
+             b.plane.draws = w;
+             Ht1Kernel2Bit1x2(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         [](KernelBand& b, const uint32_t* r) {
+             b.plane.draws = r;
+             kernels1::Ht1Diffuse2Bit1x2(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         kRatioVDouble, 8, true},
+        {"H = 4V", 2,
+         [](KernelBand& b, const uint32_t* w) {
+             b.plane.draws = w;
+             Ht1Kernel2Bit4x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         [](KernelBand& b, const uint32_t* r) {
+             b.plane.draws = r;
+             kernels1::Ht1Diffuse2Bit4x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
+         },
+         kRatioHQuad},
         {"two bits", 2,
          [](KernelBand& b, const uint32_t* w) {
              b.plane.draws = w;
@@ -113,10 +159,11 @@ TEST(FamilyCKernels, TheDoubleResolutionKernelsMatchFamilyAOnTheSameNibbles) {
         SCOPED_TRACE(c.name);
         // Family C reads exactly one word: a second read would leave the single-word buffer.
         const uint32_t word[1] = {kWord};
-        KernelBand fc(c.bits, words, mixed);
+        KernelBand fc(c.bits, words, mixed, c.ratio, c.inks);
         c.familyC(fc, word);
-        const std::vector<uint32_t> refills = RefillsOf(kWord, c.bits, c.bits * kCells);
-        KernelBand fa(c.bits, words, mixed);
+        std::vector<uint32_t> refills = RefillsOf(kWord, c.bits, c.bits * kCells);
+        if (c.familyADrawsAtEntry) refills.insert(refills.begin(), 0u);
+        KernelBand fa(c.bits, words, mixed, c.ratio, c.inks);
         c.familyA(fa, refills.data());
 
         const std::vector<int32_t> dots = fc.Dots();
