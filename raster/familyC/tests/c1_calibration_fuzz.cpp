@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "cm_test_blocks.h"
@@ -17,7 +16,6 @@ namespace {
 
 using cm_test::Bytes;
 
-constexpr int kCurves = 60;
 constexpr uint8_t kCurveSignature[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
 
 // Four channels of ink kind 1, one cell each, in one row and two columns; device "M1" row 0.
@@ -33,48 +31,23 @@ Bytes PlainIndex() {
 
 // The engine's status for the input, and whether the stage calibrated the colour table.
 int32_t RunCalibration(const uint8_t* data, size_t size, int32_t* calibrated) {
-    const Bytes input(data, data + size);
-    const CmLutProfile saved = gCmLutProfile;
+    cm_test::LutEngineRig rig;
+    rig.Start();
     CmLutInstallProfile(familyC::kCmLutProfileC);
-    MemInit();
-    std::map<int, Bytes> resources;
-    const std::string header = cm_test::HeaderTable(200, "Diffusion", -1, kCurves);
-    resources[0] = Bytes(header.begin(), header.end());
-    resources[100] = cm_test::TaggedTable(cm_test::TableShape{});
-    resources[610] = cm_test::KindZeroLevels();
-    resources[991] = PlainIndex();
-    resources[kCurves] = cm_test::Curves(0.75);
+    rig.resources_[610] = cm_test::KindZeroLevels();
+    rig.resources_[991] = PlainIndex();
+    rig.resources_[rig.kStageColumn] = cm_test::Curves(0.75);
+    const Bytes input(data, data + size);
     if (size >= 4 && std::memcmp(data, "HL<c", 4) == 0)
-        resources[991] = input;
+        rig.resources_[991] = input;
     else if (size >= 8 && std::memcmp(data, kCurveSignature, 8) == 0)
-        resources[kCurves] = input;
+        rig.resources_[rig.kStageColumn] = input;
     else
-        resources[610] = input;
-
-    // Eight printer values, enough for the corpus's two-column index; the option carries its length.
-    Bytes printer = {0, 9, 0, 9, 200, 30, 128, 1, 255, 64, 90};
-    CmOption option{kCmOptionPrinterCalib, printer.data(), printer.size()};
-    CmOptionList list{1, &option};
-    CmParam cm{};
-    cm.optionList = &list;
-    HalftoneParam param{};
-    param.mode = 1;
-    param.inputKind = 1;
-    param.inkSetType = 1;
-    param.hRes = param.vRes = 720;
-    param.outputBits = 2;
-
-    CmLutEngine* engine = nullptr;
-    int32_t next = -1;
-    int32_t status = CmLutNew(&cm, &param, 0, &next, &engine);
-    while (status == kHtOk && next != -1 && resources.count(next)) {
-        const Bytes& block = resources[next];
-        status = CmLutSetResource(engine, block.data(), block.size(), &next);
-    }
-    *calibrated = status == kHtOk && engine ? CmLutGetTable(engine)->calibrated : 0;
-    if (engine) CmLutDelete(engine);
-    MemTerm();
-    gCmLutProfile = saved;
+        rig.resources_[610] = input;
+    rig.SetValues(8);  // enough for the corpus's two-column indexes
+    const int32_t status = rig.Build();
+    *calibrated = status == kHtOk ? CmLutGetTable(rig.engine_)->calibrated : 0;
+    rig.Finish();
     return status;
 }
 
