@@ -36,6 +36,23 @@ std::vector<uint32_t> RefillsOf(uint32_t word, int32_t layers, int32_t draws) {
     return refills;
 }
 
+// A diffusion kernel on one plane's medium and small error rows (one bit: the small row alone).
+using KernelFn = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
+
+// Family A's kernels, which take their noise word by word.
+template <auto kKernel>
+void FamilyA(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kKernel(s, plane, mediumRow, smallRow, kernels1::Ht1Noise::kWordWhenEmpty);
+}
+template <auto kKernel>
+void OneRow(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t*, int32_t* smallRow) {
+    kKernel(s, plane, smallRow);
+}
+template <auto kKernel>
+void OneRowA(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t*, int32_t* smallRow) {
+    kKernel(s, plane, smallRow, kernels1::Ht1Noise::kWordWhenEmpty);
+}
+
 // One plane's kernel call over a band of cell words, as the band walk hands it.
 struct KernelBand {
     static constexpr int32_t kWidth = 128;
@@ -56,6 +73,10 @@ struct KernelBand {
         plane.stepFlags = mixed;
         plane.lines[0] = t.Plane(0, kPlane);
         plane.lines[1] = t.Plane(1, kPlane);
+    }
+    void Run(KernelFn kernel, const uint32_t* draws) {
+        plane.draws = draws;
+        kernel(t.state(), plane, t.ErrorRowB(0), t.ErrorRowA(0));
     }
     std::vector<int32_t> Dots() {
         std::vector<int32_t> dots;
@@ -88,83 +109,31 @@ TEST(FamilyCKernels, TheDiffusionKernelsMatchFamilyAOnTheSameNibbles) {
     struct Case {
         const char* name;
         int32_t bits;
-        void (*familyC)(KernelBand&, const uint32_t* word);
-        void (*familyA)(KernelBand&, const uint32_t* refills);
+        KernelFn familyC;
+        KernelFn familyA;
         Ht1RatioMode ratio = kRatioHDouble;
         int32_t inks = 8;
         // Family A's four-ink H = V and its V = 2H kernels fill the nibble pool with a word drawn at
         // their entry; family C's pool starts empty. A word of 0 there gives the same nibbles.
         bool familyADrawsAtEntry = false;
     } cases[] = {
-        {"H = V, four inks", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit1x1Ink4(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1DiffusePlane2Bit(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         kRatioEqual, 4, true},
-        {"H = V, eight inks", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit1x1Ink8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1DiffusePlane2Bit8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         kRatioEqual},
-        {"V = 2H", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit1x2(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse2Bit1x2(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         kRatioVDouble, 8, true},
-        {"H = 4V", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit4x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse2Bit4x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         kRatioHQuad},
-        {"two bits", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit2x1Ink8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse2Bit2x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         }},
-        {"one bit", 1,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel1Bit2x1(b.t.state(), b.plane, b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse1Bit2x1(b.t.state(), b.plane, b.t.ErrorRowA(0));
-         }},
+        {"H = 2V, two bits", 2, Ht1Kernel2Bit2x1Ink8, FamilyA<kernels1::Ht1Diffuse2Bit2x1>},
+        {"H = 2V, one bit", 1, OneRow<Ht1Kernel1Bit2x1>, OneRowA<kernels1::Ht1Diffuse1Bit2x1>},
+        {"H = V, four inks", 2, Ht1Kernel2Bit1x1Ink4, FamilyA<kernels1::Ht1DiffusePlane2Bit>, kRatioEqual, 4, true},
+        {"H = V, eight inks", 2, Ht1Kernel2Bit1x1Ink8, FamilyA<kernels1::Ht1DiffusePlane2Bit8>, kRatioEqual},
+        {"V = 2H", 2, Ht1Kernel2Bit1x2, FamilyA<kernels1::Ht1Diffuse2Bit1x2>, kRatioVDouble, 8, true},
+        {"H = 4V", 2, Ht1Kernel2Bit4x1, FamilyA<kernels1::Ht1Diffuse2Bit4x1>, kRatioHQuad},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Family C reads exactly one word: a second read would leave the single-word buffer.
         const uint32_t word[1] = {kWord};
         KernelBand fc(c.bits, words, mixed, c.ratio, c.inks);
-        c.familyC(fc, word);
+        fc.Run(c.familyC, word);
         std::vector<uint32_t> refills = RefillsOf(kWord, c.bits, c.bits * kCells);
         if (c.familyADrawsAtEntry) refills.insert(refills.begin(), 0u);
         KernelBand fa(c.bits, words, mixed, c.ratio, c.inks);
-        c.familyA(fa, refills.data());
+        fa.Run(c.familyA, refills.data());
 
         const std::vector<int32_t> dots = fc.Dots();
         EXPECT_EQ(dots, fa.Dots());
