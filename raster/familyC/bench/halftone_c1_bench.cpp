@@ -52,29 +52,52 @@ void DriverArgs(benchmark::internal::Benchmark* b) {
     }
 }
 
-// args: 0 Ht1Kernel1Bit2x1, 1 Ht1Kernel2Bit2x1Ink4, 2 Ht1Kernel2Bit2x1Ink8; on the first plane its
-// driver diffuses.
+// The diffusion kernels, each on the first plane its driver diffuses.
+struct KernelCase {
+    const char* name;
+    Ht1RatioMode ratio;
+    int32_t bits;
+    int32_t inks;
+    void (*run)(Ht1State* s, const kernels1::Ht1PlaneArgs& args, int32_t k);
+};
+const KernelCase kKernels[] = {
+    {"Ht1Kernel1Bit2x1", kRatioHDouble, 1, 8,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) { familyC::Ht1Kernel1Bit2x1(s, a, s->errorRowA[k]); }},
+    {"Ht1Kernel2Bit2x1Ink4", kRatioHDouble, 2, 4,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit2x1Ink4(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+    {"Ht1Kernel2Bit2x1Ink8", kRatioHDouble, 2, 8,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit2x1Ink8(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+    {"Ht1Kernel2Bit1x1Ink4", kRatioEqual, 2, 4,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit1x1Ink4(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+    {"Ht1Kernel2Bit1x1Ink8", kRatioEqual, 2, 8,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit1x1Ink8(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+    {"Ht1Kernel2Bit1x2", kRatioVDouble, 2, 8,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit1x2(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+    {"Ht1Kernel2Bit4x1", kRatioHQuad, 2, 8,
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel2Bit4x1(s, a, s->errorRowB[k], s->errorRowA[k]);
+     }},
+};
+
 void Kernel(benchmark::State& st) {
-    const int64_t which = st.range(0);
-    const int32_t bits = which == 0 ? 1 : 2;
-    const int32_t inks = which == 1 ? 4 : 8;
-    const int32_t width = LineDots(kRatioHDouble, bits);
-    Prepared band(width, kRatioHDouble, bits, inks);
+    const KernelCase& c = kKernels[st.range(0)];
+    const int32_t width = LineDots(c.ratio, c.bits);
+    Prepared band(width, c.ratio, c.bits, c.inks);
     Ht1State* s = band.t.state();
-    const int32_t k = inks == 4 ? 0 : 4;
+    const int32_t k = c.inks == 4 ? 0 : 4;
     const kernels1::Ht1PlaneArgs args = band.Plane(k);
-    for (auto _ : st) {
-        if (which == 0) {
-            familyC::Ht1Kernel1Bit2x1(s, args, s->errorRowA[k]);
-        } else if (which == 1) {
-            familyC::Ht1Kernel2Bit2x1Ink4(s, args, s->errorRowB[k], s->errorRowA[k]);
-        } else {
-            familyC::Ht1Kernel2Bit2x1Ink8(s, args, s->errorRowB[k], s->errorRowA[k]);
-        }
-    }
-    st.SetLabel(which == 0   ? "Ht1Kernel1Bit2x1"
-                : which == 1 ? "Ht1Kernel2Bit2x1Ink4"
-                             : "Ht1Kernel2Bit2x1Ink8");
+    for (auto _ : st) c.run(s, args, k);
+    st.SetLabel(c.name);
     Rate(st, width);
 }
 
@@ -114,7 +137,7 @@ BENCHMARK(Driver)
     ->Apply(DriverArgs)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK(Kernel)->ArgName("kernel")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kernel)->ArgName("kernel")->DenseRange(0, static_cast<int64_t>(std::size(kKernels)) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Job)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -32,13 +32,13 @@ int32_t RunBand(Ht1State* s, int32_t bits, const Ht1BandPlan& plan) {
 }
 
 void Equal2BitInk4(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
-    kernels1::Ht1DiffusePlane2Bit(s, plane, s->errorRowB[p], s->errorRowA[p], kOneWord);
+    Ht1Kernel2Bit1x1Ink4(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 void Equal2BitInk8(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
-    kernels1::Ht1DiffusePlane2Bit8(s, plane, s->errorRowB[p], s->errorRowA[p], kOneWord);
+    Ht1Kernel2Bit1x1Ink8(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 void Tall2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
-    kernels1::Ht1Diffuse2Bit1x2(s, plane, s->errorRowB[p], s->errorRowA[p], kOneWord);
+    Ht1Kernel2Bit1x2(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 void Wide1Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
     Ht1Kernel1Bit2x1(s, plane, s->errorRowA[p]);
@@ -50,7 +50,7 @@ void Wide2BitInk8(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
     Ht1Kernel2Bit2x1Ink8(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 void Widest2Bit(Ht1State* s, const Ht1PlaneArgs& plane, int32_t p) {
-    kernels1::Ht1Diffuse2Bit4x1(s, plane, s->errorRowB[p], s->errorRowA[p], kOneWord);
+    Ht1Kernel2Bit4x1(s, plane, s->errorRowB[p], s->errorRowA[p]);
 }
 
 // Four inks: planes 0 and 1 (slots 1 and 2) diffused in mode 1. Eight inks: the flagged slots.
@@ -78,6 +78,22 @@ void Ht1Kernel2Bit2x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* m
 
 void Ht1Kernel2Bit2x1Ink8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     kernels1::Ht1Diffuse2Bit2x1(state, plane, mediumRow, smallRow, kOneWord);
+}
+
+void Ht1Kernel2Bit1x1Ink4(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kernels1::Ht1DiffusePlane2Bit(state, plane, mediumRow, smallRow, kOneWord);
+}
+
+void Ht1Kernel2Bit1x1Ink8(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kernels1::Ht1DiffusePlane2Bit8(state, plane, mediumRow, smallRow, kOneWord);
+}
+
+void Ht1Kernel2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kernels1::Ht1Diffuse2Bit1x2(state, plane, mediumRow, smallRow, kOneWord);
+}
+
+void Ht1Kernel2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kernels1::Ht1Diffuse2Bit4x1(state, plane, mediumRow, smallRow, kOneWord);
 }
 
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state) {

@@ -1,6 +1,7 @@
 #include "engine/cm_lut_profile.h"
 #include "engine/dispatch.h"
 #include "engine/engine_top.h"
+#include "familyC/colour_profile_c.h"
 #include "familyC/ht1_drivers_c.h"
 #include "familyC/ht1_object_c.h"
 #include "profile_c1.h"
@@ -17,7 +18,7 @@ int32_t MethodOfOutput(const HalftoneParam&, const CmOutput& first) {
 }  // namespace
 
 void InstallHalftoneC1Library() {
-    CmLutInstallProfile(kCmLutProfileDefault);
+    CmLutInstallProfile(familyC::kCmLutProfileC);
     gHalftoneMethodRule = MethodOfOutput;
     gHalftoneMethods[1] = familyC::Ht1MethodOps();
     familyC::Ht1InstallBandDrivers();

@@ -68,6 +68,17 @@ protected:
                                     file.end() - static_cast<long>(framing.size() - header));
     }
 
+    // The ink of each patch in the print file just written, which must be framed whole and hold
+    // every row.
+    std::vector<double> PrintedCoverage(const PRNFILE_INFO& info, const PrintModeRow& mode) const {
+        const std::vector<uint8_t> raster = RasterSection(info);
+        const devices::DecodedRaster decoded =
+            devices::decode_raster(raster, 8, mode.hRes, mode.vRes, kSteps * kColumns * mode.hRes / 720);
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kRows * mode.vRes / 720));
+        return front_test::PatchCoverage(decoded.picture, kSteps, kColumns * mode.hRes / 720, mode.bitsPerDot);
+    }
+
     ScratchFolder folder_;
     std::filesystem::path chart_ = folder_ / "ramp.tif";
     std::filesystem::path prnFile_ = folder_ / "Chart.prn";
@@ -80,14 +91,8 @@ TEST_P(C1PrintTest, RampsPrintWhole) {
     const PRNFILE_INFO info = Job(mode);
     ASSERT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), kRasterOk);
     const std::string first = front_test::ReadFile(prnFile_);
-    const std::vector<uint8_t> raster = RasterSection(info);
-
-    const devices::DecodedRaster decoded =
-        devices::decode_raster(raster, 8, mode.hRes, mode.vRes, kSteps * kColumns * mode.hRes / 720);
-    ASSERT_TRUE(decoded.ok);
-    EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kRows * mode.vRes / 720));
-    const std::vector<double> coverage =
-        front_test::PatchCoverage(decoded.picture, kSteps, kColumns * mode.hRes / 720, mode.bitsPerDot);
+    const std::vector<double> coverage = PrintedCoverage(info, mode);
+    ASSERT_EQ(coverage.size(), static_cast<size_t>(kSteps));
     EXPECT_EQ(coverage.front(), 0.0);
     for (int step = 1; step < kSteps; ++step) EXPECT_GT(coverage[step], coverage[step - 1]) << step;
 
@@ -96,6 +101,30 @@ TEST_P(C1PrintTest, RampsPrintWhole) {
         ASSERT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), kRasterOk);
         EXPECT_TRUE(front_test::ReadFile(prnFile_) == first);
     }
+}
+
+// A printer data block (job flag 0x10) calibrates every print mode through the stage's index and
+// curves: values of 128 give every ink and dot size the factor 1 - 128 / 510, so each patch prints
+// that share of its uncalibrated ink, and the file is framed and complete as without the flag.
+TEST_P(C1PrintTest, PrinterDataCalibratesTheInk) {
+    const PrintModeRow& mode = GetParam();
+    PRNFILE_INFO info = Job(mode);
+    ASSERT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), kRasterOk);
+    const std::vector<double> plain = PrintedCoverage(info, mode);
+
+    std::string values = {'\0', 25, '\0'};
+    values.append(24, static_cast<char>(128));
+    const std::filesystem::path data = folder_ / "printer.dat";
+    joblayer_test::WriteText(data, values);
+    joblayer_test::CopyPath(info.calibPath, data);
+    info.flags |= kPrnFlagPrinterData;
+    ASSERT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), kRasterOk);
+    const std::vector<double> calibrated = PrintedCoverage(info, mode);
+    ASSERT_EQ(calibrated.size(), plain.size());
+    EXPECT_EQ(calibrated.front(), 0.0);
+    const double factor = 1.0 - 128.0 / 510.0;
+    for (int step = kSteps / 2; step < kSteps; ++step)
+        EXPECT_NEAR(calibrated[step] / plain[step], factor, 0.05) << step;
 }
 
 // A printer data block must hold the values its byte 1 announces: one byte short, the job is refused

@@ -36,13 +36,31 @@ std::vector<uint32_t> RefillsOf(uint32_t word, int32_t layers, int32_t draws) {
     return refills;
 }
 
+// A diffusion kernel on one plane's medium and small error rows (one bit: the small row alone).
+using KernelFn = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
+
+// Family A's kernels, which take their noise word by word.
+template <auto kKernel>
+void FamilyA(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
+    kKernel(s, plane, mediumRow, smallRow, kernels1::Ht1Noise::kWordWhenEmpty);
+}
+template <auto kKernel>
+void OneRow(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t*, int32_t* smallRow) {
+    kKernel(s, plane, smallRow);
+}
+template <auto kKernel>
+void OneRowA(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t*, int32_t* smallRow) {
+    kKernel(s, plane, smallRow, kernels1::Ht1Noise::kWordWhenEmpty);
+}
+
 // One plane's kernel call over a band of cell words, as the band walk hands it.
 struct KernelBand {
     static constexpr int32_t kWidth = 128;
     static constexpr int32_t kPlane = 0;
 
-    KernelBand(int32_t bits, const std::vector<uint32_t>& words, const uint32_t mixed[4])
-        : t(kWidth, kRatioHDouble, bits, 1) {
+    KernelBand(int32_t bits, const std::vector<uint32_t>& words, const uint32_t mixed[4],
+               Ht1RatioMode ratio = kRatioHDouble, int32_t inks = 8)
+        : t(kWidth, ratio, bits, 1, inks) {
         Ht1State* s = t.state();
         s->bandWidth = kWidth;
         s->bitOffset = 0;
@@ -55,6 +73,10 @@ struct KernelBand {
         plane.stepFlags = mixed;
         plane.lines[0] = t.Plane(0, kPlane);
         plane.lines[1] = t.Plane(1, kPlane);
+    }
+    void Run(KernelFn kernel, const uint32_t* draws) {
+        plane.draws = draws;
+        kernel(t.state(), plane, t.ErrorRowB(0), t.ErrorRowA(0));
     }
     std::vector<int32_t> Dots() {
         std::vector<int32_t> dots;
@@ -71,8 +93,8 @@ struct KernelBand {
 // Given one nibble sequence, family C's one-word-a-call kernels and family A's word-when-empty
 // kernels place the same dots and leave the same error rows: the two families differ only in
 // where the noise comes from.
-TEST(FamilyCKernels, TheDoubleResolutionKernelsMatchFamilyAOnTheSameNibbles) {
-    constexpr int32_t kCells = KernelBand::kWidth / 2;
+TEST(FamilyCKernels, TheDiffusionKernelsMatchFamilyAOnTheSameNibbles) {
+    constexpr int32_t kCells = KernelBand::kWidth;
     // Cell n: flat level (13 n) mod 256, every third cell mixed, every seventh flat and white.
     std::vector<uint32_t> words(kCells);
     uint32_t mixed[4] = {};
@@ -87,37 +109,31 @@ TEST(FamilyCKernels, TheDoubleResolutionKernelsMatchFamilyAOnTheSameNibbles) {
     struct Case {
         const char* name;
         int32_t bits;
-        void (*familyC)(KernelBand&, const uint32_t* word);
-        void (*familyA)(KernelBand&, const uint32_t* refills);
+        KernelFn familyC;
+        KernelFn familyA;
+        Ht1RatioMode ratio = kRatioHDouble;
+        int32_t inks = 8;
+        // Family A's four-ink H = V and its V = 2H kernels fill the nibble pool with a word drawn at
+        // their entry; family C's pool starts empty. A word of 0 there gives the same nibbles.
+        bool familyADrawsAtEntry = false;
     } cases[] = {
-        {"two bits", 2,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel2Bit2x1Ink8(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse2Bit2x1(b.t.state(), b.plane, b.t.ErrorRowB(0), b.t.ErrorRowA(0));
-         }},
-        {"one bit", 1,
-         [](KernelBand& b, const uint32_t* w) {
-             b.plane.draws = w;
-             Ht1Kernel1Bit2x1(b.t.state(), b.plane, b.t.ErrorRowA(0));
-         },
-         [](KernelBand& b, const uint32_t* r) {
-             b.plane.draws = r;
-             kernels1::Ht1Diffuse1Bit2x1(b.t.state(), b.plane, b.t.ErrorRowA(0));
-         }},
+        {"H = 2V, two bits", 2, Ht1Kernel2Bit2x1Ink8, FamilyA<kernels1::Ht1Diffuse2Bit2x1>},
+        {"H = 2V, one bit", 1, OneRow<Ht1Kernel1Bit2x1>, OneRowA<kernels1::Ht1Diffuse1Bit2x1>},
+        {"H = V, four inks", 2, Ht1Kernel2Bit1x1Ink4, FamilyA<kernels1::Ht1DiffusePlane2Bit>, kRatioEqual, 4, true},
+        {"H = V, eight inks", 2, Ht1Kernel2Bit1x1Ink8, FamilyA<kernels1::Ht1DiffusePlane2Bit8>, kRatioEqual},
+        {"V = 2H", 2, Ht1Kernel2Bit1x2, FamilyA<kernels1::Ht1Diffuse2Bit1x2>, kRatioVDouble, 8, true},
+        {"H = 4V", 2, Ht1Kernel2Bit4x1, FamilyA<kernels1::Ht1Diffuse2Bit4x1>, kRatioHQuad},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Family C reads exactly one word: a second read would leave the single-word buffer.
         const uint32_t word[1] = {kWord};
-        KernelBand fc(c.bits, words, mixed);
-        c.familyC(fc, word);
-        const std::vector<uint32_t> refills = RefillsOf(kWord, c.bits, c.bits * kCells);
-        KernelBand fa(c.bits, words, mixed);
-        c.familyA(fa, refills.data());
+        KernelBand fc(c.bits, words, mixed, c.ratio, c.inks);
+        fc.Run(c.familyC, word);
+        std::vector<uint32_t> refills = RefillsOf(kWord, c.bits, c.bits * kCells);
+        if (c.familyADrawsAtEntry) refills.insert(refills.begin(), 0u);
+        KernelBand fa(c.bits, words, mixed, c.ratio, c.inks);
+        fa.Run(c.familyA, refills.data());
 
         const std::vector<int32_t> dots = fc.Dots();
         EXPECT_EQ(dots, fa.Dots());

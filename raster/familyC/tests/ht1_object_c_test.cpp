@@ -84,9 +84,12 @@ TEST_F(Ht1ObjectCTest, MatrixByRatioAndTheThirdResourceRefused) {
             param_.hRes = c.h;
             param_.vRes = c.v;
             int32_t next = 0;
-            ASSERT_EQ(Step1(&next), kHtOk) << c.h << "x" << c.v;
+            // H = 3V has no default matrix: without the table's own number it is refused rather than
+            // reading the colour table again as the matrix.
+            const bool refused = own == -1 && c.ratio == kRatioHTriple;
+            ASSERT_EQ(Step1(&next), refused ? kHtBadData : kHtOk) << c.h << "x" << c.v;
             EXPECT_EQ(object_->state->ratioMode, c.ratio);
-            EXPECT_EQ(next, own == -1 ? c.matrix : own) << c.h << "x" << c.v;
+            EXPECT_EQ(next, refused ? -99 : own == -1 ? c.matrix : own) << c.h << "x" << c.v;
             ASSERT_EQ(Ht1Delete(object_), kHtOk);
             object_ = nullptr;
         }

@@ -7,6 +7,7 @@
 #include "fe_screen_source.h"
 #include "ht0_resource_source.h"
 #include "ic_colour_table_source.h"
+#include "stage_source.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ bool WriteEngineResourceBlock(const std::string& text, std::vector<uint8_t>* blo
     if (kind == "calibration-tables")
         return Build<CalibrationTablesSource>(lines, CalibrationTablesFields, WriteCalibrationTables, block,
                                               error);
+    if (kind == "stage-index")
+        return Build<StageIndexSource>(lines, StageIndexFields, WriteStageIndex, block, error);
+    if (kind == "stage-curves")
+        return Build<StageCurvesSource>(lines, StageCurvesFields, WriteStageCurves, block, error);
     if (kind == "screen") return Build<FdScreenSource>(lines, FdScreenFields, WriteFdScreen, block, error);
     if (kind == "screen-phases") return Build<FdPhaseSource>(lines, FdPhaseFields, WriteFdPhases, block, error);
     if (kind == "dot-order")

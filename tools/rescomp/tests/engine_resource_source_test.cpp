@@ -140,6 +140,12 @@ TEST(EngineResourceSource, RefusesBrokenSources) {
         {"kind calibration-tables\ntable 1\nlist 0 0 0 128 9\n", "X 255"},
         {"kind calibration-tables\ntable 1\nlist 0 0 0 255 255\n", "lacks a component"},
         {"kind calibration-tables\nform 1\ntable 1\nline 0 0 0 255\n", "expected 5"},
+        {"kind stage-index\nchannels 9 1\n", "no geometry"},
+        {"kind stage-index\ngeometry 1 1 1\nchannel 1 0\n", "before its channels"},
+        {"kind stage-index\ngeometry 1 1 1\nchannels 9 1\nchannel 1 12\n", "cells 0 to 11"},
+        {"kind stage-index\ngeometry 1 1 1\ndevice M1 7 0\n", "row 0 to 6"},
+        {"kind stage-curves\nline 1 0 128 255 0\nline 2 0 128 255 0\nline 2 0 1 2 3\n", "same columns"},
+        {"kind stage-curves\nline 1 9 128 9 0\n", "must differ"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -34,6 +34,20 @@ struct CmLutProfile {
     // The calibration stage takes one curve for both amounts only when every level table carries two
     // amounts a level (and then for all of them), not for the two-amount tables beside one-amount ones.
     bool widenEveryTable = false;
+    // One curve of a one-column curve resource serves both amounts of two-amount channel tables.
+    bool widenChannelTables = true;
+    // Index resources (991) of format 2 are read; without, only format 1 (else 768).
+    bool calibrationIndexFormat2 = true;
+    // Without a black curve, black takes the curve of ink 12 or else of ink 13; false: only when just
+    // one of the two has a curve.
+    bool blackFromEitherSubstitute = true;
+    // An index naming no entry for the device leaves the job uncalibrated (else 768).
+    bool missingDeviceUncalibrated = false;
+    // Printer values shorter than their count byte promises fail the stage (512); else the job prints
+    // uncalibrated.
+    bool shortPrinterValuesFail = false;
+    // What the level-table reader accepts of the channel-table form.
+    CmTableRules levelTableRules{};
 };
 
 inline constexpr int32_t kCmCalMaxValues = 254;

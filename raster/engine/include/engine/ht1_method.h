@@ -39,6 +39,9 @@ struct Ht1Family {
     const int32_t (*inkAltFlags)[8] = nullptr;
     // A six- or seven-ink band leaves the output alone and succeeds; otherwise it is refused (512).
     bool sixSevenInksUntouched = false;
+    // A ratio without a default matrix (H = 3V) and no matrix number in the colour table is refused
+    // (768); otherwise the colour-table resource is offered again as the matrix.
+    bool refuseRatioWithoutMatrix = false;
 };
 
 struct Ht1Object {

@@ -33,8 +33,21 @@ struct CmLevelTable {
     CmDotTable tables[kCmMaxLevelTables];
 };
 
+// What a family's reader accepts of the sectioned form (kind 5, the channel table).
+struct CmTableRules {
+    int32_t highestForm = 5;          // form byte at byte 18
+    int32_t highestChannelCode = 15;  // higher channel codes stand for every ink without an entry (254)
+};
+
 // Reads any form into the record: 0, 768 (a form check failed) or 992 (unknown form).
-int32_t CmReadTableBlock(CmLevelTable* record, const uint8_t* block, size_t length);
+int32_t CmReadTableBlock(CmLevelTable* record, const uint8_t* block, size_t length,
+                         const CmTableRules& rules = {});
+// Reads the sectioned form into a cleared record: 1 when it is read whole, else the code of the
+// first failed check: 2 entry count, 3 form, 4 directory, 7 sections 0-3 missing or twice, 8 table
+// count, 9 code-entry count, 10 and 11 the marker section, 13 a code entry, 14 a level table.
+int32_t CmTableRead(const uint8_t* block, size_t length, CmLevelTable* record, const CmTableRules& rules = {});
+// The channel code of a number: kept up to the highest code, every other number 254.
+int32_t CmChannelCode(int32_t number, int32_t highestChannelCode);
 // One output bit per dot: every table is reduced to one amount, unless the block kind is 5.
 bool CmTableCheckChannels(CmLevelTable* record, int32_t outputBits);
 // n = 1 stays; n = 3 keeps the third amount (the largest dot); any other n fails.

@@ -136,6 +136,10 @@ int32_t ReadFormat1(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
                     spreadColumn = value >> 4;
                     haveRow = true;
                 }
+                if (!haveRow && s->engine->family.missingDeviceUncalibrated) {
+                    *noCalibration = true;
+                    return kHtOk;
+                }
                 break;
             }
             case 255:
@@ -268,10 +272,11 @@ int32_t ReadFormat2(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
 int32_t ReadIndex(CmCalStage* s, const HtBytes& b, int32_t* next) {
     if (!b.Has(0, 10) || std::memcmp(b.data, "HL<c", 4) != 0) return kHtBadData;
     const int32_t format = b.U16(8);
+    const bool format2 = format == 2 && s->engine->family.calibrationIndexFormat2;
     bool noCalibration = false;
-    int32_t status = format == 1   ? ReadFormat1(s, b, &noCalibration)
-                     : format == 2 ? ReadFormat2(s, b, &noCalibration)
-                                   : static_cast<int32_t>(kHtBadData);
+    int32_t status = format == 1 ? ReadFormat1(s, b, &noCalibration)
+                     : format2   ? ReadFormat2(s, b, &noCalibration)
+                                 : static_cast<int32_t>(kHtBadData);
     if (status != kHtOk) return status;
     if (noCalibration || s->channelCount == 0) return kHtOk;  // the sequence ends uncalibrated
     s->state = kCurves;
@@ -318,8 +323,9 @@ int32_t ApplyCurves(CmCalStage* s, const HtBytes& b) {
         !b.Has(32, static_cast<size_t>(curveChannels) * (2 + 2 * curves))) {
         return kHtBadData;
     }
-    const bool duplicate = levels->blockKind == 5 && s->columns <= 1 && curves == 1 &&
-                           CmCalWidenLevels(*levels, s->engine->family.widenEveryTable);
+    const CmLutProfile& family = s->engine->family;
+    const bool duplicate = family.widenChannelTables && levels->blockKind == 5 && s->columns <= 1 &&
+                           curves == 1 && CmCalWidenLevels(*levels, family.widenEveryTable);
     CmCalTable result{};
     result.fractionBits = kStageFractionBits;
     for (int32_t c = 0; c < curveChannels; ++c) {
@@ -353,10 +359,13 @@ int32_t ApplyCurves(CmCalStage* s, const HtBytes& b) {
         result.inkCodes[n] = ink;
         for (int32_t i = 0; i < 256; ++i) result.tables[n][i] = CmCalPositionInCurve(reference, corrected[i]);
     }
-    // Without a black channel the table of ink 12, or failing that of ink 13, serves black.
+    // Without a black channel the table of ink 12, or failing that of ink 13, serves black (in a
+    // family that takes either); otherwise only one of the two may have a table.
     const int32_t* codes = result.inkCodes;
     const int32_t* end = codes + result.channelCount;
-    if (std::find(codes, end, 0) == end && result.channelCount < kCmCalMaxChannels) {
+    const bool both = std::find(codes, end, 12) != end && std::find(codes, end, 13) != end;
+    if (std::find(codes, end, 0) == end && result.channelCount < kCmCalMaxChannels &&
+        (family.blackFromEitherSubstitute || !both)) {
         for (int32_t substitute : {12, 13}) {
             const int32_t* from = std::find(codes, end, substitute);
             if (from == end) continue;
@@ -399,7 +408,8 @@ int32_t CmCalStageNew(CmLutEngine* engine, const uint8_t* values, size_t length,
     *out = nullptr;
     *firstResource = kNoResource;
     if (engine->micro[0] == 0) return kHtBadArgument;
-    if (length < 3 || length < static_cast<size_t>(values[1]) + 2) return kHtOk;
+    if (length < 3 || length < static_cast<size_t>(values[1]) + 2)
+        return engine->family.shortPrinterValuesFail ? kHtBadArgument : kHtOk;
     const int32_t count = values[1] - 1;
     if (count < 1 || count > std::min(engine->family.maxCalibrationValues, kCmCalMaxValues)) return kHtBadData;
     bool any = false;

@@ -130,7 +130,7 @@ int32_t ReadLut(CmLutEngine* engine, int32_t which, const uint8_t* block, size_t
 // The level table, then the calibration file of option 560 or (without one) the post-LUT stage.
 int32_t ReadLevelTable(CmLutEngine* engine, const uint8_t* block, size_t length, int32_t* next) {
     CmTable* table = engine->table;
-    const int32_t status = CmReadTableBlock(&table->levelTable, block, length);
+    const int32_t status = CmReadTableBlock(&table->levelTable, block, length, engine->family.levelTableRules);
     if (status != kHtOk) return status == kHtBadLevelTableForm ? status : kHtBadData;
     if (!CmTableCheckChannels(&table->levelTable, engine->param.outputBits) ||
         !CmTableExpandWildcard(&table->levelTable, engine->param.inkSetType)) {

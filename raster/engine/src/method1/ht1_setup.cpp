@@ -73,8 +73,10 @@ int32_t SetupStep0(Ht1Object* object, int32_t* nextResource) {
 
     Ht1MakeLevelMap(state->gridLevelMap, kHt1GridLevels);
     Ht1MakeRatioCurve(state->diffusionThresholds, ratio, state->bitsPerDot);
-    // Without a matrix number the same resource is offered again and read as the matrix.
+    // Without a matrix number the same resource is offered again and read as the matrix, unless the
+    // family refuses such a ratio.
     const int32_t matrix = Ht1MatrixResourceId(object->tables[0], ratio);
+    if (matrix == kNoResource && object->family && object->family->refuseRatioWithoutMatrix) return kHtBadData;
     if (matrix != kNoResource) *nextResource = matrix;
     return kHtOk;
 }

@@ -222,7 +222,7 @@ void CmSetLevelEntry(CmLevelTable* record, int32_t index, int32_t inkCode, int32
     record->entries[index].tableNumber = tableNumber;
 }
 
-int32_t CmReadTableBlock(CmLevelTable* record, const uint8_t* block, size_t length) {
+int32_t CmReadTableBlock(CmLevelTable* record, const uint8_t* block, size_t length, const CmTableRules& rules) {
     if (!record || !block) return kHtBadArgument;
     ResetRecord(record);
     const HtBytes bytes{block, length};
@@ -250,7 +250,7 @@ int32_t CmReadTableBlock(CmLevelTable* record, const uint8_t* block, size_t leng
             read = ReadKind4(bytes, record);
             break;
         case 5:
-            read = CmReadSectionedBlock(bytes, record);
+            read = CmTableRead(block, length, record, rules) == 1;
             break;
         default:
             return kHtBadLevelTableForm;

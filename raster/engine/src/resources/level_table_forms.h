@@ -12,5 +12,3 @@ inline bool CmValidAmountCount(int32_t amounts) {
 }
 // Entry index gets an ink code (codes outside 0-15 become 254) and a table number.
 void CmSetLevelEntry(CmLevelTable* record, int32_t index, int32_t inkCode, int32_t tableNumber);
-// Reads the sectioned form (kind 5); false when one of its checks fails.
-bool CmReadSectionedBlock(const HtBytes& bytes, CmLevelTable* record);

@@ -16,55 +16,71 @@ struct Section {
     int32_t itemSize = 0;
 };
 
+// Codes of the first failed check; 1 when the block is read whole.
+enum ReadCode : int32_t {
+    kRead = 1,
+    kEntryCount = 2,
+    kForm = 3,
+    kDirectory = 4,
+    kSectionsTwice = 7,
+    kTableCount = 8,
+    kCodeEntryCount = 9,
+    kMarkerCount = 10,
+    kMarker = 11,
+    kCodeEntry = 13,
+    kTable = 14,
+};
+
 class SectionedReader {
 public:
-    SectionedReader(const HtBytes& bytes, CmLevelTable* record) : bytes_(bytes), record_(record) {}
+    SectionedReader(const HtBytes& bytes, CmLevelTable* record, const CmTableRules& rules)
+        : bytes_(bytes), record_(record), rules_(rules) {}
 
-    bool Read() {
-        if (!bytes_.Has(12, 7) || bytes_.U16(16) != 256 || bytes_.U8(18) > 5) return false;
+    int32_t Read() {
+        if (!bytes_.Has(12, 7) || bytes_.U16(16) != 256) return kEntryCount;
+        if (bytes_.U8(18) > rules_.highestForm) return kForm;
         record_->blockKind = bytes_.U8(18);
-        if (!ReadDirectory(bytes_.U32(12))) return false;
+        if (const int32_t code = ReadDirectory(bytes_.U32(12)); code != kRead) return code;
         const int32_t tableCount = sections_[3].count;
         const int32_t entryCount = sections_[0].count;
-        if (tableCount > kCmMaxLevelTables || entryCount > kCmMaxLevelEntries - 1 ||
-            sections_[2].count != 1) {
-            return false;
-        }
+        if (tableCount > kCmMaxLevelTables) return kTableCount;
+        if (entryCount > kCmMaxLevelEntries - 1) return kCodeEntryCount;
+        if (sections_[2].count != 1) return kMarkerCount;
         const size_t marker = ItemOffset(2, 0);
-        if (!bytes_.Has(marker, 1) || bytes_.U8(marker) != 1) return false;
+        if (!bytes_.Has(marker, 1) || bytes_.U8(marker) != 1) return kMarker;
         record_->tableCount = tableCount;
         record_->entryCount = entryCount;
         for (int32_t i = 0; i < entryCount; ++i) {
-            if (!ReadEntry(i, tableCount)) return false;
+            if (!ReadEntry(i, tableCount)) return kCodeEntry;
         }
         for (int32_t t = 0; t < tableCount; ++t) {
-            if (!ReadTable(t)) return false;
+            if (!ReadTable(t)) return kTable;
         }
-        return true;
+        return kRead;
     }
 
 private:
-    bool ReadDirectory(size_t at) {
-        if (!bytes_.Has(at, 1)) return false;
+    int32_t ReadDirectory(size_t at) {
+        if (!bytes_.Has(at, 1)) return kDirectory;
         const int32_t count = bytes_.U8(at);
-        if (count < 4 || count > 6) return false;
+        if (count < 4 || count > 6) return kDirectory;
         size_t pos = at + 1;
         for (int32_t s = 0; s < count; ++s) {
-            if (!bytes_.Has(pos, 3)) return false;
+            if (!bytes_.Has(pos, 3)) return kDirectory;
             const int32_t number = bytes_.U8(pos);
             Section section{true, pos + 3, bytes_.U8(pos + 1), bytes_.U8(pos + 2)};
             const size_t size = static_cast<size_t>(section.count) * section.itemSize;
-            if (!bytes_.Has(section.items, size)) return false;
+            if (!bytes_.Has(section.items, size)) return kDirectory;
             pos = section.items + size;
             if (number >= 6) continue;
-            if (section.itemSize != (number == 0 ? 5 : 4)) return false;
-            if (number <= 3 && sections_[number].present) return false;
+            if (section.itemSize != (number == 0 ? 5 : 4)) return kDirectory;
+            if (number <= 3 && sections_[number].present) return kSectionsTwice;
             sections_[number] = section;
         }
         for (int32_t s = 0; s <= 3; ++s) {
-            if (!sections_[s].present) return false;
+            if (!sections_[s].present) return kSectionsTwice;
         }
-        return true;
+        return kRead;
     }
 
     // The 32-bit offset held by an item (after the ink code in section 0).
@@ -80,7 +96,7 @@ private:
         const int32_t tableNumber = bytes_.U8(at);
         const int32_t toneRef = bytes_.U8(at + 1);
         if (tableNumber >= tableCount) return false;
-        CmSetLevelEntry(record_, i, inkCode, tableNumber);
+        CmSetLevelEntry(record_, i, CmChannelCode(inkCode, rules_.highestChannelCode), tableNumber);
         if (toneRef == 255) return true;
         // The tone-map record {format item, table number, 256 16-bit values}; its format record
         // must say 16-bit values of kind 2.
@@ -131,11 +147,16 @@ private:
 
     const HtBytes& bytes_;
     CmLevelTable* record_;
+    const CmTableRules& rules_;
     Section sections_[6];
 };
 
 }  // namespace
 
-bool CmReadSectionedBlock(const HtBytes& bytes, CmLevelTable* record) {
-    return SectionedReader(bytes, record).Read();
+int32_t CmChannelCode(int32_t number, int32_t highestChannelCode) {
+    return number >= 0 && number <= highestChannelCode ? number : kCmInkEveryOther;
+}
+
+int32_t CmTableRead(const uint8_t* block, size_t length, CmLevelTable* record, const CmTableRules& rules) {
+    return SectionedReader(HtBytes{block, length}, record, rules).Read();
 }

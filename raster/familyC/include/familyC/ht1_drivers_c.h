@@ -18,6 +18,14 @@ void Ht1Kernel2Bit2x1Ink4(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, 
                           int32_t* smallRow);
 void Ht1Kernel2Bit2x1Ink8(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow,
                           int32_t* smallRow);
+// Two bits at H = V (four and eight inks), V = 2H and H = 4V: the large dots from the matrix, the
+// medium and small dots diffused in blocks. One generator word a call.
+void Ht1Kernel2Bit1x1Ink4(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow,
+                          int32_t* smallRow);
+void Ht1Kernel2Bit1x1Ink8(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow,
+                          int32_t* smallRow);
+void Ht1Kernel2Bit1x2(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
+void Ht1Kernel2Bit4x1(Ht1State* state, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow);
 
 int32_t Ht1Band1Bit1x1Ink4(Ht1State* state);
 int32_t Ht1Band1Bit1x1Ink8(Ht1State* state);

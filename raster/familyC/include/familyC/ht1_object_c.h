@@ -16,6 +16,7 @@ inline constexpr Ht1Family kHt1Family{
     .shiftRegisterRandom = true,
     .inkAltFlags = kInkAltFlags,
     .sixSevenInksUntouched = true,
+    .refuseRatioWithoutMatrix = true,
 };
 
 // The library's method-1 entry with the family's object.
