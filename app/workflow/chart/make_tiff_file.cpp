@@ -200,23 +200,31 @@ int32_t CMakeTiffFile::FullSample() const {
 }
 
 void CMakeTiffFile::BlankPixel(uint8_t* pixel) const {
+    // RGB: white, nothing on the extra samples; separated: no ink on any sample.
     const bool rgb = output_.photometric == kPhotometricRgb;
     int32_t colour[kChartColourValues];
-    for (int s = 0; s < output_.samplesPerPixel; ++s) {
-        const bool colourSample = s < ColourSamples();
-        colour[s] = colourSample == rgb ? FullSample() : 0;
-    }
+    for (int s = 0; s < output_.samplesPerPixel; ++s)
+        colour[s] = rgb && s < ColourSamples() ? FullSample() : 0;
     SetPixel(pixel, colour, output_.samplesPerPixel);
+}
+
+int32_t CMakeTiffFile::SampleOf(int sample, int32_t value) const {
+    // A separated chart carries its extra samples complemented (full is no ink), as the
+    // rasterizers read them; the chart's values are ink amounts on every sample.
+    const bool complemented = output_.photometric != kPhotometricRgb && sample >= ColourSamples();
+    const int32_t full = FullSample();
+    const int32_t inRange = value & full;
+    return complemented ? full - inRange : inRange;
 }
 
 void CMakeTiffFile::SetPixel(uint8_t* pixel, const int32_t* colour, int samples) const {
     samples = std::min<int>(samples, output_.samplesPerPixel);
     if (output_.bytesPerSample == 1) {
-        for (int s = 0; s < samples; ++s) pixel[s] = static_cast<uint8_t>(colour[s]);
+        for (int s = 0; s < samples; ++s) pixel[s] = static_cast<uint8_t>(SampleOf(s, colour[s]));
         return;
     }
     for (int s = 0; s < samples; ++s) {
-        const auto value = static_cast<uint16_t>(colour[s]);
+        const auto value = static_cast<uint16_t>(SampleOf(s, colour[s]));
         std::memcpy(pixel + 2 * s, &value, 2);
     }
 }
@@ -226,9 +234,7 @@ bool CMakeTiffFile::PixelEquals(const uint8_t* pixel, const int32_t* colour, int
     for (int s = 0; s < samples; ++s) {
         uint16_t value = pixel[s];
         if (output_.bytesPerSample == 2) std::memcpy(&value, pixel + 2 * s, 2);
-        const uint16_t wanted =
-            output_.bytesPerSample == 2 ? static_cast<uint16_t>(colour[s]) : static_cast<uint8_t>(colour[s]);
-        if (value != wanted) return false;
+        if (value != SampleOf(s, colour[s])) return false;
     }
     return true;
 }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "chart_test_items.h"
 #include "chart_tiff_fixture.h"
@@ -213,10 +215,25 @@ TEST_F(PrintToSimulatedPrinterTest, ChartArrivesAsOneJobWhoseSheetShowsThePatchI
             << other;
 }
 
-// The bundled hand-held plug-in's chart for the shipped model, printed through the
+// The bundled hand-held plug-in's chart for a bundled model, printed through the
 // same road: every chart channel's ramp lies under its own ink only, the paper-white
 // patches carry no ink, the title is in black ink, and the instruments' eye reads
 // each patch back at the ink model's colour of its device values.
+struct BundledPrinter {
+    const char* name;
+    int32_t calibIndexId;  // 1440 x 720 on the model's base media
+    int32_t mediaId;
+    // The inks of the chart's channels; the sheet's planes print the same inks in the same order
+    // and then the printer's others.
+    std::vector<int32_t> chartInks;
+    std::vector<int32_t> sheetInks;
+};
+
+const std::vector<int32_t> kEightInkChart = {1, 2, 3, 0};
+const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 6};
+// The ten-ink models print a ramp of every ink, the two further inks last.
+const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
+
 class BundledChartPrintTest : public PrintToSimulatedPrinterTest {
 protected:
     void SetUp() override {
@@ -231,22 +248,24 @@ protected:
 
     // Each chart channel's ramp under its own ink only, the paper-white patches
     // without ink, the title in black ink; the eye reads the patches back.
-    void CheckSheet(const char* printer, const Sheet& sheet) {
+    void CheckSheet(const BundledPrinter& printer, const Sheet& sheet) {
         devices::instruments::VirtualOperator chart;
         const std::string serial =
             print_.chart.currentSerial.empty() ? "0000000000" : print_.chart.currentSerial;
-        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer, "001521", 1, "001521", serial}), 0);
+        char index[16];
+        std::snprintf(index, sizeof index, "%06d", printer.calibIndexId);
+        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer.name, index, 1, index, serial}), 0);
         chart.PlaceOnSheet(sheet);
         const int channels = chart.ValueCount();
-        ASSERT_EQ(channels, 4);
+        ASSERT_EQ(channels, static_cast<int>(printer.chartInks.size()));
         const auto inner = [](devices::instruments::SheetRect r) {
             return devices::instruments::SheetRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         };
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto rect = inner(chart.Patch(p));
             // The chart's channels, then the inks that are not on the chart.
-            for (int c = 0; c < devices::printer_sim::kPlaneCount; ++c) {
-                const double coverage = sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c],
+            for (int c = 0; c < devices::printer_sim::kSheetPlaneCount; ++c) {
+                const double coverage = sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c],
                                                            rect.left, rect.top, rect.right, rect.bottom);
                 if (c >= channels || chart.DeviceValues(p)[c] == 0) {
                     EXPECT_LT(coverage, 0.01) << "patch " << p << " ink " << c;
@@ -258,17 +277,18 @@ protected:
         // The title, 32 mm down and 10 mm in from the canvas's left edge, in black ink only.
         const double left = sheet.geometry.startX * 25.4 / sheet.geometry.hRes;
         EXPECT_GT(sheet.MeanCoverage(0x00, left + 10, 32, left + 100, 38), 0.01);
-        for (int c : {0, 1, 2, 4, 5, 6, 7}) {
+        for (int c = 0; c < devices::printer_sim::kSheetPlaneCount; ++c) {
+            if (devices::printer_sim::kSheetColourCodes[c] == 0x00) continue;
             EXPECT_LT(
-                sheet.MeanCoverage(devices::printer_sim::kPlaneColourCodes[c], left + 10, 32, left + 100, 38),
+                sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c], left + 10, 32, left + 100, 38),
                 0.001)
                 << c;
         }
 
         // Printed without dot gain, every patch reads within 1 ΔE of its model colour.
-        const devices::ink_model::InkModel chartInks({1, 2, 3, 0}, 15, 0.0);
-        const devices::instruments::Eye eye(sheet,
-                                            devices::ink_model::InkModel({1, 2, 3, 0, 4, 5, 7, 6}, 15, 0.0));
+        const devices::ink_model::InkModel chartInks(printer.chartInks, printer.mediaId, 0.0);
+        const devices::instruments::Eye eye(
+            sheet, devices::ink_model::InkModel(printer.sheetInks, printer.mediaId, 0.0));
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto expected = chartInks.PatchColour(chart.DeviceValues(p), false, true);
             EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), expected), 1.0) << p;
@@ -285,17 +305,17 @@ protected:
 
 // One printer a test, so that the bundled printers' charts print side by side.
 class BundledChartPrintOnEachPrinter : public BundledChartPrintTest,
-                                       public ::testing::WithParamInterface<const char*> {};
+                                       public ::testing::WithParamInterface<BundledPrinter> {};
 
 TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThem) {
-    const char* printer = GetParam();
+    const BundledPrinter& printer = GetParam();
     const uint32_t job = 1;
     // The printer's own queue, model and calibration entry.
-    const std::string queue = std::string("Sim ") + printer;
+    const std::string queue = std::string("Sim ") + printer.name;
     ASSERT_EQ(platform::spooler::AddPrinter(
-                  {queue, printer, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
+                  {queue, printer.name, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
               platform::spooler::kSuccess);
-    context_.model = models_->GetModelIndex(printer);
+    context_.model = models_->GetModelIndex(printer.name);
     for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
     label_.model = context_.model;
     services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
@@ -303,28 +323,34 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
     print_.chart = context_;
     print_.chart.chartRoad = &services_;
     print_.currentPrinter = queue;
-    print_.currentDriver = printer;
+    print_.currentDriver = printer.name;
     LIST_DATA entry = entry_;
-    StrCpyS(entry.info.driverName, sizeof entry.info.driverName, printer);
+    entry.info.calibIndexId = printer.calibIndexId;
+    StrCpyS(entry.info.driverName, sizeof entry.info.driverName, printer.name);
     entries_.clear();
     entries_.push_back(std::make_unique<LIST_DATA>(entry));
     ui_.shown.clear();
 
-    ASSERT_EQ(PrintCharts(print_, 0), kTrue) << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
+    ASSERT_EQ(PrintCharts(print_, 0), kTrue)
+        << (ui_.shown.empty() ? "" : ui_.shown[0].kind) << " " << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
     ASSERT_EQ(JobLogs(job).size(), job);
     Sheet sheet;
     ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
     CheckSheet(printer, sheet);
 }
 
-INSTANTIATE_TEST_SUITE_P(BundledPrinters, BundledChartPrintOnEachPrinter,
-                         ::testing::Values("ORVEX Lumino 7100", "ORVEX Lumino 4000", "ORVEX Lumino 9500"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BundledPrinters, BundledChartPrintOnEachPrinter,
+    ::testing::Values(BundledPrinter{"ORVEX Lumino 7100", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 4000", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 9500", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace workflow::test

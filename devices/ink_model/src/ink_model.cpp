@@ -63,6 +63,10 @@ Lab SolidOf(int32_t inkCode) {
             return {20.0, 0.5, 0.5};
         case 7:
             return {48.0, 0.0, 1.0};
+        case 8:
+            return {62.0, 52.0, 68.0};
+        case 9:
+            return {55.0, -60.0, 20.0};
         case 11:
             return {70.0, 0.0, 0.5};
         default:

@@ -12,8 +12,8 @@ Eye::Eye(const printer_sim::Sheet& sheet, ink_model::InkModel model, double aper
     : sheet_(sheet), model_(std::move(model)), aperture_(apertureMm) {}
 
 double Eye::Coverage(int channel, double x, double y) const {
-    if (channel < 0 || channel >= printer_sim::kPlaneCount) return 0.0;
-    const printer_sim::SheetPlane* plane = sheet_.PlaneOf(printer_sim::kPlaneColourCodes[channel]);
+    if (channel < 0 || channel >= printer_sim::kSheetPlaneCount) return 0.0;
+    const printer_sim::SheetPlane* plane = sheet_.PlaneOf(printer_sim::kSheetColourCodes[channel]);
     if (plane == nullptr || sheet_.cellMicrons == 0) return 0.0;
     const double cell = sheet_.cellMicrons / 1000.0;
     const double radius = aperture_ / 2;
@@ -49,8 +49,8 @@ ink_model::Lab Eye::Read(double x, double y, bool uvCut) const {
 ink_model::InkModel SheetInkModel(const printer_sim::Sheet& sheet, std::vector<int32_t> inkCodes,
                                   int32_t mediaId) {
     ink_model::InkModel model(std::move(inkCodes), mediaId);
-    for (int channel = 0; channel < std::min(model.InkCount(), printer_sim::kPlaneCount); ++channel) {
-        if (const printer_sim::SheetPlane* plane = sheet.PlaneOf(printer_sim::kPlaneColourCodes[channel]))
+    for (int channel = 0; channel < std::min(model.InkCount(), printer_sim::kSheetPlaneCount); ++channel) {
+        if (const printer_sim::SheetPlane* plane = sheet.PlaneOf(printer_sim::kSheetColourCodes[channel]))
             model.SetDotGain(channel, plane->dotGain / static_cast<double>(printer_sim::kDotGainScale));
     }
     return model;

@@ -1,5 +1,6 @@
 #include "devices/instruments/ideal_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,9 +15,12 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
     sheet.geometry.startX = static_cast<int32_t>(std::lround(leftMm * 1440 / 25.4));
     sheet.columns = 200 * 4;
     sheet.rows = 150 * 4;
-    for (int c = 0; c < chart.ValueCount(); ++c) {
+    // Chart channel c prints on plane c; a chart of more channels than the sheet has planes keeps the
+    // first ones.
+    const int channels = std::min(chart.ValueCount(), printer_sim::kSheetPlaneCount);
+    for (int c = 0; c < channels; ++c) {
         sheet.planes.push_back(
-            {printer_sim::kPlaneColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
+            {printer_sim::kSheetColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
     }
     VirtualOperator placed = chart;
     placed.PlaceOnSheet(sheet);
@@ -29,7 +33,7 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
             for (uint32_t column = 0; column < sheet.columns; ++column) {
                 const double x = (column + 0.5) * cell;
                 if (x < rect.left || x >= rect.right) continue;
-                for (int c = 0; c < chart.ValueCount(); ++c) {
+                for (int c = 0; c < channels; ++c) {
                     sheet.planes[static_cast<size_t>(c)].coverage[row * sheet.columns + column] =
                         static_cast<uint16_t>(std::lround(chart.DeviceValues(p)[c] * 65535.0 / 255.0));
                 }

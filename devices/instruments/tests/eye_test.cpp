@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "devices/instruments/ideal_sheet.h"
 #include "devices/instruments/virtual_operator.h"
@@ -23,33 +24,51 @@ using ink_model::DeltaE;
 using ink_model::InkModel;
 
 TEST(EyeAndOperator, ReadEveryPatchOfTheBundledChartAtItsModelColour) {
-    VirtualOperator chart;
-    ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}), 0);
-    ASSERT_EQ(chart.ValueCount(), 4);
-    ASSERT_EQ(chart.PatchCount(), 50);
-    ASSERT_EQ(chart.RowLength(), 10);
+    struct Case {
+        const char* printer;
+        const char* calibIndex;
+        int32_t mediaId;
+        std::vector<int32_t> inks;  // of the chart's channels, which print on the sheet's planes in order
+    };
+    // An eight-ink model's chart of four channels; a ten-ink model's of ten, its two further inks on the
+    // sheet's last planes.
+    const Case cases[] = {{"ORVEX Lumino 7100", "001521", 15, {1, 2, 3, 0}},
+                          {"ORVEX Lumino 10000", "000121", 1, {1, 2, 3, 0, 4, 5, 7, 6, 8, 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const int channels = static_cast<int>(c.inks.size());
+        VirtualOperator chart;
+        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, c.printer, c.calibIndex, 1, c.calibIndex, "0000000000"}),
+                  0);
+        ASSERT_EQ(chart.ValueCount(), channels);
+        ASSERT_EQ(chart.PatchCount(), channels * 10 + 10);
+        ASSERT_EQ(chart.RowLength(), 10);
 
-    const printer_sim::Sheet sheet = IdealSheet(chart, 0.0);
-    chart.PlaceOnSheet(sheet);
-    // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square;
-    // the canvas lies at the bundled margins, 5 mm from the left and 0 from the top.
-    EXPECT_NEAR(chart.Patch(0).left, 15.0, 0.2);
-    EXPECT_NEAR(chart.Patch(0).top, 40.0, 0.2);
-    EXPECT_NEAR(chart.Patch(11).left, 21.0, 0.2);
-    EXPECT_NEAR(chart.Row(1).bottom, 52.0, 0.2);
+        const printer_sim::Sheet sheet = IdealSheet(chart, 0.0);
+        ASSERT_EQ(sheet.planes.size(), c.inks.size());
+        chart.PlaceOnSheet(sheet);
+        // The first patch: 10 mm from the canvas's left edge, 40 mm down, 6 mm square;
+        // the canvas lies at the bundled margins, 5 mm from the left and 0 from the top.
+        EXPECT_NEAR(chart.Patch(0).left, 15.0, 0.2);
+        EXPECT_NEAR(chart.Patch(0).top, 40.0, 0.2);
+        EXPECT_NEAR(chart.Patch(11).left, 21.0, 0.2);
+        EXPECT_NEAR(chart.Row(1).bottom, 52.0, 0.2);
 
-    const InkModel model({1, 2, 3, 0}, 15, 0.0);
-    const Eye eye(sheet, model);
-    for (bool uvCut : {false, true}) {
-        for (int p = 0; p < chart.PatchCount(); ++p) {
-            const ink_model::Lab expected = model.PatchColour(chart.DeviceValues(p), uvCut, true);
-            EXPECT_LT(DeltaE(eye.Read(chart.Patch(p), uvCut), expected), 1.0) << p;
+        const InkModel model(c.inks, c.mediaId, 0.0);
+        const Eye eye(sheet, model);
+        for (bool uvCut : {false, true}) {
+            for (int p = 0; p < chart.PatchCount(); ++p) {
+                const ink_model::Lab expected = model.PatchColour(chart.DeviceValues(p), uvCut, true);
+                EXPECT_LT(DeltaE(eye.Read(chart.Patch(p), uvCut), expected), 1.0) << p;
+            }
+            const ink_model::Lab paper = uvCut ? model.Paper().uvCut : model.Paper().noFilter;
+            EXPECT_LT(DeltaE(eye.Read(chart.Patch(0), uvCut), paper), 0.01);
         }
-        const ink_model::Lab paper = uvCut ? model.Paper().uvCut : model.Paper().noFilter;
-        EXPECT_LT(DeltaE(eye.Read(chart.Patch(0), uvCut), paper), 0.01);
+        // The last chart row is the last channel's ramp: its full patch reads far from the paper.
+        EXPECT_GT(DeltaE(eye.Read(chart.Patch(channels * 10 - 1), false), model.Paper().noFilter), 20.0);
+        // Between the patches and the page edge there is only paper.
+        EXPECT_EQ(eye.Coverage(0, 5.0, 20.0), 0.0);
     }
-    // Between the patches and the page edge there is only paper.
-    EXPECT_EQ(eye.Coverage(0, 5.0, 20.0), 0.0);
 }
 
 TEST(VirtualOperator, PlacesTheCanvasAtTheMarginsOfTheChartDescription) {

@@ -77,7 +77,7 @@ TEST(SheetFile, RefusesFilesThatAreNotAWholeVersionTwoSheet) {
              return b;
          }(),
          SheetResult::kMalformed},
-        {"nine planes", with(68, 9), SheetResult::kMalformed},
+        {"eleven planes", with(68, 11), SheetResult::kMalformed},
         {"huge grid", with(63, 0x7F), SheetResult::kMalformed},
         {"repeated plane", twoCyan, SheetResult::kMalformed},
         {"dot gain above 2", gainTooLarge, SheetResult::kMalformed},

@@ -57,7 +57,8 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
           Printer{"ORVEX Lumino 2200", "Lumino8", 4}, Printer{"ORVEX Lumino 6000", "Lumino8", 4},
           Printer{"ORVEX Lumino 3800", "Lumino8", 4}, Printer{"ORVEX Lumino 3850", "Lumino8", 4},
           Printer{"ORVEX Lumino 4400", "Lumino8", 4}, Printer{"ORVEX Lumino 4450", "Lumino8", 4},
-          Printer{"ORVEX Lumino 4600", "Lumino8", 4}}) {
+          Printer{"ORVEX Lumino 4600", "Lumino8", 4}, Printer{"ORVEX Lumino 10000", "Lumino10", 10},
+          Printer{"ORVEX Lumino 10200", "Lumino10", 10}, Printer{"ORVEX Lumino 10400", "Lumino10", 10}}) {
         SCOPED_TRACE(printer.name);
         std::vector<std::string> media;
         for (const auto& entry : fs::directory_iterator(resources / printer.model)) {

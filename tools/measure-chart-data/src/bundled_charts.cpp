@@ -29,6 +29,10 @@ const char* InkName(int32_t inkCode) {
             return "INK_MK";
         case 7:
             return "INK_LK";
+        case 8:
+            return "INK_X1";
+        case 9:
+            return "INK_X2";
         default:
             return "INK";
     }
@@ -41,6 +45,8 @@ int InkType(size_t channels) {
             return 1;
         case 6:
             return 2;
+        case 10:
+            return 5;
         default:
             return 4;
     }
@@ -49,9 +55,9 @@ int InkType(size_t channels) {
 }  // namespace
 
 const std::vector<BundledModel>& BundledModels() {
-    // The chart image reaches the rasterizer as a four-sample separated image, whose
-    // samples print cyan, magenta, yellow and black; the models' InkCode lists begin
-    // with the same four inks. The light inks are not on the charts.
+    // The eight-ink models' chart image reaches the rasterizer as a four-sample separated
+    // image, whose samples print cyan, magenta, yellow and black; the models' InkCode
+    // lists begin with the same four inks. Their light inks are not on the charts.
     static const std::vector<BundledModel> models = {
         {"Lumino6", {1, 2, 3, 0}, {{"001511", 15}, {"001521", 15}, {"001121", 11}}},
         {"Lumino8",
@@ -75,6 +81,9 @@ const std::vector<BundledModel>& BundledModels() {
           {"001121", 11}}},
         // The model whose chart channels print black first.
         {"Lumino5", {0, 1, 2, 3}, {{"001511", 15}, {"001121", 11}}, "Lumino8"},
+        // The ten-ink models: a ten-sample chart, one ramp for every ink, in the order the
+        // family's rasterizers print the chart's samples.
+        {"Lumino10", {1, 2, 3, 0, 4, 5, 7, 6, 8, 9}, {{"000111", 1}, {"000121", 1}, {"000131", 1}}},
     };
     return models;
 }

@@ -33,6 +33,12 @@ inline constexpr int kRampSteps = kRowLength - 1;
 
 const std::vector<BundledModel>& BundledModels();
 
+// The extra samples of a chart canvas of this many channels: the rasterizers read a chart of
+// more than four samples as four colour samples and the rest extra.
+inline uint16_t ExtraSamples(size_t channels) {
+    return channels > 4 ? static_cast<uint16_t>(channels - 4) : 0;
+}
+
 // Device values of the chart, patch after patch, channels values each.
 std::vector<int32_t> ChartDeviceValues(int channels);
 // The text files of a media folder and the model folder.

@@ -45,9 +45,11 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 // A separated image of the given samples (contiguous, row by row; empty: blank),
-// deflate-compressed, built in a scratch file and published whole.
+// deflate-compressed, built in a scratch file and published whole. The last
+// extraSamples samples are extra samples, which the rasterizers read as ink
+// complemented: a blank pixel is 0 on the colour samples and 255 on those.
 bool WriteTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t samples,
-               const std::vector<uint8_t>& pixels = {}) {
+               const std::vector<uint8_t>& pixels = {}, uint16_t extraSamples = 0) {
     std::string scratch = (fs::temp_directory_path() / "measure_chart_XXXXXX").string();
     const int fd = mkstemp(scratch.data());
     if (fd < 0) return false;
@@ -61,6 +63,8 @@ bool WriteTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t s
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
         TIFFSetField(tiff, TIFFTAG_INKSET, samples == 4 ? INKSET_CMYK : INKSET_MULTIINK);
+        const std::vector<uint16_t> extraKinds(extraSamples, EXTRASAMPLE_UNSPECIFIED);
+        if (extraSamples > 0) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, extraSamples, extraKinds.data());
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, kCanvasResolution);
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, kCanvasResolution);
@@ -68,6 +72,8 @@ bool WriteTiff(const fs::path& path, uint32_t width, uint32_t length, uint16_t s
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
         const size_t lineBytes = static_cast<size_t>(width) * samples;
         std::vector<uint8_t> line(lineBytes, 0);
+        for (size_t at = samples - extraSamples; at < lineBytes; at += samples)
+            std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(at), extraSamples, uint8_t{255});
         ok = true;
         for (uint32_t row = 0; row < length && ok; ++row) {
             if (!pixels.empty())
@@ -164,7 +170,8 @@ int main(int argc, char** argv) {
         const fs::path folder = plugInResources / model.name;
         const auto channels = static_cast<uint16_t>(model.inkCodes.size());
         for (const char* canvas : {"i1.tif", "i1iO.tif", "i1iSis.tif", "Spectrolino.tif"}) {
-            ok = ok && WriteTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels);
+            ok = ok && WriteTiff(folder / canvas, kCanvasWidth, kCanvasLength, channels, {},
+                                 chart_data::ExtraSamples(channels));
         }
         if (model.layoutFrom != nullptr) {
             ok = ok && CopyLayout(plugInResources / model.layoutFrom, folder, chart_data::GradFormat(model));

@@ -154,6 +154,12 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4450" / "printer.sock").string()},
         {"ORVEX Lumino 4600",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4600" / "printer.sock").string()},
+        {"ORVEX Lumino 10000",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_10000" / "printer.sock").string()},
+        {"ORVEX Lumino 10200",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_10200" / "printer.sock").string()},
+        {"ORVEX Lumino 10400",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_10400" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -170,6 +176,9 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4400").at(kSnmpPortOption), "16169");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4450").at(kSnmpPortOption), "16170");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 4600").at(kSnmpPortOption), "16171");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 10000").at(kSnmpPortOption), "16172");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 10200").at(kSnmpPortOption), "16173");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 10400").at(kSnmpPortOption), "16174");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),
@@ -192,6 +201,14 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(a5Options.at("ox-paper-source-4-media"), "15 11");
     EXPECT_EQ(a5Options.at("ox-media-11"), "Matte Heavyweight");
     EXPECT_EQ(a5Options.size(), 2u * 2 + 2 + 3 + 1);
+
+    // The ten-ink models: their one media on both paper sources.
+    for (const char* tenInks : {"ORVEX Lumino 10000", "ORVEX Lumino 10200", "ORVEX Lumino 10400"}) {
+        const std::map<std::string, std::string> tenInkOptions = OptionsOf(tenInks);
+        EXPECT_EQ(tenInkOptions.at("ox-paper-source-1-media"), "1") << tenInks;
+        EXPECT_EQ(tenInkOptions.at("ox-media-1"), "Plain Paper") << tenInks;
+        EXPECT_EQ(tenInkOptions.size(), 2u * 2 + 1 + 3 + 1) << tenInks;
+    }
 }
 
 TEST_F(RegisterPrintersTest, QueuesOfTheSimulatedPrinterNameItsAgentsPort) {

@@ -46,6 +46,10 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     // The rows of their compiled print modes that the Lumino 4400 and 4450 offer.
     {"HalftoneD1", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
     {"HalftoneD2", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
+    // The [PrintMode] rows of their PrintSettings.ini (the ten-ink Lumino 10000, 10200 and 10400).
+    {"HalftoneB1", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
+    {"HalftoneB2", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
+    {"HalftoneB3", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {

@@ -406,6 +406,38 @@ TEST_F(CompositorTest, RecolourReplacesTheKeyColourInsideTheChosenRectangleOnly)
               "989898");
 }
 
+// A chart's values are ink amounts on every sample; a separated image keeps its extra samples
+// complemented (255 is no ink), as its blank pixels are, so a patch, a recolour key and a blank pixel
+// agree on what "no ink" is.
+TEST_F(CompositorTest, ExtraSamplesOfASeparatedChartCarryTheInkComplemented) {
+    const auto base = folder_.path() / "ten.tif";
+    WriteTiff(
+        base,
+        {.width = 6, .length = 2, .samples = 10, .extraSamples = 6, .photometric = PHOTOMETRIC_SEPARATED},
+        [](uint32_t, uint32_t, uint16_t s) { return static_cast<uint16_t>(s < 4 ? 0 : 255); });
+    ChartPatchBlock patch = PatchBlock(1, 1, 10);
+    for (int s = 0; s < 10; ++s) patch.values[static_cast<size_t>(s)] = 10 * (s + 1);
+    // The blank pixels right of the patch, found as "no ink" and given ink 7 on every sample.
+    ChartRecolour recolour;
+    recolour.entries.resize(1);
+    ChartRecolourEntry& entry = recolour.entries[0];
+    entry.startX = 2;
+    entry.startY = 0;
+    entry.width = -1;
+    entry.height = 1;
+    entry.valueCount = 10;
+    for (int s = 0; s < 10; ++s) entry.replaceColour[s] = 7;
+    ASSERT_EQ(Make(base, ItemList(patch, recolour)), kChartOk);
+    const TiffImage image = ReadTiff(Output());
+    for (uint16_t s = 0; s < 10; ++s) {
+        SCOPED_TRACE(s);
+        const int amount = 10 * (s + 1);
+        EXPECT_EQ(image.At(1, 1, s), s < 4 ? amount : 255 - amount);
+        EXPECT_EQ(image.At(3, 0, s), s < 4 ? 7 : 248);
+        EXPECT_EQ(image.At(3, 1, s), s < 4 ? 0 : 255);  // outside the recolour's rectangle
+    }
+}
+
 TEST_F(CompositorTest, TemplateTagsThatAreMissingOrUnsupportedGiveTheirCodes) {
     struct Case {
         TiffSpec spec;

@@ -115,6 +115,8 @@ private:
     void SetPixel(uint8_t* pixel, const int32_t* colour, int samples) const;
     bool PixelEquals(const uint8_t* pixel, const int32_t* colour, int samples) const;
     void BlankPixel(uint8_t* pixel) const;
+    // The stored sample of a chart value (an ink amount, or an RGB value).
+    int32_t SampleOf(int sample, int32_t value) const;
     int ColourSamples() const;
     int32_t FullSample() const;
     // Zeroed lines for an image; false when it is larger than the compositor

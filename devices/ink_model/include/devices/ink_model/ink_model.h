@@ -11,8 +11,9 @@
 // prints with g = 0.
 //
 // Ink codes: 0 black, 1 cyan, 2 magenta, 3 yellow, 4 light cyan, 5 light magenta,
-// 6 matte black, 7 light black, 11 light light black (the codes of the
-// rasterizers' resources).
+// 6 matte black, 7 light black, 8 and 9 the ten-ink models' two further inks (an
+// orange and a green), 11 light light black (the codes of the rasterizers'
+// resources).
 
 #include <cstddef>
 #include <cstdint>

@@ -30,8 +30,9 @@ struct SheetRect {
 
 class Eye {
 public:
-    // The sheet's planes are the printer's inks in plane order (printer_sim's colour
-    // codes); the model names the same inks in the same order.
+    // The sheet's planes are the printer's inks in plane order (printer_sim's sheet
+    // colour codes: the eight inks, then the ten-ink models' two further inks); the
+    // model names the same inks in the same order.
     Eye(const printer_sim::Sheet& sheet, ink_model::InkModel model, double apertureMm = kHandHeldAperture);
 
     // The colour under a round aperture centred at (x, y).

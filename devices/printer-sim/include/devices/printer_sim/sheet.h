@@ -50,7 +50,8 @@ struct SheetPlane {
 };
 
 inline constexpr uint32_t kSheetVersion = 2;
-inline constexpr uint32_t kMaxSheetPlanes = 8;
+// A printer prints on at most ten inks (the ten-ink models).
+inline constexpr uint32_t kMaxSheetPlanes = 10;
 inline constexpr uint32_t kMaxSheetCells = 1u << 24;
 
 struct Sheet {
