@@ -21,7 +21,7 @@ std::string ModeRows(const std::string& rows, int count) {
 }
 const std::string kHeaders =
     "[PrintHeader]\nNum=1\nTable1=11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0\n";
-const std::string kMode1440x720 = "Table1=11, 0, 0, 1440, 720, 2, 1, 0, 0, 2, 18, 255, 0, 2\n";
+const std::string kMode1440x720 = "Table1=11, 0, 0, 1440, 720, 2, 1, 3, 0, 2, 18, 255, 0, 2\n";
 
 class DriverTest : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ TEST_F(DriverTest, SettingsFileRowsMustBeWhole) {
     };
     const Case cases[] = {
         {"print-mode row of 13 integers",
-         ModeRows("Table1=11, 0, 0, 1440, 720, 2, 1, 0, 0, 2, 18, 255, 0\n", 1) + kHeaders, kRasterInvalid},
+         ModeRows("Table1=11, 0, 0, 1440, 720, 2, 1, 3, 0, 2, 18, 255, 0\n", 1) + kHeaders, kRasterInvalid},
         {"header row of 16 integers",
          ModeRows(kMode1440x720, 1) +
              "[PrintHeader]\nNum=1\nTable1=11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n",
@@ -93,9 +93,9 @@ TEST_F(DriverTest, SettingsFileRowsMustBeWhole) {
 
 // The selector byte: 1 matches only jobs with flag bit 5, 255 every job; the first match wins.
 TEST_F(DriverTest, SelectorAndFirstMatch) {
-    Settings(ModeRows("Table1=11, 0, 0, 1440, 720, 2, 1, 0, 0, 2, 18, 1, 0, 7\n"
-                      "Table2=11, 0, 0, 1440, 720, 2, 1, 0, 0, 2, 18, 255, 0, 8\n"
-                      "Table3=11, 0, 0, 1440, 720, 2, 1, 0, 0, 2, 18, 255, 0, 9\n",
+    Settings(ModeRows("Table1=11, 0, 0, 1440, 720, 2, 1, 3, 0, 2, 18, 1, 0, 7\n"
+                      "Table2=11, 0, 0, 1440, 720, 2, 1, 3, 0, 2, 18, 255, 0, 8\n"
+                      "Table3=11, 0, 0, 1440, 720, 2, 1, 3, 0, 2, 18, 255, 0, 9\n",
                       3) +
              kHeaders);
     ASSERT_EQ(Prepare(Job(1440, 720)), kRasterOk);
