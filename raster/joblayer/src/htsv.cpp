@@ -114,6 +114,10 @@ int CHTSV::FindPrintMode() {
     return joblayer::FindPrintMode(modes_, *info_, &mode_, profile_.modeKeyBiDirectional, !profile_.noModeSelector);
 }
 
+bool CHTSV::TextConfiguredMode() const {
+    return profile_.textConfigured != nullptr && mode_.colourEngine == kCmIntentTextConfigured;
+}
+
 int CHTSV::FindPrintHeader() {
     if (profile_.headerSource == RowSource::none) return kRasterOk;
     return joblayer::FindPrintHeader(headers_, *info_, &header_);
@@ -148,8 +152,9 @@ int CHTSV::Prepare() {
         Check(FindPrintMode());
         Check(FindPrintHeader());
         const bool matte = info.blackInk == 1 && profile_.matteBlackResources != nullptr;
-        link_ = std::make_unique<COXHTLink>(
-            info_, resourceFolder_, matte ? *profile_.matteBlackResources : profile_.halftoneResources, profile_.link);
+        const plugin::ResourceName* resources = matte ? profile_.matteBlackResources : &profile_.halftoneResources;
+        if (TextConfiguredMode()) resources = &profile_.textConfigured->resources;
+        link_ = std::make_unique<COXHTLink>(info_, resourceFolder_, *resources, profile_.link);
 
         uint64_t size = 0;
         Check(EstimatePrintFileSize(info_, static_cast<float>(info.hResolution),
@@ -204,6 +209,10 @@ int CHTSV::Prepare() {
         cmParam_ = CmParam{};
         FillWords(cmParam_, profile_.cmWords, mode_);
         cmParam_.optionList = options_.empty() ? nullptr : &optionList_;
+        if (TextConfiguredMode()) {
+            adjust_ = profile_.textConfigured->adjust;
+            cmParam_.adjustment = &adjust_;
+        }
 
         htParam_ = HalftoneParam{};
         FillWords(htParam_, profile_.halftoneWords, mode_);
@@ -221,6 +230,7 @@ int CHTSV::Prepare() {
         htParam_.paramWord52 = -1;
         for (int32_t& border : htParam_.borderNumbers) border = -1;
 
+        link_->SetWideSamples(TextConfiguredMode());
         result = link_->SetupEngine(&cmParam_, &htParam_, input_.get(), writer_.get());
     } catch (int code) {
         result = code;

@@ -94,7 +94,8 @@ int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput*
             enginePixels_ = EngineLinePixels(input->GetWidth() * input->GetExpandX(), doubling, profile_);
             const int paddedInput = enginePixels_ / doubling;
             planeBytes_ = (static_cast<size_t>(htParam->outputBits) * enginePixels_ + 7) / 8;
-            const size_t lineBytes = static_cast<size_t>(paddedInput) * input->GetOutChannels();
+            const size_t lineBytes =
+                static_cast<size_t>(paddedInput) * input->GetOutChannels() * (wideSamples_ ? 2 : 1);
             const int inputs = htParam->secondOutput != 0 ? 1 : 2;
             for (int i = 0; i < inputs; ++i) inputBuffers_[i].assign(lineBytes, 0);
             for (auto& output : outputBuffers_) output.assign(profile_.planes * planeBytes_, 0);
@@ -164,7 +165,14 @@ int COXHTLink::ProcessBand(int* linesDone) {
         }
         if (read != kRasterOk) return read;
         // The input runs with extent tracking off: the span is the whole line.
-        std::memcpy(inputBuffers_[i].data(), line, lineSize);
+        if (wideSamples_) {
+            for (size_t b = 0; b < lineSize; ++b) {
+                inputBuffers_[i][2 * b] = line[b];
+                inputBuffers_[i][2 * b + 1] = line[b];
+            }
+        } else {
+            std::memcpy(inputBuffers_[i].data(), line, lineSize);
+        }
     }
     // A short band halftoned as a pair repeats its last line.
     for (int i = lines; i < engineLines; ++i) inputBuffers_[i] = inputBuffers_[lines - 1];

@@ -32,9 +32,23 @@ std::unique_ptr<joblayer::CCreatePrn> MakeB2Writer(const PRNFILE_INFO* info, con
     return std::make_unique<CCreatePrnNira>(info, kNiraB2);
 }
 
+// The method-2 print modes: the text-configured engine's resource set in HT2 under the plug-in's prefix,
+// and neutral adjustments (the colour tables' base gamma of 2.20).
+constexpr CmAdjustParam kNeutralAdjust{0, 0, 220, 0, 0, 0, 0, 0, 0};
+constexpr joblayer::TextConfiguredEngine kB1Method2{{"HT2", "Nir", 3, ".bin"}, kNeutralAdjust};
+constexpr joblayer::TextConfiguredEngine kB2Method2{{"HT2", "Vatu", 3, ".bin"}, kNeutralAdjust};
+constexpr joblayer::TextConfiguredEngine kB3Method2{{"HT2", "NirV", 3, ".bin"}, kNeutralAdjust};
+
+// The size estimate of the newer plug-ins and of the method-2 modes at 2880 x 720, which put down as
+// many dots an inch as 1440 x 1440.
+constexpr plugin::SizeEstimateRow kSizeRows[] = {
+    {720, 720, 70},   {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60},
+    {2880, 1440, 40}, {2880, 720, 60}, {0, 0, 0},
+};
+
 // Everything but the versions, the resources and the writer.
 constexpr JobProfile Profile(plugin::VersionRule versions, plugin::ResourceName resources,
-                             joblayer::WriterFactory writer) {
+                             const joblayer::TextConfiguredEngine* method2, joblayer::WriterFactory writer) {
     return JobProfile{
         .acceptsVersion = versions,
         .halftoneResources = resources,
@@ -45,7 +59,7 @@ constexpr JobProfile Profile(plugin::VersionRule versions, plugin::ResourceName 
         .modeLayout = joblayer::kPrintModeLayout13,
         .headerSource = joblayer::RowSource::settingsFile,
         .extraJobChecks = false,
-        .sizeRows = joblayer::kSizeEstimateRows5,
+        .sizeRows = kSizeRows,
         // The engine repeats every dot across for the whole x expansion.
         .input = {10, 10, kTenInkChannelMoves, false, true},
         .cmWords = joblayer::kPrintModeCmWords,
@@ -58,14 +72,15 @@ constexpr JobProfile Profile(plugin::VersionRule versions, plugin::ResourceName 
         .makeWriter = writer,
         .matteBlackResources = nullptr,
         .inkSetCode = 16,
+        .textConfigured = method2,
     };
 }
 
 }  // namespace
 
-constexpr JobProfile kHalftoneB1Profile = Profile(&FamilyBVersions, {"HT", "Nir", 3, ".bin"}, &MakeB1Writer);
-constexpr JobProfile kHalftoneB2Profile = Profile(&Only220, {"HT", "Vatu", 3, ".bin"}, &MakeB2Writer);
-constexpr JobProfile kHalftoneB3Profile = Profile(&Only220, {"HT", "NirV", 3, ".bin"}, &MakeB2Writer);
+constexpr JobProfile kHalftoneB1Profile = Profile(&FamilyBVersions, {"HT", "Nir", 3, ".bin"}, &kB1Method2, &MakeB1Writer);
+constexpr JobProfile kHalftoneB2Profile = Profile(&Only220, {"HT", "Vatu", 3, ".bin"}, &kB2Method2, &MakeB2Writer);
+constexpr JobProfile kHalftoneB3Profile = Profile(&Only220, {"HT", "NirV", 3, ".bin"}, &kB3Method2, &MakeB2Writer);
 
 void InstallFrontEnd() {
     InstallLibrary();

@@ -48,9 +48,14 @@ std::filesystem::path Resources(const PlugIn& plugIn) {
     return std::filesystem::path(PLUGIN_HTSV_DIR) / plugIn.name / "Resources";
 }
 
+// A print mode: its resolution and the media id that selects its row (1: method 1; 2 and 3: method 2
+// at two and one bits, whose ten-ink files leave the ninth and tenth planes blank).
 struct Mode {
     int32_t hRes, vRes;
+    int32_t mediaId = 1;
 };
+
+constexpr int kMethod2Inks = 8;
 
 class FamilyBJobTest : public ::testing::Test {
 protected:
@@ -70,11 +75,11 @@ protected:
         joblayer_test::WriteInkChart(chart_, chart);
     }
 
-    PRNFILE_INFO Job(int32_t hRes, int32_t vRes, int32_t blackInk) const {
+    PRNFILE_INFO Job(int32_t hRes, int32_t vRes, int32_t blackInk, int32_t mediaId = 1) const {
         PRNFILE_INFO info = front_test::ValidJob(chart_, prnFile_);
         info.hResolution = hRes;
         info.vResolution = vRes;
-        info.mediaId = 1;
+        info.mediaId = mediaId;
         info.paperCode = 1;
         info.blackInk = blackInk;
         info.version = 0x220;
@@ -120,9 +125,10 @@ void FamilyBJobTest::PrintRamps(std::initializer_list<Mode> modes) {
         for (const Mode& mode : modes) {
             for (int32_t ink : {0, 1}) {
                 SCOPED_TRACE(std::string(plugIn.name) + " " + std::to_string(mode.hRes) + "x" +
-                             std::to_string(mode.vRes) + " ink " + std::to_string(ink));
+                             std::to_string(mode.vRes) + " media " + std::to_string(mode.mediaId) + " ink " +
+                             std::to_string(ink));
                 std::filesystem::remove(prnFile_);
-                const PRNFILE_INFO info = Job(mode.hRes, mode.vRes, ink);
+                const PRNFILE_INFO info = Job(mode.hRes, mode.vRes, ink, mode.mediaId);
                 ASSERT_EQ(joblayer::MakePrnFileIn(info, Resources(plugIn), *plugIn.profile), kRasterOk);
                 const std::string file = front_test::ReadFile(prnFile_);
                 const auto [header, trailer] = Framing(plugIn, info);
@@ -136,11 +142,14 @@ void FamilyBJobTest::PrintRamps(std::initializer_list<Mode> modes) {
                 const devices::DecodedRaster decoded =
                     devices::decode_raster(raster, kInks, mode.hRes, mode.vRes, kSteps * kColumns * xScale);
                 ASSERT_TRUE(decoded.ok);
-                EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(kInks * kRowsPerInk * yScale));
                 // Each ramp prints on a channel of its own (the engine orders the planes its way),
-                // rising from nothing to full.
+                // rising from nothing to full; method 2 prints the first eight inks and leaves the
+                // last two planes blank.
+                const bool method2 = mode.mediaId != 1;
+                const int inkedRamps = method2 ? kMethod2Inks : kInks;
+                EXPECT_EQ(decoded.picture.size(), static_cast<size_t>(inkedRamps * kRowsPerInk * yScale));
                 std::set<int> printed;
-                for (int band = 0; band < kInks; ++band) {
+                for (int band = 0; band < inkedRamps; ++band) {
                     std::vector<std::vector<int>> dots;
                     for (int channel = 0; channel < kInks; ++channel) {
                         dots.push_back(PatchDots(decoded, channel, band * kRowsPerInk * yScale,
@@ -154,7 +163,14 @@ void FamilyBJobTest::PrintRamps(std::initializer_list<Mode> modes) {
                     EXPECT_GT(inked->back(), 0) << band;
                     for (int step = 1; step < kSteps; ++step) EXPECT_GE((*inked)[step], (*inked)[step - 1]) << band;
                 }
-                EXPECT_EQ(printed.size(), static_cast<size_t>(kInks));
+                EXPECT_EQ(printed.size(), static_cast<size_t>(inkedRamps));
+                if (method2) {
+                    for (int channel = kMethod2Inks; channel < kInks; ++channel) {
+                        const std::vector<int> dots =
+                            PatchDots(decoded, channel, 0, kInks * kRowsPerInk * yScale, kColumns * xScale);
+                        EXPECT_EQ(std::count(dots.begin(), dots.end(), 0), kSteps) << channel;
+                    }
+                }
             }
         }
     }
@@ -166,6 +182,14 @@ TEST_F(FamilyBJobTest, RampsOfTenInksAtOneBit) {
 
 TEST_F(FamilyBJobTest, RampsOfTenInksAtTwoBits) {
     PrintRamps({{720, 720}, {1440, 720}, {1440, 1440}, {720, 1440}});
+}
+
+TEST_F(FamilyBJobTest, RampsOfEightInksWithMethod2AtTwoBits) {
+    PrintRamps({{720, 720, 2}, {1440, 720, 2}, {2880, 720, 2}, {720, 1440, 2}});
+}
+
+TEST_F(FamilyBJobTest, RampsOfEightInksWithMethod2AtOneBit) {
+    PrintRamps({{720, 720, 3}, {1440, 720, 3}});
 }
 
 // A 720-ppi chart whose two rows differ prints both rows at 1440 x 720, where the input repeats no line;

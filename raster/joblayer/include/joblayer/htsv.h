@@ -52,6 +52,9 @@ public:
     COXHTLink* link() { return link_.get(); }
 
 private:
+    // The chosen print mode selects the text-configured colour engine and the profile has its resources.
+    bool TextConfiguredMode() const;
+
     const PRNFILE_INFO* info_;
     const JobProfile& profile_;
     std::filesystem::path resourceFolder_;
@@ -67,6 +70,7 @@ private:
     CmCalibFileData calibrationData_{};
     std::vector<CmOption> options_;
     CmOptionList optionList_{};
+    CmAdjustParam adjust_{};
     std::unique_ptr<CCreatePrn> writer_;
     std::unique_ptr<CDataInput> input_;
     std::unique_ptr<COXHTLink> link_;

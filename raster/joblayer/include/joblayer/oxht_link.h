@@ -61,6 +61,9 @@ public:
     COXHTLink(const COXHTLink&) = delete;
     COXHTLink& operator=(const COXHTLink&) = delete;
 
+    // Hands the engine 16-bit samples (little-endian, v x 257 of each 8-bit sample) instead of bytes,
+    // as the text-configured engine's halftone reads them. Set before SetupEngine.
+    void SetWideSamples(bool wide) { wideSamples_ = wide; }
     int SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput* input, CCreatePrn* writer);
     int Run();
     // 0 while lines remain, 1 when the image is finished, else a result code.
@@ -98,6 +101,7 @@ private:
     CDataInput* input_ = nullptr;
     CCreatePrn* writer_ = nullptr;
     std::vector<uint8_t> inputBuffers_[4];
+    bool wideSamples_ = false;
     std::vector<uint8_t> outputBuffers_[2];
     size_t planeBytes_ = 0;
     int enginePixels_ = 0;  // output pixels per line, padded for the engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/prnfile_info.h"
+#include "engine/halftone_library.h"
 #include "joblayer/data_input.h"
 #include "joblayer/oxht_link.h"
 #include "joblayer/print_settings.h"
@@ -59,6 +60,14 @@ struct InputRecipe {
     bool engineExpandsX = false;
 };
 
+// A plug-in's print modes of the text-configured colour engine (colour engine 7): their numbered
+// engine resources, which are a set of their own, and the operator adjustments handed with the colour
+// record (neutral ones: the tables' own base gamma, everything else 0).
+struct TextConfiguredEngine {
+    plugin::ResourceName resources;
+    CmAdjustParam adjust;
+};
+
 using WriterFactory = std::unique_ptr<CCreatePrn> (*)(const PRNFILE_INFO* info,
                                                       const std::filesystem::path& nozzlePattern);
 
@@ -103,6 +112,8 @@ struct JobProfile {
     // A calibration file shorter than its size field (bytes 0-3), or a printer data block shorter than
     // its byte 1 + 2, is refused as unreadable instead of leaving the job uncalibrated.
     bool refuseShortCalibration = false;
+    // Set when some print modes select the text-configured colour engine.
+    const TextConfiguredEngine* textConfigured = nullptr;
 };
 
 }  // namespace joblayer
