@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -221,16 +222,19 @@ TEST_F(PrintToSimulatedPrinterTest, ChartArrivesAsOneJobWhoseSheetShowsThePatchI
 // each patch back at the ink model's colour of its device values.
 struct BundledPrinter {
     const char* name;
-    int32_t calibIndexId;  // 1440 x 720 on the model's base media
+    int32_t calibIndexId;  // the first mode of the model's base media
     int32_t mediaId;
-    // The inks of the chart's channels; the sheet's planes print the same inks in the same order
-    // and then the printer's others.
+        // The inks of the chart's channels, and the ink of each of the sheet's planes.
     std::vector<int32_t> chartInks;
     std::vector<int32_t> sheetInks;
 };
 
 const std::vector<int32_t> kEightInkChart = {1, 2, 3, 0};
 const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 6};
+// A chart whose channels print black first.
+const std::vector<int32_t> kBlackFirstChart = {0, 1, 2, 3};
+// The models whose last plane prints light-light black (ink 11).
+const std::vector<int32_t> kLightLightBlackSheet = {1, 2, 3, 0, 4, 5, 7, 11};
 // The ten-ink models print a ramp of every ink, the two further inks last.
 const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
 
@@ -261,16 +265,23 @@ protected:
         const auto inner = [](devices::instruments::SheetRect r) {
             return devices::instruments::SheetRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         };
+        // The sheet plane that prints each chart channel's ink (none: an ink not on the chart).
+        std::vector<int> channelOfPlane(devices::printer_sim::kSheetPlaneCount, -1);
+        for (int c = 0; c < channels; ++c) {
+            const auto plane = std::find(printer.sheetInks.begin(), printer.sheetInks.end(), printer.chartInks[c]);
+            ASSERT_NE(plane, printer.sheetInks.end()) << c;
+            channelOfPlane[static_cast<size_t>(plane - printer.sheetInks.begin())] = c;
+        }
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto rect = inner(chart.Patch(p));
-            // The chart's channels, then the inks that are not on the chart.
-            for (int c = 0; c < devices::printer_sim::kSheetPlaneCount; ++c) {
-                const double coverage = sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c],
+            for (int plane = 0; plane < devices::printer_sim::kSheetPlaneCount; ++plane) {
+                const double coverage = sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[plane],
                                                            rect.left, rect.top, rect.right, rect.bottom);
-                if (c >= channels || chart.DeviceValues(p)[c] == 0) {
-                    EXPECT_LT(coverage, 0.01) << "patch " << p << " ink " << c;
+                const int c = channelOfPlane[static_cast<size_t>(plane)];
+                if (c < 0 || chart.DeviceValues(p)[c] == 0) {
+                    EXPECT_LT(coverage, 0.01) << "patch " << p << " plane " << plane;
                 } else {
-                    EXPECT_GT(coverage, 0.02) << "patch " << p << " ink " << c;
+                    EXPECT_GT(coverage, 0.02) << "patch " << p << " plane " << plane;
                 }
             }
         }
@@ -339,18 +350,36 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
     CheckSheet(printer, sheet);
 }
 
+// The printer's name with its spaces as underscores.
+std::string PrinterTestName(const ::testing::TestParamInfo<BundledPrinter>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BundledPrinters, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 7100", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 4000", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 9500", 1521, 15, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+                      BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet}),
+    PrinterTestName);
+
+// Refused at print time: the rasterizers of the 5000, 6000 and 4600 take only eight-sample charts
+// and those of the 4400 and 4450 fail on the four-sample chart of their base model; the 3800's and
+// 3850's rasterizer refuses the job as an unsupported combination.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
+    ::testing::Values(BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kBlackFirstChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightInkChart, kLightLightBlackSheet},
+                      BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightInkChart, kLightLightBlackSheet},
+                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightInkChart, kEightInkSheet}),
+    PrinterTestName);
 
 }  // namespace
 }  // namespace workflow::test
