@@ -224,17 +224,17 @@ struct BundledPrinter {
     const char* name;
     int32_t calibIndexId;  // the first mode of the model's base media
     int32_t mediaId;
-        // The inks of the chart's channels, and the ink of each of the sheet's planes.
+    // The inks of the chart's channels, and the ink of each of the sheet's planes.
     std::vector<int32_t> chartInks;
     std::vector<int32_t> sheetInks;
 };
 
 const std::vector<int32_t> kEightInkChart = {1, 2, 3, 0};
 const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 6};
-// A chart whose channels print black first.
-const std::vector<int32_t> kBlackFirstChart = {0, 1, 2, 3};
-// The models whose last plane prints light-light black (ink 11).
-const std::vector<int32_t> kLightLightBlackSheet = {1, 2, 3, 0, 4, 5, 7, 11};
+// The models whose rasterizers read eight-sample charts print a ramp of every ink, in plane order.
+const std::vector<int32_t> kEightSamples = kEightInkSheet;
+// The same for the models whose last plane prints light-light black (ink 11).
+const std::vector<int32_t> kEightSamplesLightLightBlack = {1, 2, 3, 0, 4, 5, 7, 11};
 // The ten-ink models print a ramp of every ink, the two further inks last.
 const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
 
@@ -268,7 +268,8 @@ protected:
         // The sheet plane that prints each chart channel's ink (none: an ink not on the chart).
         std::vector<int> channelOfPlane(devices::printer_sim::kSheetPlaneCount, -1);
         for (int c = 0; c < channels; ++c) {
-            const auto plane = std::find(printer.sheetInks.begin(), printer.sheetInks.end(), printer.chartInks[c]);
+            const auto plane =
+                std::find(printer.sheetInks.begin(), printer.sheetInks.end(), printer.chartInks[c]);
             ASSERT_NE(plane, printer.sheetInks.end()) << c;
             channelOfPlane[static_cast<size_t>(plane - printer.sheetInks.begin())] = c;
         }
@@ -329,8 +330,8 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
     context_.model = models_->GetModelIndex(printer.name);
     for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
     label_.model = context_.model;
-    services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
-                                      [](uint16_t, uint16_t, int) { return 60; });
+    services_ =
+        MakeChartRoadServices(context_, label_, UserTempFolder(), [](uint16_t, uint16_t, int) { return 60; });
     print_.chart = context_;
     print_.chart.chartRoad = &services_;
     print_.currentPrinter = queue;
@@ -364,21 +365,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 4000", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 9500", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks},
-                      BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet}),
+                      BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
     PrinterTestName);
 
-// Refused at print time: the rasterizers of the 5000, 6000 and 4600 take only eight-sample charts
-// and those of the 4400 and 4450 fail on the four-sample chart of their base model; the 3800's and
-// 3850's rasterizer refuses the job as an unsupported combination.
+// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart but the
+// printer keeps no sheet of the job; the 3800's and 3850's rasterizer refuses the job as an
+// unsupported combination.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
-    ::testing::Values(BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kBlackFirstChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
+    ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightInkChart, kLightLightBlackSheet},
-                      BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightInkChart, kLightLightBlackSheet},
-                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightInkChart, kEightInkSheet}),
+                      BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack}),
     PrinterTestName);
 
 }  // namespace
