@@ -345,9 +345,10 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
 
     ASSERT_EQ(PrintCharts(print_, 0), kTrue)
         << (ui_.shown.empty() ? "" : ui_.shown[0].kind) << " " << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
-    ASSERT_EQ(JobLogs(job).size(), job);
+    const std::vector<std::filesystem::path> logs = JobLogs(job);
+    ASSERT_EQ(logs.size(), job);
     Sheet sheet;
-    ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
+    ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk) << Slurp(logs[0]);
     CheckSheet(printer, sheet);
 }
 
@@ -371,9 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
     PrinterTestName);
 
-// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart but the
-// printer keeps no sheet of the job; the 3800's and 3850's rasterizer refuses the job as an
-// unsupported combination.
+// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart, but the
+// simulated printer stops at a command of the print file it does not know (right after the "US"
+// command) and keeps no sheet; the 3800's and 3850's rasterizer refuses the job as invalid (-11).
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
