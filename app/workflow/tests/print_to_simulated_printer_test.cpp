@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -221,16 +222,19 @@ TEST_F(PrintToSimulatedPrinterTest, ChartArrivesAsOneJobWhoseSheetShowsThePatchI
 // each patch back at the ink model's colour of its device values.
 struct BundledPrinter {
     const char* name;
-    int32_t calibIndexId;  // 1440 x 720 on the model's base media
+    int32_t calibIndexId;  // the first mode of the model's base media
     int32_t mediaId;
-    // The inks of the chart's channels; the sheet's planes print the same inks in the same order
-    // and then the printer's others.
+    // The inks of the chart's channels, and the ink of each of the sheet's planes.
     std::vector<int32_t> chartInks;
     std::vector<int32_t> sheetInks;
 };
 
 const std::vector<int32_t> kEightInkChart = {1, 2, 3, 0};
 const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 6};
+// The models whose rasterizers read eight-sample charts print a ramp of every ink, in plane order.
+const std::vector<int32_t> kEightSamples = kEightInkSheet;
+// The same for the models whose last plane prints light-light black (ink 11).
+const std::vector<int32_t> kEightSamplesLightLightBlack = {1, 2, 3, 0, 4, 5, 7, 11};
 // The ten-ink models print a ramp of every ink, the two further inks last.
 const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
 
@@ -261,16 +265,24 @@ protected:
         const auto inner = [](devices::instruments::SheetRect r) {
             return devices::instruments::SheetRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         };
+        // The sheet plane that prints each chart channel's ink (none: an ink not on the chart).
+        std::vector<int> channelOfPlane(devices::printer_sim::kSheetPlaneCount, -1);
+        for (int c = 0; c < channels; ++c) {
+            const auto plane =
+                std::find(printer.sheetInks.begin(), printer.sheetInks.end(), printer.chartInks[c]);
+            ASSERT_NE(plane, printer.sheetInks.end()) << c;
+            channelOfPlane[static_cast<size_t>(plane - printer.sheetInks.begin())] = c;
+        }
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto rect = inner(chart.Patch(p));
-            // The chart's channels, then the inks that are not on the chart.
-            for (int c = 0; c < devices::printer_sim::kSheetPlaneCount; ++c) {
-                const double coverage = sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c],
+            for (int plane = 0; plane < devices::printer_sim::kSheetPlaneCount; ++plane) {
+                const double coverage = sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[plane],
                                                            rect.left, rect.top, rect.right, rect.bottom);
-                if (c >= channels || chart.DeviceValues(p)[c] == 0) {
-                    EXPECT_LT(coverage, 0.01) << "patch " << p << " ink " << c;
+                const int c = channelOfPlane[static_cast<size_t>(plane)];
+                if (c < 0 || chart.DeviceValues(p)[c] == 0) {
+                    EXPECT_LT(coverage, 0.01) << "patch " << p << " plane " << plane;
                 } else {
-                    EXPECT_GT(coverage, 0.02) << "patch " << p << " ink " << c;
+                    EXPECT_GT(coverage, 0.02) << "patch " << p << " plane " << plane;
                 }
             }
         }
@@ -318,8 +330,8 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
     context_.model = models_->GetModelIndex(printer.name);
     for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
     label_.model = context_.model;
-    services_ = MakeChartRoadServices(context_, label_, UserTempFolder(),
-                                      [](uint16_t, uint16_t, int) { return 60; });
+    services_ =
+        MakeChartRoadServices(context_, label_, UserTempFolder(), [](uint16_t, uint16_t, int) { return 60; });
     print_.chart = context_;
     print_.chart.chartRoad = &services_;
     print_.currentPrinter = queue;
@@ -333,10 +345,19 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
 
     ASSERT_EQ(PrintCharts(print_, 0), kTrue)
         << (ui_.shown.empty() ? "" : ui_.shown[0].kind) << " " << (ui_.shown.empty() ? 0 : ui_.shown[0].code);
-    ASSERT_EQ(JobLogs(job).size(), job);
+    const std::vector<std::filesystem::path> logs = JobLogs(job);
+    ASSERT_EQ(logs.size(), job);
     Sheet sheet;
-    ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk);
+    ASSERT_EQ(ReadSheet(printer_.SheetPath(job), sheet), SheetResult::kOk) << Slurp(logs[0]);
     CheckSheet(printer, sheet);
+}
+
+// The printer's name with its spaces as underscores.
+std::string PrinterTestName(const ::testing::TestParamInfo<BundledPrinter>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,13 +365,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BundledPrinter{"ORVEX Lumino 7100", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 4000", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 9500", 1521, 15, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+                      BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
+    PrinterTestName);
+
+// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart, but the
+// simulated printer stops at a command of the print file it does not know (right after the "US"
+// command) and keeps no sheet; the 3800's and 3850's rasterizer refuses the job as invalid (-11).
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
+    ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack}),
+    PrinterTestName);
 
 }  // namespace
 }  // namespace workflow::test

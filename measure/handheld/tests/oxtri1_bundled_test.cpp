@@ -53,11 +53,12 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
     };
     for (const Printer& printer :
          {Printer{"ORVEX Lumino 4000", "Lumino6", 4}, Printer{"ORVEX Lumino 7100", "Lumino8", 4},
-          Printer{"ORVEX Lumino 9500", "Lumino8", 4}, Printer{"ORVEX Lumino 5000", "Lumino5", 4},
-          Printer{"ORVEX Lumino 2200", "Lumino8", 4}, Printer{"ORVEX Lumino 6000", "Lumino8", 4},
+          Printer{"ORVEX Lumino 9500", "Lumino8", 4}, Printer{"ORVEX Lumino 5000", "Lumino8Samples", 8},
+          Printer{"ORVEX Lumino 2200", "Lumino8", 4}, Printer{"ORVEX Lumino 6000", "Lumino8Samples", 8},
           Printer{"ORVEX Lumino 3800", "Lumino8", 4}, Printer{"ORVEX Lumino 3850", "Lumino8", 4},
-          Printer{"ORVEX Lumino 4400", "Lumino8", 4}, Printer{"ORVEX Lumino 4450", "Lumino8", 4},
-          Printer{"ORVEX Lumino 4600", "Lumino8", 4}, Printer{"ORVEX Lumino 10000", "Lumino10", 10},
+          Printer{"ORVEX Lumino 4400", "Lumino8SamplesLLK", 8},
+          Printer{"ORVEX Lumino 4450", "Lumino8SamplesLLK", 8},
+          Printer{"ORVEX Lumino 4600", "Lumino8Samples", 8}, Printer{"ORVEX Lumino 10000", "Lumino10", 10},
           Printer{"ORVEX Lumino 10200", "Lumino10", 10}, Printer{"ORVEX Lumino 10400", "Lumino10", 10}}) {
         SCOPED_TRACE(printer.name);
         std::vector<std::string> media;

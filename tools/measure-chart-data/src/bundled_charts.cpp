@@ -29,6 +29,8 @@ const char* InkName(int32_t inkCode) {
             return "INK_MK";
         case 7:
             return "INK_LK";
+        case 11:
+            return "INK_LLK";
         case 8:
             return "INK_X1";
         case 9:
@@ -79,8 +81,32 @@ const std::vector<BundledModel>& BundledModels() {
           {"000211", 2},
           {"001021", 10},
           {"001121", 11}}},
-        // The model whose chart channels print black first.
-        {"Lumino5", {0, 1, 2, 3}, {{"001511", 15}, {"001121", 11}}, "Lumino8"},
+        // The eight-ink models whose rasterizers read eight-sample charts: one ramp for every
+        // ink, in the order those rasterizers print the chart's samples.
+        {"Lumino8Samples",
+         {1, 2, 3, 0, 4, 5, 7, 6},
+         {{"001511", 15},
+          {"001521", 15},
+          {"001531", 15},
+          {"001121", 11},
+          {"001131", 11},
+          {"002521", 25},
+          {"002531", 25},
+          {"001621", 16},
+          {"001631", 16},
+          {"000211", 2},
+          {"000221", 2},
+          {"000231", 2},
+          {"001211", 12},
+          {"001221", 12},
+          {"001231", 12},
+          {"001021", 10},
+          {"001031", 10}}},
+        // The same chart for the models whose eighth ink is light-light black.
+        {"Lumino8SamplesLLK",
+         {1, 2, 3, 0, 4, 5, 7, 11},
+         {{"001120", 11}, {"001130", 11}, {"002920", 29}, {"002921", 29}, {"001531", 15}},
+         "Lumino8Samples"},
         // The ten-ink models: a ten-sample chart, one ramp for every ink, in the order the
         // family's rasterizers print the chart's samples.
         {"Lumino10", {1, 2, 3, 0, 4, 5, 7, 6, 8, 9}, {{"000111", 1}, {"000121", 1}, {"000131", 1}}},
