@@ -16,6 +16,32 @@
 
 namespace {
 
+// The engine's records for one method-2 print mode over the authored set: the text-configured colour
+// object (eight or ten inks) and the halftone record.
+struct Method2Mode {
+    Method2Mode(int32_t inks, int32_t hRes, int32_t vRes, int32_t bits, int32_t halftoneMode,
+                int32_t lineCapacity, const int* token) {
+        cm.intent = kCmIntentTextConfigured;
+        cm.cmSubType = inks == 10 ? 0 : 1;
+        cm.adjustment = &adjust;
+        param.mode = halftoneMode;
+        param.inputKind = inks == 10 ? 10 : 9;
+        param.inkSetType = inks == 10 ? 16 : 9;
+        param.hRes = hRes;
+        param.vRes = vRes;
+        param.outputBits = bits;
+        param.lineCapacity = lineCapacity;
+        params = EngineParams{0, &cm, 0, nullptr, 0, &param, 0, 0, token};
+    }
+    Method2Mode(const Method2Mode&) = delete;
+    Method2Mode& operator=(const Method2Mode&) = delete;
+
+    CmAdjustParam adjust{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    CmParam cm{};
+    HalftoneParam param{};
+    EngineParams params{};
+};
+
 int gKernelCalls = 0;
 
 void CountingKernel(const familyB::Ht2KernelCall&) {
@@ -43,20 +69,8 @@ TEST(FamilyBMethod2EngineOpenTest, EveryRatioOpensForEightAndTenInks) {
             SCOPED_TRACE(testing::Message()
                          << c.hRes << " x " << c.vRes << ", " << c.bits << " bits, " << inks << " inks");
             MemInit();
-            CmAdjustParam adjust{0, 0, 220, 0, 0, 0, 0, 0, 0};
-            CmParam cm{};
-            cm.intent = kCmIntentTextConfigured;
-            cm.cmSubType = inks == 10 ? 0 : 1;
-            cm.adjustment = &adjust;
-            HalftoneParam param{};
-            param.mode = c.halftoneMode;
-            param.inputKind = inks == 10 ? 10 : 9;
-            param.inkSetType = inks == 10 ? 16 : 9;
-            param.hRes = c.hRes;
-            param.vRes = c.vRes;
-            param.outputBits = c.bits;
-            param.lineCapacity = 720;
-            const EngineParams params{0, &cm, 0, nullptr, 0, &param, 0, 0, &token};
+            const Method2Mode mode(inks, c.hRes, c.vRes, c.bits, c.halftoneMode, 720, &token);
+            const EngineParams& params = mode.params;
             EngineContext* context = nullptr;
             ASSERT_EQ(EngineOpen(&context, kEngineApiVersion, &params), kHtOk);
             ASSERT_NE(context, nullptr);
@@ -146,20 +160,8 @@ TEST(FamilyBMethod2EngineOpenTest, RampsPrintWithRisingCoverageAndRepeatAfterThe
             SCOPED_TRACE(testing::Message()
                          << c.hRes << " x " << c.vRes << ", " << c.bits << " bits, " << inks << " inks");
             MemInit();
-            CmAdjustParam adjust{0, 0, 220, 0, 0, 0, 0, 0, 0};
-            CmParam cm{};
-            cm.intent = kCmIntentTextConfigured;
-            cm.cmSubType = inks == 10 ? 0 : 1;
-            cm.adjustment = &adjust;
-            HalftoneParam param{};
-            param.mode = c.halftoneMode;
-            param.inputKind = inks == 10 ? 10 : 9;
-            param.inkSetType = inks == 10 ? 16 : 9;
-            param.hRes = c.hRes;
-            param.vRes = c.vRes;
-            param.outputBits = c.bits;
-            param.lineCapacity = Method2Page::kWidth;
-            const EngineParams params{0, &cm, 0, nullptr, 0, &param, 0, 0, &token};
+            const Method2Mode mode(inks, c.hRes, c.vRes, c.bits, c.halftoneMode, Method2Page::kWidth, &token);
+            const EngineParams& params = mode.params;
             EngineContext* context = nullptr;
             ASSERT_EQ(EngineOpen(&context, kEngineApiVersion, &params), kHtOk);
             const Method2Page page(inks, c.bits);
