@@ -10,6 +10,7 @@
 
 #include "engine/ht1_state.h"
 #include "engine/ht_workers.h"
+#include "kernels1/ht1_blocks.h"
 
 namespace kernels1_test {
 
@@ -97,6 +98,30 @@ private:
     std::vector<uint32_t> drawRoom_;
     std::deque<uint32_t> injected_;
     int32_t draws_ = 0;
+};
+
+// One plane's arguments for a band that is a single flat zone across the whole line, as the band
+// walk hands them to a diffusion kernel: slot `slot`'s body table, the matrix from its start, the
+// plane's lines of both output lines, and the random words `draws`.
+struct WholeBandPlane {
+    Ht1Zone zones[5];
+    kernels1::Ht1PlaneArgs args{};
+
+    WholeBandPlane(TestState& t, int32_t width, int32_t slot, int32_t plane, const uint32_t* words,
+                   const uint32_t* flags, const uint32_t* draws)
+        : zones{{0, 0, 0, 1}, {0, 0, 0, 0}, {0, width, width, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}} {
+        args.lineKind = 1;
+        args.bandZones = zones;
+        args.tables = &t.state()->dotTables[slot];
+        args.matrixOffset = -4;
+        args.stepWords = words;
+        args.stepFlags = flags;
+        args.lines[0] = t.Plane(0, plane);
+        args.lines[1] = t.Plane(1, plane);
+        args.draws = draws;
+    }
+    WholeBandPlane(const WholeBandPlane&) = delete;
+    WholeBandPlane& operator=(const WholeBandPlane&) = delete;
 };
 
 // Share of each dot code (0..3) per plane over a patch of `lines` lines run in two-line bands.

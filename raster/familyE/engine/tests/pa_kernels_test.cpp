@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels1/ht1_call_noise.h"
 #include "pa_kernels_plane.h"
 
 namespace familye {
@@ -15,20 +16,11 @@ using test::PaCell;
 using test::PaKernelCase;
 using test::PaPlane;
 
-// The nibbles a call's cells draw, stage after stage: F = F >> 4, refilled from g = g x 17 - 1 (the
-// first stage of a cell) or g x 9 - 1 (the second) when it runs out; g is the call's one draw.
+// The nibbles a call's cells draw, stage after stage, from the call's one draw.
 std::vector<uint32_t> Nibbles(RandomState state, int32_t count, int32_t stages) {
-    uint32_t g = RandomNext(&state);
-    uint32_t f = 0;
+    kernels1::Ht1WordPerCall noise(RandomNext(&state), stages);
     std::vector<uint32_t> out;
-    for (int32_t i = 0; i < count; ++i) {
-        f >>= 4;
-        if (f == 0) {
-            g = g * (i % stages == 0 ? 17u : 9u) - 1u;
-            f = g >> 16;
-        }
-        out.push_back(f);
-    }
+    for (int32_t i = 0; i < count; ++i) out.push_back(noise.Next());
     return out;
 }
 
