@@ -158,6 +158,21 @@ TEST_P(PaKernelTest, OddPhaseKeepsTheLeadingBitsScreensOneColumnAndDiffusesFromT
     }
 }
 
+TEST_P(PaKernelTest, OneColumnAtAnOddPhaseIsScreenedAloneAndLeavesZeroCarries) {
+    PaPlane plane(k(), 32);
+    plane.SetLevel(9, 4080, 4080, 4080);
+    plane.thresholds()[2] = 0;  // UR below every amount, LR (4095) below none
+    for (int32_t* row : Rows(plane)) {
+        for (int32_t c = -4; c < 12; ++c) row[c] = 77;
+    }
+    const auto lines = plane.Run({PaCell{9, 9, 9, 9}}, 5, 1, 1);
+    EXPECT_EQ(lines.upper[0], k().bits == 1 ? 0x40 : 0x30);
+    EXPECT_EQ(lines.lower[0], 0x00);
+    for (int32_t* row : Rows(plane)) {
+        for (int32_t c = -4; c < 12; ++c) EXPECT_EQ(row[c], c == 0 || c == 1 ? 0 : 77) << "column " << c;
+    }
+}
+
 TEST_P(PaKernelTest, LineEndsAreMaskedAndAFullLastWordIsStored) {
     const int32_t perWord = 32 / k().bits;
     struct End {
