@@ -111,7 +111,8 @@ uint32_t KeptDots(const uint8_t* line, int32_t phase) {
 
 // The four level records of cell k, UL, UR, LL, LR.
 template <bool kWide>
-void CellTriples(const int32_t* records, const uint32_t* input, const int32_t* curve, int32_t k, Ht1Triple t[4]) {
+void CellTriples(const int32_t* records, const uint32_t* input, const int32_t* curve, int32_t k,
+                 Ht1Triple t[4]) {
     int32_t index[4];
     if constexpr (kWide) {
         const uint32_t samples[4] = {input[2 * k] >> 16, input[2 * k] & 0xFFFFu, input[2 * k + 1] >> 16,
@@ -150,10 +151,16 @@ uint32_t ScreenCode(const ScreenSlot& screen, int32_t index, int32_t i, const Ht
 
 template <class Layer, int32_t kBits, bool kWide>
 void RunKernel(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-               const ScreenSlot* screen, int32_t xStart, int32_t count, int32_t phase, int32_t screenIndex,
-               RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane) {
+               const ScreenSlot* givenScreen, int32_t xStart, int32_t count, int32_t phase,
+               int32_t screenIndex, RandomState* random, PipelineAKernelSet* set, const int32_t* curve,
+               int32_t plane) {
+    // A screen without thresholds screens nothing.
+    const bool hasScreen =
+        givenScreen && givenScreen->thresholds && givenScreen->width > 0 && givenScreen->height > 0;
+    const ScreenSlot* screen = hasScreen ? givenScreen : nullptr;
     int32_t* smallRow = set->smallRows[plane];
-    Layer layers[2] = {Layer(kBits == 2 ? set->mediumRows[plane] : smallRow, kBits == 1), Layer(smallRow, true)};
+    Layer layers[2] = {Layer(kBits == 2 ? set->mediumRows[plane] : smallRow, kBits == 1),
+                       Layer(smallRow, true)};
     kernels1::Ht1WordPerCall noise(RandomNext(random), kBits);
 
     uint8_t* const lines[2] = {upper, lower};
@@ -202,12 +209,12 @@ void RunKernel(uint8_t* upper, uint8_t* lower, const int32_t* records, const uin
 
 }  // namespace
 
-#define FAMILYE_PA_KERNEL(name, Layer, bits, wide)                                                              \
-    void name(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,                   \
-              const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,           \
-              RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane) {             \
-        RunKernel<Layer, bits, wide>(upper, lower, records, input, screen, x, count, phase, screenIndex, random, \
-                                     set, curve, plane);                                                       \
+#define FAMILYE_PA_KERNEL(name, Layer, bits, wide)                                                       \
+    void name(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,             \
+              const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,    \
+              RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane) {       \
+        RunKernel<Layer, bits, wide>(upper, lower, records, input, screen, x, count, phase, screenIndex, \
+                                     random, set, curve, plane);                                         \
     }
 
 FAMILYE_PA_KERNEL(PipelineAKernel1Bit1to1, Layer1to1, 1, false)

@@ -20,7 +20,8 @@ using test::PaPlane;
 constexpr int32_t kWidth = 128;
 constexpr int32_t kCells = kWidth / 2;
 
-using FamilyKernel = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
+using FamilyKernel = void (*)(Ht1State*, const kernels1::Ht1PlaneArgs&, int32_t* mediumRow,
+                              int32_t* smallRow);
 
 template <auto kKernel>
 void TwoRows(Ht1State* s, const kernels1::Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
@@ -113,7 +114,8 @@ TEST(PaKernelFamilies, SameDotsAsTheFamilyKernelWhereTheRulesAgree) {
         {"1:1, dense cells", k[4], TwoRows<kernels1::Ht1DiffusePlane2Bit>, kRatioEqual, 30, 255, false},
         // H = 2V against the four-ink form: light and middle tiers (D <= 832) agree; the dot-by-dot
         // tiers differ as at 1 : 1.
-        {"2:1, light and middle cells", k[6], TwoRows<kernels1::Ht1Diffuse2Bit2x1Ink4>, kRatioHDouble, 1, 13, true},
+        {"2:1, light and middle cells", k[6], TwoRows<kernels1::Ht1Diffuse2Bit2x1Ink4>, kRatioHDouble, 1, 13,
+         true},
         {"2:1, dense cells", k[6], TwoRows<kernels1::Ht1Diffuse2Bit2x1Ink4>, kRatioHDouble, 30, 255, false},
         // One bit at H = 2V: the lightest cells (D <= 64) spread alike; above them the family kernel
         // spreads a dot at UL no farther than elsewhere and adds noise to its middle-tier test.

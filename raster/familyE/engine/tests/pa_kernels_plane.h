@@ -72,7 +72,9 @@ public:
         r[1] = medium;
         r[2] = large;
     }
-    int32_t* Record(int32_t index) { return records_.data() + static_cast<size_t>(index) * kPipelineARecordValues; }
+    int32_t* Record(int32_t index) {
+        return records_.data() + static_cast<size_t>(index) * kPipelineARecordValues;
+    }
     int32_t* curve() { return curve_.data(); }
     std::vector<int32_t>& thresholds() { return thresholds_; }
     RandomState& random() { return random_; }

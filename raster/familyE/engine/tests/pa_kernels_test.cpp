@@ -86,8 +86,7 @@ TEST_P(PaKernelTest, FullCellSetsEveryDotAndSplitsOnlyTheIncomingError) {
         const auto lines = plane.Run({PaCell{255, 255, 255, 255}}, 4, 2, 0);
         // Two bits: the medium stage marks the cell medium; the small stage adds small dots only in
         // the 4 : 1 rule, which makes them large; the screen's large dots stay.
-        const int32_t code =
-            k().bits == 1 ? 1 : (screened || k().ratio == kHt2RatioHQuad) ? 3 : 2;
+        const int32_t code = k().bits == 1 ? 1 : (screened || k().ratio == kHt2RatioHQuad) ? 3 : 2;
         for (int32_t p = 0; p < 2; ++p) {
             EXPECT_EQ(plane.Dot(lines.upper, p), code) << "screened " << screened;
             EXPECT_EQ(plane.Dot(lines.lower, p), code) << "screened " << screened;
@@ -116,7 +115,8 @@ TEST_P(PaKernelTest, LightCellGetsAtMostOneDotWhereItsNibblePoints) {
                 if (codes[i] == 0) continue;
                 ++dots;
                 EXPECT_EQ(codes[i], 1) << "cell " << c;
-                EXPECT_EQ(static_cast<uint32_t>(i), nibbles[c * k().bits + k().bits - 1] & 3u) << "cell " << c;
+                EXPECT_EQ(static_cast<uint32_t>(i), nibbles[c * k().bits + k().bits - 1] & 3u)
+                    << "cell " << c;
             }
             EXPECT_LE(dots, 1) << "pair " << pair << " cell " << c;
             dotted += dots;
@@ -276,6 +276,27 @@ TEST(PaKernelTwoBit, ScreenedLargeDotsStayAndNoMediumAmountMeansNoMediumDots) {
                 }
             }
         }
+    }
+}
+
+// 2 : 1, a light cell of 129..320 whose dot falls at UL: E[x - 1] is set to pendRight plus r / 16,
+// not added to what the row held there.
+TEST(PaKernelTwoToOne, LightDotAtUpperLeftSetsTheEntryBeforeIt) {
+    for (const PaKernelCase& k : kPaKernels) {
+        if (k.ratio != kHt2RatioHDouble) continue;
+        PaPlane plane(k, 32);
+        plane.SetLevel(5, 50, 50, 0);  // D = 200 in both stages
+        // A generator state whose call starts with a nibble pointing at UL.
+        for (uint32_t s = 1; (Nibbles(plane.random(), 1, k.bits)[0] & 3u) != 0; ++s) {
+            plane.random() = RandomState{s, 2, 3, 4};
+        }
+        int32_t* row = k.bits == 2 ? &plane.Medium(0) : &plane.Small(0);
+        row[3] = 555;
+        row[4] = 3000;
+        row[5] = 1000;
+        const auto lines = plane.Run({PaCell{5, 5, 5, 5}}, 4, 2, 0);
+        EXPECT_EQ(plane.Dot(lines.upper, 0), k.bits == 2 ? 2 : 1) << k.name;
+        EXPECT_EQ(row[3], (200 + 4000 - 4080) >> 4) << k.name;
     }
 }
 

@@ -28,8 +28,8 @@ struct PipelineAKernelSet;
 // first output byte, the start index in the screen, the random state, the kernel set, the plane's
 // 256-entry curve copy (planar modes; null in grey modes) and the plane index.
 using PipelineAPlaneRoutine = void (*)(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                       const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                       int32_t phase, int32_t screenIndex, RandomState* random,
+                                       const uint32_t* input, const ScreenSlot* screen, int32_t x,
+                                       int32_t count, int32_t phase, int32_t screenIndex, RandomState* random,
                                        PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 
 // The kernels' share of the pipeline: per plane a work buffer of two error rows of rowSize entries
@@ -47,40 +47,45 @@ struct PipelineAKernelSet {
 // 8-bit members read one word per cell (UL, UR, LL, LR from the top byte down); the Wide members two
 // words per cell (UL << 16 | UR, LL << 16 | LR) and map each sample through the curve copy.
 void PipelineAKernel1Bit1to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,
-                             RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel1Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                                 const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                                 int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                                 const int32_t* curve, int32_t plane);
+                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                             const int32_t* curve, int32_t plane);
+void PipelineAKernel1Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
+                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
+                                 int32_t phase, int32_t screenIndex, RandomState* random,
+                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 void PipelineAKernel1Bit2to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,
-                             RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel1Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                                 const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                                 int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                                 const int32_t* curve, int32_t plane);
+                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                             const int32_t* curve, int32_t plane);
+void PipelineAKernel1Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
+                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
+                                 int32_t phase, int32_t screenIndex, RandomState* random,
+                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 void PipelineAKernel2Bit1to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,
-                             RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                                 const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                                 int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                                 const int32_t* curve, int32_t plane);
+                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                             const int32_t* curve, int32_t plane);
+void PipelineAKernel2Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
+                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
+                                 int32_t phase, int32_t screenIndex, RandomState* random,
+                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 void PipelineAKernel2Bit2to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,
-                             RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                                 const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                                 int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                                 const int32_t* curve, int32_t plane);
+                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                             const int32_t* curve, int32_t plane);
+void PipelineAKernel2Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
+                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
+                                 int32_t phase, int32_t screenIndex, RandomState* random,
+                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 void PipelineAKernel2Bit4to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase, int32_t screenIndex,
-                             RandomState* random, PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit4to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                                 const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                                 int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                                 const int32_t* curve, int32_t plane);
+                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                             const int32_t* curve, int32_t plane);
+void PipelineAKernel2Bit4to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
+                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
+                                 int32_t phase, int32_t screenIndex, RandomState* random,
+                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
 
 // The kernel of a resolution ratio, bits per dot and sample width, with its threshold curve: the
 // breakpoints of the ratio at those bits, through the core's ratio curve. Null (curve untouched) for
@@ -92,6 +97,7 @@ PipelineAPlaneRoutine PipelineAKernelFor(Ht2RatioCode ratio, int32_t bits, bool 
 // repetition lies that many rows lower; the index wraps at width x height.
 inline int32_t PipelineAScreenAdvance(const ScreenSlot& screen, int32_t index) {
     const int32_t size = screen.width * screen.height;
+    if (size <= 0) return 0;
     index += 4;
     const int32_t inPair = index % (2 * screen.width);
     if (screen.yOffset != 2 && (inPair == 0 || inPair == 2)) index += screen.width * (screen.yOffset - 2);
