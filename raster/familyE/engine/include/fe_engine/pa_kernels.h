@@ -27,10 +27,11 @@ struct PipelineAKernelSet;
 // input cell words, its screen, the first column x, the column count, the bit phase of x in the
 // first output byte, the start index in the screen, the random state, the kernel set, the plane's
 // 256-entry curve copy (planar modes; null in grey modes) and the plane index.
-using PipelineAPlaneRoutine = void (*)(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                       const uint32_t* input, const ScreenSlot* screen, int32_t x,
-                                       int32_t count, int32_t phase, int32_t screenIndex, RandomState* random,
-                                       PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
+using PipelineAPlaneFn = void(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
+                              const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
+                              int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
+                              const int32_t* curve, int32_t plane);
+using PipelineAPlaneRoutine = PipelineAPlaneFn*;
 
 // The kernels' share of the pipeline: per plane a work buffer of two error rows of rowSize entries
 // (medium-dot row first), the rows' column-0 pointers, the level table of the chosen kernel
@@ -46,46 +47,16 @@ struct PipelineAKernelSet {
 
 // 8-bit members read one word per cell (UL, UR, LL, LR from the top byte down); the Wide members two
 // words per cell (UL << 16 | UR, LL << 16 | LR) and map each sample through the curve copy.
-void PipelineAKernel1Bit1to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                             const int32_t* curve, int32_t plane);
-void PipelineAKernel1Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                 int32_t phase, int32_t screenIndex, RandomState* random,
-                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel1Bit2to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                             const int32_t* curve, int32_t plane);
-void PipelineAKernel1Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                 int32_t phase, int32_t screenIndex, RandomState* random,
-                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit1to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                             const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit1to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                 int32_t phase, int32_t screenIndex, RandomState* random,
-                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit2to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                             const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit2to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                 int32_t phase, int32_t screenIndex, RandomState* random,
-                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit4to1(uint8_t* upper, uint8_t* lower, const int32_t* records, const uint32_t* input,
-                             const ScreenSlot* screen, int32_t x, int32_t count, int32_t phase,
-                             int32_t screenIndex, RandomState* random, PipelineAKernelSet* set,
-                             const int32_t* curve, int32_t plane);
-void PipelineAKernel2Bit4to1Wide(uint8_t* upper, uint8_t* lower, const int32_t* records,
-                                 const uint32_t* input, const ScreenSlot* screen, int32_t x, int32_t count,
-                                 int32_t phase, int32_t screenIndex, RandomState* random,
-                                 PipelineAKernelSet* set, const int32_t* curve, int32_t plane);
+PipelineAPlaneFn PipelineAKernel1Bit1to1;
+PipelineAPlaneFn PipelineAKernel1Bit1to1Wide;
+PipelineAPlaneFn PipelineAKernel1Bit2to1;
+PipelineAPlaneFn PipelineAKernel1Bit2to1Wide;
+PipelineAPlaneFn PipelineAKernel2Bit1to1;
+PipelineAPlaneFn PipelineAKernel2Bit1to1Wide;
+PipelineAPlaneFn PipelineAKernel2Bit2to1;
+PipelineAPlaneFn PipelineAKernel2Bit2to1Wide;
+PipelineAPlaneFn PipelineAKernel2Bit4to1;
+PipelineAPlaneFn PipelineAKernel2Bit4to1Wide;
 
 // The kernel of a resolution ratio, bits per dot and sample width, with its threshold curve: the
 // breakpoints of the ratio at those bits, through the core's ratio curve. Null (curve untouched) for
