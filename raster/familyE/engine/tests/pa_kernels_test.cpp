@@ -195,6 +195,35 @@ TEST_P(PaKernelTest, LineEndsAreMaskedAndAFullLastWordIsStored) {
     }
 }
 
+TEST_P(PaKernelTest, ErrorStaysWithinTheRulesReach) {
+    // Columns a cell at x may write: x - left .. x + right.
+    const int32_t left = k().ratio == kHt2RatioEqual ? 9 : k().ratio == kHt2RatioHDouble ? 11 : 17;
+    const int32_t right = k().ratio == kHt2RatioEqual ? 10 : k().ratio == kHt2RatioHDouble ? 16 : 18;
+    constexpr int32_t kCanary = 0x5A5A5A5A;
+    const int32_t xStart = 20;
+    const int32_t count = 60;
+    const int32_t lastX = xStart + count - 2;
+    PaPlane plane(k(), 100);
+    Ramp(plane);
+    std::vector<int32_t> canaries;
+    for (int32_t c = xStart - left - 8; c < xStart - left; ++c) canaries.push_back(c);
+    for (int32_t c = lastX + right + 1; c <= lastX + right + 8; ++c) canaries.push_back(c);
+    for (int32_t* row : Rows(plane)) {
+        for (int32_t c : canaries) row[c] = kCanary;
+    }
+    // Light cells, whose single dots spread farthest, between denser ones.
+    for (uint32_t pair = 0; pair < 12; ++pair) {
+        std::vector<PaCell> cells = Pattern(count / 2, pair + 5);
+        for (size_t c = 0; c < cells.size(); c += 2) {
+            for (uint8_t& v : cells[c]) v %= 9;
+        }
+        plane.Run(cells, xStart, count, 0);
+    }
+    for (int32_t* row : Rows(plane)) {
+        for (int32_t c : canaries) EXPECT_EQ(row[c], kCanary) << "column " << c;
+    }
+}
+
 TEST_P(PaKernelTest, OneRowBandKeepsTheUpperRow) {
     const std::vector<PaCell> cells = Pattern(40, 7);
     PaPlane two(k(), 96);
