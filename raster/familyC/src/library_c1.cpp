@@ -4,6 +4,7 @@
 #include "familyC/colour_profile_c.h"
 #include "familyC/ht1_drivers_c.h"
 #include "familyC/ht1_object_c.h"
+#include "familyC/ht2_object_c.h"
 #include "profile_c1.h"
 
 namespace joblayer {
@@ -21,6 +22,7 @@ void InstallHalftoneC1Library() {
     CmLutInstallProfile(familyC::kCmLutProfileC);
     gHalftoneMethodRule = MethodOfOutput;
     gHalftoneMethods[1] = familyC::Ht1MethodOps();
+    gHalftoneMethods[2] = familyC::Ht2MethodOps();
     familyC::Ht1InstallBandDrivers();
     EngineInstallFamily(kEngineFamilyC);
 }
