@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/status.h"
+#include "familyC/ht2_drivers_c.h"
 
 namespace familyC {
 
@@ -10,7 +11,7 @@ const Ht2Profile kHt2ProfileC{
     .defaultDither = {701, 704, 702, 703},
     .calibrationSignature = "HL<cctcn",
     .calibrationSignatureLength = 8,
-    .bandSets = {},
+    .bandSets = {{Ht2Band1Bit1x1, Ht2Band1Bit2x1, nullptr}, {Ht2Band2Bit1x1, Ht2Band2Bit2x1, Ht2Band2Bit4x1}},
 };
 
 namespace {
