@@ -61,6 +61,13 @@ int32_t IcTagIntValue(std::string_view text, std::string_view name, int32_t* val
     return kHtOk;
 }
 
+int32_t CmIcReadIcData(CmIcEngine* engine, const uint8_t* block, size_t length) {
+    if (!engine) return kHtBadArgument;
+    return ::CmIcParseIcData(&engine->icData,
+                             {engine->inkKind, engine->inkSetName, engine->hRes, engine->vRes, IcTagIntValue},
+                             block, length);
+}
+
 HalftoneMethodOps Ht2MethodOps() {
     return {
         .create = CreateOp,

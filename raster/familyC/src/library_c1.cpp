@@ -1,3 +1,4 @@
+#include "engine/cm_ic.h"
 #include "engine/cm_lut_profile.h"
 #include "engine/dispatch.h"
 #include "engine/engine_top.h"
@@ -23,6 +24,9 @@ void InstallHalftoneC1Library() {
     gHalftoneMethodRule = MethodOfOutput;
     gHalftoneMethods[1] = familyC::Ht1MethodOps();
     gHalftoneMethods[2] = familyC::Ht2MethodOps();
+    CmIcTextSteps textSteps;
+    textSteps.readIcData = familyC::CmIcReadIcData;
+    CmIcInstallTextSteps(textSteps);
     familyC::Ht1InstallBandDrivers();
     EngineInstallFamily(kEngineFamilyC);
 }

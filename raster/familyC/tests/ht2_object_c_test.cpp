@@ -168,4 +168,23 @@ TEST(FamilyCIcTagTest, ReadsTheNumberOfItsOwnTagOnly) {
     }
 }
 
+TEST(FamilyCIcTagTest, TheIcDataBlockReadsItsTagsWithTheFamilysReader) {
+    const auto block = [](const std::string& inkNum) {
+        return "zzzz\n<ic_data>\n<version=\"10_03\">\n" + inkNum +
+               "\n<id_row=1>\n<id=0:50-50-50-50-50-50-50-50>\n<color_cnv=9:Pro8::0:1:2:3:4:5:6:7>\n"
+               "<default_id_step=10>\n<default_id_lowest_value=20>\n<default_rank_lower_limmt=0>\n"
+               "<default_rank_upper_limmt=40>\n<default_nc_range=2>\n<mode>\n* * single a 1 &\n</mode>\n"
+               "</ic_data>\n";
+    };
+    const auto parse = [](const std::string& text, IcTagReader reader) {
+        IcDataRecord record{};
+        const IcDataJob job{9, "Pro8", 720, 720, reader};
+        return CmIcParseIcData(&record, job, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    EXPECT_EQ(parse(block("<ink_num=8>"), familyC::IcTagIntValue), kHtOk);
+    // Leading zeros are digits; a number whose ">" lies past the reader's work buffer is refused.
+    EXPECT_EQ(parse(block("<ink_num=" + std::string(20, '0') + "8>"), familyC::IcTagIntValue), kHtOk);
+    EXPECT_EQ(parse(block("<ink_num=" + std::string(130, '0') + "8>"), familyC::IcTagIntValue), kHtBadData);
+}
+
 }  // namespace

@@ -29,6 +29,9 @@ int32_t Ht2Delete(Ht2Object* object);
 // digits before it, or a number beyond 32 bits. The value is -999 unless a number was read.
 int32_t IcTagIntValue(std::string_view text, std::string_view name, int32_t* value);
 
+// The ic_data step of the text-configured engine with the family's tag reader.
+int32_t CmIcReadIcData(CmIcEngine* engine, const uint8_t* block, size_t length);
+
 // The library's method-2 entry with the family's object.
 HalftoneMethodOps Ht2MethodOps();
 
