@@ -21,29 +21,37 @@ constexpr int32_t kSampleLayout = 9;
 constexpr int32_t kPlaneOrder[8] = {4, 5, 6, 0, 1, 2, 7, 3};
 constexpr int32_t kDiffusedPlanes = 3;
 
-// A set's diffusion of planes 4-6 in halftone mode 1: the routine for each input and the layers it
-// runs (each takes four random bits a group).
-struct Diffusion {
-    using Routine = void (*)(Ht2Object*, const Ht2PlaneArgs&, int32_t* mediumRow, int32_t* smallRow);
-    Routine luminance;
-    Routine samples;
-    int32_t passes;
-};
+constexpr int32_t kMaxWordsEveryBand = 4;
+
+// The engine core's plans: the core's plane kernels; the diffused planes draw from the object's
+// generator, four bits a group and layer, and take their words first only when run in parallel.
+template <int32_t kPasses>
+int32_t DrawCore(Ht2Object* o, const Ht2PlaneArgs& a, uint32_t* out) {
+    return Ht2DrawPlaneWords(o, a, kPasses, out);
+}
+
+constexpr Ht2BandPlan CorePlan(Ht2DiffuseKernel diffuse, Ht2DiffuseKernel diffuseSamples,
+                               int32_t (*draw)(Ht2Object*, const Ht2PlaneArgs&, uint32_t*),
+                               Ht2ScreenKernel screen, Ht2ScreenKernel screenSamples) {
+    return {screen, screenSamples, diffuse, diffuseSamples, draw, 0, Ht2ClearErrorRows, 1};
+}
 
 // One-bit diffusion runs on the small-dot row.
-constexpr Diffusion kDiffusion2x1OneBit{
+constexpr Ht2BandPlan kCore1x1OneBit =
+    CorePlan(nullptr, nullptr, nullptr, Ht2ScreenPlane1Bit, Ht2ScreenPlane1BitIn16);
+constexpr Ht2BandPlan kCore2x1OneBit = CorePlan(
     [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) { Ht2DiffusePlane1Bit2x1(o, a, row); },
-    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) {
-        Ht2DiffusePlane1Bit2x1In16(o, a, row);
-    },
-    1};
-constexpr Diffusion kDiffusion1x1{Ht2DiffusePlane2Bit, Ht2DiffusePlane2BitIn16, 2};
-constexpr Diffusion kDiffusion2x1{Ht2DiffusePlane2Bit2x1, Ht2DiffusePlane2Bit2x1In16, 2};
-constexpr Diffusion kDiffusion4x1{Ht2DiffusePlane2Bit4x1, Ht2DiffusePlane2Bit4x1In16, 2};
+    [](Ht2Object* o, const Ht2PlaneArgs& a, int32_t*, int32_t* row) { Ht2DiffusePlane1Bit2x1In16(o, a, row); },
+    DrawCore<1>, Ht2ScreenPlane1Bit, Ht2ScreenPlane1BitIn16);
+constexpr Ht2BandPlan kCore1x1 = CorePlan(Ht2DiffusePlane2Bit, Ht2DiffusePlane2BitIn16, DrawCore<2>,
+                                          Ht2ScreenPlane2Bit, Ht2ScreenPlane2BitIn16);
+constexpr Ht2BandPlan kCore2x1 = CorePlan(Ht2DiffusePlane2Bit2x1, Ht2DiffusePlane2Bit2x1In16, DrawCore<2>,
+                                          Ht2ScreenPlane2Bit, Ht2ScreenPlane2BitIn16);
+constexpr Ht2BandPlan kCore4x1 = CorePlan(Ht2DiffusePlane2Bit4x1, Ht2DiffusePlane2Bit4x1In16, DrawCore<2>,
+                                          Ht2ScreenPlane2Bit, Ht2ScreenPlane2BitIn16);
 
-// diffusion: null for a set that screens every plane in every mode.
 template <int32_t kBits>
-int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
+int32_t BandRoot(Ht2Object* o, const Ht2BandPlan& plan) {
     const int32_t* positions = kBits == 1 ? kHtPositions1Bit : kHtPositions2Bit;
     uint32_t small[34] = {};
     uint32_t medium[34] = {};
@@ -78,8 +86,8 @@ int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
     const int32_t b = o->bitOffset;
     // The 16-bit samples are prepared from column 0 in groups of two columns: a band whose first
     // group straddles an output position cannot be aligned with them.
-    if (samples && (b & 1) != 0) return kHtBadData;
-    Ht2ClearErrorRows(o);
+    if (samples && (b & plan.sampleOffsetBits) != 0) return kHtBadData;
+    plan.clearRows(o);
 
     // A band that starts inside an output byte keeps the byte's leading dots; an odd offset first
     // fills the straddling group, whose two columns carry the band's first pixel.
@@ -145,15 +153,21 @@ int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
         a.n = n;
         a.draws = nullptr;
     }
-    const int32_t diffused = diffusion && o->halftoneMode == 1 ? kDiffusedPlanes : 0;
+    const int32_t diffused = plan.diffuse && o->halftoneMode == 1 ? kDiffusedPlanes : 0;
     HtWorkerPool* pool = o->pool;
     bool parallel = pool && pool->workers() > 1;
-    if (parallel && diffused > 0) {
+    uint32_t bandWords[kDiffusedPlanes][kMaxWordsEveryBand];
+    if (plan.wordsEveryBand > 0 && plan.wordsEveryBand <= kMaxWordsEveryBand) {
+        for (int32_t i = 0; i < diffused; ++i) {
+            plan.draw(o, args[i], bandWords[i]);
+            args[i].draws = bandWords[i];
+        }
+    } else if (parallel && diffused > 0) {
         const int32_t stride = Ht1DrawWordsPerPlane(o->lineWidth);
         if (o->drawWords && o->drawWordCount >= diffused * stride) {
             for (int32_t i = 0; i < diffused; ++i) {
                 uint32_t* list = o->drawWords + i * stride;
-                Ht2DrawPlaneWords(o, args[i], diffusion->passes, list);
+                plan.draw(o, args[i], list);
                 args[i].draws = list;
             }
         } else {
@@ -163,12 +177,9 @@ int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
     auto runPlane = [&](int32_t i) {
         const int32_t k = kPlaneOrder[i];
         if (i < diffused) {
-            (samples ? diffusion->samples : diffusion->luminance)(o, args[i], o->errorRowB[k],
-                                                                  o->errorRowA[k]);
-        } else if constexpr (kBits == 1) {
-            samples ? Ht2ScreenPlane1BitIn16(o, args[i]) : Ht2ScreenPlane1Bit(o, args[i]);
+            (samples ? plan.diffuseSamples : plan.diffuse)(o, args[i], o->errorRowB[k], o->errorRowA[k]);
         } else {
-            samples ? Ht2ScreenPlane2BitIn16(o, args[i]) : Ht2ScreenPlane2Bit(o, args[i]);
+            (samples ? plan.screenSamples : plan.screen)(o, args[i]);
         }
     };
     if (parallel) {
@@ -181,24 +192,32 @@ int32_t BandRoot(Ht2Object* o, const Diffusion* diffusion) {
 
 }  // namespace
 
+int32_t Ht2BandRoot1Bit(Ht2Object* object, const Ht2BandPlan& plan) {
+    return BandRoot<1>(object, plan);
+}
+
+int32_t Ht2BandRoot2Bit(Ht2Object* object, const Ht2BandPlan& plan) {
+    return BandRoot<2>(object, plan);
+}
+
 int32_t Ht2Band1Bit1x1(Ht2Object* object) {
-    return BandRoot<1>(object, nullptr);
+    return BandRoot<1>(object, kCore1x1OneBit);
 }
 
 int32_t Ht2Band2Bit1x1(Ht2Object* object) {
-    return BandRoot<2>(object, &kDiffusion1x1);
+    return BandRoot<2>(object, kCore1x1);
 }
 
 int32_t Ht2Band1Bit2x1(Ht2Object* object) {
-    return BandRoot<1>(object, &kDiffusion2x1OneBit);
+    return BandRoot<1>(object, kCore2x1OneBit);
 }
 
 int32_t Ht2Band2Bit2x1(Ht2Object* object) {
-    return BandRoot<2>(object, &kDiffusion2x1);
+    return BandRoot<2>(object, kCore2x1);
 }
 
 int32_t Ht2Band2Bit4x1(Ht2Object* object) {
-    return BandRoot<2>(object, &kDiffusion4x1);
+    return BandRoot<2>(object, kCore4x1);
 }
 
 }  // namespace kernels2

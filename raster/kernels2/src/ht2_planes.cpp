@@ -3,10 +3,9 @@
 // words) and halftoning (screening, or error diffusion with the layer of the resolution ratio).
 
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
 #include "kernels2/ht2_kernels.h"
+#include "kernels2/ht2_plane_frame.h"
 #include "kernels2/ht2_rules.h"
 #include "kernels2/ht2_screen_walk.h"
 #include "kernels2/ht_diffusion.h"
@@ -19,46 +18,10 @@ namespace {
 
 using LuminanceInput = HtLuminanceInput;
 using SampleInput = HtSampleInput;
-
-// A slot's tables: Level(t, v) is the level (one bit) or triple (two bits) of value v in table t.
-// The wide tables have an entry for every 16-bit sample; the one-bit kernels read their third value.
-struct OneBitTables {
-    const int32_t (*set)[256];
-    int32_t Level(int32_t t, uint32_t v) const { return set[t][v]; }
-};
-struct OneBitWideTables {
-    const Ht2Triple* const* set;
-    int32_t Level(int32_t t, uint32_t v) const { return set[t][v].t2; }
-};
-struct TwoBitTables {
-    const Ht2Triple (*set)[256];
-    const Ht2Triple& Level(int32_t t, uint32_t v) const { return set[t][v]; }
-};
-struct TwoBitWideTables {
-    const Ht2Triple* const* set;
-    const Ht2Triple& Level(int32_t t, uint32_t v) const { return set[t][v]; }
-};
-
-// Calls step(x, levels) for every group of the band's clipped zones; returns the number of groups.
-template <class Tables, class Input, class Step>
-int32_t WalkGroups(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
-                   const Input& input, Step&& step) {
-    return HtWalkGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input,
-                        std::forward<Step>(step));
-}
-
-inline int32_t MatrixMask(const Ht2Object* object) {
-    return object->matrixHeader[0] * object->matrixHeader[1] - 1;
-}
-
-template <int32_t kBits, class Tables, class Input>
-void ScreenPlane(const Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables,
-                 const Input& input) {
-    HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
-    HtScreenGroups(HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input,
-                   object->matrix, MatrixMask(object), plane.matrixIndex, out);
-    out.Finish(object->bandWidth, object->bitOffset);
-}
+using OneBitTables = Ht2OneBitTables;
+using OneBitWideTables = Ht2OneBitWideTables;
+using TwoBitTables = Ht2TwoBitTables;
+using TwoBitWideTables = Ht2TwoBitWideTables;
 
 // The random words of a diffused plane: its pre-drawn list, or the object's generator.
 struct WordSource {
@@ -81,51 +44,37 @@ struct GroupBits {
     }
 };
 
-// Error diffusion of one plane with the layer of the resolution ratio. One bit: one layer on the
-// plane's levels, placing dots. Two bits: large dots by the matrix from the third levels, then a
-// medium layer on the second levels and a small layer on the first, each with its own row; a
-// position that holds a larger dot may count as a dot for the smaller layer.
+// Error diffusion of one plane with the layer of the resolution ratio, four fresh random bits a
+// layer step from the plane's pre-drawn words or the object's generator.
 template <class Layer, class Tables, class Input>
 void DiffusePlane(Ht2Object* object, const Ht2PlaneArgs& plane, const Tables& tables, const Input& input,
                   int32_t* firstRow, int32_t* smallRow) {
-    using Level = std::decay_t<decltype(tables.Level(0, 0))>;
-    constexpr int32_t kBits = std::is_same_v<Level, int32_t> ? 1 : 2;
-    Layer passes[2] = {Layer(firstRow, false), Layer(smallRow, true)};
-    HtDotWords<kBits> out(plane.words, plane.lines, plane.n);
     WordSource words{&object->random, plane.draws};
     GroupBits<WordSource> random(words);
-    const int32_t lastColumn = HtDiffuseGroups<kBits>(
-        HtWalk<Ht2Zone>{plane.clipped, object->hZones, plane.lineKind}, tables, input, object->matrix,
-        MatrixMask(object), plane.matrixIndex, object->ratioCurve, [&](int32_t) { return random.Next(); },
-        passes, out);
-    out.Finish(object->bandWidth, object->bitOffset);
-    // The last group's two pending values go into the rows at its columns; a band without a group
-    // leaves the rows as the previous line pair left them.
-    if (lastColumn >= 0) {
-        for (int32_t p = 0; p < kBits; ++p) passes[p].Finish(lastColumn + 2);
-    }
+    Ht2DiffusePlaneWith<Layer>(object, plane, tables, input, firstRow, smallRow,
+                               [&](int32_t) { return random.Next(); });
 }
 
 }  // namespace
 
 void Ht2ScreenPlane1Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]},
-                   LuminanceInput{plane.input});
+    Ht2ScreenPlaneWith<1>(object, plane, OneBitTables{object->levelTableSets[plane.slot]},
+                          LuminanceInput{plane.input});
 }
 
 void Ht2ScreenPlane1BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]},
-                   SampleInput{plane.input});
+    Ht2ScreenPlaneWith<1>(object, plane, OneBitWideTables{object->wideTableSets[plane.slot]},
+                          SampleInput{plane.input});
 }
 
 void Ht2ScreenPlane2Bit(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<2>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
-                   LuminanceInput{plane.input});
+    Ht2ScreenPlaneWith<2>(object, plane, TwoBitTables{object->tripleTableSets[plane.slot]},
+                          LuminanceInput{plane.input});
 }
 
 void Ht2ScreenPlane2BitIn16(const Ht2Object* object, const Ht2PlaneArgs& plane) {
-    ScreenPlane<2>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
-                   SampleInput{plane.input});
+    Ht2ScreenPlaneWith<2>(object, plane, TwoBitWideTables{object->wideTableSets[plane.slot]},
+                          SampleInput{plane.input});
 }
 
 void Ht2DiffusePlane2Bit(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,

@@ -44,8 +44,9 @@ void PutName(std::vector<uint8_t>* body, const std::string& name) {
 bool WriteCalibrationHeader(const CalibrationHeaderSource& s, std::vector<uint8_t>* block,
                             std::string* error) {
     if (s.micro.size() > kMaxMicroNames) return Fail(error, "at most six Micro names");
+    if (s.signature.size() < 4 || s.signature.size() > 8) return Fail(error, "a signature of 4 to 8 characters");
     block->assign(12, 0);
-    memcpy(block->data(), "HL<c", 4);
+    memcpy(block->data(), s.signature.data(), s.signature.size());
     HtWriteLe16(block->data() + 8, static_cast<uint16_t>(s.version));
     PutRecord(block, 0, {1, s.grid[0], s.grid[1], s.grid[2]});
     PutRecord(block, 1, {s.axes[0], s.axes[1], s.axes[2]});
@@ -125,6 +126,11 @@ Fields CalibrationHeaderFields(CalibrationHeaderSource* s) {
             return true;
         };
     };
+    f.Words("signature", [s](const std::vector<std::string>& words, std::string* error) {
+        if (words.size() != 1) return Fail(error, "signature TEXT");
+        s->signature = words[0];
+        return true;
+    });
     f.Scalar("version", &s->version);
     f.Custom("grid", triple(&s->grid));
     f.Custom("axes", triple(&s->axes));

@@ -32,6 +32,7 @@ struct CalibrationHeaderSource {
         uint8_t valuesPerEntry = 2;
         std::vector<std::array<uint8_t, 3>> entries;  // ink id, a, b
     };
+    std::string signature = "HL<c";  // bytes 0-7: 4 to 8 characters, the rest zero
     int16_t version = 1;
     std::array<uint8_t, 3> grid{};
     std::array<uint8_t, 3> axes = {2, 0, 1};

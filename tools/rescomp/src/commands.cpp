@@ -42,6 +42,7 @@ int Usage(std::ostream& messages) {
                 "       rescomp b-phases SOURCE OUTPUT\n"
                 "       rescomp b-key-table SOURCE OUTPUT\n"
                 "       rescomp d-ic-header-table SOURCE OUTPUT\n"
+                "       rescomp ic-header-table SOURCE OUTPUT\n"
                 "       rescomp ic-data SOURCE OUTPUT\n"
                 "       rescomp usv-table SOURCE OUTPUT\n";
     return 2;
@@ -79,6 +80,11 @@ bool WriteHtIdBlock(const std::string& text, Bytes* block, std::string* error) {
 
 using SourceWriter = bool (*)(const std::string& text, Bytes* block, std::string* error);
 
+// The header table of the engine core's text-configured colour engine, checked under its own rules.
+bool IcHeaderTable(const std::string& text, Bytes* block, std::string* error) {
+    return WriteCheckedKeyTableBlock(CmIcHeaderRules{}, text, block, error);
+}
+
 bool ColourTable(const std::string& text, Bytes* block, std::string* error) {
     ColourTableSource source;
     return ParseColourTableSource(text, &source, error) && WriteColourTableBlock(source, block, error);
@@ -106,6 +112,7 @@ SourceWriter WriterOf(const std::string& command) {
     if (command == "b-phases") return WriteFamilyBPhaseBlock;
     if (command == "b-key-table") return WriteFamilyBKeyTableBlock;
     if (command == "d-ic-header-table") return WriteFamilyDIcHeaderTableBlock;
+    if (command == "ic-header-table") return IcHeaderTable;
     if (command == "ic-data") return WriteIcDataBlock;
     if (command == "usv-table") return WriteUsvTable;
     return nullptr;

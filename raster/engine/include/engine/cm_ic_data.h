@@ -43,12 +43,16 @@ struct IcDataRecord {
     int32_t defaultNcRange;
 };
 
+// A family's reader of a keyword line: (line, keyword, value out) -> 0 or 768.
+using IcTagReader = int32_t (*)(std::string_view line, std::string_view keyword, int32_t* value);
+
 // What the block is matched against.
 struct IcDataJob {
     int32_t inkKind;
     const char* inkSetName;  // at most 15 characters, may be empty
     int32_t hRes;
     int32_t vRes;
+    IcTagReader tagReader = nullptr;  // null: IcTagIntValue
 };
 
 // Reads the block into the record (zeroed first): 0 or 768.

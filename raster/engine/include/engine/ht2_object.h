@@ -14,6 +14,7 @@
 #include "engine/ht_support.h"
 #include "engine/le_fields.h"
 #include "engine/mt19937.h"
+#include "engine/shift_register.h"
 
 class HtWorkerPool;
 struct Ht2Workers;
@@ -88,6 +89,19 @@ struct Ht2CalTable {
     int32_t outputs[3][256];
 };
 
+struct Ht2Object;
+// The kernel sets, by bits per dot and ratio code; a set not installed answers 512.
+using Ht2BandSet = int32_t (*)(Ht2Object* object);
+
+// What a rasterizer family changes in the set-up and the band call; an object without one follows
+// the engine core.
+struct Ht2Profile {
+    int32_t defaultDither[4];          // the dither resource by ratio code when the colour table names none
+    const char* calibrationSignature;  // the bytes resource 991 begins with
+    size_t calibrationSignatureLength;
+    Ht2BandSet bandSets[2][3];  // by bits per dot - 1 and ratio code; null: the installed set
+};
+
 struct Ht2Object {
     // What the kernel sets read.
     Ht2RatioCode ratioCode;
@@ -155,17 +169,21 @@ struct Ht2Object {
     Ht2CalTable calTables[32];
     int32_t calibration[kCmIcCalibrationWords];
     Ht2Calibration calib;
-    Ht2Workers* workers;  // from creation to deletion
+    Ht2Workers* workers;        // from creation to deletion
+    const Ht2Profile* profile;  // null: the engine core's
+    // The shift-register source of the family kernels that draw from it; seeded with the generator.
+    RandomState noise;
     MemHandle handle;
 };
 
-// The kernel sets, by bits per dot and ratio code; a set not installed answers 512.
-using Ht2BandSet = int32_t (*)(Ht2Object* object);
 void Ht2SetBandSet(int32_t bits, Ht2RatioCode ratio, Ht2BandSet set);
 Ht2BandSet Ht2GetBandSet(int32_t bits, Ht2RatioCode ratio);
 
 int32_t Ht2New(const HalftoneParam* param, const CmIcTable* const tables[2], int32_t* firstResource,
                Ht2Object** object);
+// Ht2New for a family's object; the profile outlives the object.
+int32_t Ht2NewWithProfile(const Ht2Profile* profile, const HalftoneParam* param,
+                          const CmIcTable* const tables[2], int32_t* firstResource, Ht2Object** object);
 int32_t Ht2SetResource(Ht2Object* object, const uint8_t* block, size_t length, int32_t* nextResource);
 int32_t Ht2Halftone(Ht2Object* object, const HalftoneBand& band);
 int32_t Ht2CheckBand(const Ht2Object& object);

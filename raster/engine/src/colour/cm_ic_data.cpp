@@ -235,8 +235,8 @@ int32_t ModeLine(std::string_view line, const IcDataJob& job, IcModeRecord* mode
     return kHtOk;
 }
 
-bool KeyLine(std::string_view line, std::string_view key, int32_t* value) {
-    return IcTagIntValue(key, line, value) == kHtOk;
+bool KeyLine(const IcDataJob& job, std::string_view line, std::string_view key, int32_t* value) {
+    return (job.tagReader ? job.tagReader(line, key, value) : IcTagIntValue(key, line, value)) == kHtOk;
 }
 
 }  // namespace
@@ -268,10 +268,11 @@ int32_t CmIcParseIcData(IcDataRecord* record, const IcDataJob& job, const uint8_
         record->versionFlag = 1;
         return kHtBadData;
     }
-    if (!reader.Next(&line) || !KeyLine(line, "ink_num", &record->inkNum) || record->inkNum > kIcMaxChannels) {
+    if (!reader.Next(&line) || !KeyLine(job, line, "ink_num", &record->inkNum) ||
+        record->inkNum > kIcMaxChannels) {
         return kHtBadData;
     }
-    if (!reader.Next(&line) || !KeyLine(line, "id_row", &record->idRow) || record->idRow > kIcMaxIdRows) {
+    if (!reader.Next(&line) || !KeyLine(job, line, "id_row", &record->idRow) || record->idRow > kIcMaxIdRows) {
         return kHtBadData;
     }
     for (int32_t r = 0; r < record->idRow; ++r) {
@@ -296,7 +297,7 @@ int32_t CmIcParseIcData(IcDataRecord* record, const IcDataJob& job, const uint8_
     for (int32_t k = 0; k < 5; ++k) {
         // The line that ended the conversion lines is the first of them.
         if (k > 0 && !reader.Next(&line)) return kHtBadData;
-        if (!KeyLine(line, kDefaults[k], defaults[k])) return kHtBadData;
+        if (!KeyLine(job, line, kDefaults[k], defaults[k])) return kHtBadData;
     }
 
     if (!expect("<mode>")) return kHtBadData;

@@ -119,6 +119,7 @@ void Ht2InitByArray(const uint32_t* key, int32_t keyLength, HtMtState* state) {
 void Ht2Seed(Ht2Object* object) {
     static const uint32_t kKey[4] = {0x123, 0x234, 0x345, 0x456};
     Ht2InitByArray(kKey, 4, &object->random);
+    RandomSeed(&object->noise);
 }
 
 void HtMemSet(void* destination, int32_t value, size_t count) {

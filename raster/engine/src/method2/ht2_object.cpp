@@ -115,6 +115,11 @@ Ht2BandSet Ht2GetBandSet(int32_t bits, Ht2RatioCode ratio) {
 
 int32_t Ht2New(const HalftoneParam* param, const CmIcTable* const tables[2], int32_t* firstResource,
                Ht2Object** object) {
+    return Ht2NewWithProfile(nullptr, param, tables, firstResource, object);
+}
+
+int32_t Ht2NewWithProfile(const Ht2Profile* profile, const HalftoneParam* param,
+                          const CmIcTable* const tables[2], int32_t* firstResource, Ht2Object** object) {
     if (!param || !tables || !tables[0] || !firstResource || !object) return kHtBadArgument;
     if (tables[1]) return kHtBadData;
     if (param->inputKind == 0 || param->inkSetType != 9 || (param->outputBits != 1 && param->outputBits != 2)) {
@@ -126,6 +131,7 @@ int32_t Ht2New(const HalftoneParam* param, const CmIcTable* const tables[2], int
     auto* made = static_cast<Ht2Object*>(HtAllocLocked(&handle, &status, sizeof(Ht2Object), 1));
     if (!made) return status;
     made->handle = handle;
+    made->profile = profile;
     made->param = *param;
     made->lineWidth = param->lineCapacity;
     made->bitsPerDot = param->outputBits;
@@ -188,7 +194,12 @@ int32_t Ht2Halftone(Ht2Object* object, const HalftoneBand& band) {
     if (const int32_t status = Ht2CheckBand(*object)) return status;
     const uint8_t* frame[4] = {band.input[0], band.lineCount == 2 ? band.input[1] : band.input[0], band.input[0],
                                band.lineCount == 2 ? band.input[1] : band.input[0]};
-    const Ht2BandSet set = Ht2GetBandSet(object->bitsPerDot, object->ratioCode);
+    Ht2BandSet set = nullptr;
+    int32_t index[2];
+    if (object->profile && BandSetIndex(object->bitsPerDot, object->ratioCode, index)) {
+        set = object->profile->bandSets[index[0]][index[1]];
+    }
+    if (!set) set = Ht2GetBandSet(object->bitsPerDot, object->ratioCode);
     if (!set) return kHtBadArgument;
     object->inputLines = frame;
     LendWorkers(object);

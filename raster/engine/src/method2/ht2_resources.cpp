@@ -32,9 +32,17 @@ Ht2Triple* WideTable(Ht2Object* object, int32_t slot) {
     return static_cast<Ht2Triple*>(object->buffers[kHt2BufWide].address) + static_cast<size_t>(slot) * kHt2WideEntries;
 }
 
-int32_t DefaultDither(Ht2RatioCode ratio) {
+int32_t DefaultDither(const Ht2Object& object) {
     static constexpr int32_t kDefaults[4] = {701, 702, 703, 704};
-    return ratio >= kHt2RatioEqual && ratio <= kHt2RatioVDouble ? kDefaults[ratio] : kNoResource;
+    const int32_t* defaults = object.profile ? object.profile->defaultDither : kDefaults;
+    const Ht2RatioCode ratio = object.ratioCode;
+    return ratio >= kHt2RatioEqual && ratio <= kHt2RatioVDouble ? defaults[ratio] : kNoResource;
+}
+
+bool HasCalibrationSignature(const Ht2Object& object, const HtBytes& bytes) {
+    const char* signature = object.profile ? object.profile->calibrationSignature : "HL<c";
+    const size_t length = object.profile ? object.profile->calibrationSignatureLength : 4;
+    return bytes.Has(0, length) && memcmp(bytes.data, signature, length) == 0;
 }
 
 void RebuildWide(Ht2Object* object, int32_t slot, int32_t table) {
@@ -65,7 +73,7 @@ int32_t DotTableStep(Ht2Object* object, const uint8_t* block, size_t length, int
     for (int32_t s = 0; s < kHt2Slots; ++s) {
         for (int32_t t = 0; t < 3; ++t) object->wideTableSets[s][t] = WideTable(object, s);
     }
-    *next = object->ditherResource != -1 ? object->ditherResource : DefaultDither(object->ratioCode);
+    *next = object->ditherResource != -1 ? object->ditherResource : DefaultDither(*object);
     return kHtOk;
 }
 
@@ -216,7 +224,9 @@ int32_t Ht2ReadDitherMatrix(Ht2Object* object, const uint8_t* block, size_t leng
 
 int32_t Ht2ReadCalibrationHeader(Ht2Object* object, const uint8_t* block, size_t length) {
     const HtBytes bytes{block, length};
-    if (!block || !bytes.Has(0, 12) || memcmp(block, "HL<c", 4) != 0 || I16(bytes, 8) != 1) return kHtBadData;
+    if (!block || !bytes.Has(0, 12) || !HasCalibrationSignature(*object, bytes) || I16(bytes, 8) != 1) {
+        return kHtBadData;
+    }
     const int32_t records = I16(bytes, 10);
     Ht2Calibration& c = object->calib;
     size_t at = 12;

@@ -90,6 +90,28 @@ void Ht2DiffusePlane2Bit4x1In16(Ht2Object* object, const Ht2PlaneArgs& plane, in
 // into out (room for Ht1DrawWordsPerPlane(lineWidth)); returns their count.
 int32_t Ht2DrawPlaneWords(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t passes, uint32_t* out);
 
+// What a family sets in a band root: its plane kernels, where the diffused planes' generator words
+// come from, the upkeep of the error rows, and the bit offsets a band of 16-bit input may start at.
+using Ht2ScreenKernel = void (*)(const Ht2Object* object, const Ht2PlaneArgs& plane);
+using Ht2DiffuseKernel = void (*)(Ht2Object* object, const Ht2PlaneArgs& plane, int32_t* mediumRow,
+                                  int32_t* smallRow);
+struct Ht2BandPlan {
+    Ht2ScreenKernel screen;  // luminance words
+    Ht2ScreenKernel screenSamples;  // 16-bit sample words
+    // Planes 4-6 in halftone mode 1; null: every plane is screened in every mode.
+    Ht2DiffuseKernel diffuse;
+    Ht2DiffuseKernel diffuseSamples;
+    // The generator words a diffused plane takes, in order, into out; returns their count.
+    int32_t (*draw)(Ht2Object* object, const Ht2PlaneArgs& plane, uint32_t* out);
+    // 1 to 4: every band draws each diffused plane's words (at most this many) before the planes
+    // run; 0: only when the planes run in parallel, into the object's room for them.
+    int32_t wordsEveryBand;
+    void (*clearRows)(Ht2Object* object);  // before the band's leading group
+    int32_t sampleOffsetBits;  // 16-bit input whose bit offset has one of these bits: 768
+};
+int32_t Ht2BandRoot1Bit(Ht2Object* object, const Ht2BandPlan& plan);
+int32_t Ht2BandRoot2Bit(Ht2Object* object, const Ht2BandPlan& plan);
+
 // The band roots of one and two bits at each resolution ratio. In halftone mode 1 planes 4-6 are
 // diffused (every set but the one-bit equal-resolution one); every other plane is screened.
 int32_t Ht2Band1Bit1x1(Ht2Object* object);

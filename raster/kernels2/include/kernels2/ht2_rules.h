@@ -60,4 +60,10 @@ struct Ht2Rules2x1 {
 };
 using Ht2Layer2x1 = HtErrorLayer2x1<Ht2Rules2x1>;
 
+// H = 2V with single dots through a level sum of 576 (the two-bit layers of the family kernel sets).
+struct Ht2Rules2x1Through576 : Ht2Rules2x1 {
+    static constexpr int32_t kSingleDotMax = 576;
+};
+using Ht2Layer2x1Through576 = HtErrorLayer2x1<Ht2Rules2x1Through576>;
+
 }  // namespace kernels2
