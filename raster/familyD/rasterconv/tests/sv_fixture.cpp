@@ -10,6 +10,17 @@ SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t,
     return section;
 }
 
+SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t> feeds,
+                  std::vector<std::pair<int16_t, int16_t>> ranges) {
+    SvSection section;
+    section.kind = kind;
+    section.first = first;
+    section.last = last;
+    section.feeds = std::move(feeds);
+    section.nozzleRanges = std::move(ranges);
+    return section;
+}
+
 std::vector<uint16_t> IdentityShiftTables() {
     std::vector<uint16_t> tables(256);
     for (int v = 0; v < 256; ++v) tables[static_cast<size_t>(v)] = static_cast<uint16_t>(v << 8);

@@ -38,6 +38,10 @@ TestPrinterE FullPrinterE();
 // Shift tables of one phase at one input byte per output byte: every byte is sent as it is.
 std::vector<uint16_t> IdentityShiftTables();
 
+// A section of the given kind and positions.
+SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t> feeds,
+                  std::vector<std::pair<int16_t, int16_t>> ranges);
+
 // A main section from row 0 to the bottom with the given feeds and nozzle ranges.
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges);
 
