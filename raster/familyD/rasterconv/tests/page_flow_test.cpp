@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "job.h"
+#include "page_flow.h"
 #include "raster_decoder.h"
 #include "rasterconv/qoma.h"
 #include "sv_fixture.h"
@@ -281,6 +282,32 @@ TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
     ASSERT_EQ(raster.error, "");
     EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
     ExpectPrintedOnce(page, Print(raster));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageGrowth, ABlockFarPastTheLastRowGrowsThePageAtOnce) {
+    constexpr int32_t kMax = 0x7FFFFFFF;
+    struct Case {
+        int32_t printable, first, last;
+        int64_t blockEnd;
+        int32_t code, grown;
+    };
+    const Case cases[] = {
+        {100, 10, 100, 110, kQomaOk, 100},          // still inside
+        {100, 10, 100, 520, kQomaOk, 600},          // five lengths past: the next multiple, in one step
+        {100, 10, 100, 500, kQomaOk, 500},          // a multiple already
+        {1000000000, 10, 1000000000, 2000000000, kQomaOk, kMax - 10},  // no multiple fits
+        {1000000000, 0, 1000000000, int64_t{kMax} + 1, kQomaBadLineBlock, kMax},
+        {0, 10, 0, 11, kQomaBadLineBlock, 0},       // nothing printable to grow by
+    };
+    for (const Case& c : cases) {
+        int32_t last = c.last;
+        EXPECT_EQ(Draw_GrowPage(c.printable, c.first, c.blockEnd, &last), c.code) << c.blockEnd;
+        EXPECT_EQ(last, c.grown) << c.blockEnd;
+    }
 }
 
 }  // namespace
