@@ -311,3 +311,33 @@ TEST(PageGrowth, ABlockFarPastTheLastRowGrowsThePageAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RasterDecoder, ZeroFeedsCountSubPassesAndDotSwitchBlocksPair) {
+    const std::vector<uint8_t> data = {
+        0x1B, 0x28, 0x76, 0x04, 0x00, 10, 0, 0, 0,                  // feed 10
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xAA, 0x0D,                 // trigger code 6
+        0x1B, 0x69, 7, 0, 2, 1, 0, 1, 0, 0x55, 0x0D,                 // replacement code 7
+        0x1B, 0x28, 0x76, 0x04, 0x00, 0, 0, 0, 0,                    // zero feed: sub-pass 1
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xF0, 0x0D,                 // a trigger without a partner
+    };
+    const DecodedRaster raster = DecodeRaster(data);
+    ASSERT_EQ(raster.error, "");
+    ASSERT_EQ(raster.blocks.size(), 3u);
+    EXPECT_EQ(raster.feeds, 2);
+    EXPECT_EQ(raster.zeroFeeds, 1);
+    EXPECT_EQ(raster.blocks[1].subPass, 0);
+    EXPECT_EQ(raster.blocks[2].subPass, 1);
+    EXPECT_EQ(raster.blocks[2].feedPosition, 10);
+    std::string error;
+    EXPECT_TRUE(DotSwitchPairs(raster, 6, 7, &error).empty());
+    EXPECT_NE(error, "");
+    DecodedRaster paired = raster;
+    paired.blocks.pop_back();
+    error.clear();
+    EXPECT_EQ(DotSwitchPairs(paired, 6, 7, &error), (std::vector<std::pair<size_t, size_t>>{{0, 1}}));
+    EXPECT_EQ(error, "");
+}
+
+}  // namespace
