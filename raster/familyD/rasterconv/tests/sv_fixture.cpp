@@ -66,3 +66,39 @@ void TestPrinterE::Install(TestClient& client) const {
     client.resources[model.inkTable] = SvWriteInkTable(inks);
     client.resources[kTestWeave] = SvWriteWeaveE(weave);
 }
+
+TestPrinterE FullPrinterE() {
+    TestPrinterE printer;
+    SvWeave& w = printer.weave;
+    // The plane code table doubles the nozzle rows a pass reaches.
+    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
+    w.maskSets = {{1, 2, {0, 1}}, {4, 3, {}}, {0x10, 2, {0x55, 0xAA}}};
+    w.switching = true;
+    w.switchFlags = 5;
+    w.gapEnd = 30;
+    w.monoPassesPerCheck = 2;
+    w.blackCodes = {0};
+    w.monoCodes = {0, 8, 9};
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 2;
+    w.planeCodes = {0, 8, 1, 0xFF, 2, 0xFF, 4, 0xFF};
+    w.repeatPlane = true;
+    w.repeatPlaneCode = 4;
+    w.repeatCodes = {4, 5, 6};
+    w.dotSwitch = true;
+    w.dotSwitchTrigger = 1;
+    w.dotSwitchReplacement = 3;
+    w.dotSwitchRecord = 1;
+    w.density = true;
+    w.densityLower = 100;
+    w.densityUpper = 900;
+    w.densitySplitCount = 2;
+    w.densityCodes = {1, 2};
+    w.densityOffsets = {0, 3, 1, 2};  // two codes x K = 2
+    SvSection listed = MainSection({90, 90}, {{0, 90}, {90, 180}});
+    listed.maskIndices = {2, -1};
+    SvSection plain = MainSection({180}, {{0, 180}});
+    plain.kind = 2;
+    w.entries[0].sections = {listed, plain};
+    return printer;
+}

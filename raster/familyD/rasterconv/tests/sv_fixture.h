@@ -30,6 +30,11 @@ struct TestPrinterE : TestPrinter {
     void Install(TestClient& client) const;
 };
 
+// The generation-E printer with every optional block of the weave resource: a pattern, a cycle and a
+// byte-mask record, switching with a plane code table two wide, a repeat plane, a dot switch and a
+// density split; its main section carries a mask-index list.
+TestPrinterE FullPrinterE();
+
 // Shift tables of one phase at one input byte per output byte: every byte is sent as it is.
 std::vector<uint16_t> IdentityShiftTables();
 
