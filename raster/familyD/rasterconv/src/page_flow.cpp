@@ -226,8 +226,31 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     return code;
 }
 
+int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t blockEnd, int32_t* lastPrintableRow) {
+    const int64_t d = firstPrintableRow;
+    if (blockEnd <= d + *lastPrintableRow) return kQomaOk;
+    if (printableRows <= 0) return kQomaBadLineBlock;
+    const int64_t e = printableRows;
+    if (e >= INT32_MAX - d - blockEnd) {
+        *lastPrintableRow = static_cast<int32_t>(INT32_MAX - d);
+        return blockEnd > INT32_MAX ? kQomaBadLineBlock : kQomaOk;
+    }
+    *lastPrintableRow = static_cast<int32_t>((blockEnd + e - 1) / e * e);
+    return kQomaOk;
+}
+
 int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
     const int64_t d = job->head->firstPrintableRow;
+    const int64_t blockEnd = static_cast<int64_t>(block->firstRow) + block->lineCount;
+    // Generation E grows a page of variant 3 before the block's rows are stored, to as many printable
+    // lengths as the block needs, so that none of its rows is dropped.
+    if (job->generation == kQomaGenerationE && job->variant == 3) {
+        const int32_t before = job->lastPrintableRow;
+        const int32_t code = Draw_GrowPage(LastPrintableRow(job), job->head->firstPrintableRow, blockEnd,
+                                           &job->lastPrintableRow);
+        if (code != kQomaOk) return code;
+        if (job->lastPrintableRow != before) job->grow = true;
+    }
     const int64_t e = d + job->lastPrintableRow;
     int64_t row = job->nextRow < d ? d : job->nextRow;
     int32_t code = kQomaOk;
@@ -247,7 +270,7 @@ int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
     if (code != kQomaOk) return code;
     const int64_t end = static_cast<int64_t>(block->firstRow) + block->lineCount;
     job->nextRow = end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
-    if (job->variant == 3 && end > e) {
+    if (job->generation != kQomaGenerationE && job->variant == 3 && end > e) {
         job->grow = true;
         job->lastPrintableRow += LastPrintableRow(job);
     }

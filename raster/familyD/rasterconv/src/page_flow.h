@@ -10,6 +10,10 @@
 int32_t Job_InstallConverters(QomaJob* job);
 int32_t Page_OrderPlanes(QomaJob* job);
 int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset);
+// A block ending past the last printable row (counted after the first printable row) makes it the
+// smallest multiple of the printable rows that holds the block, or the largest row number when no such
+// multiple fits; 14 when the block ends beyond every row number or the page has no printable rows.
+int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t blockEnd, int32_t* lastPrintableRow);
 int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block);
 int32_t Job_EndPageFlow(QomaJob* job);
 

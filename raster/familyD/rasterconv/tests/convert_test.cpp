@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rasterconv/convert.h"
+#include "rasterconv/convert_e.h"
 
 namespace {
 
@@ -138,6 +139,65 @@ TEST(ConvertTest, PatternMaskRowsRotateCumulatively) {
     EXPECT_EQ(word(64), rotr(p, 3));
     EXPECT_EQ(word(72), rotr(p, 8));
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i], static_cast<uint8_t>(~a[i]));
+}
+
+std::vector<uint8_t> Bytes(size_t count, uint32_t seed) {
+    std::vector<uint8_t> bytes;
+    for (uint16_t v : Pseudo(count, seed)) bytes.push_back(static_cast<uint8_t>(v));
+    return bytes;
+}
+
+// The plain result: the windows of each group ORed, high byte into the current output byte.
+std::vector<uint8_t> Plain(const std::vector<uint16_t>& tables, const std::vector<uint8_t>& in, int n) {
+    const size_t steps = (in.size() + n - 1) / n;
+    std::vector<uint8_t> out(steps + 1, 0);
+    for (size_t s = 0; s < steps; ++s) {
+        uint16_t w = 0;
+        for (int k = 0; k < n; ++k) {
+            const size_t i = s * n + k;
+            w = static_cast<uint16_t>(w | tables[k * 256 + (i < in.size() ? in[i] : 0)]);
+        }
+        out[s] = static_cast<uint8_t>(out[s] | w >> 8);
+        out[s + 1] = static_cast<uint8_t>(w);
+    }
+    return out;
+}
+
+TEST(ConverterE, EachKindMasksThePlainResultByteForByte) {
+    const std::vector<uint8_t> mask1 = Bytes(64, 5), mask2 = Bytes(64, 9);
+    for (int n : {1, 2, 4, 8, 16}) {
+        const std::vector<uint16_t> tables = Pseudo(static_cast<size_t>(n) * 256, 11 + n);
+        // 70 groups: the mask rows wrap past their 64th byte.
+        const std::vector<uint8_t> in = Bytes(static_cast<size_t>(70 * n - 1), 3);
+        const std::vector<uint8_t> plain = Plain(tables, in, n);
+        QomaConvertContext context{};
+        context.table = tables.data();
+        context.maskRow1 = mask1.data();
+        context.maskRow2 = mask2.data();
+        context.maskPhase1 = 60;
+        context.maskPhase2 = 3;
+        context.byteMask = 0x5A;
+        const QomaConverterE* slots = PassConvertE_Slots(n);
+        ASSERT_NE(slots, nullptr);
+        for (int slot = 0; slot < kQomaConverterSlotsE; ++slot) {
+            if (slot == kQomaSlotByteMask) context.maskRow1 = &context.byteMask;
+            std::vector<uint8_t> out(plain.size() + 1, 0xEE);
+            const uint8_t* end =
+                slots[slot](in.data(), static_cast<int32_t>(in.size()), &context, out.data());
+            ASSERT_EQ(end - out.data(), static_cast<ptrdiff_t>(plain.size())) << n << " " << slot;
+            EXPECT_EQ(out.back(), 0xEE);
+            for (size_t j = 0; j < plain.size(); ++j) {
+                uint8_t expected = plain[j];
+                if (slot == kQomaSlotMask || slot == kQomaSlotSecondMask || slot == kQomaSlotDoubleMask)
+                    expected &= mask1[(60 + j) % 64];
+                if (slot == kQomaSlotDoubleMask) expected &= mask2[(3 + j) % 64];
+                if (slot == kQomaSlotByteMask) expected &= 0x5A;
+                ASSERT_EQ(out[j], expected) << n << " " << slot << " " << j;
+            }
+            context.maskRow1 = mask1.data();
+        }
+    }
+    EXPECT_EQ(PassConvertE_Slots(3), nullptr);
 }
 
 }  // namespace

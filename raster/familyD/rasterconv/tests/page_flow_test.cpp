@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "job.h"
+#include "page_flow.h"
 #include "raster_decoder.h"
 #include "rasterconv/qoma.h"
 #include "sv_fixture.h"
@@ -281,6 +282,62 @@ TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
     ASSERT_EQ(raster.error, "");
     EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
     ExpectPrintedOnce(page, Print(raster));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageGrowth, ABlockFarPastTheLastRowGrowsThePageAtOnce) {
+    constexpr int32_t kMax = 0x7FFFFFFF;
+    struct Case {
+        int32_t printable, first, last;
+        int64_t blockEnd;
+        int32_t code, grown;
+    };
+    const Case cases[] = {
+        {100, 10, 100, 110, kQomaOk, 100},          // still inside
+        {100, 10, 100, 520, kQomaOk, 600},          // five lengths past: the next multiple, in one step
+        {100, 10, 100, 500, kQomaOk, 500},          // a multiple already
+        {1000000000, 10, 1000000000, 2000000000, kQomaOk, kMax - 10},  // no multiple fits
+        {1000000000, 0, 1000000000, int64_t{kMax} + 1, kQomaBadLineBlock, kMax},
+        {0, 10, 0, 11, kQomaBadLineBlock, 0},       // nothing printable to grow by
+    };
+    for (const Case& c : cases) {
+        int32_t last = c.last;
+        EXPECT_EQ(Draw_GrowPage(c.printable, c.first, c.blockEnd, &last), c.code) << c.blockEnd;
+        EXPECT_EQ(last, c.grown) << c.blockEnd;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterDecoder, ZeroFeedsCountSubPassesAndDotSwitchBlocksPair) {
+    const std::vector<uint8_t> data = {
+        0x1B, 0x28, 0x76, 0x04, 0x00, 10, 0, 0, 0,                  // feed 10
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xAA, 0x0D,                 // trigger code 6
+        0x1B, 0x69, 7, 0, 2, 1, 0, 1, 0, 0x55, 0x0D,                 // replacement code 7
+        0x1B, 0x28, 0x76, 0x04, 0x00, 0, 0, 0, 0,                    // zero feed: sub-pass 1
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xF0, 0x0D,                 // a trigger without a partner
+    };
+    const DecodedRaster raster = DecodeRaster(data);
+    ASSERT_EQ(raster.error, "");
+    ASSERT_EQ(raster.blocks.size(), 3u);
+    EXPECT_EQ(raster.feeds, 2);
+    EXPECT_EQ(raster.zeroFeeds, 1);
+    EXPECT_EQ(raster.blocks[1].subPass, 0);
+    EXPECT_EQ(raster.blocks[2].subPass, 1);
+    EXPECT_EQ(raster.blocks[2].feedPosition, 10);
+    std::string error;
+    EXPECT_TRUE(DotSwitchPairs(raster, 6, 7, &error).empty());
+    EXPECT_NE(error, "");
+    DecodedRaster paired = raster;
+    paired.blocks.pop_back();
+    error.clear();
+    EXPECT_EQ(DotSwitchPairs(paired, 6, 7, &error), (std::vector<std::pair<size_t, size_t>>{{0, 1}}));
+    EXPECT_EQ(error, "");
 }
 
 }  // namespace
