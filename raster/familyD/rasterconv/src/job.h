@@ -5,6 +5,7 @@
 
 #include "rasterconv/cmd_out.h"
 #include "rasterconv/convert.h"
+#include "rasterconv/convert_e.h"
 #include "rasterconv/line_ring.h"
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
@@ -105,6 +106,7 @@ struct QomaSwitchingE {
 
 // What a generation-E job holds beyond the generation-D record.
 struct QomaJobE {
+    const QomaConverterE* converters;  // slots 0 to 5 for the job's N
     // Page shift tables: the base set, a set A per byte mask, then a set B per byte mask.
     uint16_t* pageTables;
     int32_t phaseCount;

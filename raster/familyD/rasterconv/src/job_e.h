@@ -14,6 +14,20 @@ void Job_FreeE(QomaJob* job);
 // Bytes of the job record and the buffers it owns.
 int64_t Job_WorkSize(const QomaJob* job);
 
+// Generation E's page start after the argument checks and the ink mapping; on failure the planner's
+// page is ended.
+int32_t Job_StartPageE(QomaJob* job, int32_t leftOffset);
+// The page counters, the last printable row and the pending set-up end, at every page start.
+void Page_ResetCounters(QomaJob* job);
+// Whole steps of the left offset go into the position; returns the line ring's left room and gives the
+// sub-byte dot shift of the rest.
+int32_t Page_SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* dotShift);
+
+// Starts the line ring's and the command writer's page at the planner's first head row and writes the
+// page-start commands.
+int32_t Page_StartOutput(QomaJob* job, int32_t leftRoom, int16_t colourMask, int32_t gapLength,
+                         int32_t firstHeadRow);
+
 // The set-up steps, each its own code on failure.
 int32_t Job_InstallConvertersE(QomaJob* job);
 int32_t Job_AllocShiftTables(QomaJob* job);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "job_e.h"
 #include "page_flow.h"
 
 namespace {
@@ -66,16 +67,9 @@ int32_t AddBlankRow(QomaJob* job) {
 // Horizontal set-up: whole steps of the left offset go into the position, the rest into the ring's
 // left room and the shift tables.
 void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom) {
-    QomaPageBlock& page = job->page;
-    const int32_t bits = job->head->bitsPerDot;
-    const int32_t dotsPerByte = 8 / bits;
-    const int32_t stepDots = page.stepBytes * 8 / bits;
-    page.leftOffset = leftOffset;
-    page.wholeStepLeft = stepDots * (leftOffset / stepDots);
-    const int32_t rest = leftOffset % stepDots;
-    page.partialByte = rest % dotsPerByte != 0;
-    Page_BuildShiftTables(&job->convert, job->head, rest % dotsPerByte, bits);
-    *leftRoom = rest * bits / 8;
+    int32_t dotShift = 0;
+    *leftRoom = Page_SetUpHorizontal(job, leftOffset, &dotShift);
+    Page_BuildShiftTables(&job->convert, job->head, dotShift, job->head->bitsPerDot);
 }
 
 void SetUpSwitching(QomaJob* job, int16_t* colourMask) {
@@ -176,10 +170,7 @@ int32_t Page_OrderPlanes(QomaJob* job) {
 int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     const QomaHeadTable* head = job->head;
     QomaPageBlock& page = job->page;
-    job->rowsReceived = job->rowsStored = job->nextRow = 0;
-    job->lastPrintableRow = LastPrintableRow(job);
-    job->setupEndPending = head->setupEndFirst != 0;
-    job->plannerEnd = job->grow = job->closing = false;
+    Page_ResetCounters(job);
     job->passesSinceSkip = job->passesSinceSwitch = 0;
     job->writeSwitch = job->readSwitch = 0;
     for (QomaSwitchRecord& record : job->switches) record = {0, kQomaNoSwitchRow, 0, 0};
@@ -211,17 +202,7 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     if (job->pageBlankSkip) code = PassPlan_TailStart(job->planner, &job->closingStart, &job->closingKnown);
     if (code == kQomaOk && job->pageTailCheck)
         code = PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength);
-    if (code == kQomaOk) {
-        LineRing_StartPage(job->lineRing, leftRoom, Model_GetWeaveTable(job->model)->planeFilter, page.planeSet,
-                           colourMask, job->gapLength);
-        CmdOut_StartPage(job->cmdOut, firstHeadRow);
-        job->feedCounter = 0;
-        job->feedLastHeadRow = firstHeadRow;
-        Job_AddScaledFeed(job, page.currentHeadRow);
-        const bool setupNow = head->setupEndFirst && job->variant == 2 && (job->flags & 1);
-        if (setupNow) job->setupEndPending = false;
-        code = CmdOut_WritePageStart(job->cmdOut, page.currentHeadRow, setupNow);
-    }
+    if (code == kQomaOk) code = Page_StartOutput(job, leftRoom, colourMask, job->gapLength, firstHeadRow);
     if (code != kQomaOk) PassPlan_EndPage(job->planner);
     return code;
 }

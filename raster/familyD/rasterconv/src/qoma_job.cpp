@@ -218,7 +218,8 @@ int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) 
         if (ink < 0) code = kQomaUnknownInk;
         else job->page.colourCodes[p] = head->inkCodes[ink];
     }
-    if (code == kQomaOk) code = Job_StartPageFlow(job, leftOffset);
+    if (code == kQomaOk)
+        code = job->generation == kQomaGenerationE ? Job_StartPageE(job, leftOffset) : Job_StartPageFlow(job, leftOffset);
     job->state = code == kQomaOk ? kQomaPageOpen : kQomaJobFailed;
     return code;
 }

@@ -130,9 +130,9 @@ int32_t Job_CreateOutput(QomaJob* job, const QomaGeometry* geometry) {
 }
 
 int32_t Job_InstallConvertersE(QomaJob* job) {
-    const int32_t n = job->head->inputBytesPerOutputByte;
     // Converters exist for 1, 2, 4, 8 and 16 input bytes an output byte only.
-    if (n != 1 && n != 2 && n != 4 && n != 8 && n != 16) return kQomaBadWeave;
+    job->e.converters = PassConvertE_Slots(job->head->inputBytesPerOutputByte);
+    if (job->e.converters == nullptr) return kQomaBadWeave;
     const QomaHeadTable* head = job->head;
     for (uint16_t r = 0; r < head->maskSetCount; ++r) {
         const QomaMaskSetRecord& record = head->maskSets[r];

@@ -162,3 +162,84 @@ TEST_F(JobETest, WorkSizeOfAHeadWithoutOptionalBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+const uint8_t kInks[] = {1, 2, 3, 4};
+
+// The full printer without its closing section, which would need a run-in to plan.
+TestPrinterE PlannablePrinter() {
+    TestPrinterE printer = FullPrinterE();
+    printer.weave.entries[0].sections.resize(1);
+    return printer;
+}
+
+// Generation E reports the row before the tail's first pass when the run-in part is empty and the
+// entry's second report flag is set (generation D: that pass's row, 991, raised to 992).
+TEST_F(JobETest, GetValueReportsTheRowBeforeTheTail) {
+    TestPrinterE printer;
+    printer.model.nozzlesPerPlane = 5;
+    SvWeaveEntry& entry = printer.weave.entries[0];
+    entry.pitch = 2;
+    entry.secondReportFlag = 1;
+    entry.sections = {Section(0, 0, 1, {1}, {{0, 5}}), Section(1, 5, -10, {5}, {{0, 5}}),
+                      Section(5, 5, -1, {5}, {{0, 5}}), Section(2, -9, -1, {1}, {{0, 5}})};
+    ASSERT_EQ(Start(printer), kQomaOk);
+    ASSERT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaOk);
+    QomaValue value{};
+    ASSERT_EQ(QOMA_GetValue(job_, 1, &value), kQomaOk);
+    EXPECT_EQ(value.first, 990);
+    EXPECT_EQ(value.third, 6);
+    QOMA_AbortJob(job_);
+    job_ = nullptr;
+}
+
+// The page start fills the features from the page's planes: the repeat plane, the colour-code rows,
+// the monochrome codes and each density plane's offsets.
+TEST_F(JobETest, PageStartFillsTheFeatures) {
+    ASSERT_EQ(Start(PlannablePrinter()), kQomaOk);
+    ASSERT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaOk);
+    EXPECT_EQ(*job_->e.repeatPlane, 3);  // ink 4 has colour code 4
+    const int32_t width = job_->e.colourCodeWidth;
+    EXPECT_EQ(job_->e.colourCodes[3 * width], 4);
+    EXPECT_EQ(job_->e.colourCodes[3 * width + 2], 6);
+    EXPECT_EQ(job_->e.monoCodes[0], 0);
+    EXPECT_EQ(job_->e.monoCodes[1], 8);
+    EXPECT_TRUE(job_->e.density[1].active);  // colour code 1 is the density block's first code
+    EXPECT_FALSE(job_->e.density[0].active);
+    EXPECT_EQ(job_->e.switching.state, 1);
+    EXPECT_EQ(job_->e.switching.blackPlane, 0);
+    QOMA_AbortJob(job_);
+    job_ = nullptr;
+}
+
+// A density split whose upper threshold asks for more nozzle groups than a plane has offsets is refused
+// at page start, and the job ends with nothing left.
+TEST_F(JobETest, DensityPastThePlaneOffsetsFailsThePage) {
+    TestPrinterE printer = PlannablePrinter();
+    printer.weave.densityUpper = 180 * 3 * 100;  // three groups of 180 nozzles; K = 2
+    ASSERT_EQ(Start(printer), kQomaOk);
+    EXPECT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaDensityWithoutOffsets);
+    EXPECT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaStartPageState);
+}
+
+// With the tail check and blank skipping, the closing start row comes from the plan end less the head's
+// tail span when that is earlier.
+TEST_F(JobETest, TailCheckMovesTheClosingStartToThePlanEnd) {
+    TestPrinterE printer;
+    for (SvVariant& variant : printer.weave.variants) {
+        variant.blankSkip = 1;
+        variant.tailCheck = 1;
+        variant.closingOverride = 10;
+    }
+    ASSERT_EQ(Start(printer), kQomaOk);
+    ASSERT_EQ(QOMA_StartPage(job_, 0, kInks), kQomaOk);
+    EXPECT_TRUE(job_->closingKnown);
+    EXPECT_EQ(PassPlan_PlanEnd(job_->planner), 1000 + 10);
+    EXPECT_EQ(job_->closingStart, 1000 + 10 - 180 - 1);
+    EXPECT_EQ(job_->e.blankSkipStartRow, 0);
+    QOMA_AbortJob(job_);
+    job_ = nullptr;
+}
+
+}  // namespace
