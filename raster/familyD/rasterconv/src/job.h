@@ -9,6 +9,7 @@
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
 #include "rasterconv/qoma.h"
+#include "pass_state_e.h"
 
 enum QomaJobState : int32_t {
     kQomaJobOpen = 1,
@@ -187,4 +188,5 @@ struct QomaJob {
     QomaCmdOut* cmdOut;
     QomaLineRing* lineRing;
     QomaJobE e;
+    QomaPassStateE passE;
 };

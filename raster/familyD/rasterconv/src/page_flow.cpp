@@ -40,6 +40,10 @@ int32_t StoredPlanes(const QomaJob* job) {
 int32_t EmitPass(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     if (head->twoPlanesPerRow) return Pass_EmitPaired(job);
+    if (job->generation == kQomaGenerationE) {
+        if (head->planeCodeTablePresent || head->switching || head->densityPresent) return Pass_EmitShiftedE(job);
+        return Pass_EmitStandardE(job);
+    }
     if (head->planeCodeTablePresent || head->switching) return Pass_EmitShifted(job);
     return Pass_EmitStandard(job);
 }
@@ -65,7 +69,7 @@ int32_t AddBlankRow(QomaJob* job) {
 
 // Horizontal set-up: whole steps of the left offset go into the position, the rest into the ring's
 // left room and the shift tables.
-void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom) {
+void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom, int32_t* dotShift) {
     QomaPageBlock& page = job->page;
     const int32_t bits = job->head->bitsPerDot;
     const int32_t dotsPerByte = 8 / bits;
@@ -74,7 +78,9 @@ void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom) {
     page.wholeStepLeft = stepDots * (leftOffset / stepDots);
     const int32_t rest = leftOffset % stepDots;
     page.partialByte = rest % dotsPerByte != 0;
-    Page_BuildShiftTables(&job->convert, job->head, rest % dotsPerByte, bits);
+    *dotShift = rest % dotsPerByte;
+    // Generation E computes its tables with the page's features, once the planes are known.
+    if (job->generation != kQomaGenerationE) Page_BuildShiftTables(&job->convert, job->head, *dotShift, bits);
     *leftRoom = rest * bits / 8;
 }
 
@@ -197,8 +203,8 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     }
     int32_t code = Page_OrderPlanes(job);
     if (code != kQomaOk) return code;
-    int32_t leftRoom = 0;
-    SetUpHorizontal(job, leftOffset, &leftRoom);
+    int32_t leftRoom = 0, dotShift = 0;
+    SetUpHorizontal(job, leftOffset, &leftRoom, &dotShift);
 
     int32_t firstHeadRow = 0;
     code = PassPlan_StartPage(job->planner, job->lastPrintableRow, page.planeCount, page.colourCodes, page.planeSet,
@@ -207,6 +213,11 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     if (code != kQomaOk) return code;
     int16_t colourMask = 0;
     SetUpSwitching(job, &colourMask);
+    if (job->generation == kQomaGenerationE) code = Page_StartFeatures(job, dotShift);
+    if (code != kQomaOk) {
+        PassPlan_EndPage(job->planner);
+        return code;
+    }
     Job_UpdateFlushLimit(job);
     if (job->pageBlankSkip) code = PassPlan_TailStart(job->planner, &job->closingStart, &job->closingKnown);
     if (code == kQomaOk && job->pageTailCheck)
@@ -317,6 +328,7 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
         if (code != kQomaOk) return code;
         ++job->passesSinceSwitch;
         ++job->passesSinceSkip;
+        ++job->e.passCounter;
         if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
             job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
             code = Job_SwitchColourMode(job);
