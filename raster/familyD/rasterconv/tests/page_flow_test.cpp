@@ -311,6 +311,42 @@ TEST_F(PageFlowTest, GenerationEPrintsEveryInkedRowOnce) {
     ExpectPrintedOnce(page, Print(raster));
 }
 
+// In variant 3 rows may arrive past the page; generation E grows the page to hold them at once.
+TEST_F(PageFlowTest, GenerationEGrowsThePageToRowsFivePageLengthsPast) {
+    generationE_ = true;
+    args_.mode.variant = 3;
+    Page page;
+    page.Set(10, 0, 3, 0x21);
+    page.Set(5 * 1000 + 100, 2, 8, 0x42);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, GenerationESwitchingWithoutAGapStaysInColour) {
+    generationE_ = true;
+    args_.mode.variant = 3;
+    SvWeave& w = printerE_.weave;
+    w.switching = true;
+    w.switchFlags = 2;  // ESC ( K at the switches
+    w.gapEnd = 30;
+    w.monoPassesPerCheck = 1;
+    w.blackCodes = {0};
+    for (SvVariant& variant : w.variants) variant.ringHeight = 400;
+    Page page;
+    for (int32_t r = 0; r < 1000; ++r) {
+        page.Set(r, 0, 2, 0x80);          // black on every row
+        if (r % 20 == 0) page.Set(r, 1, 5, 0x08);  // colour never 20 rows apart
+    }
+    ASSERT_EQ(Run(page), kQomaOk);
+    EXPECT_EQ(job_->switchState, 1);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_TRUE(raster.colourModes.empty());
+    ExpectPrintedOnce(page, Print(raster));
+}
+
 TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
     generationE_ = true;
     printerE_.weave.repeatPlane = true;
