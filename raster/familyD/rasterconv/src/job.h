@@ -5,11 +5,11 @@
 
 #include "rasterconv/cmd_out.h"
 #include "rasterconv/convert.h"
-#include "rasterconv/convert_e.h"
 #include "rasterconv/line_ring.h"
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
 #include "rasterconv/qoma.h"
+#include "pass_state_e.h"
 
 enum QomaJobState : int32_t {
     kQomaJobOpen = 1,
@@ -87,26 +87,8 @@ struct QomaDotSwitchRecord {
     int32_t* end;
 };
 
-// Generation E: colour/monochrome switching (state 1 colour, 2 colour with a gap found, 3 monochrome,
-// 4 monochrome with colour found ahead).
-struct QomaSwitchingE {
-    int32_t state;
-    int32_t restartSlot;
-    int32_t nextSwitchRow;
-    int32_t restartRow;
-    int32_t searchStartRow;
-    int32_t passesPerCheck;
-    int32_t gapLength;
-    int32_t blackPlane;
-    int32_t blackOffset;
-    int32_t nozzlesPerPlane;
-    int32_t largestMainFeed;
-    bool pendingTarget;
-};
-
 // What a generation-E job holds beyond the generation-D record.
 struct QomaJobE {
-    const QomaConverterE* converters;  // slots 0 to 5 for the job's N
     // Page shift tables: the base set, a set A per byte mask, then a set B per byte mask.
     uint16_t* pageTables;
     int32_t phaseCount;
@@ -125,7 +107,6 @@ struct QomaJobE {
     uint8_t* monoCodes;
     QomaDensityRecord* density;
     QomaDotSwitchRecord* dotSwitch;
-    QomaSwitchingE switching;
     int32_t blankSkipStartRow;
     int32_t blankSkipCycleState;
     int32_t passCounter;  // since page start, the last restart after blank rows or the last switch
@@ -189,4 +170,5 @@ struct QomaJob {
     QomaCmdOut* cmdOut;
     QomaLineRing* lineRing;
     QomaJobE e;
+    QomaPassStateE passE;
 };

@@ -17,7 +17,8 @@ int64_t Job_WorkSize(const QomaJob* job);
 // Generation E's page start after the argument checks and the ink mapping; on failure the planner's
 // page is ended.
 int32_t Job_StartPageE(QomaJob* job, int32_t leftOffset);
-// The page counters, the last printable row and the pending set-up end, at every page start.
+// The page counters, the last printable row, the pending set-up end and the pass-loop state, at every
+// page start.
 void Page_ResetCounters(QomaJob* job);
 // Whole steps of the left offset go into the position; returns the line ring's left room and gives the
 // sub-byte dot shift of the rest.

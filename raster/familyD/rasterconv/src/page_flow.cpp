@@ -41,6 +41,10 @@ int32_t StoredPlanes(const QomaJob* job) {
 int32_t EmitPass(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     if (head->twoPlanesPerRow) return Pass_EmitPaired(job);
+    if (job->generation == kQomaGenerationE) {
+        if (head->planeCodeTablePresent || head->switching || head->densityPresent) return Pass_EmitShiftedE(job);
+        return Pass_EmitStandardE(job);
+    }
     if (head->planeCodeTablePresent || head->switching) return Pass_EmitShifted(job);
     return Pass_EmitStandard(job);
 }
@@ -66,10 +70,11 @@ int32_t AddBlankRow(QomaJob* job) {
 
 // Horizontal set-up: whole steps of the left offset go into the position, the rest into the ring's
 // left room and the shift tables.
-void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom) {
-    int32_t dotShift = 0;
-    *leftRoom = Page_SetUpHorizontal(job, leftOffset, &dotShift);
-    Page_BuildShiftTables(&job->convert, job->head, dotShift, job->head->bitsPerDot);
+void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom, int32_t* dotShift) {
+    *leftRoom = Page_SetUpHorizontal(job, leftOffset, dotShift);
+    // Generation E computes its tables with the page's features, once the planes are known.
+    if (job->generation != kQomaGenerationE)
+        Page_BuildShiftTables(&job->convert, job->head, *dotShift, job->head->bitsPerDot);
 }
 
 void SetUpSwitching(QomaJob* job, int16_t* colourMask) {
@@ -108,6 +113,14 @@ void WriteSwitchRecord(QomaJob* job, int32_t target, int32_t switchRow, int32_t 
     job->writeSwitch ^= 1;
     job->switches[job->writeSwitch].searchStart = nextSearch;
 }
+
+}  // namespace
+
+void Page_StartSwitching(QomaJob* job, int16_t* colourMask) {
+    SetUpSwitching(job, colourMask);
+}
+
+namespace {
 
 int32_t LastPrintableRow(const QomaJob* job) {
     const int64_t rows =
@@ -171,10 +184,6 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     const QomaHeadTable* head = job->head;
     QomaPageBlock& page = job->page;
     Page_ResetCounters(job);
-    job->passesSinceSkip = job->passesSinceSwitch = 0;
-    job->writeSwitch = job->readSwitch = 0;
-    for (QomaSwitchRecord& record : job->switches) record = {0, kQomaNoSwitchRow, 0, 0};
-    job->rowGroup = job->passesInGroup = 0;
     // The merge converters read one input byte a step: they serve heads of one input byte an output byte.
     if (head->twoPlanesPerRow && page.inputBytesPerOutputByte != 1) return kQomaBadWeave;
     if (head->planeCodeTablePresent) {
@@ -188,8 +197,8 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     }
     int32_t code = Page_OrderPlanes(job);
     if (code != kQomaOk) return code;
-    int32_t leftRoom = 0;
-    SetUpHorizontal(job, leftOffset, &leftRoom);
+    int32_t leftRoom = 0, dotShift = 0;
+    SetUpHorizontal(job, leftOffset, &leftRoom, &dotShift);
 
     int32_t firstHeadRow = 0;
     code = PassPlan_StartPage(job->planner, job->lastPrintableRow, page.planeCount, page.colourCodes, page.planeSet,
@@ -298,6 +307,7 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
         if (code != kQomaOk) return code;
         ++job->passesSinceSwitch;
         ++job->passesSinceSkip;
+        ++job->e.passCounter;
         if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
             job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
             code = Job_SwitchColourMode(job);
@@ -320,6 +330,12 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     const int32_t before = job->page.currentHeadRow;
     if (job->pageTailCheck && job->rowsReceived >= job->lastPrintableRow) {
         job->pageTailCheck = false;
+        // Generation E measures the closing window when it checks, with the colour-split multiplier.
+        if (job->generation == kQomaGenerationE) {
+            const int32_t code =
+                PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength, job->e.colourSplit);
+            if (code != kQomaOk) return code;
+        }
         const int32_t after = job->tailStart + job->tailLength;
         if (FindData(job, job->tailStart, job->tailLength) >= 0 && FindData(job, after, job->rowsReceived - after) < 0) {
             job->pageBlankSkip = false;

@@ -41,3 +41,11 @@ int32_t Pass_ConverterKind(const QomaJob* job, const QomaPass* pass, uint8_t mar
 int32_t Pass_EmitStandard(QomaJob* job);
 int32_t Pass_EmitShifted(QomaJob* job);
 int32_t Pass_EmitPaired(QomaJob* job);
+
+// Generation E: the page start of the converter tables and the pass features (colour-code rows, repeat
+// plane, density split, dot switch) for the page's sub-byte dot shift, and the two emitters.
+int32_t Page_StartFeatures(QomaJob* job, int32_t dotShift);
+// The switching state of the page; gives the planes that monochrome printing leaves out.
+void Page_StartSwitching(QomaJob* job, int16_t* colourMask);
+int32_t Pass_EmitStandardE(QomaJob* job);
+int32_t Pass_EmitShiftedE(QomaJob* job);

@@ -131,8 +131,8 @@ int32_t Job_CreateOutput(QomaJob* job, const QomaGeometry* geometry) {
 
 int32_t Job_InstallConvertersE(QomaJob* job) {
     // Converters exist for 1, 2, 4, 8 and 16 input bytes an output byte only.
-    job->e.converters = PassConvertE_Slots(job->head->inputBytesPerOutputByte);
-    if (job->e.converters == nullptr) return kQomaBadWeave;
+    job->passE.converters = PassConvertE_Slots(job->head->inputBytesPerOutputByte);
+    if (job->passE.converters == nullptr) return kQomaBadWeave;
     const QomaHeadTable* head = job->head;
     for (uint16_t r = 0; r < head->maskSetCount; ++r) {
         const QomaMaskSetRecord& record = head->maskSets[r];

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rasterconv/convert.h"
+#include "job.h"
 #include "rasterconv/convert_e.h"
 
 namespace {
@@ -198,6 +199,87 @@ TEST(ConverterE, EachKindMasksThePlainResultByteForByte) {
         }
     }
     EXPECT_EQ(PassConvertE_Slots(3), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The converter choice by marking and mask-set record, with distinct sets and mask tables to tell
+// which one a nozzle row reads.
+TEST(ConverterChoice, MarkingAndRecordPickSlotSetAndMask) {
+    enum Set { kBase, kA, kB };
+    enum Mask { kNone, kTable, kInverted };
+    QomaMaskSetRecord records[] = {{1, 2, nullptr}, {0x10, 1, nullptr}, {0x20, 1, nullptr}, {0, 0, nullptr}};
+    QomaHeadTable head{};
+    head.maskSets = records;
+    head.maskSetCount = 4;
+    head.maskRowCount = 1;
+    std::vector<uint8_t> table(2 * 64), inverted(2 * 64);
+    QomaMaskSetTables sets[] = {{128, 2, table.data(), inverted.data()}};
+    const uint16_t byteMask = 0x0F;
+    std::vector<uint16_t> pages(3 * 2 * 256);  // base, A, B of two phases at N = 1
+    QomaConvertContext c{};
+    c.n = 1;
+    c.phaseCount = 2;
+    c.byteMaskCount = 1;
+    c.byteMasks = &byteMask;
+    c.maskSets = sets;
+    c.maskSetCount = 1;
+    Convert_SetTables(&c, pages.data(), 2 * 256);
+    const uint16_t* setOf[] = {c.baseSet, c.setA, c.setB};
+
+    struct Case {
+        uint8_t marking;
+        int16_t record;
+        int32_t parity;
+        int16_t phaseB;
+        int32_t slot;
+        Set set;
+        Mask mask;
+    };
+    const Case cases[] = {
+        {2, -1, 0, 2, kQomaSlotPlain, kBase, kNone},  // no mask-set index: the base set
+        {2, 0, 0, 2, kQomaSlotMask, kBase, kTable},
+        {0x83, 0, 0, 2, kQomaSlotMask, kBase, kInverted},  // bit 7 is not part of the marking
+        {2, 1, 0, 2, kQomaSlotPlainSet, kA, kNone},
+        {2, 1, 1, 2, kQomaSlotPlainSet, kB, kNone},
+        {3, 1, 0, 2, kQomaSlotPlainSet, kA, kNone},
+        {2, 2, 1, 2, kQomaSlotPlainSet, kA, kNone},
+        {3, 2, 0, 2, kQomaSlotPlainSet, kB, kNone},
+        {3, 3, 0, 2, kQomaSlotPlain, kBase, kNone},
+        {5, -1, 0, 2, kQomaSlotPlainSet, kA, kNone},  // phase A equal to phase B
+        {5, -1, 0, 1, kQomaSlotPlainSet, kB, kNone},
+        {6, 3, 0, 2, kQomaSlotPlainSet, kA, kNone},
+        {7, 0, 0, 2, kQomaSlotMask, kBase, kInverted},
+        {7, 3, 0, 2, kQomaSlotPlainSet, kB, kNone},
+        {1, 0, 0, 2, kQomaSlotPlain, kBase, kNone},  // marking 1 never reads a record
+        {4, 0, 0, 2, kQomaSlotPlain, kBase, kNone},
+    };
+    for (const Case& k : cases) {
+        uint8_t markings[4] = {0, 0, 0, k.marking};
+        int32_t rowOffsets[4] = {0, 0, 0, 3};
+        QomaPass pass{};
+        pass.phaseA = 2;
+        pass.phaseB = k.phaseB;
+        pass.parity = k.parity;
+        pass.markings = markings;
+        pass.rowOffsets = rowOffsets;
+        c.maskRow1 = nullptr;
+        const int32_t slot = Pass_ChooseConverter(&c, &head, &pass, 3, k.record, 130);
+        SCOPED_TRACE(::testing::Message() << int{k.marking} << " record " << k.record);
+        EXPECT_EQ(slot, k.slot);
+        EXPECT_EQ(c.table, setOf[k.set] + 256);  // phase A 2: the second phase's tables
+        if (k.mask == kNone) continue;
+        // Row offset 3 of two rows: row 1; column offset 130 at N = 1: phase 130 mod 64.
+        EXPECT_EQ(c.maskRow1, (k.mask == kTable ? table.data() : inverted.data()) + 64);
+        EXPECT_EQ(c.maskPhase1, 2);
+    }
+    QomaPass outside{};
+    outside.phaseA = 3;
+    uint8_t marking = 2;
+    outside.markings = &marking;
+    EXPECT_EQ(Pass_ChooseConverter(&c, &head, &outside, 0, -1, 0), -1);  // past the phases the tables hold
 }
 
 }  // namespace

@@ -207,8 +207,8 @@ TEST_F(JobETest, PageStartFillsTheFeatures) {
     EXPECT_EQ(job_->e.monoCodes[1], 8);
     EXPECT_TRUE(job_->e.density[1].active);  // colour code 1 is the density block's first code
     EXPECT_FALSE(job_->e.density[0].active);
-    EXPECT_EQ(job_->e.switching.state, 1);
-    EXPECT_EQ(job_->e.switching.blackPlane, 0);
+    EXPECT_EQ(job_->switchState, 1);
+    EXPECT_EQ(job_->blackPlane, 0);
     QOMA_AbortJob(job_);
     job_ = nullptr;
 }
