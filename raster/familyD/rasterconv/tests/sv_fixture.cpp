@@ -1,5 +1,7 @@
 #include "sv_fixture.h"
 
+#include "rasterconv/pass_plan.h"
+
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges) {
     SvSection section;
     section.kind = 1;
@@ -112,4 +114,22 @@ TestPrinterE FullPrinterE() {
     plain.kind = 2;
     w.entries[0].sections = {listed, plain};
     return printer;
+}
+
+std::vector<int> PrintedRowCounts(QomaPassPlan* planner, int32_t plane, int32_t bottom) {
+    std::vector<int> printed(static_cast<size_t>(bottom), 0);
+    int32_t row = 0;
+    for (bool end = false; !end;) {
+        const QomaPass* pass = nullptr;
+        int32_t count = 0, pitch = 0;
+        if (PassPlan_GetPass(planner, plane, &pass, &count, &pitch) != kQomaOk) return {};
+        for (int32_t k = 0; k < count; ++k) {
+            if (pass->markings[k] == 0) continue;
+            const int32_t printedRow = pass->headRow + k * pitch;
+            if (printedRow < 0 || printedRow >= bottom) return {};
+            ++printed[static_cast<size_t>(printedRow)];
+        }
+        if (PassPlan_NextPass(planner, &row, &end) != kQomaOk) return {};
+    }
+    return printed;
 }

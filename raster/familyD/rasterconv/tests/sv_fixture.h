@@ -45,6 +45,12 @@ SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t
 // A main section from row 0 to the bottom with the given feeds and nozzle ranges.
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges);
 
+struct QomaPassPlan;
+
+// From the planner's current pass to its last: how many nozzles of `plane` print each row of
+// [0, bottom). Empty when a pass prints outside those rows or the planner fails.
+std::vector<int> PrintedRowCounts(QomaPassPlan* planner, int32_t plane, int32_t bottom);
+
 struct TestJobArguments {
     QomaMode mode{kTestMode, 2};
     QomaGeometry geometry{94, 1000, 4, 0};
