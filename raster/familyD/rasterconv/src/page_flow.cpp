@@ -18,17 +18,6 @@ bool IsBlackCode(const QomaHeadTable* head, uint8_t code) {
     return false;
 }
 
-// The first row of [start, start + count) with data in any plane, searched among the rows the ring
-// still holds; -1 when none.
-int32_t FindData(const QomaJob* job, int32_t start, int32_t count) {
-    const int32_t low = job->rowsReceived - job->ringHeight;
-    int32_t end = start + count;
-    if (start < low) start = low;
-    if (start < 0) start = 0;
-    if (end > job->rowsReceived) end = job->rowsReceived;
-    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
-}
-
 int32_t StoredPlanes(const QomaJob* job) {
     if (!job->head->twoPlanesPerRow) return job->page.planeCount;
     int32_t count = 0;
@@ -46,13 +35,6 @@ int32_t EmitPass(QomaJob* job) {
     }
     if (head->planeCodeTablePresent || head->switching) return Pass_EmitShifted(job);
     return Pass_EmitStandard(job);
-}
-
-// Moves the head one pass without writing it.
-int32_t AdvancePass(QomaJob* job) {
-    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
-    if (code == kQomaOk) ++job->passesSinceSkip;
-    return code;
 }
 
 int32_t Restart(QomaJob* job, int32_t slot, int32_t row) {
@@ -128,6 +110,36 @@ int32_t LastPrintableRow(const QomaJob* job) {
 }
 
 }  // namespace
+
+// The first row of [start, start + count) with data in any plane, searched among the rows the ring
+// still holds; -1 when none.
+int32_t Job_FindData(const QomaJob* job, int32_t start, int32_t count) {
+    const int32_t low = job->rowsReceived - job->ringHeight;
+    int32_t end = start + count;
+    if (start < low) start = low;
+    if (start < 0) start = 0;
+    if (end > job->rowsReceived) end = job->rowsReceived;
+    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
+}
+
+// Moves the head one pass without writing it.
+int32_t Job_AdvancePass(QomaJob* job) {
+    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
+    if (code == kQomaOk) {
+        ++job->passesSinceSkip;
+        ++job->e.passCounter;
+    }
+    return code;
+}
+
+int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period) {
+    int32_t code = kQomaOk;
+    do {
+        code = Job_AdvancePass(job);
+    } while (wholeWindow && code == kQomaOk && !job->plannerEnd && *counter % Positive(period) != 0);
+    return code;
+}
+
 
 int32_t Job_InstallConverters(QomaJob* job) {
     job->converters = PassConvert_Family(job->head->inputBytesPerOutputByte);
@@ -213,7 +225,10 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     if (code != kQomaOk) return code;
     int16_t colourMask = 0;
     SetUpSwitching(job, &colourMask);
-    if (job->generation == kQomaGenerationE) code = Page_StartFeatures(job, dotShift);
+    if (job->generation == kQomaGenerationE) {
+        colourMask = Band_StartPage(job, colourMask);
+        code = Page_StartFeatures(job, dotShift);
+    }
     if (code != kQomaOk) {
         PassPlan_EndPage(job->planner);
         return code;
@@ -319,7 +334,8 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     while (!job->plannerEnd && job->rowsReceived >= job->page.flushLimit) {
         bool moved = false;
-        int32_t code = Job_PrepareNextPass(job, &moved);
+        const bool bandChecks = job->generation == kQomaGenerationE && job->switchState != 0;
+        int32_t code = bandChecks ? Band_PrepareNextPass(job, &moved) : Job_PrepareNextPass(job, &moved);
         if (code != kQomaOk) return code;
         // A moved head has a new flush limit: look again before writing.
         if (moved) continue;
@@ -329,8 +345,14 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
         ++job->passesSinceSwitch;
         ++job->passesSinceSkip;
         ++job->e.passCounter;
-        if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
-            job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
+        if (bandChecks) {
+            if (job->page.currentHeadRow >= job->e.switching.nextSwitchRow &&
+                job->e.passCounter % Positive(head->monoPassesPerCheck) == 0) {
+                code = Job_SwitchColourModeE(job);
+                if (code != kQomaOk) return code;
+            }
+        } else if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
+                   job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
             code = Job_SwitchColourMode(job);
             if (code != kQomaOk) return code;
         }
@@ -352,7 +374,7 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     if (job->pageTailCheck && job->rowsReceived >= job->lastPrintableRow) {
         job->pageTailCheck = false;
         const int32_t after = job->tailStart + job->tailLength;
-        if (FindData(job, job->tailStart, job->tailLength) >= 0 && FindData(job, after, job->rowsReceived - after) < 0) {
+        if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 && Job_FindData(job, after, job->rowsReceived - after) < 0) {
             job->pageBlankSkip = false;
             const int32_t code = Restart(job, 3, job->page.currentHeadRow);
             if (code != kQomaOk) return code;
@@ -410,18 +432,10 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
             if (start < a && LineRing_CountEmpty(job->lineRing, start, a - start, p) != a - start) return kQomaOk;
         }
     }
-    int32_t f = c >= a ? FindData(job, a, c - a + 1) : -1;
+    int32_t f = c >= a ? Job_FindData(job, a, c - a + 1) : -1;
     if (f == a && job->skipState == 0) return kQomaOk;
     if (f < 0) {
-        int32_t code = kQomaOk;
-        if (c < w) {
-            code = AdvancePass(job);
-        } else {
-            do {
-                code = AdvancePass(job);
-            } while (code == kQomaOk && !job->plannerEnd &&
-                     job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0);
-        }
+        const int32_t code = Job_AdvanceOverBlank(job, c >= w, &job->passesSinceSkip, head->passesPerFeedGroup);
         if (code != kQomaOk) return code;
         Job_UpdateFlushLimit(job);
         job->skipState = job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0 ? c + 1 : 0;

@@ -275,10 +275,10 @@ TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
     EXPECT_EQ(raster.feeds, 1);
 }
 
-TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
-    SvWeave& weave = printer_.weave;
+// A switching weave whose ring holds a head span beyond the head, where the search looks for colour
+// ahead, and a page of black with colour in rows 0 to 179 and 600 to 699.
+void SetUpSwitching(SvWeave& weave, Page* page) {
     weave.switching = true;
-    // The ring holds a head span beyond the head, where the search looks for colour ahead.
     for (SvVariant& variant : weave.variants) variant.ringHeight = 360;
     weave.switchLookAhead = 0;
     weave.gapEnd = 90;
@@ -288,11 +288,29 @@ TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
     weave.skipWindowStart = 0;
     weave.skipWindowEnd = 180;
     weave.slots[2] = {0, 0, 0, -1};
-    Page page;
     for (int32_t r = 0; r < 1000; ++r) {
-        page.Set(r, 0, 1, 0x0F);
-        if (r < 180 || (r >= 600 && r < 700)) page.Set(r, 2, 1, 0xF0);
+        page->Set(r, 0, 1, 0x0F);
+        if (r < 180 || (r >= 600 && r < 700)) page->Set(r, 2, 1, 0xF0);
     }
+}
+
+TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
+    Page page;
+    SetUpSwitching(printer_.weave, &page);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, GenerationESwitchesToMonochromeAndBack) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.switchFlags = 2;  // ESC ( K at the switches
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;  // variant 2 turns switching off in generation E
     ASSERT_EQ(Run(page), kQomaOk);
     const DecodedRaster raster = DecodeRaster(PageBytes());
     ASSERT_EQ(raster.error, "");
