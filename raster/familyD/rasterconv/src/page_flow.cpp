@@ -235,8 +235,11 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     }
     Job_UpdateFlushLimit(job);
     if (job->pageBlankSkip) code = PassPlan_TailStart(job->planner, &job->closingStart, &job->closingKnown);
-    if (code == kQomaOk && job->pageTailCheck)
+    // Generation E measures the tail window when it checks the tail.
+    if (code == kQomaOk && job->pageTailCheck && job->generation != kQomaGenerationE)
         code = PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength);
+    job->e.blankSkipStartRow = job->pageBlankSkip ? PassPlan_MainStart(job->planner) : 0;
+    job->e.blankSkipCycleState = 0;
     if (code == kQomaOk) {
         LineRing_StartPage(job->lineRing, leftRoom, Model_GetWeaveTable(job->model)->planeFilter, page.planeSet,
                            colourMask, job->gapLength);
@@ -373,6 +376,11 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     const int32_t before = job->page.currentHeadRow;
     if (job->pageTailCheck && job->rowsReceived >= job->lastPrintableRow) {
         job->pageTailCheck = false;
+        if (job->generation == kQomaGenerationE) {
+            const int32_t code =
+                PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength, job->e.colourSplit);
+            if (code != kQomaOk) return code;
+        }
         const int32_t after = job->tailStart + job->tailLength;
         if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 && Job_FindData(job, after, job->rowsReceived - after) < 0) {
             job->pageBlankSkip = false;
@@ -407,16 +415,48 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     return kQomaOk;
 }
 
+namespace {
+
+// Generation E: whether some stored plane carries data on both rows c + its offset and the next one,
+// the rows a cycle section has not yet cleared.
+bool CycleRowsPending(const QomaJob* job, int32_t c) {
+    for (int32_t p = 0; p < StoredPlanes(job); ++p) {
+        const int32_t row = c + PassPlan_PlaneOffset(job->planner, p);
+        if (Job_RowData(job, row, p) != nullptr && Job_RowData(job, row + 1, p) != nullptr) return true;
+    }
+    return false;
+}
+
+// Generation E: the wait of blank skipping for a cycle section's rows.
+void StartCycleWait(QomaJob* job) {
+    job->e.blankSkipCycleState = 1;
+    PassPlan_SetFlag(job->planner, kQomaPlanCycleWait, true);
+}
+
+}  // namespace
+
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     const QomaHeadTable* head = job->head;
+    const bool generationE = job->generation == kQomaGenerationE;
+    // Generation E: a plan with a cycle section waits until its rows are clear before it skips.
+    const bool cycle = generationE && PassPlan_Kind3Span(job->planner, 0) > 0;
+    int32_t& cycleState = job->e.blankSkipCycleState;
     *moved = false;
     if (job->skipState == -1) {
         job->skipState = 0;
         return kQomaOk;
     }
     const int32_t current = job->page.currentHeadRow;
-    const int32_t a = job->skipState > 0 ? job->skipState : current + static_cast<int32_t>(head->skipWindowStart);
+    if (generationE && current < job->e.blankSkipStartRow) return kQomaOk;
+    int32_t a = current + static_cast<int32_t>(head->skipWindowStart);
+    if (job->skipState > 0) {
+        a = job->skipState;
+    } else if (cycle && cycleState == 1) {
+        a = job->passE.skipWindowEnd + 1;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleContinue, true);
+    }
     const int32_t w = current + static_cast<int32_t>(head->skipWindowEnd);
+    job->passE.skipWindowEnd = w;
     if ((job->closingKnown && w >= job->closingStart) || w >= job->lastPrintableRow - 1) {
         job->pageBlankSkip = false;
         return kQomaOk;
@@ -425,6 +465,10 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     int32_t c = w;
     if (job->rowsReceived - 1 + m < c) c = job->rowsReceived - 1 + m;
     const int32_t planes = StoredPlanes(job);
+    if (cycle && a > 0 && cycleState == 0) {
+        if (!CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (m < 0 && job->skipState == 0) {
         for (int32_t p = 0; p < planes; ++p) {
             int32_t start = a + PassPlan_PlaneOffset(job->planner, p);
@@ -433,12 +477,16 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
         }
     }
     int32_t f = c >= a ? Job_FindData(job, a, c - a + 1) : -1;
-    if (f == a && job->skipState == 0) return kQomaOk;
+    if (f == a && job->skipState == 0 && (!generationE || cycleState == 0)) {
+        if (cycle && a == 0 && !CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (f < 0) {
         const int32_t code = Job_AdvanceOverBlank(job, c >= w, &job->passesSinceSkip, head->passesPerFeedGroup);
         if (code != kQomaOk) return code;
         Job_UpdateFlushLimit(job);
         job->skipState = job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0 ? c + 1 : 0;
+        if (cycle) cycleState = 1;
         *moved = true;
         return kQomaOk;
     }
@@ -455,8 +503,13 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     }
     const int32_t code = Restart(job, 2, f);
     if (code != kQomaOk) return code;
+    if (generationE) {
+        job->passesSinceSkip = job->e.passCounter = 0;
+        cycleState = 0;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleWait | kQomaPlanCycleContinue, false);
+    }
     Job_UpdateFlushLimit(job);
-    job->skipState = -1;
+    job->skipState = cycle ? 0 : -1;
     *moved = true;
     return kQomaOk;
 }

@@ -258,21 +258,33 @@ TEST_F(PageFlowTest, SetupEndAtPageStartWithOptionBitZero) {
     EXPECT_EQ(ends, 1u);
 }
 
+// A weave that skips blank rows, and a page blank down to row 610.
+void SetUpBlankSkipping(SvWeave& weave, Page* page) {
+    for (SvVariant& variant : weave.variants) variant.blankSkip = 1;
+    weave.slots[2] = {0, -1, 0, -1};
+    weave.skipWindowStart = 0;
+    weave.skipWindowEnd = 180;
+    for (int32_t r = 610; r < 700; ++r) page->Set(r, r % 4, 2, static_cast<uint8_t>(r));
+}
+
 TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
-    for (SvVariant& variant : printer_.weave.variants) variant.blankSkip = 1;
-    printer_.weave.slots[2] = {0, -1, 0, -1};
-    printer_.weave.skipWindowStart = 0;
-    printer_.weave.skipWindowEnd = 180;
-    Page page;
-    for (int32_t r = 610; r < 700; ++r) page.Set(r, r % 4, 2, static_cast<uint8_t>(r));
-    ASSERT_EQ(Run(page), kQomaOk);
-    const DecodedRaster raster = DecodeRaster(PageBytes());
-    ASSERT_EQ(raster.error, "");
-    ExpectPrintedOnce(page, Print(raster));
-    // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
-    ASSERT_FALSE(raster.blocks.empty());
-    EXPECT_GE(raster.blocks[0].feedPosition, 430);
-    EXPECT_EQ(raster.feeds, 1);
+    for (bool generationE : {false, true}) {
+        SCOPED_TRACE(generationE ? "generation E" : "generation D");
+        TearDown();
+        job_ = nullptr;
+        client_.writes.clear();
+        generationE_ = generationE;
+        Page page;
+        SetUpBlankSkipping(generationE ? printerE_.weave : printer_.weave, &page);
+        ASSERT_EQ(Run(page), kQomaOk);
+        const DecodedRaster raster = DecodeRaster(PageBytes());
+        ASSERT_EQ(raster.error, "");
+        ExpectPrintedOnce(page, Print(raster));
+        // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
+        ASSERT_FALSE(raster.blocks.empty());
+        EXPECT_GE(raster.blocks[0].feedPosition, 430);
+        EXPECT_EQ(raster.feeds, 1);
+    }
 }
 
 // A switching weave whose ring holds a head span beyond the head, where the search looks for colour
