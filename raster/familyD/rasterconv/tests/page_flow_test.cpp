@@ -377,6 +377,20 @@ TEST_F(PageFlowTest, GenerationESwitchingWithoutAGapStaysInColour) {
     ExpectPrintedOnce(page, Print(raster));
 }
 
+// Every optional block at once: masks, switching with monochrome blocks, a plane code table, a repeat
+// plane, a dot switch and a density split print a page without a fault.
+TEST_F(PageFlowTest, GenerationEWithEveryBlockPrintsThePage) {
+    generationE_ = true;
+    printerE_ = FullPrinterE();
+    printerE_.weave.slots[3] = {0, 0, 0, -1};
+    printerE_.weave.entries[0].sections.resize(1);  // the main section with its mask-index list
+    args_.mode.variant = 3;
+    ASSERT_EQ(Run(Pseudo(1000, 7)), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_FALSE(raster.blocks.empty());
+}
+
 TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
     generationE_ = true;
     printerE_.weave.repeatPlane = true;
