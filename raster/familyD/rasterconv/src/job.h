@@ -87,6 +87,18 @@ struct QomaDotSwitchRecord {
     int32_t* end;
 };
 
+// Generation E: colour/monochrome switching beyond the state, plane and gap fields both generations
+// keep in the job record.
+struct QomaSwitchingE {
+    int32_t restartSlot;
+    int32_t nextSwitchRow;
+    int32_t restartRow;
+    int32_t searchStartRow;
+    int32_t nozzlesPerPlane;
+    int32_t largestMainFeed;
+    bool pendingTarget;
+};
+
 // What a generation-E job holds beyond the generation-D record.
 struct QomaJobE {
     // Page shift tables: the base set, a set A per byte mask, then a set B per byte mask.
@@ -107,6 +119,7 @@ struct QomaJobE {
     uint8_t* monoCodes;
     QomaDensityRecord* density;
     QomaDotSwitchRecord* dotSwitch;
+    QomaSwitchingE switching;
     int32_t blankSkipStartRow;
     int32_t blankSkipCycleState;
     int32_t passCounter;  // since page start, the last restart after blank rows or the last switch

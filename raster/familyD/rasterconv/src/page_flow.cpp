@@ -19,17 +19,6 @@ bool IsBlackCode(const QomaHeadTable* head, uint8_t code) {
     return false;
 }
 
-// The first row of [start, start + count) with data in any plane, searched among the rows the ring
-// still holds; -1 when none.
-int32_t FindData(const QomaJob* job, int32_t start, int32_t count) {
-    const int32_t low = job->rowsReceived - job->ringHeight;
-    int32_t end = start + count;
-    if (start < low) start = low;
-    if (start < 0) start = 0;
-    if (end > job->rowsReceived) end = job->rowsReceived;
-    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
-}
-
 int32_t StoredPlanes(const QomaJob* job) {
     if (!job->head->twoPlanesPerRow) return job->page.planeCount;
     int32_t count = 0;
@@ -47,13 +36,6 @@ int32_t EmitPass(QomaJob* job) {
     }
     if (head->planeCodeTablePresent || head->switching) return Pass_EmitShifted(job);
     return Pass_EmitStandard(job);
-}
-
-// Moves the head one pass without writing it.
-int32_t AdvancePass(QomaJob* job) {
-    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
-    if (code == kQomaOk) ++job->passesSinceSkip;
-    return code;
 }
 
 int32_t Restart(QomaJob* job, int32_t slot, int32_t row) {
@@ -129,6 +111,36 @@ int32_t LastPrintableRow(const QomaJob* job) {
 }
 
 }  // namespace
+
+// The first row of [start, start + count) with data in any plane, searched among the rows the ring
+// still holds; -1 when none.
+int32_t Job_FindData(const QomaJob* job, int32_t start, int32_t count) {
+    const int32_t low = job->rowsReceived - job->ringHeight;
+    int32_t end = start + count;
+    if (start < low) start = low;
+    if (start < 0) start = 0;
+    if (end > job->rowsReceived) end = job->rowsReceived;
+    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
+}
+
+// Moves the head one pass without writing it.
+int32_t Job_AdvancePass(QomaJob* job) {
+    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
+    if (code == kQomaOk) {
+        ++job->passesSinceSkip;
+        ++job->e.passCounter;
+    }
+    return code;
+}
+
+int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period) {
+    int32_t code = kQomaOk;
+    do {
+        code = Job_AdvancePass(job);
+    } while (wholeWindow && code == kQomaOk && !job->plannerEnd && *counter % Positive(period) != 0);
+    return code;
+}
+
 
 int32_t Job_InstallConverters(QomaJob* job) {
     job->converters = PassConvert_Family(job->head->inputBytesPerOutputByte);
@@ -298,7 +310,8 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     while (!job->plannerEnd && job->rowsReceived >= job->page.flushLimit) {
         bool moved = false;
-        int32_t code = Job_PrepareNextPass(job, &moved);
+        const bool bandChecks = job->generation == kQomaGenerationE && job->switchState != 0;
+        int32_t code = bandChecks ? Band_PrepareNextPass(job, &moved) : Job_PrepareNextPass(job, &moved);
         if (code != kQomaOk) return code;
         // A moved head has a new flush limit: look again before writing.
         if (moved) continue;
@@ -308,8 +321,14 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
         ++job->passesSinceSwitch;
         ++job->passesSinceSkip;
         ++job->e.passCounter;
-        if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
-            job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
+        if (bandChecks) {
+            if (job->page.currentHeadRow >= job->e.switching.nextSwitchRow &&
+                job->e.passCounter % Positive(head->monoPassesPerCheck) == 0) {
+                code = Job_SwitchColourModeE(job);
+                if (code != kQomaOk) return code;
+            }
+        } else if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
+                   job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
             code = Job_SwitchColourMode(job);
             if (code != kQomaOk) return code;
         }
@@ -337,7 +356,7 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
             if (code != kQomaOk) return code;
         }
         const int32_t after = job->tailStart + job->tailLength;
-        if (FindData(job, job->tailStart, job->tailLength) >= 0 && FindData(job, after, job->rowsReceived - after) < 0) {
+        if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 && Job_FindData(job, after, job->rowsReceived - after) < 0) {
             job->pageBlankSkip = false;
             const int32_t code = Restart(job, 3, job->page.currentHeadRow);
             if (code != kQomaOk) return code;
@@ -370,16 +389,48 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     return kQomaOk;
 }
 
+namespace {
+
+// Generation E: whether some stored plane carries data on both rows c + its offset and the next one,
+// the rows a cycle section has not yet cleared.
+bool CycleRowsPending(const QomaJob* job, int32_t c) {
+    for (int32_t p = 0; p < StoredPlanes(job); ++p) {
+        const int32_t row = c + PassPlan_PlaneOffset(job->planner, p);
+        if (Job_RowData(job, row, p) != nullptr && Job_RowData(job, row + 1, p) != nullptr) return true;
+    }
+    return false;
+}
+
+// Generation E: the wait of blank skipping for a cycle section's rows.
+void StartCycleWait(QomaJob* job) {
+    job->e.blankSkipCycleState = 1;
+    PassPlan_SetFlag(job->planner, kQomaPlanCycleWait, true);
+}
+
+}  // namespace
+
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     const QomaHeadTable* head = job->head;
+    const bool generationE = job->generation == kQomaGenerationE;
+    // Generation E: a plan with a cycle section waits until its rows are clear before it skips.
+    const bool cycle = generationE && PassPlan_Kind3Span(job->planner, 0) > 0;
+    int32_t& cycleState = job->e.blankSkipCycleState;
     *moved = false;
     if (job->skipState == -1) {
         job->skipState = 0;
         return kQomaOk;
     }
     const int32_t current = job->page.currentHeadRow;
-    const int32_t a = job->skipState > 0 ? job->skipState : current + static_cast<int32_t>(head->skipWindowStart);
+    if (generationE && current < job->e.blankSkipStartRow) return kQomaOk;
+    int32_t a = current + static_cast<int32_t>(head->skipWindowStart);
+    if (job->skipState > 0) {
+        a = job->skipState;
+    } else if (cycle && cycleState == 1) {
+        a = job->passE.skipWindowEnd + 1;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleContinue, true);
+    }
     const int32_t w = current + static_cast<int32_t>(head->skipWindowEnd);
+    job->passE.skipWindowEnd = w;
     if ((job->closingKnown && w >= job->closingStart) || w >= job->lastPrintableRow - 1) {
         job->pageBlankSkip = false;
         return kQomaOk;
@@ -388,6 +439,10 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     int32_t c = w;
     if (job->rowsReceived - 1 + m < c) c = job->rowsReceived - 1 + m;
     const int32_t planes = StoredPlanes(job);
+    if (cycle && a > 0 && cycleState == 0) {
+        if (!CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (m < 0 && job->skipState == 0) {
         for (int32_t p = 0; p < planes; ++p) {
             int32_t start = a + PassPlan_PlaneOffset(job->planner, p);
@@ -395,21 +450,17 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
             if (start < a && LineRing_CountEmpty(job->lineRing, start, a - start, p) != a - start) return kQomaOk;
         }
     }
-    int32_t f = c >= a ? FindData(job, a, c - a + 1) : -1;
-    if (f == a && job->skipState == 0) return kQomaOk;
+    int32_t f = c >= a ? Job_FindData(job, a, c - a + 1) : -1;
+    if (f == a && job->skipState == 0 && (!generationE || cycleState == 0)) {
+        if (cycle && a == 0 && !CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (f < 0) {
-        int32_t code = kQomaOk;
-        if (c < w) {
-            code = AdvancePass(job);
-        } else {
-            do {
-                code = AdvancePass(job);
-            } while (code == kQomaOk && !job->plannerEnd &&
-                     job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0);
-        }
+        const int32_t code = Job_AdvanceOverBlank(job, c >= w, &job->passesSinceSkip, head->passesPerFeedGroup);
         if (code != kQomaOk) return code;
         Job_UpdateFlushLimit(job);
         job->skipState = job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0 ? c + 1 : 0;
+        if (cycle) cycleState = 1;
         *moved = true;
         return kQomaOk;
     }
@@ -426,8 +477,13 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     }
     const int32_t code = Restart(job, 2, f);
     if (code != kQomaOk) return code;
+    if (generationE) {
+        job->passesSinceSkip = job->e.passCounter = 0;
+        cycleState = 0;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleWait | kQomaPlanCycleContinue, false);
+    }
     Job_UpdateFlushLimit(job);
-    job->skipState = -1;
+    job->skipState = cycle ? 0 : -1;
     *moved = true;
     return kQomaOk;
 }

@@ -18,6 +18,14 @@ int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block);
 int32_t Job_EndPageFlow(QomaJob* job);
 
 void Job_UpdateFlushLimit(QomaJob* job);
+// The first row of [start, start + count) with data in any plane among the rows the ring still holds;
+// -1 when none.
+int32_t Job_FindData(const QomaJob* job, int32_t start, int32_t count);
+// Moves the head one pass without writing it.
+int32_t Job_AdvancePass(QomaJob* job);
+// Over a blank window: one pass, or with `wholeWindow` passes until `*counter` is a multiple of
+// `period`.
+int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period);
 int32_t Job_EmitReadyPasses(QomaJob* job);
 int32_t Job_PrepareNextPass(QomaJob* job, bool* moved);
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved);
@@ -49,3 +57,8 @@ int32_t Page_StartFeatures(QomaJob* job, int32_t dotShift);
 void Page_StartSwitching(QomaJob* job, int16_t* colourMask);
 int32_t Pass_EmitStandardE(QomaJob* job);
 int32_t Pass_EmitShiftedE(QomaJob* job);
+// Generation E's switching: the page start (returns the colour mask the ring searches with, 0 without
+// switching), the checks before a pass (55 for a state outside 1 to 4) and the switch itself.
+int16_t Band_StartPage(QomaJob* job, int16_t colourMask);
+int32_t Band_PrepareNextPass(QomaJob* job, bool* moved);
+int32_t Job_SwitchColourModeE(QomaJob* job);

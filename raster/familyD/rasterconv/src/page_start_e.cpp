@@ -96,6 +96,7 @@ int32_t Job_StartPageE(QomaJob* job, int32_t leftOffset) {
     if (code == kQomaOk) code = MapColourSplit(job);
     if (code == kQomaOk) {
         Page_StartSwitching(job, &colourMask);
+        colourMask = Band_StartPage(job, colourMask);
         code = Page_StartFeatures(job, dotShift);
     }
     if (code == kQomaOk) {

@@ -9,5 +9,6 @@ struct QomaPassStateE {
     QomaConvertContext convert;
     const QomaConverterE* converters;
     QomaConverterState mergeState;  // the base set for the merged-plane converters
-    int32_t subRows;  // W': 1, or the plane code table's width when switching is off
+    int32_t subRows;
+    int32_t skipWindowEnd;  // the end of blank skipping's last window  // W': 1, or the plane code table's width when switching is off
 };

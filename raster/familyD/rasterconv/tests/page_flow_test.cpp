@@ -258,27 +258,39 @@ TEST_F(PageFlowTest, SetupEndAtPageStartWithOptionBitZero) {
     EXPECT_EQ(ends, 1u);
 }
 
-TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
-    for (SvVariant& variant : printer_.weave.variants) variant.blankSkip = 1;
-    printer_.weave.slots[2] = {0, -1, 0, -1};
-    printer_.weave.skipWindowStart = 0;
-    printer_.weave.skipWindowEnd = 180;
-    Page page;
-    for (int32_t r = 610; r < 700; ++r) page.Set(r, r % 4, 2, static_cast<uint8_t>(r));
-    ASSERT_EQ(Run(page), kQomaOk);
-    const DecodedRaster raster = DecodeRaster(PageBytes());
-    ASSERT_EQ(raster.error, "");
-    ExpectPrintedOnce(page, Print(raster));
-    // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
-    ASSERT_FALSE(raster.blocks.empty());
-    EXPECT_GE(raster.blocks[0].feedPosition, 430);
-    EXPECT_EQ(raster.feeds, 1);
+// A weave that skips blank rows, and a page blank down to row 610.
+void SetUpBlankSkipping(SvWeave& weave, Page* page) {
+    for (SvVariant& variant : weave.variants) variant.blankSkip = 1;
+    weave.slots[2] = {0, -1, 0, -1};
+    weave.skipWindowStart = 0;
+    weave.skipWindowEnd = 180;
+    for (int32_t r = 610; r < 700; ++r) page->Set(r, r % 4, 2, static_cast<uint8_t>(r));
 }
 
-TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
-    SvWeave& weave = printer_.weave;
+TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
+    for (bool generationE : {false, true}) {
+        SCOPED_TRACE(generationE ? "generation E" : "generation D");
+        TearDown();
+        job_ = nullptr;
+        client_.writes.clear();
+        generationE_ = generationE;
+        Page page;
+        SetUpBlankSkipping(generationE ? printerE_.weave : printer_.weave, &page);
+        ASSERT_EQ(Run(page), kQomaOk);
+        const DecodedRaster raster = DecodeRaster(PageBytes());
+        ASSERT_EQ(raster.error, "");
+        ExpectPrintedOnce(page, Print(raster));
+        // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
+        ASSERT_FALSE(raster.blocks.empty());
+        EXPECT_GE(raster.blocks[0].feedPosition, 430);
+        EXPECT_EQ(raster.feeds, 1);
+    }
+}
+
+// A switching weave whose ring holds a head span beyond the head, where the search looks for colour
+// ahead, and a page of black with colour in rows 0 to 179 and 600 to 699.
+void SetUpSwitching(SvWeave& weave, Page* page) {
     weave.switching = true;
-    // The ring holds a head span beyond the head, where the search looks for colour ahead.
     for (SvVariant& variant : weave.variants) variant.ringHeight = 360;
     weave.switchLookAhead = 0;
     weave.gapEnd = 90;
@@ -288,11 +300,29 @@ TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
     weave.skipWindowStart = 0;
     weave.skipWindowEnd = 180;
     weave.slots[2] = {0, 0, 0, -1};
-    Page page;
     for (int32_t r = 0; r < 1000; ++r) {
-        page.Set(r, 0, 1, 0x0F);
-        if (r < 180 || (r >= 600 && r < 700)) page.Set(r, 2, 1, 0xF0);
+        page->Set(r, 0, 1, 0x0F);
+        if (r < 180 || (r >= 600 && r < 700)) page->Set(r, 2, 1, 0xF0);
     }
+}
+
+TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
+    Page page;
+    SetUpSwitching(printer_.weave, &page);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, GenerationESwitchesToMonochromeAndBack) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.switchFlags = 2;  // ESC ( K at the switches
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;  // variant 2 turns switching off in generation E
     ASSERT_EQ(Run(page), kQomaOk);
     const DecodedRaster raster = DecodeRaster(PageBytes());
     ASSERT_EQ(raster.error, "");
@@ -345,6 +375,20 @@ TEST_F(PageFlowTest, GenerationESwitchingWithoutAGapStaysInColour) {
     ASSERT_EQ(raster.error, "");
     EXPECT_TRUE(raster.colourModes.empty());
     ExpectPrintedOnce(page, Print(raster));
+}
+
+// Every optional block at once: masks, switching with monochrome blocks, a plane code table, a repeat
+// plane, a dot switch and a density split print a page without a fault.
+TEST_F(PageFlowTest, GenerationEWithEveryBlockPrintsThePage) {
+    generationE_ = true;
+    printerE_ = FullPrinterE();
+    printerE_.weave.slots[3] = {0, 0, 0, -1};
+    printerE_.weave.entries[0].sections.resize(1);  // the main section with its mask-index list
+    args_.mode.variant = 3;
+    ASSERT_EQ(Run(Pseudo(1000, 7)), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_FALSE(raster.blocks.empty());
 }
 
 TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
