@@ -6,8 +6,22 @@
 
 namespace {
 
+// Format 2 is the layout of generation D, format 4 that of generation E.
+inline constexpr uint16_t kFormatD = 2;
+inline constexpr uint16_t kFormatE = 4;
+
+bool CheckFormat(uint16_t format, uint16_t version, std::string* error) {
+    if (format == kFormatD && (version == 1 || version == 2)) return true;
+    if (format == kFormatE && (version == 0 || version == 1)) return true;
+    *error = format == kFormatD ? "version must be 1 or 2"
+             : format == kFormatE ? "version must be 0 or 1 in format 4"
+                                  : "format must be 2 or 4";
+    return false;
+}
+
 Fields ModelFields(SvModelDefinition* m) {
     Fields f;
+    f.Scalar("format", &m->format);
     f.Scalar("version", &m->version);
     f.Scalar("row-unit", &m->rowUnit);
     f.Scalar("closing-length", &m->closingLength);
@@ -36,14 +50,16 @@ Fields ModelFields(SvModelDefinition* m) {
 
 Fields InkFields(SvInkTable* inks) {
     Fields f;
+    f.Scalar("format", &inks->format);
     f.Scalar("version", &inks->version);
     f.List("ids", &inks->ids);
     f.List("colour-codes", &inks->colourCodes);
     return f;
 }
 
-Fields WeaveFields(SvWeave* w) {
+Fields WeaveFields(SvWeave* w, uint16_t* format) {
     Fields f;
+    f.Scalar("format", format);
     f.Scalar("version", &w->version);
     f.Scalar("dot-resolution", &w->dotResolution);
     f.Scalar("row-resolution", &w->rowResolution);
@@ -190,13 +206,15 @@ Fields SectionFields(SvSection* s) {
 }
 
 // The checks that keep the written counts true to the lists that follow them.
-bool CheckWeave(const SvWeave& w, std::string* error) {
+bool CheckWeave(const SvWeave& w, uint16_t format, std::string* error) {
     const auto fail = [error](const std::string& what) {
         *error = what;
         return false;
     };
-    if (w.version != 1 && w.version != 2) return fail("version must be 1 or 2");
-    if (w.version == 1 && (w.planFlags != 0 || w.feedScaling))
+    if (!CheckFormat(format, w.version, error)) return false;
+    // Format 4 computes its shift tables and reads the plan flags in both versions.
+    if (format == kFormatE && !w.shiftTables.empty()) return fail("format 4 has no shift tables");
+    if (format == kFormatD && w.version == 1 && (w.planFlags != 0 || w.feedScaling))
         return fail("plan flags and the feed-scaling table need version 2");
     if (w.maskKind > 15 || w.rowShifting > 15) return fail("mask kind and row shifting are 0 to 15");
     if (!w.mask1Rows.empty() && w.maskKind != 1 && w.maskKind != 2)
@@ -226,7 +244,8 @@ bool CheckWeave(const SvWeave& w, std::string* error) {
             if (section.kind < 0 || section.kind > 8) return fail("a section kind is 0 to 8");
             if (section.nozzleRanges.size() != section.feeds.size())
                 return fail("a section needs one nozzle range a feed");
-            if (w.version == 1 && section.phaseBStart != 0) return fail("phase-b-start needs version 2");
+            if (format == kFormatD && w.version == 1 && section.phaseBStart != 0)
+                return fail("phase-b-start needs version 2");
         }
     }
     return true;
@@ -249,13 +268,14 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
     SvModelDefinition model;
     SvInkTable inks;
     SvWeave weave;
+    uint16_t weaveFormat = kFormatD;
     Fields resource;
     if (kind == "model") {
         resource = ModelFields(&model);
     } else if (kind == "inks") {
         resource = InkFields(&inks);
     } else if (kind == "weave") {
-        resource = WeaveFields(&weave);
+        resource = WeaveFields(&weave, &weaveFormat);
     } else {
         *error = "unknown kind '" + kind + "'";
         return false;
@@ -291,24 +311,18 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
     }
 
     if (kind == "model") {
-        if (model.version != 1 && model.version != 2) {
-            *error = "version must be 1 or 2";
-            return false;
-        }
+        if (!CheckFormat(model.format, model.version, error)) return false;
         *block = SvWriteModelDefinition(model);
     } else if (kind == "inks") {
-        if (inks.version != 1 && inks.version != 2) {
-            *error = "version must be 1 or 2";
-            return false;
-        }
+        if (!CheckFormat(inks.format, inks.version, error)) return false;
         if (inks.ids.size() != inks.colourCodes.size()) {
             *error = "ids and colour-codes differ in length";
             return false;
         }
         *block = SvWriteInkTable(inks);
     } else {
-        if (!CheckWeave(weave, error)) return false;
-        *block = SvWriteWeave(weave);
+        if (!CheckWeave(weave, weaveFormat, error)) return false;
+        *block = weaveFormat == kFormatE ? SvWriteWeaveE(weave) : SvWriteWeave(weave);
     }
     return true;
 }

@@ -144,6 +144,40 @@ TEST(SvResourceSource, ModelAndInkTableMatchTheWriter) {
     EXPECT_EQ(Build("kind inks\nids 0 3\ncolour-codes 0 4\n"), SvWriteInkTable(inks));
 }
 
+// Format 4 writes generation E's layouts, with versions 0 and 1.
+TEST(SvResourceSource, FormatFourWritesGenerationELayouts) {
+    SvModelDefinition model;
+    model.format = 4;
+    model.version = 1;
+    model.modes = {{1, 0x201}};
+    EXPECT_EQ(Build("kind model\nformat 4\nversion 1\nmode 1 0x201\n"), SvWriteModelDefinition(model));
+
+    SvInkTable inks;
+    inks.format = 4;
+    inks.version = 0;
+    inks.ids = {1};
+    inks.colourCodes = {2};
+    EXPECT_EQ(Build("kind inks\nformat 4\nversion 0\nids 1\ncolour-codes 2\n"), SvWriteInkTable(inks));
+
+    SvWeave w;
+    w.version = 1;
+    w.planFlags = 2;
+    w.planeList = {0};
+    w.rowOffsets = {0};
+    SvWeaveEntry entry;
+    SvSection section;
+    section.feeds = {5};
+    section.nozzleRanges = {{0, 5}};
+    entry.sections = {section};
+    w.entries = {entry};
+    std::string error;
+    EXPECT_EQ(Build("kind weave\nformat 4\nversion 1\nplan-flags 2\nplane-list 0\nrow-offsets 0\n"
+                    "entry\nsection\nfeeds 5\nnozzle-ranges 0 5\n",
+                    &error),
+              SvWriteWeaveE(w))
+        << error;
+}
+
 // Sources whose written counts would not match the lists after them, or that cannot be read, are
 // refused with a message that names the fault.
 TEST(SvResourceSource, RefusesInconsistentSources) {
@@ -156,6 +190,9 @@ TEST(SvResourceSource, RefusesInconsistentSources) {
         {"kind inks\nids 1 2\ncolour-codes 0\n", "differ in length"},
         {"kind inks\nids 256\n", "out of range"},
         {"kind model\nversion 3\n", "version"},
+        {"kind model\nformat 4\nversion 2\n", "0 or 1 in format 4"},
+        {"kind inks\nformat 3\n", "format must be 2 or 4"},
+        {"kind weave\nformat 4\nversion 1\nshift-tables 0\n", "no shift tables"},
         {"kind model\nmode 1\n", "expected 2"},
         {"kind model\ntop-value x\n", "not a number"},
         {"kind weave\ncolour 1\n", "unknown field"},

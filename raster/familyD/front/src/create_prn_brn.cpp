@@ -250,9 +250,10 @@ void CCreatePrnBrn::FillQomaCallbacks() {
     c.WriteContext = this;
     c.LoadResource = [](void* context, uint32_t number, uint32_t* size) -> const uint8_t* {
         if (context == nullptr || size == nullptr) return nullptr;
-        char name[16];
-        std::snprintf(name, sizeof name, "%x.bin", number);
-        const std::filesystem::path path = static_cast<QomaResourceContext*>(context)->folder / name;
+        const auto* resources = static_cast<QomaResourceContext*>(context);
+        char name[24];
+        std::snprintf(name, sizeof name, "%s%x.bin", resources->prefix, number);
+        const std::filesystem::path path = resources->folder / name;
         FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) return nullptr;
         std::vector<uint8_t> bytes;
@@ -269,6 +270,7 @@ void CCreatePrnBrn::FillQomaCallbacks() {
         return block;
     };
     resources_.folder = resourceFolder_ / "SV";
+    resources_.prefix = variant_.svPrefix;
     c.ResourceContext = &resources_;
     c.FreeResource = [](void*, const uint8_t* block) { std::free(const_cast<uint8_t*>(block)); };
     c.Log = nullptr;

@@ -142,6 +142,7 @@ int32_t CmdOut_WriteRasterHeader(QomaCmdOut* cmd, uint8_t colour, int32_t bytesP
         if (table->remapCodes[i] == colour) {
             colourByte = table->remapReplacements[i];
             bitsPerDot = 3;
+            if (cmd->firstRemapWins) break;
         }
     }
     cmd->compress = compress && table->runLengthMin != 0;
@@ -186,6 +187,14 @@ int32_t CmdOut_WriteColourMode(QomaCmdOut* cmd, uint8_t value) {
     bytes[5] = 0;
     bytes[6] = value;
     return Send(cmd, bytes, 7, 0, kQomaWriteColourModeFailed);
+}
+
+int32_t CmdOut_WriteZeroFeed(QomaCmdOut* cmd) {
+    // A feed of 0 moves no paper: the position and any pending feed stay as they are.
+    uint8_t bytes[9];
+    Header(bytes, 'v', 4);
+    HtWriteLe32(bytes + 5, 0);
+    return Send(cmd, bytes, 9, 0, kQomaWriteZeroFeedFailed);
 }
 
 int32_t CmdOut_WriteFeedAndEnd(QomaCmdOut* cmd, int32_t target) {

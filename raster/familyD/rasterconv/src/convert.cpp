@@ -2,6 +2,7 @@
 
 #include "rasterconv/convert.h"
 
+#include "convert_window.h"
 #include "rasterconv/alloc.h"
 
 namespace {
@@ -41,27 +42,20 @@ template <int N, int Slot>
 int32_t Convert(const QomaConverterState* state, int32_t tableIndex, const uint8_t* source, int32_t byteOffset,
                 int32_t count, uint8_t* out) {
     const uint16_t* set = SetOf<Slot>(state) + static_cast<int64_t>(tableIndex) * N * 256;
-    const int32_t steps = (count + N - 1) / N;
-    const uint8_t* in = source + byteOffset;
-    out[0] = 0;
-    for (int32_t s = 0; s < steps; ++s) {
-        const uint16_t* tables = set;
+    auto tablesOf = [state, set](int32_t s) {
         if constexpr (Slot == 1 || Slot == 2)
-            if (state->extraCount > 0) tables += static_cast<int64_t>(state->setEntries) * (s % state->extraCount);
-        uint32_t window = 0;
-        for (int32_t k = 0; k < N; ++k) {
-            const int32_t i = s * N + k;
-            window |= tables[k * 256 + (i < count ? in[i] : 0)];
-        }
-        out[s] = static_cast<uint8_t>(out[s] | window >> 8);
-        out[s + 1] = static_cast<uint8_t>(window);
-    }
+            if (state->extraCount > 0) return set + static_cast<int64_t>(state->setEntries) * (s % state->extraCount);
+        return set;
+    };
     int32_t shift = 0;
-    if (const uint8_t* mask = MaskRowOf<Slot>(state, &shift)) {
-        const int32_t start = Mod64(static_cast<int64_t>(byteOffset / N) + shift);
-        for (int32_t j = 0; j <= steps; ++j) out[j] &= mask[(start + j) % kMaskRowBytes];
-    }
-    return steps + 1;
+    const uint8_t* maskRow = MaskRowOf<Slot>(state, &shift);
+    const int32_t start = Mod64(static_cast<int64_t>(byteOffset / N) + shift);
+    auto mask = [maskRow, start](int32_t s, uint8_t* high, uint8_t* low) {
+        if (maskRow == nullptr) return;
+        *high &= maskRow[(start + s) % kMaskRowBytes];
+        *low &= maskRow[(start + s + 1) % kMaskRowBytes];
+    };
+    return ConvertGroups<N>(source + byteOffset, count, out, tablesOf, mask);
 }
 
 template <int Sources>
@@ -250,7 +244,11 @@ void Mask_BuildTableAlt(const QomaHeadTable* head, int32_t cycleLength, uint8_t*
 }
 
 int32_t Mask_RowShift(const QomaHeadTable* head, int32_t group, int32_t counter) {
-    if (!head->rowShifting || head->rowShiftCount == 0 || head->maskRowBaseCount == 0) return 0;
+    return head->rowShifting ? Mask_RowShiftOf(head, group, counter) : 0;
+}
+
+int32_t Mask_RowShiftOf(const QomaHeadTable* head, int32_t group, int32_t counter) {
+    if (head->rowShiftCount == 0 || head->maskRowBaseCount == 0) return 0;
     const int32_t k8 = head->maskRowBaseCount;
     const int64_t index = static_cast<int64_t>(counter) + head->maskRowBases[group < k8 ? group : k8 - 1];
     int64_t i = index % head->rowShiftCount;

@@ -9,6 +9,7 @@
 #include "rasterconv/model.h"
 #include "rasterconv/pass_plan.h"
 #include "rasterconv/qoma.h"
+#include "pass_state_e.h"
 
 enum QomaJobState : int32_t {
     kQomaJobOpen = 1,
@@ -53,6 +54,77 @@ struct QomaSwitchRecord {
 };
 
 inline constexpr int32_t kQomaNoSwitchRow = 0x7FFFFFFF;
+
+// Generation E: the tables of one mask set, built from a pattern or cycle mask-set record.
+struct QomaMaskSetTables {
+    int32_t tableSize;  // rows x 64 bytes; a pattern set holds one such table per mask row of the model
+    int32_t rows;
+    uint8_t* table;
+    uint8_t* inverted;
+};
+
+// Generation E: the density-split state of one plane.
+struct QomaDensityRecord {
+    uint8_t active;
+    uint8_t index;  // in the density block's code list
+    int16_t unused;
+    int32_t lowerOffset;
+    int32_t upperOffset;
+    int32_t leftEdge;
+    int32_t rightEdge;
+};
+
+// Generation E: the dot-switch record, with one entry per feed step of the first main section in each
+// array.
+struct QomaDotSwitchRecord {
+    int32_t count;   // of the mask-set record the dot-switch block names
+    int32_t column;  // the code column of the trigger, from 1
+    int32_t feedSteps;
+    int32_t* cycleSpan;
+    int32_t* phase;
+    int32_t* mark;
+    int32_t* start;
+    int32_t* end;
+};
+
+// Generation E: colour/monochrome switching beyond the state, plane and gap fields both generations
+// keep in the job record.
+struct QomaSwitchingE {
+    int32_t restartSlot;
+    int32_t nextSwitchRow;
+    int32_t restartRow;
+    int32_t searchStartRow;
+    int32_t nozzlesPerPlane;
+    int32_t largestMainFeed;
+    bool pendingTarget;
+};
+
+// What a generation-E job holds beyond the generation-D record.
+struct QomaJobE {
+    // Page shift tables: the base set, a set A per byte mask, then a set B per byte mask.
+    uint16_t* pageTables;
+    int32_t phaseCount;
+    int32_t byteMaskCount;
+    const uint16_t* byteMasks;  // the values of the first byte-mask record
+    uint16_t* byteMaskComplement;
+    int32_t maskSetCount;
+    QomaMaskSetTables* maskSets;
+    // Colour-code rows: one row of `colourCodeWidth` codes per plane.
+    int32_t colourCodeWidth;
+    int32_t subRowCount;
+    int32_t planeCodeIndex[kQomaMaxPlanes];
+    uint8_t* colourCodes;
+    int16_t* repeatPlane;  // the repeat plane's index, -1 when none
+    int32_t monoCodeWidth;
+    uint8_t* monoCodes;
+    QomaDensityRecord* density;
+    QomaDotSwitchRecord* dotSwitch;
+    QomaSwitchingE switching;
+    int32_t blankSkipStartRow;
+    int32_t blankSkipCycleState;
+    int32_t passCounter;  // since page start, the last restart after blank rows or the last switch
+    int32_t colourSplit;  // W: the plane code table's width when the head has one, else 1
+};
 
 struct QomaJob {
     QomaCallbacks callbacks;
@@ -110,4 +182,6 @@ struct QomaJob {
     QomaPassPlan* planner;
     QomaCmdOut* cmdOut;
     QomaLineRing* lineRing;
+    QomaJobE e;
+    QomaPassStateE passE;
 };

@@ -144,6 +144,76 @@ int32_t LineRing_FindGap(const QomaLineRing* ring, int32_t start, int32_t count)
     return -1;
 }
 
+int32_t LineRing_FindColourStart(const QomaLineRing* ring, int32_t start, int32_t count) {
+    const int32_t first = start < 0 ? 0 : start;
+    const int32_t row = LineRing_FindMasked(ring, first, start + count - first);
+    // Black on the row just before the colour starts belongs to the colour part.
+    if (row > first && FlagsOf(ring, row - 1) != 0) return row - 1;
+    return row;
+}
+
+namespace {
+
+// Blank rows before the black span, blank rows after it, and rows from its first black row on.
+struct GapRun {
+    int32_t leading = 0;
+    int32_t trailing = 0;
+    int32_t span = 0;
+    void Add(int16_t flags) {
+        if (flags != 0) {
+            span += trailing + 1;
+            trailing = 0;
+        } else if (span == 0) {
+            ++leading;
+        } else {
+            ++trailing;
+        }
+    }
+};
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return (a + b - 1) / b;
+}
+
+}  // namespace
+
+int32_t LineRing_FindGapRun(const QomaLineRing* ring, int32_t start, int32_t count, int32_t window,
+                            int32_t pitch) {
+    const int32_t g = ring->gapLength;
+    if (g <= 0 || window <= 0) return -1;
+    const int32_t end = start + count;
+    GapRun run;
+    for (int32_t row = start < 0 ? 0 : start; row < end; ++row) {
+        if (HasColour(ring, row)) {
+            run = GapRun{};
+            continue;
+        }
+        run.Add(FlagsOf(ring, row));
+        if (run.leading + run.trailing + run.span < g + 2) continue;
+        const int32_t m = row - run.trailing - run.span + 1;
+        int32_t k = row + 1;
+        for (; k < end && !HasColour(ring, k); ++k) run.Add(FlagsOf(ring, k));
+        const int64_t s = run.span;
+        if (k - m > g && CeilDiv(s, g) < static_cast<int64_t>(pitch) * CeilDiv(s, window))
+            return run.leading > 0 ? m : (m > 0 ? m + 1 : 0);
+        return -1;
+    }
+    return -1;
+}
+
+void LineRing_CountDots(const QomaLineRing* ring, int32_t plane, int32_t bitsPerDot, int32_t x,
+                        const int32_t* rows, int32_t rowCount, int32_t* counters) {
+    const int64_t bit = static_cast<int64_t>(x) * bitsPerDot;
+    if (x < 0 || bit / 8 >= ring->stride) return;
+    const int32_t shift = 8 - bitsPerDot - static_cast<int32_t>(bit % 8);
+    const uint32_t mask = (1u << bitsPerDot) - 1;
+    for (int32_t i = 0; i < rowCount; ++i) {
+        if (rows[i] < 0) continue;
+        const uint8_t* data = LineRing_RowAddress(ring, rows[i], plane);
+        if (data != nullptr) ++counters[(data[bit / 8] >> shift) & mask];
+    }
+}
+
 int32_t LineRing_CountEmpty(const QomaLineRing* ring, int32_t start, int32_t count, int32_t plane) {
     if (count <= 0) return 0;
     for (int32_t n = 0; n < count; ++n)

@@ -474,6 +474,7 @@ int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGene
     if (block == nullptr) return kQomaModelNotAllocated;
     QomaModel* model = &block->model;
     model->callbacks = callbacks;
+    model->generation = generation;
     model->head = QomaAllocArray<QomaHeadTable>(callbacks, 1);
     model->weave = QomaAllocArray<QomaWeaveTable>(callbacks, 1);
     model->command = QomaAllocArray<QomaCommandTable>(callbacks, 1);

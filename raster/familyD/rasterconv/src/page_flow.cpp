@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "job_e.h"
 #include "page_flow.h"
 
 namespace {
@@ -18,17 +19,6 @@ bool IsBlackCode(const QomaHeadTable* head, uint8_t code) {
     return false;
 }
 
-// The first row of [start, start + count) with data in any plane, searched among the rows the ring
-// still holds; -1 when none.
-int32_t FindData(const QomaJob* job, int32_t start, int32_t count) {
-    const int32_t low = job->rowsReceived - job->ringHeight;
-    int32_t end = start + count;
-    if (start < low) start = low;
-    if (start < 0) start = 0;
-    if (end > job->rowsReceived) end = job->rowsReceived;
-    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
-}
-
 int32_t StoredPlanes(const QomaJob* job) {
     if (!job->head->twoPlanesPerRow) return job->page.planeCount;
     int32_t count = 0;
@@ -40,15 +30,12 @@ int32_t StoredPlanes(const QomaJob* job) {
 int32_t EmitPass(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     if (head->twoPlanesPerRow) return Pass_EmitPaired(job);
+    if (job->generation == kQomaGenerationE) {
+        if (head->planeCodeTablePresent || head->switching || head->densityPresent) return Pass_EmitShiftedE(job);
+        return Pass_EmitStandardE(job);
+    }
     if (head->planeCodeTablePresent || head->switching) return Pass_EmitShifted(job);
     return Pass_EmitStandard(job);
-}
-
-// Moves the head one pass without writing it.
-int32_t AdvancePass(QomaJob* job) {
-    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
-    if (code == kQomaOk) ++job->passesSinceSkip;
-    return code;
 }
 
 int32_t Restart(QomaJob* job, int32_t slot, int32_t row) {
@@ -65,17 +52,11 @@ int32_t AddBlankRow(QomaJob* job) {
 
 // Horizontal set-up: whole steps of the left offset go into the position, the rest into the ring's
 // left room and the shift tables.
-void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom) {
-    QomaPageBlock& page = job->page;
-    const int32_t bits = job->head->bitsPerDot;
-    const int32_t dotsPerByte = 8 / bits;
-    const int32_t stepDots = page.stepBytes * 8 / bits;
-    page.leftOffset = leftOffset;
-    page.wholeStepLeft = stepDots * (leftOffset / stepDots);
-    const int32_t rest = leftOffset % stepDots;
-    page.partialByte = rest % dotsPerByte != 0;
-    Page_BuildShiftTables(&job->convert, job->head, rest % dotsPerByte, bits);
-    *leftRoom = rest * bits / 8;
+void SetUpHorizontal(QomaJob* job, int32_t leftOffset, int32_t* leftRoom, int32_t* dotShift) {
+    *leftRoom = Page_SetUpHorizontal(job, leftOffset, dotShift);
+    // Generation E computes its tables with the page's features, once the planes are known.
+    if (job->generation != kQomaGenerationE)
+        Page_BuildShiftTables(&job->convert, job->head, *dotShift, job->head->bitsPerDot);
 }
 
 void SetUpSwitching(QomaJob* job, int16_t* colourMask) {
@@ -115,6 +96,14 @@ void WriteSwitchRecord(QomaJob* job, int32_t target, int32_t switchRow, int32_t 
     job->switches[job->writeSwitch].searchStart = nextSearch;
 }
 
+}  // namespace
+
+void Page_StartSwitching(QomaJob* job, int16_t* colourMask) {
+    SetUpSwitching(job, colourMask);
+}
+
+namespace {
+
 int32_t LastPrintableRow(const QomaJob* job) {
     const int64_t rows =
         static_cast<int64_t>(job->page.pageRows) - job->head->firstPrintableRow - job->head->bottomRows;
@@ -122,6 +111,36 @@ int32_t LastPrintableRow(const QomaJob* job) {
 }
 
 }  // namespace
+
+// The first row of [start, start + count) with data in any plane, searched among the rows the ring
+// still holds; -1 when none.
+int32_t Job_FindData(const QomaJob* job, int32_t start, int32_t count) {
+    const int32_t low = job->rowsReceived - job->ringHeight;
+    int32_t end = start + count;
+    if (start < low) start = low;
+    if (start < 0) start = 0;
+    if (end > job->rowsReceived) end = job->rowsReceived;
+    return end > start ? LineRing_FindNonEmpty(job->lineRing, start, end - start) : -1;
+}
+
+// Moves the head one pass without writing it.
+int32_t Job_AdvancePass(QomaJob* job) {
+    const int32_t code = PassPlan_NextPass(job->planner, &job->page.currentHeadRow, &job->plannerEnd);
+    if (code == kQomaOk) {
+        ++job->passesSinceSkip;
+        ++job->e.passCounter;
+    }
+    return code;
+}
+
+int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period) {
+    int32_t code = kQomaOk;
+    do {
+        code = Job_AdvancePass(job);
+    } while (wholeWindow && code == kQomaOk && !job->plannerEnd && *counter % Positive(period) != 0);
+    return code;
+}
+
 
 int32_t Job_InstallConverters(QomaJob* job) {
     job->converters = PassConvert_Family(job->head->inputBytesPerOutputByte);
@@ -176,14 +195,7 @@ int32_t Page_OrderPlanes(QomaJob* job) {
 int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     const QomaHeadTable* head = job->head;
     QomaPageBlock& page = job->page;
-    job->rowsReceived = job->rowsStored = job->nextRow = 0;
-    job->lastPrintableRow = LastPrintableRow(job);
-    job->setupEndPending = head->setupEndFirst != 0;
-    job->plannerEnd = job->grow = job->closing = false;
-    job->passesSinceSkip = job->passesSinceSwitch = 0;
-    job->writeSwitch = job->readSwitch = 0;
-    for (QomaSwitchRecord& record : job->switches) record = {0, kQomaNoSwitchRow, 0, 0};
-    job->rowGroup = job->passesInGroup = 0;
+    Page_ResetCounters(job);
     // The merge converters read one input byte a step: they serve heads of one input byte an output byte.
     if (head->twoPlanesPerRow && page.inputBytesPerOutputByte != 1) return kQomaBadWeave;
     if (head->planeCodeTablePresent) {
@@ -197,8 +209,8 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     }
     int32_t code = Page_OrderPlanes(job);
     if (code != kQomaOk) return code;
-    int32_t leftRoom = 0;
-    SetUpHorizontal(job, leftOffset, &leftRoom);
+    int32_t leftRoom = 0, dotShift = 0;
+    SetUpHorizontal(job, leftOffset, &leftRoom, &dotShift);
 
     int32_t firstHeadRow = 0;
     code = PassPlan_StartPage(job->planner, job->lastPrintableRow, page.planeCount, page.colourCodes, page.planeSet,
@@ -211,23 +223,36 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset) {
     if (job->pageBlankSkip) code = PassPlan_TailStart(job->planner, &job->closingStart, &job->closingKnown);
     if (code == kQomaOk && job->pageTailCheck)
         code = PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength);
-    if (code == kQomaOk) {
-        LineRing_StartPage(job->lineRing, leftRoom, Model_GetWeaveTable(job->model)->planeFilter, page.planeSet,
-                           colourMask, job->gapLength);
-        CmdOut_StartPage(job->cmdOut, firstHeadRow);
-        job->feedCounter = 0;
-        job->feedLastHeadRow = firstHeadRow;
-        Job_AddScaledFeed(job, page.currentHeadRow);
-        const bool setupNow = head->setupEndFirst && job->variant == 2 && (job->flags & 1);
-        if (setupNow) job->setupEndPending = false;
-        code = CmdOut_WritePageStart(job->cmdOut, page.currentHeadRow, setupNow);
-    }
+    if (code == kQomaOk) code = Page_StartOutput(job, leftRoom, colourMask, job->gapLength, firstHeadRow);
     if (code != kQomaOk) PassPlan_EndPage(job->planner);
     return code;
 }
 
+int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t blockEnd, int32_t* lastPrintableRow) {
+    const int64_t d = firstPrintableRow;
+    if (blockEnd <= d + *lastPrintableRow) return kQomaOk;
+    if (printableRows <= 0) return kQomaBadLineBlock;
+    const int64_t e = printableRows;
+    if (e >= INT32_MAX - d - blockEnd) {
+        *lastPrintableRow = static_cast<int32_t>(INT32_MAX - d);
+        return blockEnd > INT32_MAX ? kQomaBadLineBlock : kQomaOk;
+    }
+    *lastPrintableRow = static_cast<int32_t>((blockEnd + e - 1) / e * e);
+    return kQomaOk;
+}
+
 int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
     const int64_t d = job->head->firstPrintableRow;
+    const int64_t blockEnd = static_cast<int64_t>(block->firstRow) + block->lineCount;
+    // Generation E grows a page of variant 3 before the block's rows are stored, to as many printable
+    // lengths as the block needs, so that none of its rows is dropped.
+    if (job->generation == kQomaGenerationE && job->variant == 3) {
+        const int32_t before = job->lastPrintableRow;
+        const int32_t code = Draw_GrowPage(LastPrintableRow(job), job->head->firstPrintableRow, blockEnd,
+                                           &job->lastPrintableRow);
+        if (code != kQomaOk) return code;
+        if (job->lastPrintableRow != before) job->grow = true;
+    }
     const int64_t e = d + job->lastPrintableRow;
     int64_t row = job->nextRow < d ? d : job->nextRow;
     int32_t code = kQomaOk;
@@ -247,7 +272,7 @@ int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
     if (code != kQomaOk) return code;
     const int64_t end = static_cast<int64_t>(block->firstRow) + block->lineCount;
     job->nextRow = end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
-    if (job->variant == 3 && end > e) {
+    if (job->generation != kQomaGenerationE && job->variant == 3 && end > e) {
         job->grow = true;
         job->lastPrintableRow += LastPrintableRow(job);
     }
@@ -285,7 +310,8 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     while (!job->plannerEnd && job->rowsReceived >= job->page.flushLimit) {
         bool moved = false;
-        int32_t code = Job_PrepareNextPass(job, &moved);
+        const bool bandChecks = job->generation == kQomaGenerationE && job->switchState != 0;
+        int32_t code = bandChecks ? Band_PrepareNextPass(job, &moved) : Job_PrepareNextPass(job, &moved);
         if (code != kQomaOk) return code;
         // A moved head has a new flush limit: look again before writing.
         if (moved) continue;
@@ -294,8 +320,15 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
         if (code != kQomaOk) return code;
         ++job->passesSinceSwitch;
         ++job->passesSinceSkip;
-        if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
-            job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
+        ++job->e.passCounter;
+        if (bandChecks) {
+            if (job->page.currentHeadRow >= job->e.switching.nextSwitchRow &&
+                job->e.passCounter % Positive(head->monoPassesPerCheck) == 0) {
+                code = Job_SwitchColourModeE(job);
+                if (code != kQomaOk) return code;
+            }
+        } else if (job->switchState != 0 && job->page.currentHeadRow >= job->switches[job->readSwitch].switchRow &&
+                   job->passesSinceSwitch % Positive(head->monoPassesPerCheck) == 0) {
             code = Job_SwitchColourMode(job);
             if (code != kQomaOk) return code;
         }
@@ -316,8 +349,14 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     const int32_t before = job->page.currentHeadRow;
     if (job->pageTailCheck && job->rowsReceived >= job->lastPrintableRow) {
         job->pageTailCheck = false;
+        // Generation E measures the closing window when it checks, with the colour-split multiplier.
+        if (job->generation == kQomaGenerationE) {
+            const int32_t code =
+                PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength, job->e.colourSplit);
+            if (code != kQomaOk) return code;
+        }
         const int32_t after = job->tailStart + job->tailLength;
-        if (FindData(job, job->tailStart, job->tailLength) >= 0 && FindData(job, after, job->rowsReceived - after) < 0) {
+        if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 && Job_FindData(job, after, job->rowsReceived - after) < 0) {
             job->pageBlankSkip = false;
             const int32_t code = Restart(job, 3, job->page.currentHeadRow);
             if (code != kQomaOk) return code;
@@ -350,16 +389,48 @@ int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     return kQomaOk;
 }
 
+namespace {
+
+// Generation E: whether some stored plane carries data on both rows c + its offset and the next one,
+// the rows a cycle section has not yet cleared.
+bool CycleRowsPending(const QomaJob* job, int32_t c) {
+    for (int32_t p = 0; p < StoredPlanes(job); ++p) {
+        const int32_t row = c + PassPlan_PlaneOffset(job->planner, p);
+        if (Job_RowData(job, row, p) != nullptr && Job_RowData(job, row + 1, p) != nullptr) return true;
+    }
+    return false;
+}
+
+// Generation E: the wait of blank skipping for a cycle section's rows.
+void StartCycleWait(QomaJob* job) {
+    job->e.blankSkipCycleState = 1;
+    PassPlan_SetFlag(job->planner, kQomaPlanCycleWait, true);
+}
+
+}  // namespace
+
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     const QomaHeadTable* head = job->head;
+    const bool generationE = job->generation == kQomaGenerationE;
+    // Generation E: a plan with a cycle section waits until its rows are clear before it skips.
+    const bool cycle = generationE && PassPlan_Kind3Span(job->planner, 0) > 0;
+    int32_t& cycleState = job->e.blankSkipCycleState;
     *moved = false;
     if (job->skipState == -1) {
         job->skipState = 0;
         return kQomaOk;
     }
     const int32_t current = job->page.currentHeadRow;
-    const int32_t a = job->skipState > 0 ? job->skipState : current + static_cast<int32_t>(head->skipWindowStart);
+    if (generationE && current < job->e.blankSkipStartRow) return kQomaOk;
+    int32_t a = current + static_cast<int32_t>(head->skipWindowStart);
+    if (job->skipState > 0) {
+        a = job->skipState;
+    } else if (cycle && cycleState == 1) {
+        a = job->passE.skipWindowEnd + 1;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleContinue, true);
+    }
     const int32_t w = current + static_cast<int32_t>(head->skipWindowEnd);
+    job->passE.skipWindowEnd = w;
     if ((job->closingKnown && w >= job->closingStart) || w >= job->lastPrintableRow - 1) {
         job->pageBlankSkip = false;
         return kQomaOk;
@@ -368,6 +439,10 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     int32_t c = w;
     if (job->rowsReceived - 1 + m < c) c = job->rowsReceived - 1 + m;
     const int32_t planes = StoredPlanes(job);
+    if (cycle && a > 0 && cycleState == 0) {
+        if (!CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (m < 0 && job->skipState == 0) {
         for (int32_t p = 0; p < planes; ++p) {
             int32_t start = a + PassPlan_PlaneOffset(job->planner, p);
@@ -375,21 +450,17 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
             if (start < a && LineRing_CountEmpty(job->lineRing, start, a - start, p) != a - start) return kQomaOk;
         }
     }
-    int32_t f = c >= a ? FindData(job, a, c - a + 1) : -1;
-    if (f == a && job->skipState == 0) return kQomaOk;
+    int32_t f = c >= a ? Job_FindData(job, a, c - a + 1) : -1;
+    if (f == a && job->skipState == 0 && (!generationE || cycleState == 0)) {
+        if (cycle && a == 0 && !CycleRowsPending(job, c)) StartCycleWait(job);
+        return kQomaOk;
+    }
     if (f < 0) {
-        int32_t code = kQomaOk;
-        if (c < w) {
-            code = AdvancePass(job);
-        } else {
-            do {
-                code = AdvancePass(job);
-            } while (code == kQomaOk && !job->plannerEnd &&
-                     job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0);
-        }
+        const int32_t code = Job_AdvanceOverBlank(job, c >= w, &job->passesSinceSkip, head->passesPerFeedGroup);
         if (code != kQomaOk) return code;
         Job_UpdateFlushLimit(job);
         job->skipState = job->passesSinceSkip % Positive(head->passesPerFeedGroup) != 0 ? c + 1 : 0;
+        if (cycle) cycleState = 1;
         *moved = true;
         return kQomaOk;
     }
@@ -406,8 +477,13 @@ int32_t Job_SkipBlankRows(QomaJob* job, bool* moved) {
     }
     const int32_t code = Restart(job, 2, f);
     if (code != kQomaOk) return code;
+    if (generationE) {
+        job->passesSinceSkip = job->e.passCounter = 0;
+        cycleState = 0;
+        PassPlan_SetFlag(job->planner, kQomaPlanCycleWait | kQomaPlanCycleContinue, false);
+    }
     Job_UpdateFlushLimit(job);
-    job->skipState = -1;
+    job->skipState = cycle ? 0 : -1;
     *moved = true;
     return kQomaOk;
 }

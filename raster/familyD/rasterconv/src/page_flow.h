@@ -10,10 +10,22 @@
 int32_t Job_InstallConverters(QomaJob* job);
 int32_t Page_OrderPlanes(QomaJob* job);
 int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset);
+// A block ending past the last printable row (counted after the first printable row) makes it the
+// smallest multiple of the printable rows that holds the block, or the largest row number when no such
+// multiple fits; 14 when the block ends beyond every row number or the page has no printable rows.
+int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t blockEnd, int32_t* lastPrintableRow);
 int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block);
 int32_t Job_EndPageFlow(QomaJob* job);
 
 void Job_UpdateFlushLimit(QomaJob* job);
+// The first row of [start, start + count) with data in any plane among the rows the ring still holds;
+// -1 when none.
+int32_t Job_FindData(const QomaJob* job, int32_t start, int32_t count);
+// Moves the head one pass without writing it.
+int32_t Job_AdvancePass(QomaJob* job);
+// Over a blank window: one pass, or with `wholeWindow` passes until `*counter` is a multiple of
+// `period`.
+int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period);
 int32_t Job_EmitReadyPasses(QomaJob* job);
 int32_t Job_PrepareNextPass(QomaJob* job, bool* moved);
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved);
@@ -37,3 +49,16 @@ int32_t Pass_ConverterKind(const QomaJob* job, const QomaPass* pass, uint8_t mar
 int32_t Pass_EmitStandard(QomaJob* job);
 int32_t Pass_EmitShifted(QomaJob* job);
 int32_t Pass_EmitPaired(QomaJob* job);
+
+// Generation E: the page start of the converter tables and the pass features (colour-code rows, repeat
+// plane, density split, dot switch) for the page's sub-byte dot shift, and the two emitters.
+int32_t Page_StartFeatures(QomaJob* job, int32_t dotShift);
+// The switching state of the page; gives the planes that monochrome printing leaves out.
+void Page_StartSwitching(QomaJob* job, int16_t* colourMask);
+int32_t Pass_EmitStandardE(QomaJob* job);
+int32_t Pass_EmitShiftedE(QomaJob* job);
+// Generation E's switching: the page start (returns the colour mask the ring searches with, 0 without
+// switching), the checks before a pass (55 for a state outside 1 to 4) and the switch itself.
+int16_t Band_StartPage(QomaJob* job, int16_t colourMask);
+int32_t Band_PrepareNextPass(QomaJob* job, bool* moved);
+int32_t Job_SwitchColourModeE(QomaJob* job);

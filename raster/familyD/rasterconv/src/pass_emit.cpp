@@ -3,20 +3,11 @@
 
 #include <climits>
 
+#include "emit_parts.h"
 #include "page_flow.h"
 
-namespace {
+namespace emit {
 
-struct Extent {
-    int32_t left = INT32_MAX;
-    int32_t right = INT32_MAX;
-    bool any = false;
-    void Widen(int32_t l, int32_t r) {
-        if (l < left) left = l;
-        if (r < right) right = r;
-        any = true;
-    }
-};
 
 bool Edges(const QomaJob* job, int32_t row, int32_t plane, int32_t* left, int32_t* right) {
     if (Job_RowData(job, row, plane) == nullptr) return false;
@@ -134,7 +125,9 @@ bool PhaseOf(const QomaJob* job, const QomaPass* pass, int32_t* phase) {
     return *phase >= 0 && *phase < job->convert.phaseCount;
 }
 
-}  // namespace
+}  // namespace emit
+
+using namespace emit;
 
 const uint8_t* Job_RowData(const QomaJob* job, int32_t row, int32_t plane) {
     if (row < 0 || row >= job->rowsReceived || row < job->rowsReceived - job->ringHeight) return nullptr;
@@ -282,7 +275,9 @@ int32_t Pass_EmitPaired(QomaJob* job) {
                     code = CmdOut_WriteRasterData(job->cmdOut, page.blankRow, true);
                     continue;
                 }
-                kPassConvertMerge[count - 1](&job->convert, sources, at.offset, at.count, band);
+                const QomaConverterState* tables =
+                    job->generation == kQomaGenerationE ? &job->passE.mergeState : &job->convert;
+                kPassConvertMerge[count - 1](tables, sources, at.offset, at.count, band);
                 if (pad >= 0) band[pad] = 0;
                 code = CmdOut_WriteRasterData(job->cmdOut, band, false);
             }

@@ -41,6 +41,54 @@ const QomaWeaveEntry* FirstKeptEntry(const QomaPassPlan* planner) {
     return &planner->weave->entries[0];
 }
 
+// The entry whose pitch measures the head: generation E takes slot 0's, generation D the first kept.
+const QomaWeaveEntry* SpanEntry(const QomaPassPlan* planner) {
+    const QomaWeaveEntry* entry = planner->generation == kQomaGenerationE ? SlotEntry(planner, 0) : nullptr;
+    return entry != nullptr ? entry : FirstKeptEntry(planner);
+}
+
+// Rows from a plane's first to its last nozzle row when it prints `multiplier` planes' nozzles.
+int64_t NozzleReach(const QomaPassPlan* planner, int32_t multiplier) {
+    const int64_t nozzles = static_cast<int64_t>(planner->weave->nozzlesPerPlane) * (multiplier < 1 ? 1 : multiplier);
+    return static_cast<int64_t>(SpanEntry(planner)->pitch) * (nozzles - 1);
+}
+
+// Step 1 of the closing window: the bottom row plus the closing length in rows.
+int64_t ClosingBase(const QomaPassPlan* planner) {
+    const QomaWeaveTable* weave = planner->weave;
+    return (static_cast<int64_t>(weave->rowResolution) * weave->closingLength - weave->rowUnit + 1) /
+               weave->rowUnit +
+           planner->bottomRow;
+}
+
+// Step 2: the closing row, from the override or from the closing sections of the slot-3 entry.
+int32_t ClosingRow(const QomaPassPlan* planner, int64_t c) {
+    if (planner->closingLengthOverride != 0) return WeaveClampRow(c + planner->closingLengthOverride);
+    int64_t largestFirst = 0, smallestLast = 0;
+    if (const QomaWeaveEntry* closingEntry = SlotEntry(planner, 3)) {
+        bool any = false;
+        for (uint32_t s = 0; s < closingEntry->sectionCount; ++s) {
+            const QomaSection& section = closingEntry->sections[s];
+            if (section.kind != 2) continue;
+            if (!any || section.first > largestFirst) largestFirst = section.first;
+            if (section.last < smallestLast) smallestLast = section.last;
+            any = true;
+        }
+        if (!any && planner->generation == kQomaGenerationE) largestFirst = -32768;
+    }
+    return WeaveClampRow(c + largestFirst - smallestLast);
+}
+
+const QomaSection* PlanSectionOfKind(const QomaPagePlan& plan, int16_t kind, bool last = false) {
+    const QomaSection* found = nullptr;
+    for (uint32_t s = 0; s < plan.sectionCount; ++s) {
+        if (plan.sections[s].kind != kind) continue;
+        found = &plan.sections[s];
+        if (!last) break;
+    }
+    return found;
+}
+
 const QomaSection* FirstSectionOfKind(const QomaWeaveEntry* entry, int16_t kind) {
     if (entry == nullptr) return nullptr;
     for (uint32_t s = 0; s < entry->sectionCount; ++s)
@@ -68,6 +116,7 @@ int32_t PassPlan_New(const QomaCallbacks* callbacks, const int16_t* correction, 
     planner->correction = correction;
     planner->weave = Model_GetWeaveTable(model);
     planner->closingLengthOverride = Model_GetHeadTable(model)->closingOverride;
+    planner->generation = model->generation;
     *out = planner;
     return kQomaOk;
 }
@@ -86,6 +135,7 @@ int32_t PassPlan_StartPage(QomaPassPlan* planner, int32_t lastPrintableRow, int3
     planner->passNumber = 0;
     planner->restartShift = 0;
     planner->closingRow = 0;
+    plan.flags = 0;
     planner->bottomRow = plan.bottomLimit = lastPrintableRow;
     plan.topLimit = 0;
 
@@ -150,6 +200,7 @@ void PassPlan_EndPage(QomaPassPlan* planner) {
     QomaFree(callbacks, plan.sections);
     QomaFree(callbacks, planner->pass.rowOffsets);
     QomaFree(callbacks, planner->pass.markings);
+    QomaFree(callbacks, planner->pass.maskIndices);
     plan.sectionCount = 0;
     plan.nozzleCount = 0;
     planner->arraysCapacity = 0;
@@ -188,6 +239,7 @@ int32_t PassPlan_Restart(QomaPassPlan* planner, int32_t slot, int32_t row, int32
     int32_t code = Weave_SelectPattern(planner, slot < 0 ? 0 : slot);
     if (code != kQomaOk) return code;
     QomaPagePlan& plan = planner->plan;
+    const bool generationE = planner->generation == kQomaGenerationE;
     if (slot == 3) {
         if (planner->restartShift > 0) MoveFirstPositions(plan, planner->restartShift);
         planner->bottomRow = planner->closingRow;
@@ -196,10 +248,20 @@ int32_t PassPlan_Restart(QomaPassPlan* planner, int32_t slot, int32_t row, int32
     } else {
         planner->restartShift = row;
         planner->passNumber = 0;
-        MoveFirstPositions(plan, row);
+        // Generation E moves the plan down only; a move up of slots 0 and 1 is the first section's alone.
+        if (!generationE || slot == 2 || row > 0) MoveFirstPositions(plan, row);
     }
     code = Weave_BuildPlan(planner, planner->bottomRow, PassPlan_MinOffset(planner), true);
     if (code != kQomaOk) return code;
+    if (generationE && slot == 1 && plan.sectionCount > 0) {
+        QomaSection& first = plan.sections[0];
+        if (plan.flags & kQomaPlanGapAtFirstRow) {
+            first.first = PassPlan_MinOffset(planner);
+            plan.flags = static_cast<uint16_t>(plan.flags & ~kQomaPlanGapAtFirstRow);
+        } else if (row < 0) {
+            first.first = WeaveClampRow(static_cast<int64_t>(first.first) + row);
+        }
+    }
     if (!Weave_PassRows(planner, planner->passNumber, planner->planeOffsets[planner->maxPlane]))
         return kQomaNoRestartPass;
     planner->currentRow = *headRow = planner->pass.headRow;
@@ -216,29 +278,13 @@ int32_t PassPlan_TailStart(QomaPassPlan* planner, int32_t* headRow, bool* flag) 
     return kQomaOk;
 }
 
-int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* length) {
+int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* length, int32_t multiplier) {
     const QomaWeaveTable* weave = planner->weave;
     const QomaPagePlan& plan = planner->plan;
-    const int64_t c =
-        (static_cast<int64_t>(weave->rowResolution) * weave->closingLength - weave->rowUnit + 1) /
-            weave->rowUnit +
-        planner->bottomRow;
-    int64_t closingRow = c + planner->closingLengthOverride;
-    if (planner->closingLengthOverride == 0) {
-        int64_t largestFirst = 0, smallestLast = 0;
-        if (const QomaWeaveEntry* closingEntry = SlotEntry(planner, 3)) {
-            bool any = false;
-            for (uint32_t s = 0; s < closingEntry->sectionCount; ++s) {
-                const QomaSection& section = closingEntry->sections[s];
-                if (section.kind != 2) continue;
-                if (!any || section.first > largestFirst) largestFirst = section.first;
-                if (section.last < smallestLast) smallestLast = section.last;
-                any = true;
-            }
-        }
-        closingRow = c + largestFirst - smallestLast;
-    }
-    closingRow = WeaveClampRow(closingRow);
+    const bool generationE = planner->generation == kQomaGenerationE;
+    const int64_t c = ClosingBase(planner);
+    // Generation E computes the closing row once, at page start.
+    const int64_t closingRow = generationE ? planner->planEnd : ClosingRow(planner, c);
     planner->closingRow = static_cast<int32_t>(closingRow);
 
     const QomaSection* last = nullptr;
@@ -253,7 +299,8 @@ int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* leng
         d = last->first +
             static_cast<int64_t>(last->nozzleRanges[2 * (last->feedStart % last->feedCount)]) * pitch;
     } else {
-        const int64_t target = c - static_cast<int64_t>(pitch) * (weave->nozzlesPerPlane - 1);
+        const int64_t nozzles = static_cast<int64_t>(weave->nozzlesPerPlane) * (generationE ? multiplier : 1);
+        const int64_t target = c - static_cast<int64_t>(pitch) * (nozzles - 1);
         if (target < last->first) return kQomaTailWindowAboveSection;
         // A window below every pass of the plan is too short whatever the section's kind.
         const int64_t limit = TotalPasses(plan) + last->feedCount;
@@ -262,8 +309,10 @@ int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* leng
         while (Weave_SectionRow(last, static_cast<int32_t>(passes)) < target)
             if (++passes > limit) return kQomaTailWindowTooShort;
         d = Weave_SectionRow(last, static_cast<int32_t>(passes));
-        const int32_t previous = Weave_SectionStep(last, static_cast<int32_t>(passes) - 1);
-        d += static_cast<int64_t>(last->nozzleRanges[2 * previous]) * pitch;
+        if (!generationE) {
+            const int32_t previous = Weave_SectionStep(last, static_cast<int32_t>(passes) - 1);
+            d += static_cast<int64_t>(last->nozzleRanges[2 * previous]) * pitch;
+        }
         if ((last->kind == 1 && passes >= plan.lengths[1]) || (last->kind == 6 && passes >= plan.lengths[2]))
             return kQomaTailWindowTooShort;
     }
@@ -278,7 +327,7 @@ void PassPlan_SetLimits(QomaPassPlan* planner, int32_t top, int32_t bottom) {
     if (bottom >= 0) planner->plan.bottomLimit = bottom;
 }
 
-int32_t PassPlan_HeadSpan(const QomaPassPlan* planner) {
+int32_t PassPlan_HeadSpan(const QomaPassPlan* planner, int32_t multiplier, int32_t* negatedSpread) {
     const QomaWeaveTable* weave = planner->weave;
     int32_t low = 0, high = 0;
     for (int32_t w = 0; w < weave->planeCount; ++w) {
@@ -286,15 +335,14 @@ int32_t PassPlan_HeadSpan(const QomaPassPlan* planner) {
         if (offset < low) low = offset;
         if (offset > high) high = offset;
     }
-    const int64_t reach = static_cast<int64_t>(FirstKeptEntry(planner)->pitch) * (weave->nozzlesPerPlane - 1);
-    return WeaveClampRow(reach + (high - low) + 1);
+    if (negatedSpread != nullptr) *negatedSpread = low - high;
+    return WeaveClampRow(NozzleReach(planner, multiplier) + (high - low) + 1);
 }
 
-int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner) {
+int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner, int32_t multiplier) {
     const QomaWeaveTable* weave = planner->weave;
-    int32_t needed = PassPlan_HeadSpan(planner);
-    const int32_t spread = static_cast<int32_t>(
-        needed - static_cast<int64_t>(FirstKeptEntry(planner)->pitch) * (weave->nozzlesPerPlane - 1));
+    int32_t needed = PassPlan_HeadSpan(planner, multiplier);
+    const int32_t spread = static_cast<int32_t>(needed - NozzleReach(planner, multiplier));
     for (uint32_t e = 0; e < weave->entryCount; ++e) {
         const QomaWeaveEntry& entry = weave->entries[e];
         int32_t nozzles = 0;
@@ -316,7 +364,8 @@ int32_t PassPlan_MemorySize(QomaPassPlan* planner, int32_t bottomRow) {
         Weave_BuildPlan(planner, bottomRow, 0, false);
         const QomaPagePlan& plan = planner->plan;
         const int32_t size = static_cast<int32_t>(plan.sectionCount * sizeof(QomaSection)) +
-                             6 * plan.lengths[3] + 5 * plan.nozzleCount;
+                             6 * plan.lengths[3] +
+                             (planner->generation == kQomaGenerationE ? 7 : 5) * plan.nozzleCount;
         if (size > largest) largest = size;
     }
     PassPlan_EndPage(planner);
@@ -389,4 +438,78 @@ bool PassPlan_EntryFlagB(const QomaPassPlan* planner) {
 
 bool PassPlan_HasFourthSlot(const QomaPassPlan* planner) {
     return planner->weave->slots[3] >= 0;
+}
+
+void PassPlan_ComputePlanEnd(QomaPassPlan* planner) {
+    planner->planEnd = ClosingRow(planner, ClosingBase(planner));
+}
+
+int32_t PassPlan_PlanEnd(const QomaPassPlan* planner) {
+    return planner->planEnd;
+}
+
+int32_t PassPlan_TailSpan(const QomaPassPlan* planner, int32_t multiplier) {
+    return WeaveClampRow(NozzleReach(planner, multiplier) - PassPlan_MinOffset(planner) + 1);
+}
+
+int32_t PassPlan_MainStart(const QomaPassPlan* planner) {
+    const QomaSection* main = PlanSectionOfKind(planner->plan, 1);
+    return main != nullptr ? main->first : 0;
+}
+
+void PassPlan_SetFlag(QomaPassPlan* planner, uint16_t bit, bool on) {
+    uint16_t& flags = planner->plan.flags;
+    flags = static_cast<uint16_t>(on ? flags | bit : flags & ~bit);
+}
+
+int32_t PassPlan_NozzlesPerPlane(const QomaPassPlan* planner) {
+    return planner->weave->nozzlesPerPlane;
+}
+
+int32_t PassPlan_RowPitch(const QomaPassPlan* planner) {
+    return planner->plan.pitch;
+}
+
+int32_t PassPlan_Kind1Length(const QomaPassPlan* planner) {
+    if (SlotEntry(planner, 0) == nullptr) return -1;
+    const QomaSection* main = FirstSectionOfKind(FirstKeptEntry(planner), 1);
+    return main != nullptr ? main->feedCount : 0;
+}
+
+namespace {
+
+// The nozzle range of a feed step of a section, the step taken modulo the section's feed count.
+const int16_t* StepRange(const QomaSection* section, int32_t step) {
+    return section->nozzleRanges + 2 * WeaveMod(step, section->feedCount);
+}
+
+// The last section of either kind.
+const QomaSection* LastOfKinds(const QomaPagePlan& plan, int16_t kindA, int16_t kindB) {
+    const QomaSection* found = nullptr;
+    for (uint32_t s = 0; s < plan.sectionCount; ++s)
+        if (plan.sections[s].kind == kindA || plan.sections[s].kind == kindB) found = &plan.sections[s];
+    return found;
+}
+
+}  // namespace
+
+int32_t PassPlan_Kind3Span(const QomaPassPlan* planner, int32_t step) {
+    const QomaSection* cycle = PlanSectionOfKind(planner->plan, 3);
+    if (cycle == nullptr) return 0;
+    const int16_t* range = StepRange(cycle, step);
+    return range[1] - range[0];
+}
+
+int32_t PassPlan_SectionStartRow(const QomaPassPlan* planner, int32_t step) {
+    const QomaSection* section = LastOfKinds(planner->plan, 1, 3);
+    return section != nullptr ? StepRange(section, step)[0] : 0;
+}
+
+int32_t PassPlan_SectionEndRow(const QomaPassPlan* planner, int32_t step) {
+    const QomaSection* section = LastOfKinds(planner->plan, 1, 4);
+    return section != nullptr ? StepRange(section, step)[1] - 1 : 0;
+}
+
+int32_t PassPlan_Part12Length(const QomaPassPlan* planner) {
+    return planner->plan.lengths[0] + planner->plan.lengths[1];
 }

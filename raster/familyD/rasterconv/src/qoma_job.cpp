@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "job.h"
+#include "job_e.h"
 #include "page_flow.h"
 #include "rasterconv/alloc.h"
 
@@ -45,20 +46,8 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     if (code != kQomaOk) return code;
     const QomaHeadTable* head = Model_GetHeadTable(job->model);
     job->head = head;
-    // Dots of 1, 2, 4 or 8 bits fill whole bytes.
-    if (head->bitsPerDot == 0 || 8 % head->bitsPerDot != 0) return kQomaBadWeave;
-    QomaPageBlock& page = job->page;
-    page.inputBytesPerOutputByte = head->inputBytesPerOutputByte;
-    page.stepBytes = head->bitsPerDot * head->bitsPerDot * head->inputBytesPerOutputByte;
-    const int64_t unit = page.inputBytesPerOutputByte;
-    const int64_t stride =
-        (static_cast<int64_t>(geometry->bytesPerRow) + page.stepBytes + unit - 1) / unit * unit;
-    if (stride > INT32_MAX / 4) return kQomaBadArgument;
-    page.ringStride = static_cast<int32_t>(stride);
-    page.bandBytesPerRow = static_cast<int32_t>((stride / unit + 2) & ~int64_t{1});
-    page.bandBuffer = QomaAllocArray<uint8_t>(callbacks, static_cast<size_t>(page.bandBytesPerRow));
-    if (page.bandBuffer == nullptr) return kQomaBandBufferNotAllocated;
-
+    code = Job_SizeRows(job, geometry);
+    if (code != kQomaOk) return code;
     code = PassPlan_New(callbacks, &job->correction, job->model, &job->planner);
     if (code != kQomaOk) return code;
     job->blankSkip = head->blankSkip;
@@ -74,17 +63,7 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     if (job->ringHeight < PassPlan_RowsNeeded(job->planner)) return kQomaBadWeave;
     code = Job_InstallConverters(job);
     if (code != kQomaOk) return code;
-
-    const QomaPageShape shape{geometry->bytesPerRow, geometry->planeCount};
-    code = LineRing_New(callbacks, shape, job->ringHeight, page.ringStride, &job->lineRing);
-    if (code != kQomaOk) return code;
-    code = CmdOut_New(callbacks, Model_GetCommandTable(job->model), page.bandBytesPerRow, &job->cmdOut);
-    if (code != kQomaOk) return code;
-    page.blankRow = QomaAllocArray<uint8_t>(
-        callbacks, static_cast<size_t>(page.inputBytesPerOutputByte) * page.bandBytesPerRow);
-    if (page.blankRow == nullptr) return kQomaBlankRowNotAllocated;
-    job->lastPrintableRow = LastPrintableRow(job);
-    return kQomaOk;
+    return Job_CreateOutput(job, geometry);
 }
 
 void FreeJob(QomaJob* job) {
@@ -93,6 +72,7 @@ void FreeJob(QomaJob* job) {
     LineRing_Delete(job->lineRing);
     PassPlan_Delete(job->planner);
     Model_Delete(job->model);
+    Job_FreeE(job);
     QomaFree(&callbacks, job->page.bandBuffer);
     QomaFree(&callbacks, job->page.blankRow);
     QomaFree(&callbacks, job->convert.pageTables);
@@ -129,6 +109,8 @@ int32_t ReportTail(QomaJob* job, QomaValue* value) {
         if (!(entryFlag || fourth || l4 == 0) &&
             HeadRowOfPass(job, second ? l1 + l2 : l1 + l2 - 1, &first) != 0)
             return kQomaNoKindOnePosition;
+        // Generation E reports the row before the tail's first pass.
+        if (!(entryFlag || fourth || l4 == 0) && second && job->generation == kQomaGenerationE) --first;
     } else {
         const int32_t f = plan.sectionCount > 1 ? plan.sections[1].feedCount : 1;
         if (HeadRowOfPass(job, l1 + l2 - ((l2 - 1) % f) - 1, &first) != 0) return kQomaNoKindOnePosition;
@@ -177,11 +159,12 @@ int32_t Qoma_StartJobOf(QomaGeneration generation, QomaJob** handle, const QomaM
     job->page.bytesPerRow = geometry->bytesPerRow;
     job->page.pageRows = geometry->pageRows;
     job->page.planeCount = geometry->planeCount;
-    code = BuildJob(job, geometry);
+    code = generation == kQomaGenerationE ? Job_BuildE(job, geometry) : BuildJob(job, geometry);
     if (code != kQomaOk) {
         FreeJob(job);
         return code;
     }
+    job->lastPrintableRow = LastPrintableRow(job);
     headSize->top = job->head->headTop;
     headSize->bottom = job->head->headBottom;
     *handle = job;
@@ -197,9 +180,11 @@ int32_t Qoma_GetMemorySizeOf(QomaGeneration generation, const QomaMode* mode, co
     if (code != kQomaOk) return code;
     const QomaPageBlock& page = job->page;
     sizes[0] = LineRing_DataSize(job->lineRing);
-    const int64_t second = static_cast<int64_t>(sizeof(QomaJob)) + page.bandBytesPerRow +
-                           static_cast<int64_t>(page.inputBytesPerOutputByte) * page.bandBytesPerRow +
-                           LineRing_MemorySize(job->lineRing) + CmdOut_MemorySize(job->cmdOut) +
+    const int64_t work = generation == kQomaGenerationE
+                             ? Job_WorkSize(job)
+                             : static_cast<int64_t>(sizeof(QomaJob)) + page.bandBytesPerRow +
+                                   static_cast<int64_t>(page.inputBytesPerOutputByte) * page.bandBytesPerRow;
+    const int64_t second = work + LineRing_MemorySize(job->lineRing) + CmdOut_MemorySize(job->cmdOut) +
                            Model_MemorySize(job->model) +
                            PassPlan_MemorySize(job->planner, job->lastPrintableRow);
     sizes[1] = second > INT32_MAX ? INT32_MAX : static_cast<int32_t>(second);
@@ -233,7 +218,8 @@ int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) 
         if (ink < 0) code = kQomaUnknownInk;
         else job->page.colourCodes[p] = head->inkCodes[ink];
     }
-    if (code == kQomaOk) code = Job_StartPageFlow(job, leftOffset);
+    if (code == kQomaOk)
+        code = job->generation == kQomaGenerationE ? Job_StartPageE(job, leftOffset) : Job_StartPageFlow(job, leftOffset);
     job->state = code == kQomaOk ? kQomaPageOpen : kQomaJobFailed;
     return code;
 }

@@ -25,13 +25,19 @@ public:
           plan_(planner->plan),
           pass_(planner->pass),
           pitch_(plan_.pitch),
-          count_(plan_.nozzleCount) {}
+          count_(plan_.nozzleCount),
+          indexed_(planner->generation == kQomaGenerationE && pass_.maskIndices != nullptr) {}
 
     // The section's pass q prints its nozzle range with marking v; v = 1 places the current pass there.
-    void Mark(const QomaSection* section, int32_t q, uint8_t v) {
+    // `indexed` gives the nozzles the section's mask-set index of that feed step.
+    void Mark(const QomaSection* section, int32_t q, uint8_t v, bool indexed = false) {
         const int32_t step = Weave_SectionStep(section, q);
         const int32_t first = section->nozzleRanges[2 * step];
         SetRange(first, section->nozzleRanges[2 * step + 1], v);
+        if (indexed) {
+            const int32_t end = section->nozzleRanges[2 * step + 1];
+            for (int32_t k = first < 0 ? 0 : first; k < end && k < count_; ++k) SetIndex(k, section, step);
+        }
         if (v == 1) {
             pass_.headRow = Weave_SectionRow(section, q);
             pass_.phaseA = static_cast<int16_t>(Weave_SectionPhaseA(section, q));
@@ -64,10 +70,12 @@ public:
         int32_t firstChange = -1;
         ForMeeting(section, [&](const OtherPass& other) {
             if (other.phaseA != pass_.phaseA || (laterOnly && other.head <= pass_.headRow)) return;
+            const int32_t step = Weave_SectionStep(section, other.index);
             Overlap(other, [&](int32_t k, int32_t index) {
                 if (pass_.markings[k] != 1) return;
                 pass_.markings[k] = v;
                 pass_.rowOffsets[k] = index;
+                SetIndex(k, section, step);
                 if (firstChange < 0) firstChange = other.index;
             });
         });
@@ -103,10 +111,12 @@ public:
     void MaskOverlap(const QomaSection* section, uint8_t v) {
         ForMeeting(section, [&](const OtherPass& other) {
             if (IsCurrent(other) || other.phaseA != pass_.phaseA || other.phaseB == pass_.phaseB) return;
+            const int32_t step = Weave_SectionStep(section, other.index);
             Overlap(other, [&](int32_t k, int32_t index) {
                 if (pass_.markings[k] == 0) return;
                 pass_.markings[k] = v;
                 pass_.rowOffsets[k] = index;
+                SetIndex(k, section, step);
             });
         });
     }
@@ -114,8 +124,11 @@ public:
     void FreeRows(const QomaSection* section, int32_t q, uint8_t v) {
         const int32_t step = Weave_SectionStep(section, q);
         const int32_t end = section->nozzleRanges[2 * step + 1];
-        for (int32_t k = section->nozzleRanges[2 * step]; k < end && k < count_; ++k)
-            if (pass_.markings[k] == 5) pass_.markings[k] = v;
+        for (int32_t k = section->nozzleRanges[2 * step]; k < end && k < count_; ++k) {
+            if (pass_.markings[k] != 5) continue;
+            pass_.markings[k] = v;
+            SetIndex(k, section, step);
+        }
     }
 
     const QomaSection* FirstOfKind(int16_t kind) const {
@@ -125,6 +138,10 @@ public:
     }
 
 private:
+    void SetIndex(int32_t k, const QomaSection* section, int32_t step) {
+        if (indexed_ && section->maskIndices != nullptr && k >= 0) pass_.maskIndices[k] = section->maskIndices[step];
+    }
+
     void SetRange(int32_t first, int32_t end, uint8_t v) {
         for (int32_t k = first < 0 ? 0 : first; k < end && k < count_; ++k) {
             pass_.markings[k] = v;
@@ -199,6 +216,7 @@ private:
     QomaPass& pass_;
     int32_t pitch_;
     int32_t count_;
+    bool indexed_;
 };
 
 int32_t Parity(int32_t counter, int32_t group) {
@@ -217,6 +235,10 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
         pass.markings[k] = 0;
         pass.rowOffsets[k] = 0;
     }
+    const bool generationE = planner->generation == kQomaGenerationE;
+    if (generationE && pass.maskIndices != nullptr)
+        for (int32_t k = 0; k < plan.nozzleCount; ++k) pass.maskIndices[k] = -1;
+    const uint16_t flags = generationE ? plan.flags : 0;
     pass.parity = pass.closingCounter = pass.runInCounter = -1;
     const int32_t g = planner->weave->passesPerFeedGroup;
     PassMarker marker(planner);
@@ -227,7 +249,7 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
     if (n < l1) {
         forKind([&](const QomaSection* s) {
             if (s->kind == 0) {
-                marker.Mark(s, n, 1);
+                marker.Mark(s, n, 1, true);
                 marker.StartMark(s);
             } else if (s->kind == 1) {
                 marker.StartMark(s);
@@ -245,16 +267,23 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
         forKind([&](const QomaSection* s) {
             switch (s->kind) {
                 case 1:
-                    marker.Mark(s, q, 1);
+                    marker.Mark(s, q, 1, true);
                     break;
                 case 2:
                     marker.ClosingOverlap5();
                     break;
                 case 3:
-                    marker.Mark(s, q, 2);
+                    // Generation E: a cycle section waiting for blank rows prints nothing twice; before a
+                    // whole feed group has passed it prints plainly.
+                    if (!generationE)
+                        marker.Mark(s, q, 2);
+                    else if (flags & kQomaPlanCycleContinue)
+                        marker.CycleMark(s, 0, false);
+                    else
+                        marker.Mark(s, q, n >= g ? 2 : 1, true);
                     break;
                 case 4:
-                    marker.Mark(s, q, 3);
+                    marker.Mark(s, q, (flags & kQomaPlanCycleWait) ? 1 : 3, generationE);
                     break;
                 case 6:
                     marker.SharedOverlap5(s);
@@ -313,6 +342,10 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
     marker.MarkClosing(q);
     forKind([&](const QomaSection* s) {
         if (s->kind != 4) return;
+        if (flags & kQomaPlanCycleWait) {
+            marker.CycleMark(s, 0, false);
+            return;
+        }
         const int32_t change = marker.CycleMark(s, 2, false);
         if (change >= 0 && pass.closingCounter < 0) pass.closingCounter = change;
     });

@@ -174,6 +174,12 @@ int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t bottomRow, int32_t b, boo
         pass.rowOffsets = QomaAllocArray<int32_t>(planner->callbacks, static_cast<size_t>(plan.nozzleCount));
         pass.markings = QomaAllocArray<uint8_t>(planner->callbacks, static_cast<size_t>(plan.nozzleCount));
         if (pass.rowOffsets == nullptr || pass.markings == nullptr) return kQomaPlanNotAllocated;
+        if (planner->generation == kQomaGenerationE) {
+            QomaFree(planner->callbacks, pass.maskIndices);
+            pass.maskIndices =
+                QomaAllocArray<int16_t>(planner->callbacks, static_cast<size_t>(plan.nozzleCount));
+            if (pass.maskIndices == nullptr) return kQomaPlanNotAllocated;
+        }
         planner->arraysCapacity = plan.nozzleCount;
     }
 

@@ -112,6 +112,21 @@ TEST_F(CmdOutTest, RasterHeaderRemapsColourAndSetsThreeBitsPerDot) {
     // The last match of the list wins.
     EXPECT_EQ(client_.writes[0], (Bytes{0x1B, 0x69, 0x51, 1, 3, 0x2C, 0x01, 180, 0}));
     EXPECT_EQ(client_.writes[1], (Bytes{0x1B, 0x69, 2, 1, 2, 0x2C, 0x01, 180, 0}));
+    // Generation E takes the first match.
+    cmd_->firstRemapWins = true;
+    ASSERT_EQ(CmdOut_WriteRasterHeader(cmd_, 1, 300, 180, true, blank.data()), kQomaOk);
+    EXPECT_EQ(client_.writes[2], (Bytes{0x1B, 0x69, 0x41, 1, 3, 0x2C, 0x01, 180, 0}));
+}
+
+TEST_F(CmdOutTest, ZeroFeedMovesNothing) {
+    CmdOut_StartPage(cmd_, 50);
+    CmdOut_AddFeed(cmd_, 7);
+    ASSERT_EQ(CmdOut_WriteZeroFeed(cmd_), kQomaOk);
+    EXPECT_EQ(client_.writes, (std::vector<Bytes>{{0x1B, 0x28, 0x76, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}}));
+    EXPECT_EQ(cmd_->position, 50);
+    EXPECT_EQ(cmd_->pendingFeed, 7);
+    client_.failWriteAt = client_.writeCalls;
+    EXPECT_EQ(CmdOut_WriteZeroFeed(cmd_), kQomaWriteZeroFeedFailed);
 }
 
 TEST_F(CmdOutTest, RowsAreCodedOrRaw) {

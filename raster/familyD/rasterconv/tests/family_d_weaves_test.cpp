@@ -43,20 +43,8 @@ TEST(FamilyDWeaves, EveryRowIsPrintedOnce) {
             int32_t row = 0;
             ASSERT_EQ(PassPlan_StartPage(planner, bottom, 2, colours, 3, &row), kQomaOk);
             ASSERT_EQ(PassPlan_SelectEntry(planner, 0, &row), kQomaOk);
-            std::vector<int> printed(static_cast<size_t>(bottom), 0);
-            for (bool end = false; !end;) {
-                const QomaPass* pass = nullptr;
-                int32_t count = 0, pitch = 0;
-                ASSERT_EQ(PassPlan_GetPass(planner, 1, &pass, &count, &pitch), kQomaOk);
-                for (int32_t k = 0; k < count; ++k) {
-                    if (pass->markings[k] == 0) continue;
-                    const int32_t printedRow = pass->headRow + k * pitch;
-                    ASSERT_GE(printedRow, 0);
-                    ASSERT_LT(printedRow, bottom);
-                    ++printed[static_cast<size_t>(printedRow)];
-                }
-                ASSERT_EQ(PassPlan_NextPass(planner, &row, &end), kQomaOk);
-            }
+            const std::vector<int> printed = PrintedRowCounts(planner, 1, bottom);
+            ASSERT_EQ(printed.size(), static_cast<size_t>(bottom)) << modeNumber;
             for (int32_t r = 0; r < bottom; ++r)
                 ASSERT_EQ(printed[static_cast<size_t>(r)], 1) << "mode " << modeNumber << " row " << r;
             PassPlan_Delete(planner);

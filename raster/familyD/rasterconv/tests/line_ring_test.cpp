@@ -93,6 +93,67 @@ TEST_F(LineRingTest, Searches) {
     EXPECT_EQ(LineRing_CountEmpty(ring_, 4, 0, 0), 0);
 }
 
+// Rows given as text: 'c' colour (plane 0), 'k' black only (plane 1), '.' blank.
+void PutRows(QomaLineRing* ring, const char* rows) {
+    for (int32_t row = 0; rows[row] != 0; ++row) {
+        const Bytes line = {static_cast<uint8_t>(rows[row] == 'c'), static_cast<uint8_t>(rows[row] == 'k')};
+        LineRing_PutRow(ring, row, 1, line.data());
+    }
+}
+
+TEST_F(LineRingTest, ColourStartTakesTheBlackRowBeforeIt) {
+    Make(2, 16, 1, 1);
+    LineRing_StartPage(ring_, 0, 0, 0, 0x1, 3);
+    PutRows(ring_, "..k.kc..c");
+    EXPECT_EQ(LineRing_FindColourStart(ring_, 0, 9), 4);
+    EXPECT_EQ(LineRing_FindColourStart(ring_, 5, 4), 5);  // the row before lies outside the search
+    EXPECT_EQ(LineRing_FindColourStart(ring_, 6, 3), 8);  // the row before is blank
+    EXPECT_EQ(LineRing_FindColourStart(ring_, -2, 4), -1);
+}
+
+TEST_F(LineRingTest, GapRunQualifiesWhenMonochromeNeedsFewerPasses) {
+    Make(2, 32, 1, 1);
+    LineRing_StartPage(ring_, 0, 0, 0, 0x1, 3);
+    //        0         1
+    //        0123456789012345
+    PutRows(ring_, "c.kkkkkkkkkkc.kk");
+    struct Case {
+        int32_t start, count, window, pitch, found;
+    };
+    const Case cases[] = {
+        {0, 16, 8, 3, 2},    // blank before the black span: the span's first row
+        {0, 16, 8, 2, -1},   // ceil(10 / 3) = 4 is not below 2 x ceil(10 / 8)
+        {2, 14, 8, 3, 3},    // no blank row before it: one row later
+        {0, 12, 8, 3, 2},    // the run ends with the rows searched
+        {13, 3, 8, 3, -1},   // the rows end before the run is long enough
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineRing_FindGapRun(ring_, c.start, c.count, c.window, c.pitch), c.found) << c.start;
+    LineRing_StartPage(ring_, 0, 0, 0, 0x1, 3);
+    PutRows(ring_, "kkkkkkkkkkc");
+    EXPECT_EQ(LineRing_FindGapRun(ring_, 0, 11, 8, 3), 0);
+}
+
+TEST_F(LineRingTest, CountDotsReadsOneDotValuePerListedRow) {
+    Make(1, 8, 2, 4);
+    LineRing_StartPage(ring_, 1, 0, 0, 0x1, 3);
+    const Bytes a = {0x1B, 0x40}, b = {0x00, 0xC0}, blank = {0, 0};
+    LineRing_PutRow(ring_, 0, 2, a.data());
+    LineRing_PutRow(ring_, 1, 2, b.data());
+    LineRing_PutRow(ring_, 2, 2, blank.data());
+    const int32_t rows[] = {0, 1, -1, 2};
+    int32_t counters[4] = {};
+    // Pixel 4 of a two-bit row: the first dot of ring byte 1 (the left room is one byte).
+    LineRing_CountDots(ring_, 0, 2, 4, rows, 4, counters);
+    // Rows 0 and 1 carry data (dot value 0 there); row 2 is blank and -1 is no row.
+    EXPECT_EQ(std::vector<int32_t>(counters, counters + 4), (std::vector<int32_t>{2, 0, 0, 0}));
+    LineRing_CountDots(ring_, 0, 2, 7, rows, 4, counters);   // 0x1B's last dot is 3
+    LineRing_CountDots(ring_, 0, 1, 16, rows, 4, counters);  // one-bit dots: the top bit of byte 2
+    EXPECT_EQ(std::vector<int32_t>(counters, counters + 4), (std::vector<int32_t>{4, 1, 0, 1}));
+    LineRing_CountDots(ring_, 0, 2, 400, rows, 4, counters);  // past the row: nothing
+    EXPECT_EQ(counters[0] + counters[1] + counters[2] + counters[3], 6);
+}
+
 TEST(LineRingAllocation, FailureFreesWhatWasMade) {
     for (int failAt = 0; failAt < 8; ++failAt) {
         TestClient client;

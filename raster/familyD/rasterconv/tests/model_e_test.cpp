@@ -8,41 +8,6 @@
 
 namespace {
 
-// A generation-E printer with every optional block of the weave resource.
-TestPrinterE FullPrinter() {
-    TestPrinterE printer;
-    SvWeave& w = printer.weave;
-    w.maskSets = {{1, 2, {0, 1}}, {4, 3, {}}, {0x10, 2, {0x55, 0xAA}}};
-    w.switching = true;
-    w.switchFlags = 5;
-    w.gapEnd = 30;
-    w.monoPassesPerCheck = 2;
-    w.blackCodes = {0};
-    w.monoCodes = {0, 8, 9};
-    w.planeCodeTable = true;
-    w.planeCodeWidth = 2;
-    w.planeCodes = {0, 8, 1, 0xFF, 2, 0xFF, 4, 0xFF};
-    w.repeatPlane = true;
-    w.repeatPlaneCode = 4;
-    w.repeatCodes = {4, 5, 6};
-    w.dotSwitch = true;
-    w.dotSwitchTrigger = 1;
-    w.dotSwitchReplacement = 3;
-    w.dotSwitchRecord = 1;
-    w.density = true;
-    w.densityLower = 100;
-    w.densityUpper = 900;
-    w.densitySplitCount = 2;
-    w.densityCodes = {1, 2};
-    w.densityOffsets = {0, 3, 1, 2};  // two codes x K = 2
-    SvSection listed = MainSection({90, 90}, {{0, 90}, {90, 180}});
-    listed.maskIndices = {2, -1};
-    SvSection plain = MainSection({180}, {{0, 180}});
-    plain.kind = 2;
-    w.entries[0].sections = {listed, plain};
-    return printer;
-}
-
 class ModelETest : public testing::Test {
 protected:
     int32_t Load(const TestPrinterE& printer, int32_t variant = 0) {
@@ -63,7 +28,7 @@ protected:
 };
 
 TEST_F(ModelETest, ReadsEveryOptionalBlockAndTheMaskIndexLists) {
-    ASSERT_EQ(Load(FullPrinter()), kQomaOk);
+    ASSERT_EQ(Load(FullPrinterE()), kQomaOk);
     const QomaHeadTable* head = Model_GetHeadTable(model_);
     ASSERT_EQ(head->maskSetCount, 3);
     EXPECT_EQ(head->maskSets[0].values[1], 1);
@@ -159,7 +124,7 @@ TEST_F(ModelETest, RefusesResourcesItCannotUse) {
          kQomaBadWeave},
     };
     for (const Refusal& c : cases) {
-        TestPrinterE printer = FullPrinter();
+        TestPrinterE printer = FullPrinterE();
         std::vector<uint8_t> weave = SvWriteWeaveE(printer.weave);
         c.change(printer, weave);
         printer.Install(client_);
@@ -183,7 +148,7 @@ TEST_F(ModelETest, FamilyDModelAndInkTableAreRefused) {
 // Every count is checked against the block: each shortened resource fails, with nothing read past
 // its end (the sanitizer watches the exact-size blocks) and nothing left allocated.
 TEST(ModelE, EveryTruncationFailsWithTheWeaveCode) {
-    const TestPrinterE printer = FullPrinter();
+    const TestPrinterE printer = FullPrinterE();
     const std::vector<uint8_t> whole = SvWriteWeaveE(printer.weave);
     for (size_t size = 0; size < whole.size(); ++size) {
         TestClient client;
@@ -197,7 +162,7 @@ TEST(ModelE, EveryTruncationFailsWithTheWeaveCode) {
 }
 
 TEST(ModelE, EveryFailedAllocationGivesACodeAndFreesEverything) {
-    const TestPrinterE printer = FullPrinter();
+    const TestPrinterE printer = FullPrinterE();
     for (int failAt = 0;; ++failAt) {
         TestClient client;
         printer.Install(client);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "job.h"
+#include "page_flow.h"
 #include "raster_decoder.h"
+#include "rasterconv/model.h"
 #include "rasterconv/qoma.h"
 #include "sv_fixture.h"
 
@@ -38,10 +42,13 @@ protected:
 
     // Runs a page: the inked rows in blocks of up to two lines, jumping over blank rows.
     int32_t Run(const Page& page, int32_t leftOffset = 0) {
-        printer_.Install(client_);
+        if (generationE_)
+            printerE_.Install(client_);
+        else
+            printer_.Install(client_);
         args_.geometry.pageRows = page.rows;
-        int32_t code = QOMA_StartJob(&job_, &args_.mode, &args_.geometry, &args_.options, &args_.headSize,
-                                     &client_.callbacks);
+        int32_t code = Qoma_StartJobOf(generationE_ ? kQomaGenerationE : kQomaGenerationD, &job_, &args_.mode,
+                                       &args_.geometry, &args_.options, &args_.headSize, &client_.callbacks);
         if (code != kQomaOk) return code;
         code = QOMA_StartPage(job_, leftOffset, kInks);
         if (code != kQomaOk) return code;
@@ -79,12 +86,18 @@ protected:
     Printed Print(const DecodedRaster& raster, int32_t pitch = 1) const {
         Printed printed;
         for (const DecodedBlock& block : raster.blocks) {
+            const auto other = planeOfCode_.find(block.colour);
             const int32_t plane =
-                static_cast<int32_t>(std::find(std::begin(kCodes), std::end(kCodes), block.colour) - kCodes);
+                other != planeOfCode_.end()
+                    ? other->second
+                    : static_cast<int32_t>(std::find(std::begin(kCodes), std::end(kCodes), block.colour) - kCodes);
+            const auto sub = subRowOfCode_.find(block.colour);
+            const int32_t first = sub != subRowOfCode_.end() ? sub->second.first : 0;
+            const int32_t step = sub != subRowOfCode_.end() ? sub->second.second : pitch;
             for (size_t k = 0; k < block.rows.size(); ++k) {
                 const Row& data = block.rows[k];
                 if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; })) continue;
-                const auto key = std::make_pair(plane, block.feedPosition + static_cast<int32_t>(k) * pitch);
+                const auto key = std::make_pair(plane, block.feedPosition + first + static_cast<int32_t>(k) * step);
                 Row& row = printed.rows[key];
                 row.resize(kWidth + 8);
                 for (size_t i = 0; i < data.size(); ++i) row[static_cast<size_t>(block.x / 4) + i] |= data[i];
@@ -115,6 +128,10 @@ protected:
 
     TestClient client_;
     TestPrinter printer_;
+    bool generationE_ = false;
+    TestPrinterE printerE_;
+    std::map<uint8_t, int32_t> planeOfCode_;  // codes other than the planes' own, for Print
+    std::map<uint8_t, std::pair<int32_t, int32_t>> subRowOfCode_;  // code -> first nozzle, nozzle step
     TestJobArguments args_;
     QomaJob* job_ = nullptr;
     size_t beforePage_ = 0;
@@ -241,27 +258,39 @@ TEST_F(PageFlowTest, SetupEndAtPageStartWithOptionBitZero) {
     EXPECT_EQ(ends, 1u);
 }
 
-TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
-    for (SvVariant& variant : printer_.weave.variants) variant.blankSkip = 1;
-    printer_.weave.slots[2] = {0, -1, 0, -1};
-    printer_.weave.skipWindowStart = 0;
-    printer_.weave.skipWindowEnd = 180;
-    Page page;
-    for (int32_t r = 610; r < 700; ++r) page.Set(r, r % 4, 2, static_cast<uint8_t>(r));
-    ASSERT_EQ(Run(page), kQomaOk);
-    const DecodedRaster raster = DecodeRaster(PageBytes());
-    ASSERT_EQ(raster.error, "");
-    ExpectPrintedOnce(page, Print(raster));
-    // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
-    ASSERT_FALSE(raster.blocks.empty());
-    EXPECT_GE(raster.blocks[0].feedPosition, 430);
-    EXPECT_EQ(raster.feeds, 1);
+// A weave that skips blank rows, and a page blank down to row 610.
+void SetUpBlankSkipping(SvWeave& weave, Page* page) {
+    for (SvVariant& variant : weave.variants) variant.blankSkip = 1;
+    weave.slots[2] = {0, -1, 0, -1};
+    weave.skipWindowStart = 0;
+    weave.skipWindowEnd = 180;
+    for (int32_t r = 610; r < 700; ++r) page->Set(r, r % 4, 2, static_cast<uint8_t>(r));
 }
 
-TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
-    SvWeave& weave = printer_.weave;
+TEST_F(PageFlowTest, BlankSkippingAdvancesWithoutRaster) {
+    for (bool generationE : {false, true}) {
+        SCOPED_TRACE(generationE ? "generation E" : "generation D");
+        TearDown();
+        job_ = nullptr;
+        client_.writes.clear();
+        generationE_ = generationE;
+        Page page;
+        SetUpBlankSkipping(generationE ? printerE_.weave : printer_.weave, &page);
+        ASSERT_EQ(Run(page), kQomaOk);
+        const DecodedRaster raster = DecodeRaster(PageBytes());
+        ASSERT_EQ(raster.error, "");
+        ExpectPrintedOnce(page, Print(raster));
+        // The head went past the blank rows without a pass: the first feed reaches the inked rows at once.
+        ASSERT_FALSE(raster.blocks.empty());
+        EXPECT_GE(raster.blocks[0].feedPosition, 430);
+        EXPECT_EQ(raster.feeds, 1);
+    }
+}
+
+// A switching weave whose ring holds a head span beyond the head, where the search looks for colour
+// ahead, and a page of black with colour in rows 0 to 179 and 600 to 699.
+void SetUpSwitching(SvWeave& weave, Page* page) {
     weave.switching = true;
-    // The ring holds a head span beyond the head, where the search looks for colour ahead.
     for (SvVariant& variant : weave.variants) variant.ringHeight = 360;
     weave.switchLookAhead = 0;
     weave.gapEnd = 90;
@@ -271,16 +300,248 @@ TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
     weave.skipWindowStart = 0;
     weave.skipWindowEnd = 180;
     weave.slots[2] = {0, 0, 0, -1};
-    Page page;
     for (int32_t r = 0; r < 1000; ++r) {
-        page.Set(r, 0, 1, 0x0F);
-        if (r < 180 || (r >= 600 && r < 700)) page.Set(r, 2, 1, 0xF0);
+        page->Set(r, 0, 1, 0x0F);
+        if (r < 180 || (r >= 600 && r < 700)) page->Set(r, 2, 1, 0xF0);
     }
+}
+
+TEST_F(PageFlowTest, SwitchingToMonochromeAndBack) {
+    Page page;
+    SetUpSwitching(printer_.weave, &page);
     ASSERT_EQ(Run(page), kQomaOk);
     const DecodedRaster raster = DecodeRaster(PageBytes());
     ASSERT_EQ(raster.error, "");
     EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
     ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, GenerationESwitchesToMonochromeAndBack) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.switchFlags = 2;  // ESC ( K at the switches
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;  // variant 2 turns switching off in generation E
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+// Generation E on the same printer: its computed one-phase tables send every byte as it is.
+TEST_F(PageFlowTest, GenerationEPrintsEveryInkedRowOnce) {
+    generationE_ = true;
+    const Page page = Pseudo(1000, 11);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.zeroFeeds, 0);
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+// In variant 3 rows may arrive past the page; generation E grows the page to hold them at once.
+TEST_F(PageFlowTest, GenerationEGrowsThePageToRowsFivePageLengthsPast) {
+    generationE_ = true;
+    args_.mode.variant = 3;
+    Page page;
+    page.Set(10, 0, 3, 0x21);
+    page.Set(5 * 1000 + 100, 2, 8, 0x42);
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+TEST_F(PageFlowTest, GenerationESwitchingWithoutAGapStaysInColour) {
+    generationE_ = true;
+    args_.mode.variant = 3;
+    SvWeave& w = printerE_.weave;
+    w.switching = true;
+    w.switchFlags = 2;  // ESC ( K at the switches
+    w.gapEnd = 30;
+    w.monoPassesPerCheck = 1;
+    w.blackCodes = {0};
+    for (SvVariant& variant : w.variants) variant.ringHeight = 400;
+    Page page;
+    for (int32_t r = 0; r < 1000; ++r) {
+        page.Set(r, 0, 2, 0x80);          // black on every row
+        if (r % 20 == 0) page.Set(r, 1, 5, 0x08);  // colour never 20 rows apart
+    }
+    ASSERT_EQ(Run(page), kQomaOk);
+    EXPECT_EQ(job_->switchState, 1);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_TRUE(raster.colourModes.empty());
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+// Every optional block at once: masks, switching with monochrome blocks, a plane code table, a repeat
+// plane, a dot switch and a density split print a page without a fault.
+TEST_F(PageFlowTest, GenerationEWithEveryBlockPrintsThePage) {
+    generationE_ = true;
+    printerE_ = FullPrinterE();
+    printerE_.weave.slots[3] = {0, 0, 0, -1};
+    printerE_.weave.entries[0].sections.resize(1);  // the main section with its mask-index list
+    args_.mode.variant = 3;
+    ASSERT_EQ(Run(Pseudo(1000, 7)), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_FALSE(raster.blocks.empty());
+}
+
+TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
+    generationE_ = true;
+    printerE_.weave.repeatPlane = true;
+    printerE_.weave.repeatPlaneCode = 4;
+    printerE_.weave.repeatCodes = {4, 5, 6};
+    Page page;
+    page.Set(20, 3, 5, 0x3C);  // the repeat plane (code 4)
+    page.Set(20, 1, 7, 0x0F);  // code 1: its row holds 0xFF after its code
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    std::vector<uint8_t> colours;
+    for (const DecodedBlock& block : raster.blocks) colours.push_back(block.colour);
+    EXPECT_EQ(colours, (std::vector<uint8_t>{1, 4, 5, 6}));
+    // The three blocks of the repeat plane carry the same rows.
+    for (size_t i = 2; i < 4; ++i) EXPECT_EQ(raster.blocks[i].rows, raster.blocks[1].rows);
+}
+
+TEST_F(PageFlowTest, GenerationEDotSwitchPrintsComplementaryHalves) {
+    generationE_ = true;
+    printerE_.weave.maskSets = {{4, 3, {}}};
+    printerE_.weave.dotSwitch = true;
+    printerE_.weave.dotSwitchTrigger = 1;
+    printerE_.weave.dotSwitchReplacement = 3;
+    printerE_.weave.dotSwitchRecord = 0;
+    SvSection main = MainSection({180}, {{0, 180}});
+    main.maskIndices = {0};
+    printerE_.weave.entries[0].sections = {main};
+    Page page;
+    for (int32_t r = 0; r < 40; ++r)
+        for (int32_t i = 0; i < 30; ++i) page.Set(r, 1, 10 + i, 0xFF);  // colour code 1: the trigger
+    planeOfCode_[3] = 1;
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    std::string error;
+    const auto pairs = DotSwitchPairs(raster, 1, 3, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(pairs.empty());
+    for (const auto& [a, b] : pairs) {
+        const DecodedBlock& trigger = raster.blocks[a];
+        const DecodedBlock& replacement = raster.blocks[b];
+        for (size_t k = 0; k < trigger.rows.size(); ++k)
+            for (size_t i = 0; i < trigger.rows[k].size(); ++i)
+                ASSERT_EQ(trigger.rows[k][i] & replacement.rows[k][i], 0) << k << " " << i;  // no dot twice
+    }
+    // Together the two prints lay down every dot of each row.
+    const Printed printed = Print(raster);
+    for (const auto& [row, line] : page.lines) {
+        const auto key = std::make_pair(1, row);
+        ASSERT_EQ(printed.times.at(key), 2) << row;
+        EXPECT_TRUE(std::equal(line.begin() + kWidth, line.begin() + 2 * kWidth, printed.rows.at(key).begin())) << row;
+    }
+}
+
+TEST_F(PageFlowTest, GenerationEDensitySplitWritesSubPassesBetweenZeroFeeds) {
+    generationE_ = true;
+    SvWeave& w = printerE_.weave;
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 2;
+    w.planeCodes = {0, 0xFF, 1, 0x11, 2, 0x12, 4, 0xFF};
+    w.density = true;
+    w.densityLower = 10;
+    w.densityUpper = 100;
+    w.densityRunLength = 2;
+    w.densityWindow = 2;
+    w.densitySplitCount = 3;
+    w.densityCodes = {1};
+    w.densityOffsets = {0, 1};
+    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
+    args_.mode.variant = 3;
+    Page page;
+    for (int32_t r = 0; r < 100; ++r)
+        for (int32_t i = 0; i < 30; ++i) page.Set(r, 1, 10 + i, 0xFF);
+    page.Set(300, 2, 4, 0x10);  // a light pass: no split
+    planeOfCode_[0x11] = 1;
+    planeOfCode_[0x12] = 2;
+    // Each code of the table prints every second nozzle.
+    for (uint8_t code : {1, 2}) {
+        subRowOfCode_[code] = {0, 2};
+        subRowOfCode_[static_cast<uint8_t>(code | 0x10)] = {1, 2};
+    }
+    ASSERT_EQ(Run(page), kQomaOk);
+    const std::vector<uint8_t> bytes = PageBytes();
+    const DecodedRaster raster = DecodeRaster(bytes);
+    ASSERT_EQ(raster.error, "");
+    // One dense pass: three sub-passes, two zero feeds of nine bytes and no paper movement between them.
+    EXPECT_EQ(raster.zeroFeeds, 2);
+    const std::vector<uint8_t> zero = {0x1B, 0x28, 0x76, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), zero.begin(), zero.end()), bytes.end());
+    std::set<int32_t> subPasses;
+    for (const DecodedBlock& block : raster.blocks)
+        if (block.colour == 1 || block.colour == 0x11) subPasses.insert(block.subPass);
+    EXPECT_EQ(subPasses, (std::set<int32_t>{0, 1, 2}));
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageGrowth, ABlockFarPastTheLastRowGrowsThePageAtOnce) {
+    constexpr int32_t kMax = 0x7FFFFFFF;
+    struct Case {
+        int32_t printable, first, last;
+        int64_t blockEnd;
+        int32_t code, grown;
+    };
+    const Case cases[] = {
+        {100, 10, 100, 110, kQomaOk, 100},          // still inside
+        {100, 10, 100, 520, kQomaOk, 600},          // five lengths past: the next multiple, in one step
+        {100, 10, 100, 500, kQomaOk, 500},          // a multiple already
+        {1000000000, 10, 1000000000, 2000000000, kQomaOk, kMax - 10},  // no multiple fits
+        {1000000000, 0, 1000000000, int64_t{kMax} + 1, kQomaBadLineBlock, kMax},
+        {0, 10, 0, 11, kQomaBadLineBlock, 0},       // nothing printable to grow by
+    };
+    for (const Case& c : cases) {
+        int32_t last = c.last;
+        EXPECT_EQ(Draw_GrowPage(c.printable, c.first, c.blockEnd, &last), c.code) << c.blockEnd;
+        EXPECT_EQ(last, c.grown) << c.blockEnd;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RasterDecoder, ZeroFeedsCountSubPassesAndDotSwitchBlocksPair) {
+    const std::vector<uint8_t> data = {
+        0x1B, 0x28, 0x76, 0x04, 0x00, 10, 0, 0, 0,                  // feed 10
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xAA, 0x0D,                 // trigger code 6
+        0x1B, 0x69, 7, 0, 2, 1, 0, 1, 0, 0x55, 0x0D,                 // replacement code 7
+        0x1B, 0x28, 0x76, 0x04, 0x00, 0, 0, 0, 0,                    // zero feed: sub-pass 1
+        0x1B, 0x69, 6, 0, 2, 1, 0, 1, 0, 0xF0, 0x0D,                 // a trigger without a partner
+    };
+    const DecodedRaster raster = DecodeRaster(data);
+    ASSERT_EQ(raster.error, "");
+    ASSERT_EQ(raster.blocks.size(), 3u);
+    EXPECT_EQ(raster.feeds, 2);
+    EXPECT_EQ(raster.zeroFeeds, 1);
+    EXPECT_EQ(raster.blocks[1].subPass, 0);
+    EXPECT_EQ(raster.blocks[2].subPass, 1);
+    EXPECT_EQ(raster.blocks[2].feedPosition, 10);
+    std::string error;
+    EXPECT_TRUE(DotSwitchPairs(raster, 6, 7, &error).empty());
+    EXPECT_NE(error, "");
+    DecodedRaster paired = raster;
+    paired.blocks.pop_back();
+    error.clear();
+    EXPECT_EQ(DotSwitchPairs(paired, 6, 7, &error), (std::vector<std::pair<size_t, size_t>>{{0, 1}}));
+    EXPECT_EQ(error, "");
 }
 
 }  // namespace

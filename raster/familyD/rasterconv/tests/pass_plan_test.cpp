@@ -141,17 +141,6 @@ TEST_F(PassPlanTest, SlotWithoutEntryAndMissingPlaneColour) {
 
 namespace {
 
-SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t> feeds,
-                  std::vector<std::pair<int16_t, int16_t>> ranges) {
-    SvSection section;
-    section.kind = kind;
-    section.first = first;
-    section.last = last;
-    section.feeds = std::move(feeds);
-    section.nozzleRanges = std::move(ranges);
-    return section;
-}
-
 struct PlanCase {
     const char* name;
     std::vector<SvSection> sections;

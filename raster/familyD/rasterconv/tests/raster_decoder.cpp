@@ -48,7 +48,7 @@ bool ReadCodedRow(Reader& in, int32_t width, std::vector<uint8_t>* row) {
 DecodedRaster DecodeRaster(const std::vector<uint8_t>& data) {
     DecodedRaster out;
     Reader in(data);
-    int32_t position = 0, x = 0;
+    int32_t position = 0, x = 0, subPass = 0;
     auto fail = [&](const std::string& what) {
         out.error = what + " at byte " + std::to_string(in.At());
         return out;
@@ -64,7 +64,7 @@ DecodedRaster DecodeRaster(const std::vector<uint8_t>& data) {
         const uint8_t command = in.U8();
         if (command == 'i') {
             if (!in.Has(7)) return fail("short ESC i");
-            DecodedBlock block{position, x, in.U8(), 0, 0, {}};
+            DecodedBlock block{position, subPass, x, in.U8(), 0, 0, {}};
             const uint8_t compressed = in.U8();
             block.bitsPerDot = in.U8();
             block.bytesPerRow = in.U16();
@@ -87,8 +87,11 @@ DecodedRaster DecodeRaster(const std::vector<uint8_t>& data) {
         const uint16_t length = in.U16();
         if (!in.Has(length)) return fail("short parameters");
         if (name == 'v' && length == 4) {
-            position += in.I32();
+            const int32_t feed = in.I32();
+            position += feed;
             ++out.feeds;
+            subPass = feed == 0 ? subPass + 1 : 0;
+            if (feed == 0) ++out.zeroFeeds;
         } else if (name == '$' && length == 4) {
             x = in.I32();
         } else if (name == 'K' && length == 2) {
@@ -100,4 +103,23 @@ DecodedRaster DecodeRaster(const std::vector<uint8_t>& data) {
         }
     }
     return out;
+}
+
+std::vector<std::pair<size_t, size_t>> DotSwitchPairs(const DecodedRaster& raster, uint8_t trigger,
+                                                      uint8_t replacement, std::string* error) {
+    std::vector<std::pair<size_t, size_t>> pairs;
+    const std::vector<DecodedBlock>& blocks = raster.blocks;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].colour != trigger) continue;
+        const DecodedBlock& a = blocks[i];
+        const bool partnered = i + 1 < blocks.size() && blocks[i + 1].colour == replacement &&
+                               blocks[i + 1].feedPosition == a.feedPosition && blocks[i + 1].subPass == a.subPass &&
+                               blocks[i + 1].x == a.x && blocks[i + 1].rows.size() == a.rows.size();
+        if (!partnered) {
+            *error = "trigger block " + std::to_string(i) + " has no replacement block after it";
+            return {};
+        }
+        pairs.emplace_back(i, i + 1);
+    }
+    return pairs;
 }

@@ -1,10 +1,23 @@
 #include "sv_fixture.h"
 
+#include "rasterconv/pass_plan.h"
+
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges) {
     SvSection section;
     section.kind = 1;
     section.first = 0;
     section.last = 0;  // the bottom row of the page
+    section.feeds = std::move(feeds);
+    section.nozzleRanges = std::move(ranges);
+    return section;
+}
+
+SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t> feeds,
+                  std::vector<std::pair<int16_t, int16_t>> ranges) {
+    SvSection section;
+    section.kind = kind;
+    section.first = first;
+    section.last = last;
     section.feeds = std::move(feeds);
     section.nozzleRanges = std::move(ranges);
     return section;
@@ -65,4 +78,58 @@ void TestPrinterE::Install(TestClient& client) const {
     client.resources[256] = SvWriteModelDefinition(model);
     client.resources[model.inkTable] = SvWriteInkTable(inks);
     client.resources[kTestWeave] = SvWriteWeaveE(weave);
+}
+
+TestPrinterE FullPrinterE() {
+    TestPrinterE printer;
+    SvWeave& w = printer.weave;
+    // The plane code table doubles the nozzle rows a pass reaches.
+    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
+    w.maskSets = {{1, 2, {0, 1}}, {4, 3, {}}, {0x10, 2, {0x55, 0xAA}}};
+    w.switching = true;
+    w.switchFlags = 5;
+    w.gapEnd = 30;
+    w.monoPassesPerCheck = 2;
+    w.blackCodes = {0};
+    w.monoCodes = {0, 8, 9};
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 2;
+    w.planeCodes = {0, 8, 1, 0xFF, 2, 0xFF, 4, 0xFF};
+    w.repeatPlane = true;
+    w.repeatPlaneCode = 4;
+    w.repeatCodes = {4, 5, 6};
+    w.dotSwitch = true;
+    w.dotSwitchTrigger = 1;
+    w.dotSwitchReplacement = 3;
+    w.dotSwitchRecord = 1;
+    w.density = true;
+    w.densityLower = 100;
+    w.densityUpper = 900;
+    w.densitySplitCount = 2;
+    w.densityCodes = {1, 2};
+    w.densityOffsets = {0, 3, 1, 2};  // two codes x K = 2
+    SvSection listed = MainSection({90, 90}, {{0, 90}, {90, 180}});
+    listed.maskIndices = {2, -1};
+    SvSection plain = MainSection({180}, {{0, 180}});
+    plain.kind = 2;
+    w.entries[0].sections = {listed, plain};
+    return printer;
+}
+
+std::vector<int> PrintedRowCounts(QomaPassPlan* planner, int32_t plane, int32_t bottom) {
+    std::vector<int> printed(static_cast<size_t>(bottom), 0);
+    int32_t row = 0;
+    for (bool end = false; !end;) {
+        const QomaPass* pass = nullptr;
+        int32_t count = 0, pitch = 0;
+        if (PassPlan_GetPass(planner, plane, &pass, &count, &pitch) != kQomaOk) return {};
+        for (int32_t k = 0; k < count; ++k) {
+            if (pass->markings[k] == 0) continue;
+            const int32_t printedRow = pass->headRow + k * pitch;
+            if (printedRow < 0 || printedRow >= bottom) return {};
+            ++printed[static_cast<size_t>(printedRow)];
+        }
+        if (PassPlan_NextPass(planner, &row, &end) != kQomaOk) return {};
+    }
+    return printed;
 }

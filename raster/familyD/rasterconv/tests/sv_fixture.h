@@ -30,11 +30,26 @@ struct TestPrinterE : TestPrinter {
     void Install(TestClient& client) const;
 };
 
+// The generation-E printer with every optional block of the weave resource: a pattern, a cycle and a
+// byte-mask record, switching with a plane code table two wide, a repeat plane, a dot switch and a
+// density split; its main section carries a mask-index list.
+TestPrinterE FullPrinterE();
+
 // Shift tables of one phase at one input byte per output byte: every byte is sent as it is.
 std::vector<uint16_t> IdentityShiftTables();
 
+// A section of the given kind and positions.
+SvSection Section(int16_t kind, int32_t first, int32_t last, std::vector<int16_t> feeds,
+                  std::vector<std::pair<int16_t, int16_t>> ranges);
+
 // A main section from row 0 to the bottom with the given feeds and nozzle ranges.
 SvSection MainSection(std::vector<int16_t> feeds, std::vector<std::pair<int16_t, int16_t>> ranges);
+
+struct QomaPassPlan;
+
+// From the planner's current pass to its last: how many nozzles of `plane` print each row of
+// [0, bottom). Empty when a pass prints outside those rows or the planner fails.
+std::vector<int> PrintedRowCounts(QomaPassPlan* planner, int32_t plane, int32_t bottom);
 
 struct TestJobArguments {
     QomaMode mode{kTestMode, 2};

@@ -67,9 +67,7 @@ TEST_F(E1Print, OnlyVersion220) {
     }
 }
 
-// Disabled until generation E of the raster-conversion library plans, converts and emits passes,
-// the family-E SV resources ship, and the family-E engine halftones bands through pipeline B.
-TEST_F(E1Print, DISABLED_RampChartsInEveryPrintMode) {
+TEST_F(E1Print, RampChartsInEveryPrintMode) {
     const std::filesystem::path calibPath = folder.path() / "chart.clb";
     joblayer_test::WriteText(calibPath, "calibration");
     struct Mode {

@@ -23,6 +23,7 @@ struct QomaCmdOut {
     const QomaCommandTable* commands;
     int32_t pendingFeed;
     int32_t capacity;  // band bytes per row: the widest row the buffers take
+    bool firstRemapWins;  // generation E: the first matching colour remap entry applies, not the last
 };
 
 int32_t CmdOut_New(const QomaCallbacks* callbacks, const QomaCommandTable* commands, int32_t bandBytesPerRow,
@@ -44,6 +45,8 @@ int32_t CmdOut_WriteCR(QomaCmdOut* cmd);
 int32_t CmdOut_WriteDotSize(QomaCmdOut* cmd);
 int32_t CmdOut_WriteSetupEnd(QomaCmdOut* cmd);
 int32_t CmdOut_WriteColourMode(QomaCmdOut* cmd, uint8_t value);
+// ESC ( v with the value 0, between the sub-passes of one pass at the same paper position (344).
+int32_t CmdOut_WriteZeroFeed(QomaCmdOut* cmd);
 int32_t CmdOut_WriteFeedAndEnd(QomaCmdOut* cmd, int32_t target);
 int32_t CmdOut_WritePageStart(QomaCmdOut* cmd, int32_t target, bool firstFeed);
 int32_t CmdOut_RunLength(const uint8_t* data, int32_t count);

@@ -85,4 +85,6 @@ void Mask_BuildTable(const QomaHeadTable* head, int32_t kind, int32_t maskRows, 
 void Mask_BuildTableAlt(const QomaHeadTable* head, int32_t cycleLength, uint8_t* tableA, uint8_t* tableB);
 // The row shift, in bytes, of a mask row of group `group` at pass counter `counter`.
 int32_t Mask_RowShift(const QomaHeadTable* head, int32_t group, int32_t counter);
+// The same shift whatever the head's row-shifting flag says.
+int32_t Mask_RowShiftOf(const QomaHeadTable* head, int32_t group, int32_t counter);
 void Mask_FreeSets(const QomaCallbacks* callbacks, QomaConverterState* state);

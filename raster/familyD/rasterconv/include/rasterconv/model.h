@@ -208,6 +208,7 @@ struct QomaCommandTable {
 
 struct QomaModel {
     const QomaCallbacks* callbacks;
+    QomaGeneration generation;
     QomaHeadTable* head;
     QomaWeaveTable* weave;
     QomaCommandTable* command;

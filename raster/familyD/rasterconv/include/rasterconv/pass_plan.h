@@ -37,6 +37,14 @@ struct QomaPagePlan {
     int32_t topLimit;
     int32_t bottomLimit;
     int32_t planeShift;  // b: the smallest plane offset, at most 0
+    uint16_t flags;      // generation E: the planner flags (QomaPlannerFlags), cleared at page start
+};
+
+// Generation E's planner flags, set and cleared by the pass emitter.
+enum QomaPlannerFlags : uint16_t {
+    kQomaPlanCycleWait = 1,        // blank-row skipping waits for the rows of a cycle section
+    kQomaPlanCycleContinue = 2,    // blank-row skipping continues its window after such a wait
+    kQomaPlanGapAtFirstRow = 4,    // the colour/monochrome gap begins at row 0
 };
 
 struct QomaPass {
@@ -48,6 +56,7 @@ struct QomaPass {
     int32_t runInCounter;
     int32_t* rowOffsets;
     uint8_t* markings;
+    int16_t* maskIndices;  // generation E: the mask-set record of each nozzle, -1 when none
 };
 
 struct QomaPassPlan {
@@ -67,6 +76,8 @@ struct QomaPassPlan {
     QomaPass pass;
     uint32_t closingLengthOverride;
     int32_t arraysCapacity;  // nozzles the pass record's arrays hold
+    QomaGeneration generation;
+    int32_t planEnd;  // generation E: the closing row, computed at page start
 };
 
 int32_t PassPlan_New(const QomaCallbacks* callbacks, const int16_t* correction, const QomaModel* model,
@@ -82,12 +93,16 @@ int32_t PassPlan_GetPass(QomaPassPlan* planner, int32_t plane, const QomaPass** 
 int32_t PassPlan_NextPass(QomaPassPlan* planner, int32_t* headRow, bool* end);
 int32_t PassPlan_Restart(QomaPassPlan* planner, int32_t slot, int32_t row, int32_t* headRow);
 int32_t PassPlan_TailStart(QomaPassPlan* planner, int32_t* headRow, bool* flag);
-int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* length);
+// The closing window; generation E takes the closing row computed at page start and measures the head
+// with `multiplier` times the nozzles of a plane.
+int32_t PassPlan_TailWindow(QomaPassPlan* planner, int32_t* start, int32_t* length, int32_t multiplier = 1);
 void PassPlan_SetLimits(QomaPassPlan* planner, int32_t top, int32_t bottom);
-int32_t PassPlan_HeadSpan(const QomaPassPlan* planner);
+// Rows from the first to the last nozzle row of the head, with `multiplier` times the nozzles of a plane
+// and the spread of the plane offsets; `negatedSpread` receives smallest - largest offset.
+int32_t PassPlan_HeadSpan(const QomaPassPlan* planner, int32_t multiplier = 1, int32_t* negatedSpread = nullptr);
 // The rows the line ring must hold: the head's span, or the reach of a weave entry's nozzles when that
 // is larger.
-int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner);
+int32_t PassPlan_RowsNeeded(const QomaPassPlan* planner, int32_t multiplier = 1);
 int32_t PassPlan_MemorySize(QomaPassPlan* planner, int32_t bottomRow);
 int32_t PassPlan_PlaneOffset(const QomaPassPlan* planner, int32_t plane);
 int32_t PassPlan_PlaneGroup(const QomaPassPlan* planner, int32_t plane);
@@ -102,6 +117,21 @@ bool PassPlan_HasKind2(const QomaPassPlan* planner);
 bool PassPlan_EntryFlagA(const QomaPassPlan* planner);
 bool PassPlan_EntryFlagB(const QomaPassPlan* planner);
 bool PassPlan_HasFourthSlot(const QomaPassPlan* planner);
+
+// Generation E.
+void PassPlan_ComputePlanEnd(QomaPassPlan* planner);
+int32_t PassPlan_PlanEnd(const QomaPassPlan* planner);
+int32_t PassPlan_TailSpan(const QomaPassPlan* planner, int32_t multiplier);
+int32_t PassPlan_MainStart(const QomaPassPlan* planner);
+void PassPlan_SetFlag(QomaPassPlan* planner, uint16_t bit, bool on);
+int32_t PassPlan_NozzlesPerPlane(const QomaPassPlan* planner);
+int32_t PassPlan_RowPitch(const QomaPassPlan* planner);
+// Feeds of the first main section of the first kept entry; 0 when none, -1 when slot 0 names no entry.
+int32_t PassPlan_Kind1Length(const QomaPassPlan* planner);
+int32_t PassPlan_Kind3Span(const QomaPassPlan* planner, int32_t step);
+int32_t PassPlan_SectionStartRow(const QomaPassPlan* planner, int32_t step);
+int32_t PassPlan_SectionEndRow(const QomaPassPlan* planner, int32_t step);
+int32_t PassPlan_Part12Length(const QomaPassPlan* planner);
 
 // The weave-pattern operations the planner is built from.
 int32_t Weave_SelectPattern(QomaPassPlan* planner, int32_t slot);

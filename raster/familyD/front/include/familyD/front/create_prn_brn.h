@@ -17,7 +17,7 @@ namespace familyD {
 // What the writers of the two families and their plug-ins differ in: the page-end feed of a job with
 // the nozzle pattern at 720 and at 1440 rows per inch, the paper code printed without margins, whether
 // a nozzle-pattern job prints with a fifth of the margin rows, where the library's mode number comes
-// from, the printer set-up's form and the library generation.
+// from, the printer set-up's form, the library generation and the name prefix of its SV resources.
 struct BrnVariant {
     int32_t pageEnd720;
     int32_t pageEnd1440;
@@ -26,10 +26,11 @@ struct BrnVariant {
     bool modeFromColumn13 = false;  // else the low byte of the row's selector column
     bool shortPrinterSetup = false;  // no sheet-feeder command; colour mode before the page length
     QomaGeneration generation = kQomaGenerationD;
+    const char* svPrefix = "";  // SV resource n is <prefix><n in hexadecimal>.bin
 };
 inline constexpr BrnVariant kBrnD1{640, 1300};
 inline constexpr BrnVariant kBrnD2{660, 1330};
-inline constexpr BrnVariant kBrnE1{660, 1330, 3, false, true, true, kQomaGenerationE};
+inline constexpr BrnVariant kBrnE1{660, 1330, 3, false, true, true, kQomaGenerationE, "Brn"};
 
 // Maps a raster-conversion library code to a job result.
 int QomaErrorToResult(int32_t code);
@@ -59,6 +60,7 @@ struct QomaParams {
 // Where the library finds its SV resources: the folder of "<number in hexadecimal>.bin" files.
 struct QomaResourceContext {
     std::filesystem::path folder;
+    const char* prefix;
 };
 
 class CCreatePrnBrn : public joblayer::CCreatePrn {
