@@ -3,14 +3,17 @@
 #include "fuzz_targets.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "engine/mem.h"
 #include "fe_engine/dot_adjust.h"
 #include "fe_engine/dot_table.h"
+#include "fe_engine/pa_ink_table.h"
 #include "fe_engine/pb_colour.h"
 #include "fe_engine/pb_table.h"
 #include "fe_engine/screen_set.h"
 #include "fe_engine/select_table.h"
+#include "fe_engine/status.h"
 
 namespace {
 
@@ -133,5 +136,13 @@ int FuzzFamilyEColour(const uint8_t* data, size_t size) {
         if (grid && built++ % 16 == 0)
             ColourTableBuild(grid, colour, colour->outputs == 8 ? 7 : colour->outputs, ids, 32, pool.get());
     }
+    return 0;
+}
+
+// Pipeline A's tag reader and the whole reshaping under an adjustment that runs every step.
+int FuzzFamilyEInkTable(const uint8_t* data, size_t size) {
+    auto table = std::make_unique<InkTable>();
+    if (InkTableRead(table.get(), data, size) != kFeOk) return 0;
+    InkTableReshape(table.get(), ToneAdjust{20, -10, 300, 5, -5, 7, -7, -20, 1}, 900);
     return 0;
 }

@@ -9,3 +9,4 @@ int FuzzFamilyEDotTable(const uint8_t* data, size_t size);
 int FuzzFamilyEScreen(const uint8_t* data, size_t size);
 int FuzzFamilyECorrection(const uint8_t* data, size_t size);
 int FuzzFamilyEColour(const uint8_t* data, size_t size);
+int FuzzFamilyEInkTable(const uint8_t* data, size_t size);

@@ -42,4 +42,8 @@ TEST(FamilyEEngineFuzz, Colour) {
     RunTarget("colour", FuzzFamilyEColour);
 }
 
+TEST(FamilyEEngineFuzz, InkTable) {
+    RunTarget("ink_table", FuzzFamilyEInkTable);
+}
+
 }  // namespace
