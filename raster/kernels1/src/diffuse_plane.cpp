@@ -7,6 +7,7 @@
 
 #include "error_layer_4x1.h"
 #include "kernels1/ht1_blocks.h"
+#include "kernels1/ht1_call_noise.h"
 #include "kernels1/ht1_diffusion_core.h"
 #include "kernels1/ht1_error_layer_1x2.h"
 #include "kernels1/ht1_error_layers.h"
@@ -28,28 +29,10 @@ private:
     Ht1LayerBits<Ht1WordSource> bits_;
 };
 
-// One generator word a call, stepped by the layer that empties the pool (Ht1Noise::kWordPerCall): x 17 - 1
-// for the first layer of a cell, x 9 - 1 for the second. The core draws once a layer, in layer order.
-class WordPerCall {
+// One generator word a call (Ht1Noise::kWordPerCall), drawn from the plane's list or the generator.
+class WordPerCall : public Ht1WordPerCall {
 public:
-    WordPerCall(Ht1WordSource words, int32_t layers) : lcg_(words.Next()), layers_(layers) {}
-    uint32_t Next() {
-        static constexpr uint32_t kMultiplier[2] = {17u, 9u};
-        const int32_t layer = layer_;
-        layer_ = (layer_ + 1) % layers_;
-        pool_ >>= 4;
-        if (pool_ == 0) {
-            lcg_ = lcg_ * kMultiplier[layer] - 1u;
-            pool_ = lcg_ >> 16;
-        }
-        return pool_;
-    }
-
-private:
-    uint32_t lcg_;
-    int32_t layers_;
-    int32_t layer_ = 0;
-    uint32_t pool_ = 0;
+    WordPerCall(Ht1WordSource words, int32_t layers) : Ht1WordPerCall(words.Next(), layers) {}
 };
 
 // Two bits: the large dots screened, then the medium layer (code 2) and the small layer (code 1).

@@ -73,6 +73,12 @@ public:
                 }
             }
         }
+        Layers(x, t, occupied);
+    }
+
+    // The error layers of a cell whose positions in `occupied` already hold a larger dot, for a
+    // family that screens its cells itself.
+    void Layers(int32_t x, const Ht1Triple t[4], uint32_t occupied) {
         for (int32_t l = 0; l < passes_.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
