@@ -31,6 +31,9 @@ TEST(FamilyEEngineFuzz, SelectTable) {
 TEST(FamilyEEngineFuzz, DotTable) {
     RunTarget("dot_table", FuzzFamilyEDotTable);
 }
+TEST(FamilyEEngineFuzz, DotTablePipelineA) {
+    RunTarget("dot_table", FuzzFamilyEDotTablePipelineA);
+}
 TEST(FamilyEEngineFuzz, Screen) {
     RunTarget("screen", FuzzFamilyEScreen);
 }
