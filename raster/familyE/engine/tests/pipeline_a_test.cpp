@@ -267,6 +267,58 @@ TEST_F(PipelineATest, BandRefusals) {
     EXPECT_EQ(EngineBand(handle_, in, lines, kStride, 3, 8, 0, 1, 0, 0, 0), kFeOk);
 }
 
+// The pipeline-A resource set the build writes from its readable sources: every print mode opens,
+// halftones a gradient and repeats its page byte for byte, and its close leaves nothing allocated.
+TEST(PipelineAResourceSet, EveryPrintModeRepeatsItsPage) {
+    struct Mode {
+        int32_t id, kind, hRes, bits;
+    };
+    const Mode modes[] = {{1, 3, 720, 2}, {2, 3, 1440, 1}, {3, 1, 720, 2}, {4, 1, 1440, 2},
+                          {5, 1, 2880, 2}, {6, 1, 720, 1}, {7, 1, 1440, 1}};
+    constexpr int32_t kCount = 200, kLineBytes = 64;
+    std::vector<uint8_t> rows[2];
+    for (int32_t r = 0; r < 2; ++r) {
+        for (int32_t i = 0; i < kCount; ++i) rows[r].insert(rows[r].end(), 3, static_cast<uint8_t>(i + 20 * r));
+    }
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.id);
+        MemInit();
+        SetResourcePattern(PIPELINE_A_RESOURCES, "Brnt%03d.bin");
+        int token = 0;
+        ToneAdjust adjust{10, -20, 200, 3, 0, 0, 0, -5, 0};
+        CmParam colour{};
+        colour.cmSubType = mode.id;
+        colour.intent = kPipelineAType;
+        colour.adjustment = &adjust;
+        HalftoneParam halftone{};
+        halftone.mode = mode.kind;
+        halftone.inkSetType = 9;
+        halftone.hRes = mode.hRes;
+        halftone.vRes = 720;
+        halftone.outputBits = mode.bits;
+        halftone.lineCapacity = kCount;
+        const ::EngineParams params{0, &colour, 0, nullptr, 0, &halftone, 0, 0, &token};
+        EngineHandle* handle = nullptr;
+        ASSERT_EQ(EngineOpen(&handle, kEngineVersion, &params), kFeOk);
+        auto page = [&] {
+            std::vector<uint8_t> out(2 * 8 * kLineBytes, 0);
+            uint8_t* lines[2] = {out.data(), out.data() + 8 * kLineBytes};
+            const uint8_t* in[2] = {rows[0].data(), rows[1].data()};
+            for (int32_t row = 0; row < 6; row += 2) {
+                EXPECT_EQ(EngineBand(handle, in, lines, kLineBytes, 0, kCount, 0, 2, row, 0, 0), kFeOk);
+            }
+            return out;
+        };
+        const auto first = page();
+        EXPECT_NE(first, std::vector<uint8_t>(first.size(), 0));
+        ASSERT_EQ(EngineResetPage(handle), kFeOk);
+        EXPECT_EQ(page(), first);
+        EngineClose(handle);
+        EXPECT_EQ(MemLiveCount(), 0);
+        MemTerm();
+    }
+}
+
 // A screen slot whose thresholds are all `t` (row-pair layout with its two spare entries).
 struct FlatScreen {
     explicit FlatScreen(int32_t t) : thresholds(8 * 4 + 2, t) {
