@@ -222,7 +222,8 @@ int32_t DotInkId(int32_t id) {
 }
 
 int32_t DotTableFill(DotTable* table, const DotLayoutRecord* layout, int32_t levels) {
-    const int32_t step = levels == 512 ? 2 : 1;
+    // A 512-level resource fills a 256-level table with every second level, a larger one level by level.
+    const int32_t step = levels == 512 && table->levelCount <= kLevels ? 2 : 1;
     if (levels != 256 && levels != 512) return 1;
     for (int32_t t = 0; t < table->tableCount; ++t) {
         DotLevelTable& level = table->tables[t];
@@ -233,7 +234,7 @@ int32_t DotTableFill(DotTable* table, const DotLayoutRecord* layout, int32_t lev
             static_cast<size_t>(levels) * k * in.width > in.bytes) {
             return 1;
         }
-        for (int32_t l = 0; l < kLevels && l < table->levelCount; ++l) {
+        for (int32_t l = 0; l < levels / step && l < table->levelCount; ++l) {
             for (int32_t s = 0; s < k; ++s) {
                 const size_t index = sizeMajor ? static_cast<size_t>(s) * levels + l * step
                                                : static_cast<size_t>(l * step) * k + s;
@@ -319,13 +320,18 @@ int32_t DotTableSingleSize(DotTable* table, int32_t dotMode, int32_t levels) {
 
 DotTable* DotTableLoad(int32_t number, const InkList* list, int32_t dotMode, EnginePool* pool,
                        EngineResource* reader, int32_t* err) {
+    return DotTableLoadWith(number, list, dotMode, kLevels, kPipelineBDotFill, pool, reader, err);
+}
+
+DotTable* DotTableLoadWith(int32_t number, const InkList* list, int32_t dotMode, int32_t levels,
+                           const DotFillSet& fill, EnginePool* pool, EngineResource* reader, int32_t* err) {
     int32_t status = kFeOk;
     DotTable* table = EnginePoolNewArray<DotTable>(pool, 1, &status);
-    if (table) status = DotTableAllocLevels(table, kLevels, pool);
+    if (table) status = DotTableAllocLevels(table, levels, pool);
     ResourceBytes resource{};
     if (status == kFeOk) status = EngineResourceLoad(reader, number, &resource);
-    if (status == kFeOk) status = DotTableParse(table, resource.data, resource.size, list, kPipelineBDotFill);
-    if (status == kFeOk && !DotTableSingleSize(table, dotMode, kLevels)) status = kFeBadDotTable;
+    if (status == kFeOk) status = DotTableParse(table, resource.data, resource.size, list, fill);
+    if (status == kFeOk && !DotTableSingleSize(table, dotMode, levels)) status = kFeBadDotTable;
     if (reader && reader->file) EngineResourceRelease(reader);
     if (err) *err = status;
     return status == kFeOk ? table : nullptr;

@@ -2,6 +2,7 @@
 
 #include "fe_engine/engine.h"
 
+#include "fe_engine/pipeline_a.h"
 #include "fe_engine/pipeline_b.h"
 #include "fe_engine/random.h"
 #include "fe_engine/resource.h"
@@ -31,13 +32,11 @@ int32_t OpenPipeline(const ::EngineParams& params, EnginePool* pool, EngineResou
     auto* inks = EnginePoolNewArray<InkList>(pool, 1, &err);
     if (!inks) return err;
     if (const int32_t status = InkListBuild(inks, halftone.inkSetType, InkValueOf(*row), 0)) return status;
-    if (PrintModeType(colour) == kPipelineAType) {
-        // Pipeline A cannot run without its tone-adjustment input and a zero word 0; its own set-up
-        // (511-level dot tables, row-pair screens) is not part of this engine yet.
-        if (!colour.adjustment || colour.reserved != 0) return kFeBadParams;
-        return kFeUnsupported;
-    }
     const int32_t options[2] = {params.halftoneOption1, params.halftoneOption2};
+    if (PrintModeType(colour) == kPipelineAType) {
+        *out = PipelineAOpen(&colour, &halftone, options, row, inks, pool, reader, &err);
+        return *out ? kFeOk : err;
+    }
     const CmParam* second = params.colourKind == 1 ? params.colourParamB : nullptr;
     *out = PipelineBOpen(&colour, second, &halftone, params.option1024A, params.option1024B, options, row,
                          inks, pool, reader, &err);
@@ -110,8 +109,10 @@ int32_t EngineBand(EngineHandle* handle, const uint8_t* const* in, uint8_t* cons
                    int32_t bitPhase, int32_t count, int32_t x, int32_t rows, int32_t row, int32_t, int32_t) {
     if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
         return kFeNoBandHandle;
-    // Pipeline A's band stage is not part of this engine yet: no band is reported as done.
-    if (handle->pipelineA == 1) return kFeUnsupported;
+    if (handle->pipelineA == 1) {
+        return PipelineABand(static_cast<PipelineAObject*>(handle->pipeline), in, out, planeStride, bitPhase, count,
+                             x, rows, row);
+    }
     return PipelineBBand(static_cast<PipelineBObject*>(handle->pipeline), in, out, planeStride, bitPhase,
                          count, x, rows, row);
 }
@@ -119,7 +120,7 @@ int32_t EngineBand(EngineHandle* handle, const uint8_t* const* in, uint8_t* cons
 int32_t EngineResetPage(EngineHandle* handle) {
     if (!handle || (handle->pipelineA != 0 && handle->pipelineA != 1) || !handle->pipeline)
         return kFeNoResetHandle;
-    if (handle->pipelineA == 1) return kFeUnsupported;
+    if (handle->pipelineA == 1) return PipelineAResetPage(static_cast<PipelineAObject*>(handle->pipeline));
     return PipelineBResetPage(static_cast<PipelineBObject*>(handle->pipeline));
 }
 

@@ -14,8 +14,6 @@ namespace familye {
 
 namespace {
 
-constexpr int32_t kFullDot = 4080;
-
 bool TwoPlaneKind(int32_t kind) {
     return kind == 34 || kind == 66;
 }
@@ -195,7 +193,7 @@ int32_t LevelTableBuild(const DotLevelTable& source, int32_t levels, int32_t out
         int32_t* row = out->rows + 6 * l;
         for (int32_t s = 0; s < 6; ++s) {
             const int64_t v = source.levels[6 * l + s];
-            row[s] = static_cast<int32_t>((source.largest / 2 + v * kFullDot) / source.largest);
+            row[s] = DotAmountRescaled(v, source.largest);
         }
         if (outputKind == 1) {
             if (out->sizes == 1) row[1] = row[2] = row[0];

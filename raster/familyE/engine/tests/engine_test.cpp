@@ -112,7 +112,7 @@ TEST_F(EngineOpenTest, FailuresLeaveNothingAllocated) {
     EXPECT_EQ(MemLiveCount(), 0);
     CmAdjustParam adjustment{};
     colour_.adjustment = &adjustment;
-    EXPECT_EQ(Open(), kFeUnsupported);  // pipeline A is not built yet: no open is reported as done
+    EXPECT_EQ(Open(), kFeBadTagData);  // the row's resource is pipeline B's, not an ink table
     colour_.adjustment = nullptr;
     EXPECT_EQ(handle_, nullptr);
     EXPECT_EQ(MemLiveCount(), 0);

@@ -3,14 +3,18 @@
 #include "fuzz_targets.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "engine/mem.h"
 #include "fe_engine/dot_adjust.h"
 #include "fe_engine/dot_table.h"
+#include "fe_engine/pa_ink_table.h"
+#include "fe_engine/pipeline_a.h"
 #include "fe_engine/pb_colour.h"
 #include "fe_engine/pb_table.h"
 #include "fe_engine/screen_set.h"
 #include "fe_engine/select_table.h"
+#include "fe_engine/status.h"
 
 namespace {
 
@@ -62,6 +66,22 @@ int FuzzFamilyEDotTable(const uint8_t* data, size_t size) {
         if (DotTableParse(table, data, size, &list, kPipelineBDotFill) == 0)
             DotTableSingleSize(table, 1, 256);
     }
+    return 0;
+}
+
+// Pipeline A's reading: 511-level tables, 256-level resources expanded, then the dot record built
+// from what was read.
+int FuzzFamilyEDotTablePipelineA(const uint8_t* data, size_t size) {
+    FuzzPool pool;
+    if (!pool.get()) return 0;
+    int32_t err = 0;
+    auto* table = EnginePoolNewArray<DotTable>(pool.get(), 1, &err);
+    if (!table || DotTableAllocLevels(table, kPipelineADotRows, pool.get()) != 0) return 0;
+    const InkList list = JobInks(16);
+    if (DotTableParse(table, data, size, &list, kPipelineADotFill) != 0) return 0;
+    DotTableSingleSize(table, 1, kPipelineADotRows);
+    auto record = std::make_unique<PipelineADotRecord>();
+    PipelineADotRecordBuild(*table, record.get());
     return 0;
 }
 
@@ -133,5 +153,13 @@ int FuzzFamilyEColour(const uint8_t* data, size_t size) {
         if (grid && built++ % 16 == 0)
             ColourTableBuild(grid, colour, colour->outputs == 8 ? 7 : colour->outputs, ids, 32, pool.get());
     }
+    return 0;
+}
+
+// Pipeline A's tag reader and the whole reshaping under an adjustment that runs every step.
+int FuzzFamilyEInkTable(const uint8_t* data, size_t size) {
+    auto table = std::make_unique<InkTable>();
+    if (InkTableRead(table.get(), data, size) != kFeOk) return 0;
+    InkTableReshape(table.get(), ToneAdjust{20, -10, 300, 5, -5, 7, -7, -20, 1}, 900);
     return 0;
 }

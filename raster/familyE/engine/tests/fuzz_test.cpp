@@ -31,6 +31,9 @@ TEST(FamilyEEngineFuzz, SelectTable) {
 TEST(FamilyEEngineFuzz, DotTable) {
     RunTarget("dot_table", FuzzFamilyEDotTable);
 }
+TEST(FamilyEEngineFuzz, DotTablePipelineA) {
+    RunTarget("dot_table", FuzzFamilyEDotTablePipelineA);
+}
 TEST(FamilyEEngineFuzz, Screen) {
     RunTarget("screen", FuzzFamilyEScreen);
 }
@@ -40,6 +43,10 @@ TEST(FamilyEEngineFuzz, Correction) {
 
 TEST(FamilyEEngineFuzz, Colour) {
     RunTarget("colour", FuzzFamilyEColour);
+}
+
+TEST(FamilyEEngineFuzz, InkTable) {
+    RunTarget("ink_table", FuzzFamilyEInkTable);
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ namespace familye {
 inline constexpr int32_t kDotMaxTables = 10;
 inline constexpr int32_t kDotMaxSizes = 6;
 inline constexpr uint32_t kDotTableSignature = 0xDCF769FB;  // FB 69 F7 DC
+inline constexpr int32_t kDotFullAmount = 4080;
+
+// A dot amount of a table whose largest value is `largest` on the kernels' scale (4080 a full dot).
+inline int32_t DotAmountRescaled(int64_t v, int32_t largest) {
+    return static_cast<int32_t>((largest / 2 + v * kDotFullAmount) / largest);
+}
 
 struct DotLevelTable {
     int32_t largest;
@@ -83,5 +89,8 @@ int32_t DotTableSingleSize(DotTable* table, int32_t dotMode, int32_t levels);
 // Pipeline B's load: table, 256-level tables, parse, single-size reduction. Null with err on failure.
 DotTable* DotTableLoad(int32_t number, const InkList* list, int32_t dotMode, EnginePool* pool,
                        EngineResource* reader, int32_t* err);
+// The same with level tables of `levels` levels and another pipeline's fill set.
+DotTable* DotTableLoadWith(int32_t number, const InkList* list, int32_t dotMode, int32_t levels,
+                           const DotFillSet& fill, EnginePool* pool, EngineResource* reader, int32_t* err);
 
 }  // namespace familye

@@ -27,7 +27,7 @@ inline constexpr int32_t kMaxInkSet = 28;
 struct EngineHandle {
     EnginePool* pool;
     int32_t pipelineA;  // 1 pipeline A, 0 pipeline B
-    void* pipeline;  // pipeline B: its PipelineBObject
+    void* pipeline;  // its PipelineAObject or PipelineBObject
 };
 
 // Family E's reading of the colour record's words.
