@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "devices/eyeone_sim/state.h"
+#include "devices/instruments/eye.h"
 #include "devices/instruments/ideal_sheet.h"
 #include "devices/instruments/virtual_operator.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
@@ -151,6 +152,54 @@ TEST_F(HandHeldRoadTest, ASheetPrintedForAnotherPrinterIsQuestionedAndNotTaken) 
     });
     EXPECT_EQ(questions, 1) << "the identification question";
     EXPECT_EQ(data_, nullptr);
+}
+
+// The ten-ink models' method-2 print modes halftone the first eight inks and leave the ninth and tenth
+// planes blank. The charts of their media ramp those eight inks only, so a sheet printed that way
+// calibrates; the chart of a media that prints all ten (here 121, read as method 2 would print it)
+// asks for ramps that never print and gives no calibration.
+TEST(TenInkChartTest, MediaPrintedWithMethod2CalibrateFromASheetWithoutTheLastTwoInks) {
+    const std::vector<int32_t> inks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
+    const int32_t inkCodes[16] = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
+    constexpr int32_t kTenInkCountCode = 5;
+    constexpr size_t kMethod2Planes = 8;
+    struct Case {
+        const char* index;
+        int32_t mediaId;
+        int32_t result;
+    };
+    for (const Case& c :
+         {Case{"000241", 2, kGencalOk}, Case{"000321", 3, kGencalOk}, Case{"000121", 1, kGencalUnusableChart}}) {
+        SCOPED_TRACE(c.index);
+        devices::instruments::VirtualOperator chart;
+        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 10000", c.index, 1, c.index, kSerial}), 0);
+        const int32_t channels = chart.ValueCount();
+        ASSERT_EQ(channels, 10);
+        devices::printer_sim::Sheet sheet = devices::instruments::IdealSheet(chart, 5.0);
+        ASSERT_EQ(sheet.planes.size(), inks.size());
+        for (size_t plane = kMethod2Planes; plane < sheet.planes.size(); ++plane)
+            std::fill(sheet.planes[plane].coverage.begin(), sheet.planes[plane].coverage.end(), uint16_t{0});
+        chart.PlaceOnSheet(sheet);
+        const devices::ink_model::InkModel model(inks, c.mediaId, 0.0);
+        // The patches of an ideal sheet are even: a small aperture reads them as well as a wide one.
+        const devices::instruments::Eye eye(sheet, model, 1.0);
+
+        const int32_t patches = channels * chart.RowLength();
+        std::vector<int32_t> device;
+        std::vector<double> target, measured;
+        for (int32_t p = 0; p < patches; ++p) {
+            device.insert(device.end(), chart.DeviceValues(p), chart.DeviceValues(p) + channels);
+            const auto expected = model.PatchColour(chart.DeviceValues(p), false, true);
+            const auto read = eye.Read(chart.Patch(p), false);
+            target.insert(target.end(), {expected.L, expected.a, expected.b});
+            measured.insert(measured.end(), {read.L, read.a, read.b});
+        }
+        CGencal gencal;
+        const double thresholds[4] = {0, 0, 0, 0};
+        EXPECT_EQ(gencal.Run(kTenInkCountCode, inkCodes, 16, patches, device.data(), target.data(), device.data(),
+                             measured.data(), thresholds),
+                  c.result);
+    }
 }
 
 }  // namespace

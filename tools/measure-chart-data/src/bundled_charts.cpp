@@ -54,6 +54,9 @@ int InkType(size_t channels) {
     }
 }
 
+// The inks the family's method-2 print modes halftone: the ninth and tenth planes stay blank.
+constexpr int kMethod2Inks = 8;
+
 }  // namespace
 
 const std::vector<BundledModel>& BundledModels() {
@@ -108,15 +111,28 @@ const std::vector<BundledModel>& BundledModels() {
          {{"001120", 11}, {"001130", 11}, {"002920", 29}, {"002921", 29}, {"001531", 15}},
          "Lumino8Samples"},
         // The ten-ink models: a ten-sample chart, one ramp for every ink, in the order the
-        // family's rasterizers print the chart's samples.
-        {"Lumino10", {1, 2, 3, 0, 4, 5, 7, 6, 8, 9}, {{"000111", 1}, {"000121", 1}, {"000131", 1}}},
+        // family's rasterizers print the chart's samples. Media 2 and 3 are their own base media,
+        // one folder for each of their print modes; those modes halftone the first eight inks
+        // only, so their charts ramp those eight.
+        {"Lumino10",
+         {1, 2, 3, 0, 4, 5, 7, 6, 8, 9},
+         {{"000111", 1},
+          {"000121", 1},
+          {"000131", 1},
+          {"000211", 2, kMethod2Inks},
+          {"000221", 2, kMethod2Inks},
+          {"000231", 2, kMethod2Inks},
+          {"000241", 2, kMethod2Inks},
+          {"000311", 3, kMethod2Inks},
+          {"000321", 3, kMethod2Inks}}},
     };
     return models;
 }
 
-std::vector<int32_t> ChartDeviceValues(int channels) {
+std::vector<int32_t> ChartDeviceValues(int channels, int inkedChannels) {
     std::vector<int32_t> values(static_cast<size_t>(channels * kRowLength * channels), 0);
-    for (int row = 0; row < channels; ++row) {
+    const int ramps = inkedChannels > 0 && inkedChannels < channels ? inkedChannels : channels;
+    for (int row = 0; row < ramps; ++row) {
         for (int k = 1; k <= kRampSteps; ++k) {
             const size_t patch = static_cast<size_t>(row * kRowLength + k);
             values[patch * static_cast<size_t>(channels) + static_cast<size_t>(row)] = 255 * k / kRampSteps;
@@ -131,14 +147,14 @@ std::string GradFormat(const BundledModel& model) {
     return names;
 }
 
-std::string GradText(const BundledModel& model) {
+std::string GradText(const BundledModel& model, const BundledMedia& media) {
     const int channels = static_cast<int>(model.inkCodes.size());
     const int patches = channels * kRowLength;
     std::string text = "ORVEX_GRAD\nNUMBER_OF_SETS " + std::to_string(patches) + "\nNUMBER_OF_GRAD " +
                        std::to_string(kRampSteps) + "\nINK_TYPE " +
                        std::to_string(InkType(model.inkCodes.size())) + "\nBEGIN_DATA_FORMAT\n" +
                        GradFormat(model) + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
-    const std::vector<int32_t> values = ChartDeviceValues(channels);
+    const std::vector<int32_t> values = ChartDeviceValues(channels, media.inkedChannels);
     for (int p = 0; p < patches; ++p) {
         for (int c = 0; c < channels; ++c) {
             text += std::to_string(values[static_cast<size_t>(p * channels + c)]) +
@@ -157,7 +173,7 @@ std::string TargetText(const BundledModel& model, const BundledMedia& media, boo
                        "\nMEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=" +
                        (uvCut ? "UVcut" : "No") +
                        "\"\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
-    const std::vector<int32_t> values = ChartDeviceValues(channels);
+    const std::vector<int32_t> values = ChartDeviceValues(channels, media.inkedChannels);
     for (int p = 0; p < patches; ++p) {
         const auto lab = inks.PatchColour(&values[static_cast<size_t>(p * channels)], uvCut, true);
         text += std::to_string(p + 1) + Format(" %.2f %.2f %.2f\n", lab.L, lab.a, lab.b);

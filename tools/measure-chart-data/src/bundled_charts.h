@@ -17,6 +17,10 @@ namespace chart_data {
 struct BundledMedia {
     const char* folder;  // the base media's calibration index, "%06d"
     int32_t mediaId;
+    // The chart channels the media's print modes put ink down for; the ramps of the channels after
+    // them stay paper white, so that a calibration asks for no ink those modes cannot print.
+    // 0: every channel.
+    int inkedChannels = 0;
 };
 
 struct BundledModel {
@@ -39,10 +43,11 @@ inline uint16_t ExtraSamples(size_t channels) {
     return channels > 4 ? static_cast<uint16_t>(channels - 4) : 0;
 }
 
-// Device values of the chart, patch after patch, channels values each.
-std::vector<int32_t> ChartDeviceValues(int channels);
+// Device values of the chart, patch after patch, channels values each; the ramps of the channels
+// from inkedChannels on (when it is above 0) are left at 0.
+std::vector<int32_t> ChartDeviceValues(int channels, int inkedChannels = 0);
 // The text files of a media folder and the model folder.
-std::string GradText(const BundledModel& model);
+std::string GradText(const BundledModel& model, const BundledMedia& media);
 // Targets: the colour of every patch as a calibrated printer (no dot gain) prints
 // it on the media, seen with or without the ultraviolet-cut filter.
 std::string TargetText(const BundledModel& model, const BundledMedia& media, bool uvCut);

@@ -176,9 +176,8 @@ int main(int argc, char** argv) {
         if (model.layoutFrom != nullptr) {
             ok = ok && CopyLayout(plugInResources / model.layoutFrom, folder, chart_data::GradFormat(model));
         }
-        const std::string grad = chart_data::GradText(model);
         for (const chart_data::BundledMedia& media : model.media) {
-            ok = ok && WriteText(folder / media.folder / "Grad.txt", grad) &&
+            ok = ok && WriteText(folder / media.folder / "Grad.txt", chart_data::GradText(model, media)) &&
                  WriteText(folder / media.folder / "Target.txt",
                            chart_data::TargetText(model, media, false)) &&
                  WriteText(folder / media.folder / "Target_UV.txt",

@@ -202,12 +202,13 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(a5Options.at("ox-media-11"), "Matte Heavyweight");
     EXPECT_EQ(a5Options.size(), 2u * 2 + 2 + 3 + 1);
 
-    // The ten-ink models: their one media on both paper sources.
+    // The ten-ink models: their three media on both paper sources.
     for (const char* tenInks : {"ORVEX Lumino 10000", "ORVEX Lumino 10200", "ORVEX Lumino 10400"}) {
         const std::map<std::string, std::string> tenInkOptions = OptionsOf(tenInks);
-        EXPECT_EQ(tenInkOptions.at("ox-paper-source-1-media"), "1") << tenInks;
+        EXPECT_EQ(tenInkOptions.at("ox-paper-source-1-media"), "1 2 3") << tenInks;
         EXPECT_EQ(tenInkOptions.at("ox-media-1"), "Plain Paper") << tenInks;
-        EXPECT_EQ(tenInkOptions.size(), 2u * 2 + 1 + 3 + 1) << tenInks;
+        EXPECT_EQ(tenInkOptions.at("ox-media-2"), "Premium Glossy") << tenInks;
+        EXPECT_EQ(tenInkOptions.size(), 2u * 2 + 3 + 3 + 1) << tenInks;
     }
 }
 

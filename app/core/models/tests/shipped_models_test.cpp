@@ -18,6 +18,9 @@ namespace {
 
 // (driver media id, horizontal dpi, vertical dpi) rows that each bundled rasterizer prints.
 using PrintRows = std::set<std::tuple<int, int, int>>;
+const PrintRows kFamilyBRows = {{1, 720, 720},  {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440},
+                                {1, 2880, 1440}, {2, 720, 720},  {2, 1440, 720},  {2, 2880, 720},
+                                {2, 720, 1440},  {3, 720, 720},  {3, 1440, 720}};
 const std::map<std::string, PrintRows> kRasterizerRows = {
     {"HalftoneA1",
      {
@@ -46,10 +49,11 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     // The rows of their compiled print modes that the Lumino 4400 and 4450 offer.
     {"HalftoneD1", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
     {"HalftoneD2", {{11, 1440, 720}, {11, 2880, 1440}, {29, 1440, 720}, {15, 2880, 1440}}},
-    // The [PrintMode] rows of their PrintSettings.ini (the ten-ink Lumino 10000, 10200 and 10400).
-    {"HalftoneB1", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
-    {"HalftoneB2", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
-    {"HalftoneB3", {{1, 720, 720}, {1, 1440, 720}, {1, 1440, 1440}, {1, 720, 1440}, {1, 2880, 1440}}},
+    // The [PrintMode] rows of their PrintSettings.ini (the ten-ink Lumino 10000, 10200 and 10400): media 1
+    // with the lookup-table engine, media 2 (two bits) and 3 (one bit) with the method-2 engine.
+    {"HalftoneB1", kFamilyBRows},
+    {"HalftoneB2", kFamilyBRows},
+    {"HalftoneB3", kFamilyBRows},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {

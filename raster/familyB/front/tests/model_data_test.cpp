@@ -1,8 +1,12 @@
-// The bundled ten-ink models: every media, mode and black ink a model file offers has a print-mode row
-// of the lookup-table engine, and every media and paper source a print-header row, in its plug-in's
-// settings.
+// The bundled ten-ink models: every media, mode and black ink a model file offers has a print-mode row,
+// and every media and paper source a print-header row, in its plug-in's settings; the method-2 print
+// modes (the text-configured engine) are all offered, and each media prints with one engine.
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "family_a_job.h"
 #include "joblayer/print_settings.h"
@@ -11,7 +15,9 @@
 namespace familyB {
 namespace {
 
-TEST(FamilyBModelDataTest, PrintSettingsAcceptEveryChoiceOfEachModel) {
+constexpr uint16_t kTextConfiguredEngine = 7;
+
+TEST(FamilyBModelDataTest, ModelsOfferEveryPrintModeAndEachMediaPrintsWithOneEngine) {
     const std::pair<const char*, const char*> models[] = {
         {"ORVEX Lumino 10000.ini", "HalftoneB1"},
         {"ORVEX Lumino 10200.ini", "HalftoneB2"},
@@ -27,7 +33,11 @@ TEST(FamilyBModelDataTest, PrintSettingsAcceptEveryChoiceOfEachModel) {
         const front_test::ModelChoices choices =
             front_test::ReadModelChoices(std::filesystem::path(MODEL_FOLDER) / model);
         ASSERT_FALSE(choices.modes.empty());
+
+        std::set<std::tuple<int32_t, int32_t, int32_t>> offered;
+        std::map<int32_t, std::set<uint16_t>> enginesOfMedia;
         for (const front_test::ModelChoice& choice : choices.modes) {
+            offered.insert({choice.mediaId, choice.hRes, choice.vRes});
             PRNFILE_INFO info{};
             info.mediaId = choice.mediaId;
             info.hResolution = choice.hRes;
@@ -37,7 +47,7 @@ TEST(FamilyBModelDataTest, PrintSettingsAcceptEveryChoiceOfEachModel) {
                 joblayer::PrintModeRow row{};
                 EXPECT_EQ(joblayer::FindPrintMode(modes, info, &row), kRasterOk)
                     << choice.mediaId << " " << choice.hRes << "x" << choice.vRes << " black " << black;
-                EXPECT_NE(row.colourEngine, 7);
+                enginesOfMedia[choice.mediaId].insert(row.colourEngine);
             }
             for (int32_t paper : choices.paperCodes) {
                 info.paperCode = paper;
@@ -45,6 +55,18 @@ TEST(FamilyBModelDataTest, PrintSettingsAcceptEveryChoiceOfEachModel) {
                 EXPECT_EQ(joblayer::FindPrintHeader(headers, info, &header), kRasterOk) << paper;
             }
         }
+        // A media's chart is made for the inks its engine prints (method 2 leaves the ninth and tenth
+        // blank), so no media mixes the engines.
+        for (const auto& [media, engines] : enginesOfMedia) EXPECT_EQ(engines.size(), 1u) << "media " << media;
+
+        int method2Rows = 0;
+        for (const joblayer::PrintModeRow& row : modes) {
+            if (row.colourEngine != kTextConfiguredEngine) continue;
+            ++method2Rows;
+            EXPECT_TRUE(offered.contains({row.mediaId, row.hRes, row.vRes}))
+                << "method-2 mode not offered: media " << row.mediaId << " " << row.hRes << "x" << row.vRes;
+        }
+        EXPECT_GT(method2Rows, 0);
     }
 }
 
