@@ -391,6 +391,34 @@ TEST_F(PageFlowTest, GenerationEWithEveryBlockPrintsThePage) {
     EXPECT_FALSE(raster.blocks.empty());
 }
 
+// A density block whose upper threshold needs more nozzle groups than a plane has offsets.
+TEST_F(PageFlowTest, GenerationEDensityPastTheOffsetsFailsAtPageStart) {
+    generationE_ = true;
+    SvWeave& w = printerE_.weave;
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 2;
+    w.planeCodes = {0, 0xFF, 1, 0x11, 2, 0xFF, 4, 0xFF};
+    w.density = true;
+    w.densityUpper = 3 * 180 * 100;  // three groups of 180 nozzles, two offsets
+    w.densityCodes = {1};
+    w.densityOffsets = {0, 1};
+    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
+    args_.mode.variant = 3;
+    Page page;
+    page.Set(0, 1, 0, 1);
+    EXPECT_EQ(Run(page), kQomaDensityWithoutOffsets);
+}
+
+TEST_F(PageFlowTest, GenerationESwitchingStateOutsideOneToFourFails) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;
+    onStart_ = [](QomaJob* job) { job->switchState = 5; };
+    EXPECT_EQ(Run(page), kQomaBadSwitchState);
+}
+
 TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
     generationE_ = true;
     printerE_.weave.repeatPlane = true;
