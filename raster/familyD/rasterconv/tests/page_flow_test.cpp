@@ -391,6 +391,40 @@ TEST_F(PageFlowTest, GenerationEWithEveryBlockPrintsThePage) {
     EXPECT_FALSE(raster.blocks.empty());
 }
 
+// A plane code table two wide (codes 1 and 0x11 for ink code 1, 2 and 0x12 for ink code 2) and a density
+// block for code 1 with offsets 0 and 1.
+void SetUpDensity(SvWeave& w) {
+    w.planeCodeTable = true;
+    w.planeCodeWidth = 2;
+    w.planeCodes = {0, 0xFF, 1, 0x11, 2, 0x12, 4, 0xFF};
+    w.density = true;
+    w.densityCodes = {1};
+    w.densityOffsets = {0, 1};
+    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
+}
+
+// A density block whose upper threshold needs more nozzle groups than a plane has offsets.
+TEST_F(PageFlowTest, GenerationEDensityPastTheOffsetsFailsAtPageStart) {
+    generationE_ = true;
+    SvWeave& w = printerE_.weave;
+    SetUpDensity(w);
+    w.densityUpper = 3 * 180 * 100;  // three groups of 180 nozzles, two offsets
+    args_.mode.variant = 3;
+    Page page;
+    page.Set(0, 1, 0, 1);
+    EXPECT_EQ(Run(page), kQomaDensityWithoutOffsets);
+}
+
+TEST_F(PageFlowTest, GenerationESwitchingStateOutsideOneToFourFails) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;
+    onStart_ = [](QomaJob* job) { job->switchState = 5; };
+    EXPECT_EQ(Run(page), kQomaBadSwitchState);
+}
+
 TEST_F(PageFlowTest, GenerationERepeatPlanePrintsOneBlockPerCode) {
     generationE_ = true;
     printerE_.weave.repeatPlane = true;
@@ -449,18 +483,12 @@ TEST_F(PageFlowTest, GenerationEDotSwitchPrintsComplementaryHalves) {
 TEST_F(PageFlowTest, GenerationEDensitySplitWritesSubPassesBetweenZeroFeeds) {
     generationE_ = true;
     SvWeave& w = printerE_.weave;
-    w.planeCodeTable = true;
-    w.planeCodeWidth = 2;
-    w.planeCodes = {0, 0xFF, 1, 0x11, 2, 0x12, 4, 0xFF};
-    w.density = true;
+    SetUpDensity(w);
     w.densityLower = 10;
     w.densityUpper = 100;
     w.densityRunLength = 2;
     w.densityWindow = 2;
     w.densitySplitCount = 3;
-    w.densityCodes = {1};
-    w.densityOffsets = {0, 1};
-    for (SvVariant& variant : w.variants) variant.ringHeight = 360;
     args_.mode.variant = 3;
     Page page;
     for (int32_t r = 0; r < 100; ++r)
