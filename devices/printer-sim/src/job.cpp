@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kEndOfMedium = 0x19;
 constexpr int kPlanes = kSheetPlaneCount;
 constexpr int64_t kMicronsPerInch = 25400;
 // The largest sheet the printer takes: 1 m square in 0.25 mm cells (within what a sheet file holds).
@@ -183,12 +184,13 @@ private:
             return;
         }
         if (byte != kEsc) return Fail("unknown byte");
-        // Line spacing (ESC 2, ESC 3 n), which the paper set-up sends: nothing lands on the sheet.
+        // Line spacing (ESC 2, ESC 3 n) and the paper source (ESC EM n), which the paper set-up sends:
+        // nothing lands on the sheet.
         if (left() >= 2 && data_[at_ + 1] == '2') {
             at_ += 2;
             return;
         }
-        if (left() >= 2 && data_[at_ + 1] == '3') {
+        if (left() >= 2 && (data_[at_ + 1] == '3' || data_[at_ + 1] == kEndOfMedium)) {
             if (left() < 3) return Fail("truncated command");
             at_ += 3;
             return;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "job_bytes.h"
 
 namespace printer_sim_test {
@@ -80,6 +82,24 @@ TEST(JobParser, PaintsTheTwoFurtherInksOfTheTenInkModels) {
     }
 }
 
+// The paper set-up's line spacing and paper source commands, sent between the job set-up and the raster,
+// are taken without a mark on the sheet.
+TEST(JobParser, PaperSetUpCommandsLeaveTheSheetAsItWas) {
+    const Bytes plain = SmallJob("paper");
+    Bytes withSetUp = plain;
+    const auto rasterStart = std::search(withSetUp.begin(), withSetUp.end(), kExitRemote.begin(), kExitRemote.end());
+    ASSERT_NE(rasterStart, withSetUp.end());
+    withSetUp.insert(rasterStart + static_cast<ptrdiff_t>(kExitRemote.size()),
+                     {0x1B, 0x19, '1', 0x1B, '2', 0x1B, '3', 30});
+    const ParsedJob expected = ParseJob(plain.data(), plain.size());
+    const ParsedJob job = ParseJob(withSetUp.data(), withSetUp.size());
+    EXPECT_EQ(job.log.error, "");
+    EXPECT_EQ(Described(job), Described(expected));
+    EXPECT_EQ(job.log.dots, expected.log.dots);
+    EXPECT_EQ(job.sheet.geometry.firstLine, expected.sheet.geometry.firstLine);
+    EXPECT_EQ(job.sheet.geometry.startX, expected.sheet.geometry.startX);
+}
+
 TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
     const Bytes whole = SmallJob("cut");
     struct Case {
@@ -97,6 +117,7 @@ TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
          "truncated remote command"},
         {"unknown colour code", badBlock, "unknown colour code"},
         {"stray byte", Bytes{0x1B, '@', 0x42}, "unknown byte"},
+        {"paper source without its value", Bytes{0x1B, '@', 0x1B, 0x19}, "truncated command"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
