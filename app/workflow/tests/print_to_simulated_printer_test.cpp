@@ -407,9 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
     PrinterTestName);
 
-// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart, but the
-// simulated printer stops at a command of the print file it does not know (right after the "US"
-// command) and keeps no sheet; the 3800's and 3850's rasterizer refuses the job as invalid (-11).
+// Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
+// measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
+// pattern asks for), so the eye looks one patch row too high. The 4400's and 4450's print files name
+// their light inks by head colour codes 6, 5 and 0x11 (light-light black), which the printer does not
+// know as those inks: it stops at "unknown colour code" part-way down the page.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
