@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chart_test_items.h"
+#include "common/ini_reader.h"
 #include "chart_tiff_fixture.h"
 #include "devices/ink_model/ink_model.h"
 #include "devices/instruments/eye.h"
@@ -328,7 +329,13 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
                   {queue, printer.name, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
               platform::spooler::kSuccess);
     context_.model = models_->GetModelIndex(printer.name);
+    // Every media takes the model's first paper source, which the settings then offer first: the job
+    // carries that source's id and paper code.
     for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;
+    ASSERT_FALSE(models_->Model(context_.model).paperSources.empty());
+    const models::PAPER_SOURCE_INFO& source = models_->Model(context_.model).paperSources.front();
+    print_.settings.paperSourceId = source.id;
+    print_.settings.paperCode = source.paperCode;
     label_.model = context_.model;
     services_ =
         MakeChartRoadServices(context_, label_, UserTempFolder(), [](uint16_t, uint16_t, int) { return 60; });
@@ -352,6 +359,34 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
     CheckSheet(printer, sheet);
 }
 
+// The measuring plug-in draws and reads a chart from the folder of the entry's base calibration index (the
+// base media's index at the entry's print mode and black ink) inside the model's base-model folder: every
+// calibration index of every bundled model whose base media has that mode finds its folder there.
+TEST(BundledChartFolders, EveryCalibrationIndexFindsTheFolderOfItsBaseIndex) {
+    models::CModelTable table(SHIPPED_RESOURCES_DIR, [](int32_t id) { return std::to_string(id); });
+    ASSERT_EQ(table.LoadModelTable(), kTrue);
+    const std::filesystem::path resources = std::filesystem::path(MEASURE_PLUGIN_DIR) / "OXTRi1" / "Resources";
+    for (uint16_t model = 0; model < table.modelCount(); ++model) {
+        const models::MODEL_INFO& info = table.Model(model);
+        SCOPED_TRACE(info.driverName);
+        // The reader looks up forwards from where it stands: each model reads the file afresh.
+        CIniReader settings;
+        ASSERT_TRUE(settings.IniOpen((resources / "English" / "Settings" / "Settings.ini").c_str()));
+        char baseModel[kIniLineSize] = {};
+        ASSERT_EQ(settings.IniGetSectionValue(info.driverName.c_str(), "BaseModelName", baseModel), 0);
+        for (const models::CALIB_INDEX& index : info.calibIndexes) {
+            const uint16_t baseMedia = table.GetBaseMediaId(model, index.mediaId);
+            const int32_t base = table.FindCalibIndex(model, baseMedia, index.horizontalResolution,
+                                                      index.verticalResolution, index.modeValue3, index.blackInk);
+            if (base == 0) continue;  // the base media has no such mode: nothing to measure against
+            char folder[16];
+            std::snprintf(folder, sizeof folder, "%06d", base);
+            EXPECT_TRUE(std::filesystem::is_directory(resources / baseModel / folder))
+                << index.id << " needs " << baseModel << "/" << folder;
+        }
+    }
+}
+
 // The printer's name with its spaces as underscores.
 std::string PrinterTestName(const ::testing::TestParamInfo<BundledPrinter>& info) {
     std::string name = info.param.name;
@@ -372,9 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
     PrinterTestName);
 
-// Not yet printed whole: the 4400's and 4450's rasterizer takes their eight-sample chart, but the
-// simulated printer stops at a command of the print file it does not know (right after the "US"
-// command) and keeps no sheet; the 3800's and 3850's rasterizer refuses the job as invalid (-11).
+// Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
+// measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
+// pattern asks for), so the eye looks one patch row too high. The 4400's and 4450's print files name
+// their light inks by head colour codes 6, 5 and 0x11 (light-light black), which the printer does not
+// know as those inks: it stops at "unknown colour code" part-way down the page.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kEndOfMedium = 0x19;
+constexpr uint8_t kEndOfPass = 0x06;
 constexpr int kPlanes = kSheetPlaneCount;
 constexpr int64_t kMicronsPerInch = 25400;
 // The largest sheet the printer takes: 1 m square in 0.25 mm cells (within what a sheet file holds).
@@ -183,12 +186,14 @@ private:
             return;
         }
         if (byte != kEsc) return Fail("unknown byte");
-        // Line spacing (ESC 2, ESC 3 n), which the paper set-up sends: nothing lands on the sheet.
-        if (left() >= 2 && data_[at_ + 1] == '2') {
+        // Line spacing (ESC 2, ESC 3 n) and the paper source (ESC EM n), which the paper set-up sends, and
+        // the end of a pass (ESC 06), which some print files send after a pass's raster: nothing lands on
+        // the sheet.
+        if (left() >= 2 && (data_[at_ + 1] == '2' || data_[at_ + 1] == kEndOfPass)) {
             at_ += 2;
             return;
         }
-        if (left() >= 2 && data_[at_ + 1] == '3') {
+        if (left() >= 2 && (data_[at_ + 1] == '3' || data_[at_ + 1] == kEndOfMedium)) {
             if (left() < 3) return Fail("truncated command");
             at_ += 3;
             return;
@@ -224,17 +229,27 @@ private:
         at_ += used;
     }
 
-    // The page set-up commands that place the raster on the paper.
+    // A page-format length in the sheet's 1/360 inch.
+    int32_t SheetUnits(int32_t pageUnits) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{pageUnits} * 360 / reader_.page_res(), INT32_MIN,
+                                                        INT32_MAX));
+    }
+
+    // The page set-up commands that place the raster on the paper. The sheet keeps the page format in force
+    // when its first raster printed: a format sent later (as for a nozzle pattern after the page's raster)
+    // does not resize it.
     void Geometry() {
         PageGeometry& g = job_.sheet.geometry;
         const std::vector<uint8_t>& p = reader_.params();
+        const bool pageFormat = reader_.letter() == 'C' || reader_.letter() == 'c' || reader_.letter() == 'S';
+        if (pageFormat && job_.printed) return;
         switch (reader_.letter()) {
             case 'D':  // base, V, H; the reader has checked them
                 g.rasterVRes = (p[0] | (p[1] << 8)) / p[2];
                 g.rasterHRes = (p[0] | (p[1] << 8)) / p[3];
                 break;
             case 'C':
-                if (p.size() >= 4) g.pageLength = Le32(p, 0);
+                if (p.size() >= 4) g.pageLength = SheetUnits(Le32(p, 0));
                 break;
             case 'c':
                 if (p.size() >= 8) {
@@ -244,8 +259,8 @@ private:
                 break;
             case 'S':
                 if (p.size() >= 8) {
-                    g.pageWidth = Le32(p, 0);
-                    g.pageLength = Le32(p, 4);
+                    g.pageWidth = SheetUnits(Le32(p, 0));
+                    g.pageLength = SheetUnits(Le32(p, 4));
                 }
                 break;
             case '$':

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "job_bytes.h"
 
 namespace printer_sim_test {
@@ -80,6 +82,68 @@ TEST(JobParser, PaintsTheTwoFurtherInksOfTheTenInkModels) {
     }
 }
 
+// The paper set-up's line spacing and paper source commands, sent between the job set-up and the raster,
+// and the end-of-pass code after a pass are taken without a mark on the sheet.
+TEST(JobParser, PaperSetUpCommandsLeaveTheSheetAsItWas) {
+    const Bytes plain = SmallJob("paper");
+    Bytes withSetUp = plain;
+    const auto rasterStart = std::search(withSetUp.begin(), withSetUp.end(), kExitRemote.begin(), kExitRemote.end());
+    ASSERT_NE(rasterStart, withSetUp.end());
+    withSetUp.insert(rasterStart + static_cast<ptrdiff_t>(kExitRemote.size()),
+                     {0x1B, 0x19, '1', 0x1B, '2', 0x1B, '3', 30});
+    const Bytes formFeed = {0x0C, 0x1B, '@'};
+    const auto pageEnd = std::search(withSetUp.begin(), withSetUp.end(), formFeed.begin(), formFeed.end());
+    ASSERT_NE(pageEnd, withSetUp.end());
+    withSetUp.insert(pageEnd, {0x1B, 0x06});
+    const ParsedJob expected = ParseJob(plain.data(), plain.size());
+    const ParsedJob job = ParseJob(withSetUp.data(), withSetUp.size());
+    EXPECT_EQ(job.log.error, "");
+    EXPECT_EQ(Described(job), Described(expected));
+    EXPECT_EQ(job.log.dots, expected.log.dots);
+    EXPECT_EQ(job.sheet.geometry.firstLine, expected.sheet.geometry.firstLine);
+    EXPECT_EQ(job.sheet.geometry.startX, expected.sheet.geometry.startX);
+}
+
+// Replaces the first run of `from` in `bytes` by `to`.
+void ReplaceFirst(Bytes& bytes, const Bytes& from, const Bytes& to) {
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    const auto offset = at - bytes.begin();
+    bytes.erase(at, at + static_cast<ptrdiff_t>(from.size()));
+    bytes.insert(bytes.begin() + offset, to.begin(), to.end());
+}
+
+Bytes PageSize(int32_t width, int32_t length) {
+    Bytes p = Le32(width);
+    Append(p, Le32(length));
+    return Esc('S', p);
+}
+
+// The sheet takes the page format in the page unit of ESC ( U, and keeps the format in force when the page
+// printed: a page format sent after the raster (a nozzle pattern's, at the page end) does not resize it.
+TEST(JobParser, SheetTakesThePageFormatInItsUnitAndKeepsIt) {
+    const Bytes plain = SmallJob("page");
+    Bytes job = plain;
+    // A 1-inch page given in 1/720 inch.
+    ReplaceFirst(job, Esc('U', {8, 4, 4, 0x40, 0x0B}), Esc('U', {4, 4, 4, 0x40, 0x0B}));
+    ReplaceFirst(job, PageSize(360, 360), PageSize(720, 720));
+    // A short page format after the raster, before the form feed.
+    Bytes late = Esc('C', Le32(100));
+    Append(late, PageSize(0, 100));
+    ReplaceFirst(job, {0x0C, 0x1B, '@'}, [&] {
+        Bytes b = late;
+        Append(b, {0x0C, 0x1B, '@'});
+        return b;
+    }());
+    const ParsedJob expected = ParseJob(plain.data(), plain.size());
+    const ParsedJob parsed = ParseJob(job.data(), job.size());
+    EXPECT_EQ(parsed.log.error, "");
+    EXPECT_EQ(parsed.sheet.columns, expected.sheet.columns);
+    EXPECT_EQ(parsed.sheet.rows, expected.sheet.rows);
+    EXPECT_EQ(parsed.sheet.geometry.pageLength, 360);
+    EXPECT_EQ(parsed.sheet.geometry.pageWidth, 360);
+}
+
 TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
     const Bytes whole = SmallJob("cut");
     struct Case {
@@ -97,6 +161,7 @@ TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
          "truncated remote command"},
         {"unknown colour code", badBlock, "unknown colour code"},
         {"stray byte", Bytes{0x1B, '@', 0x42}, "unknown byte"},
+        {"paper source without its value", Bytes{0x1B, '@', 0x1B, 0x19}, "truncated command"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,7 @@ RasterCommandReader::Result RasterCommandReader::Parenthesised(const uint8_t* by
             if (base < p[1] || base < p[2]) return Result::kMalformed;
             v_res_ = base / p[1];
             h_res_ = base / p[2];
+            if (p[0] != 0 && base >= p[0]) page_res_ = base / p[0];
             break;
         }
         case 'D': {  // base, V, H of the raster resolution

@@ -82,8 +82,12 @@ const std::vector<BundledModel>& BundledModels() {
           {"001631", 16},
           {"003830", 38},
           {"000211", 2},
+          {"000221", 2},
+          {"000231", 2},
           {"001021", 10},
-          {"001121", 11}}},
+          {"001031", 10},
+          {"001121", 11},
+          {"001131", 11}}},
         // The eight-ink models whose rasterizers read eight-sample charts: one ramp for every
         // ink, in the order those rasterizers print the chart's samples.
         {"Lumino8Samples",

@@ -60,6 +60,8 @@ public:
 
     int h_res() const { return h_res_; }
     int v_res() const { return v_res_; }
+    // Page-format units per inch (ESC ( U: base / page unit); 360 until a job sets it.
+    int page_res() const { return page_res_; }
     int start() const { return start_; }
     int64_t x() const { return x_; }
     int64_t y() const { return y_; }
@@ -73,6 +75,7 @@ private:
 
     int h_res_;
     int v_res_;
+    int page_res_ = 360;
     int line_step_ = 1;
     int units_per_pixel_ = 1;
     int start_ = 0;
