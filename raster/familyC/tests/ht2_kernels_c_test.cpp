@@ -198,7 +198,7 @@ TEST(Ht2KernelsCTest, ScreeningIsStrict) {
         {"two bits, medium above", 2, screen2, false, {1001, 1001, 1000}, 2},
         {"two bits, large above", 2, screen2, false, {1001, 1001, 1001}, 3},
         {"two bits wide, medium above", 2, screenWide2, true, {1001, 1001, 1000}, 2},
-        {"two bits wide, large equal", 2, screenWide2, true, {1001, 1001, 1000}, 2},
+        {"two bits wide, large above", 2, screenWide2, true, {1001, 1001, 1001}, 3},
     };
     for (const Case& c : cases) {
         Plane p(c.bits, kHt2RatioEqual, 64);
