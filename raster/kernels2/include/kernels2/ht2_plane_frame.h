@@ -11,6 +11,7 @@
 #include "kernels2/ht2_kernels.h"
 #include "kernels2/ht2_screen_walk.h"
 #include "kernels2/ht_dot_words.h"
+#include "kernels2/ht_word_per_call.h"
 
 namespace kernels2 {
 
@@ -94,25 +95,5 @@ void Ht2DiffusePlaneWith(const Ht2Object* object, const Ht2PlaneArgs& plane, con
         for (int32_t p = 0; p < kBits; ++p) passes[p].Finish(lastColumn + 2);
     }
 }
-
-// The noise of a kernel that takes one generator word a call and steps it itself: four fresh bits
-// a layer step; when they run out the word becomes word x multiplier - 1 and its upper half gives the
-// next sixteen.
-class HtWordPerCallBits {
-public:
-    explicit HtWordPerCallBits(uint32_t word) : word_(word) {}
-    uint32_t Next(uint32_t multiplier) {
-        bits_ >>= 4;
-        if (bits_ == 0) {
-            word_ = word_ * multiplier - 1u;
-            bits_ = word_ >> 16;
-        }
-        return bits_;
-    }
-
-private:
-    uint32_t word_;
-    uint32_t bits_ = 0;
-};
 
 }  // namespace kernels2

@@ -7,6 +7,7 @@
 
 #include "familyB/ht2_drivers.h"
 #include "kernels2/ht2_screen_walk.h"
+#include "kernels2/ht_word_per_call.h"
 
 namespace familyB {
 
@@ -55,25 +56,8 @@ inline kernels2::HtWalk<Ht2KernelZone> Ht2WalkOf(const Ht2KernelCall& call) {
     return {call.zones, call.object->zones, call.tableSet};
 }
 
-// The family's block noise: the call's generator word g, and four fresh bits a block; when the bits
-// run out, g = g x multiplier - 1 and its upper half gives the next sixteen.
-class Ht2Noise {
-public:
-    explicit Ht2Noise(uint32_t seed) : g_(seed) {}
-    uint32_t Next(uint32_t multiplier = 17) {
-        bits_ >>= 4;
-        if (bits_ == 0) {
-            g_ = g_ * multiplier - 1;
-            bits_ = g_ >> 16;
-        }
-        return bits_;
-    }
-    uint32_t state() const { return g_; }
-
-private:
-    uint32_t g_;
-    uint32_t bits_ = 0;
-};
+// The family's block noise: the call's generator word, four fresh bits a block.
+using Ht2Noise = kernels2::HtWordPerCallBits;
 
 // The plane's output words from the driver's pending words; line 1's words are stored last.
 template <int32_t kBits>
