@@ -409,9 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
 // measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
-// pattern asks for), so the eye looks one patch row too high. The 4400's and 4450's print files name
-// their light inks by head colour codes 6, 5 and 0x11 (light-light black), which the printer does not
-// know as those inks: it stops at "unknown colour code" part-way down the page.
+// pattern asks for), so the eye looks one patch row too high. The 4400's and 4450's print whole, each
+// ramp under its own ink at the right width and height, but every patch row lands about 2.5-2.9 mm lower
+// than the measuring data place it, so each patch also reads the lower part of the row above. The likely
+// cause: the family-D page set-up adds the 720 dpi page allowance of 84 rows (2.96 mm) to the page top,
+// which the chart's placement does not count.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},

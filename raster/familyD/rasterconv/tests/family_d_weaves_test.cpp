@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,6 +51,33 @@ TEST(FamilyDWeaves, EveryRowIsPrintedOnce) {
             PassPlan_Delete(planner);
             Model_Delete(model);
         }
+    }
+}
+
+// The printer knows its inks by these colour codes: the plug-in's ink ids 1, 2, 3, 0, 4, 5, 7 and 11
+// (cyan, magenta, yellow, black, light cyan, light magenta, light black, light-light black) must reach it
+// under them. And a raster block's rows are neighbouring nozzles, so the vertical raster resolution the
+// printer is told is the row resolution over the nozzle pitch, not the row resolution itself.
+TEST(FamilyDWeaves, InksAndRasterResolutionAreThePrintersOwn) {
+    const uint8_t inkIds[] = {1, 2, 3, 0, 4, 5, 7, 11};
+    const uint8_t printerCodes[] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+    for (int32_t modeNumber : kShippedModes) {
+        TestClient client;
+        InstallShippedResources(client);
+        const QomaMode mode{modeNumber, 2};
+        QomaModel* model = nullptr;
+        ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationD, &model), kQomaOk) << modeNumber;
+        const QomaHeadTable& head = *model->head;
+        for (size_t i = 0; i < std::size(inkIds); ++i) {
+            const uint8_t* id = std::find(head.inkIds, head.inkIds + head.inkCount, inkIds[i]);
+            ASSERT_NE(id, head.inkIds + head.inkCount) << int{inkIds[i]};
+            EXPECT_EQ(head.inkCodes[id - head.inkIds], printerCodes[i])
+                << "mode " << modeNumber << " ink " << int{inkIds[i]};
+        }
+        ASSERT_GT(model->weave->entryCount, 0u);
+        EXPECT_EQ(model->command->vResolution * model->weave->entries[0].pitch, model->weave->rowResolution)
+            << modeNumber;
+        Model_Delete(model);
     }
 }
 
