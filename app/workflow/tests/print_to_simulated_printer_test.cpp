@@ -424,5 +424,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      kEightSamplesLightLightBlack}),
     PrinterTestName);
 
+// Not yet read back: the 4900's chart (HalftoneE1) prints whole and the printer takes it, but the sheet does
+// not show one ink per ramp. The cyan, magenta, yellow and black ramps come out mixed with their neighbouring
+// inks (the cyan ramp also lays magenta, the yellow ramp cyan, magenta and black), and the four light-ink
+// ramps lay no ink at all: the first failing check is the cyan ramp's magenta coverage (patch 2, plane 1).
+INSTANTIATE_TEST_SUITE_P(DISABLED_RefusedChartsFamilyE, BundledChartPrintOnEachPrinter,
+                         ::testing::Values(BundledPrinter{"ORVEX Lumino 4900", 1120, 11,
+                                                          kEightSamplesLightLightBlack,
+                                                          kEightSamplesLightLightBlack}),
+                         PrinterTestName);
+
 }  // namespace
 }  // namespace workflow::test

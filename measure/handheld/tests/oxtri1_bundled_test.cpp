@@ -59,7 +59,8 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
           Printer{"ORVEX Lumino 4400", "Lumino8SamplesLLK", 8},
           Printer{"ORVEX Lumino 4450", "Lumino8SamplesLLK", 8},
           Printer{"ORVEX Lumino 4600", "Lumino8Samples", 8}, Printer{"ORVEX Lumino 10000", "Lumino10", 10},
-          Printer{"ORVEX Lumino 10200", "Lumino10", 10}, Printer{"ORVEX Lumino 10400", "Lumino10", 10}}) {
+          Printer{"ORVEX Lumino 10200", "Lumino10", 10}, Printer{"ORVEX Lumino 10400", "Lumino10", 10},
+          Printer{"ORVEX Lumino 4900", "Lumino8SamplesLLK", 8}}) {
         SCOPED_TRACE(printer.name);
         std::vector<std::string> media;
         for (const auto& entry : fs::directory_iterator(resources / printer.model)) {

@@ -160,6 +160,8 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_10200" / "printer.sock").string()},
         {"ORVEX Lumino 10400",
          "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_10400" / "printer.sock").string()},
+        {"ORVEX Lumino 4900",
+         "unix:" + (root_ / "devices" / "printer-sim" / "Lumino_4900" / "printer.sock").string()},
     };
     for (const spooler::PrinterInfo& queue : queues) {
         EXPECT_EQ(queue.printerName, queue.driverName);
@@ -179,6 +181,7 @@ TEST_F(RegisterPrintersTest, RegistersEveryBundledDriverOnceWhateverTheRuns) {
     EXPECT_EQ(OptionsOf("ORVEX Lumino 10000").at(kSnmpPortOption), "16172");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 10200").at(kSnmpPortOption), "16173");
     EXPECT_EQ(OptionsOf("ORVEX Lumino 10400").at(kSnmpPortOption), "16174");
+    EXPECT_EQ(OptionsOf("ORVEX Lumino 4900").at(kSnmpPortOption), "16175");
     EXPECT_EQ(StatusMonitorDrivers().size(), drivers.size());
     EXPECT_EQ(DriverValue(kLumino, kXbapiValue), "XBAPI32.so");
     EXPECT_EQ(DriverValue(kLumino, kInstallPathValue),

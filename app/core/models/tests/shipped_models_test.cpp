@@ -54,6 +54,8 @@ const std::map<std::string, PrintRows> kRasterizerRows = {
     {"HalftoneB1", kFamilyBRows},
     {"HalftoneB2", kFamilyBRows},
     {"HalftoneB3", kFamilyBRows},
+    // The [PrintMode] rows of its PrintSettings.ini, each for both black inks (the Lumino 4900).
+    {"HalftoneE1", {{11, 720, 720}, {11, 1440, 720}, {11, 720, 1440}, {11, 1440, 1440}, {11, 2880, 1440}}},
 };
 
 TEST(ShippedModelsTest, EveryCalibrationIndexCanBePrintedAndMeasured) {
