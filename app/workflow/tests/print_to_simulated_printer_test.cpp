@@ -425,9 +425,10 @@ INSTANTIATE_TEST_SUITE_P(
     PrinterTestName);
 
 // Not yet read back: the 4900's chart (HalftoneE1) prints whole and the printer takes it, but the sheet does
-// not show one ink per ramp. The cyan, magenta, yellow and black ramps come out mixed with their neighbouring
-// inks (the cyan ramp also lays magenta, the yellow ramp cyan, magenta and black), and the four light-ink
-// ramps lay no ink at all: the first failing check is the cyan ramp's magenta coverage (patch 2, plane 1).
+// not show one ink per ramp. With the light inks sent under the printer's colour codes, the first ramp's own
+// ink (patches 1 to 9, plane 0) shows nothing while plane 0's ink rises along the third and fourth ramps
+// (patches 21 to 39), and the second ramp lays none of plane 1: the planes reach the printer in another
+// order than the chart's samples.
 INSTANTIATE_TEST_SUITE_P(DISABLED_RefusedChartsFamilyE, BundledChartPrintOnEachPrinter,
                          ::testing::Values(BundledPrinter{"ORVEX Lumino 4900", 1120, 11,
                                                           kEightSamplesLightLightBlack,
