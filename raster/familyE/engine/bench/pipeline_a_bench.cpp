@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/mem.h"
+#include "engine_band_bench.h"
 #include "fe_engine/engine.h"
 
 namespace {
@@ -17,8 +18,8 @@ constexpr int32_t kPlanes = 8;
 struct Mode {
     int32_t id, kind, hRes, bits;
 };
-constexpr Mode kModes[] = {{1, 3, 720, 2}, {2, 3, 1440, 1}, {3, 1, 720, 2}, {4, 1, 1440, 2},
-                           {5, 1, 2880, 2}, {6, 1, 720, 1}, {7, 1, 1440, 1}};
+constexpr Mode kModes[] = {{1, 3, 720, 2},  {2, 3, 1440, 1}, {3, 1, 720, 2}, {4, 1, 1440, 2},
+                           {5, 1, 2880, 2}, {6, 1, 720, 1},  {7, 1, 1440, 1}};
 
 void PipelineABandFullWidth(benchmark::State& state) {
     const Mode& mode = kModes[state.range(0)];
@@ -39,25 +40,11 @@ void PipelineABandFullWidth(benchmark::State& state) {
     halftone.outputBits = mode.bits;
     halftone.lineCapacity = kWidth;
     const ::EngineParams params{0, &colour, 0, nullptr, 0, &halftone, 0, 0, &token};
-    familye::EngineHandle* handle = nullptr;
-    if (familye::EngineOpen(&handle, familye::kEngineVersion, &params) != 0) {
-        state.SkipWithError("the engine does not open on the pipeline-A resource set");
-        MemTerm();
-        return;
-    }
     std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 3);
-    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>((i / 3 * 255 / kWidth + i % 3 * 40) & 0xFF);
-    const int32_t stride = kWidth / 4;
-    std::vector<uint8_t> row0(static_cast<size_t>(stride) * kPlanes), row1(row0.size());
-    const uint8_t* in[2] = {line.data(), line.data()};
-    uint8_t* out[2] = {row0.data(), row1.data()};
-    int32_t row = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(familye::EngineBand(handle, in, out, stride, 0, kWidth, 0, 2, row, 0, 0));
-        row += 2;
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * 2);
-    familye::EngineClose(handle);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<uint8_t>((i / 3 * 255 / kWidth + i % 3 * 40) & 0xFF);
+    BenchEngineBands(state, params, line, kWidth, kPlanes,
+                     "the engine does not open on the pipeline-A resource set");
     MemTerm();
 }
 BENCHMARK(PipelineABandFullWidth)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);

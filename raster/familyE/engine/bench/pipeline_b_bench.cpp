@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/mem.h"
+#include "engine_band_bench.h"
 #include "fe_engine/engine.h"
 
 namespace {
@@ -29,26 +30,10 @@ void PipelineBBandFullWidth(benchmark::State& state) {
     halftone.outputBits = 2;
     halftone.lineCapacity = kWidth;
     const ::EngineParams params{0, &colour, 0, nullptr, 0, &halftone, 0, 0, &token};
-    familye::EngineHandle* handle = nullptr;
-    if (familye::EngineOpen(&handle, familye::kEngineVersion, &params) != 0) {
-        state.SkipWithError("the engine does not open on the shipped resources");
-        MemTerm();
-        return;
-    }
     std::vector<uint8_t> line(static_cast<size_t>(kWidth) * kInks);
     for (size_t i = 0; i < line.size(); ++i)
         line[i] = static_cast<uint8_t>((i / kInks * 255 / kWidth + i % 7) & 0xFF);
-    const int32_t stride = kWidth / 4;
-    std::vector<uint8_t> row0(static_cast<size_t>(stride) * kInks), row1(row0.size());
-    const uint8_t* in[4] = {line.data(), line.data(), nullptr, nullptr};
-    uint8_t* out[2] = {row0.data(), row1.data()};
-    int32_t row = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(familye::EngineBand(handle, in, out, stride, 0, kWidth, 0, 2, row, 0, 0));
-        row += 2;
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * 2);
-    familye::EngineClose(handle);
+    BenchEngineBands(state, params, line, kWidth, kInks, "the engine does not open on the shipped resources");
     MemTerm();
 }
 BENCHMARK(PipelineBBandFullWidth)->Unit(benchmark::kMicrosecond);
