@@ -259,7 +259,11 @@ protected:
             print_.chart.currentSerial.empty() ? "0000000000" : print_.chart.currentSerial;
         char index[16];
         std::snprintf(index, sizeof index, "%06d", printer.calibIndexId);
-        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer.name, index, 1, index, serial}), 0);
+        // The chart's identification patches carry the black-ink flag of the entry's calibration index.
+        models::CALIB_INDEX calibIndex;
+        ASSERT_EQ(models_->GetCalibIndex(context_.model, printer.calibIndexId, calibIndex, false), kTrue);
+        const int32_t blackInkFlag = calibIndex.blackInk == 1 ? 1 : 0;
+        ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, printer.name, index, blackInkFlag, index, serial}), 0);
         chart.PlaceOnSheet(sheet);
         const int channels = chart.ValueCount();
         ASSERT_EQ(channels, static_cast<int>(printer.chartInks.size()));
@@ -404,24 +408,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightSamples, kEightSamples},
-                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples}),
-    PrinterTestName);
-
-// Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
-// measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
-// pattern asks for), so the eye looks one patch row too high. The 4400's and 4450's print whole, each
-// ramp under its own ink at the right width and height, but every patch row lands about 2.5-2.9 mm lower
-// than the measuring data place it, so each patch also reads the lower part of the row above. The likely
-// cause: the family-D page set-up adds the 720 dpi page allowance of 84 rows (2.96 mm) to the page top,
-// which the chart's placement does not count.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
-    ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack}),
+    PrinterTestName);
+
+// Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
+// measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
+// pattern asks for), so the eye looks one patch row too high.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
+    ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet}),
     PrinterTestName);
 
 // Not yet read back: the 4900's chart (HalftoneE1) prints whole and the printer takes it, but the sheet does

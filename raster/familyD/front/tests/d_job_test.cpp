@@ -319,6 +319,48 @@ TEST_F(PluginPrint, VersionsAndOddRows) {
     EXPECT_EQ(rows.size(), 5u);
 }
 
+// The page format's top margin is the job's own, and the chart's first row prints where the page starts:
+// on the first pass, before any feed. Both page layouts count: the small margins of a page with the
+// nozzle pattern and the full ones without.
+TEST_F(PluginPrint, ChartStartsAtTheJobsTopMargin) {
+    joblayer_test::InkChart chart{.width = 8, .height = 6};
+    chart.pixel = [](uint32_t, uint32_t, int c) { return joblayer_test::InkByte(c, c == 3 ? 255 : 0); };
+    joblayer_test::WriteInkChart(chartPath, chart);
+    const std::filesystem::path pattern =
+        std::filesystem::path(HALFTONE_D1_PATH).parent_path() / "HalftoneD1" / "Resources" / "NozzlePattern.prn";
+    const Bytes margins = {0x1B, '(', 'c', 8, 0};
+    for (const Mode& mode : {Mode{11, 0, 1440, 720}, Mode{15, 0, 1440, 1440}, Mode{15, 1, 2880, 1440}}) {
+        for (uint32_t flags : {0u, kPrnFlagNozzlePattern}) {
+            const std::string name = std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
+            const std::string what = name + " flags " + std::to_string(flags);
+            PRNFILE_INFO info = joblayer_test::A5Job(chartPath, prnPath, mode.hRes, mode.vRes);
+            info.mediaId = mode.media;
+            info.blackInk = mode.black;
+            info.expand = 1;
+            info.flags = flags;
+            info.topMargin = 3;
+            ASSERT_EQ(Print(0, info), kRasterOk) << what;
+            const Bytes file = File();
+            const auto setup = file.begin() + static_cast<long>(248 + 2 * name.size());
+            const auto format = std::search(setup, setup + 72, margins.begin(), margins.end());
+            ASSERT_NE(format, setup + 72) << what;
+            const auto top = static_cast<int32_t>(format[5] | format[6] << 8 | format[7] << 16 | format[8] << 24);
+            EXPECT_EQ(top, static_cast<int32_t>(3 * mode.vRes / 25.4)) << what;
+
+            const DecodedRaster raster =
+                DecodeRaster(Bytes(setup + 72, file.end() - static_cast<long>(TrailerSize(flags, pattern))));
+            ASSERT_EQ(raster.error, "") << what;
+            const int pitch = mode.vRes == 720 ? 4 : 8;
+            int first = INT32_MAX;
+            for (const DecodedBlock& block : raster.blocks)
+                for (size_t k = 0; k < block.rows.size(); ++k)
+                    if (std::any_of(block.rows[k].begin(), block.rows[k].end(), [](uint8_t b) { return b != 0; }))
+                        first = std::min(first, block.feedPosition + pitch * static_cast<int>(k));
+            EXPECT_EQ(first, 0) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace familyD
 
