@@ -126,16 +126,18 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                 const devices::DecodedRaster page =
                     devices::decode_raster(section, 8, mode.hRes, mode.vRes, width);
                 ASSERT_TRUE(page.ok) << what;
-                std::vector<std::vector<int>> dots(8, std::vector<int>(kSegments, 0));
+                // Ink by ramp and segment, in quarters of a large dot (a small dot is one, a medium dot
+                // two; a one-bit dot is a large one).
+                std::vector<std::vector<int>> ink(8, std::vector<int>(kSegments, 0));
                 for (const auto& [line, inks] : page.picture) {
                     // Ramp y / 2 is ink y / 2's alone, and nothing prints outside the chart's rows.
                     const int ramp = line * 720 / mode.vRes / 2;
-                    for (int ink = 0; ink < 8; ++ink)
+                    for (int c = 0; c < 8; ++c)
                         for (int x = 0; x < width; ++x)
-                            if (inks[ink][x] != 0) {
+                            if (const uint8_t dot = inks[c][x]; dot != 0) {
                                 ASSERT_TRUE(line >= 0 && line < lines) << what << " line " << line;
-                                EXPECT_EQ(ink, ramp) << what << " line " << line;
-                                ++dots[ink][x * kSegments / width];
+                                EXPECT_EQ(c, ramp) << what << " line " << line;
+                                ink[c][x * kSegments / width] += mode.hRes == 2880 || dot == 3 ? 4 : dot;
                             }
                 }
                 // The 2880 x 1440 mode's one-bit rows reach the printer with half their bytes: only the
@@ -152,11 +154,14 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                                             [](uint8_t dot) { return dot != 0; }))
                         << what << " line " << line;
                 }
-                // Each ramp covers more as its level rises.
-                for (int ink = 0; ink < 8; ++ink)
-                    for (int s = 1; s < checkedSegments; ++s)
-                        EXPECT_GT(dots[ink][s], dots[ink][s - 1])
-                            << what << " ink " << ink << " segment " << s;
+                // Each ramp's coverage is in proportion to its level, in every segment.
+                const int positions = 2 * mode.vRes / 720 * width / kSegments;
+                for (int c = 0; c < 8; ++c)
+                    for (int segment = 0; segment < checkedSegments; ++segment) {
+                        const double level = ((segment + 1) * 64 - 1) / 255.0;
+                        EXPECT_NEAR(ink[c][segment] / (4.0 * positions), level, 0.02)
+                            << what << " ink " << c << " segment " << segment;
+                    }
             }
 }
 
