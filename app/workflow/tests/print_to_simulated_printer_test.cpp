@@ -424,13 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      kEightSamplesLightLightBlack}),
     PrinterTestName);
 
-// Not yet read back: the 4900's chart (HalftoneE1) prints whole and the printer takes it, but the sheet does
-// not show one ink per ramp. With the light inks sent under the printer's colour codes, the first ramp's own
-// ink (patches 1 to 9, plane 0) shows nothing while plane 0's ink rises along the third and fourth ramps
-// (patches 21 to 39), and the second ramp lays none of plane 1: the planes reach the printer in another
-// order than the chart's samples.
-INSTANTIATE_TEST_SUITE_P(DISABLED_RefusedChartsFamilyE, BundledChartPrintOnEachPrinter,
-                         ::testing::Values(BundledPrinter{"ORVEX Lumino 4900", 1120, 11,
+// The 4900 (HalftoneE1), at its base media's first index with black ink 1, as the rows above: the eye draws
+// its chart with the black-ink flag set, and the chart's identification patches differ between the two inks.
+INSTANTIATE_TEST_SUITE_P(BundledPrintersFamilyE, BundledChartPrintOnEachPrinter,
+                         ::testing::Values(BundledPrinter{"ORVEX Lumino 4900", 1121, 11,
                                                           kEightSamplesLightLightBlack,
                                                           kEightSamplesLightLightBlack}),
                          PrinterTestName);
