@@ -412,6 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4900", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack}),
     PrinterTestName);
 
@@ -423,17 +425,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet}),
     PrinterTestName);
-
-// Not yet read back: the 4900's chart (HalftoneE1) prints whole and the printer takes it, but the sheet does
-// not show one ink per ramp. With the light inks sent under the printer's colour codes, the first ramp's own
-// ink (patches 1 to 9, plane 0) shows nothing while plane 0's ink rises along the third and fourth ramps
-// (patches 21 to 39), and the second ramp lays none of plane 1: the planes reach the printer in another
-// order than the chart's samples.
-INSTANTIATE_TEST_SUITE_P(DISABLED_RefusedChartsFamilyE, BundledChartPrintOnEachPrinter,
-                         ::testing::Values(BundledPrinter{"ORVEX Lumino 4900", 1120, 11,
-                                                          kEightSamplesLightLightBlack,
-                                                          kEightSamplesLightLightBlack}),
-                         PrinterTestName);
 
 }  // namespace
 }  // namespace workflow::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/raster_decoder.h"
 #include "joblayer_test_support.h"
 #include "platform/module.h"
 #include "plugin/result_codes.h"
@@ -67,6 +68,26 @@ TEST_F(E1Print, OnlyVersion220) {
     }
 }
 
+// The bytes of the raster section: from the end of the printer set-up to the page end, which is the
+// form feed and reset before the job end, preceded by the page format and the nozzle pattern when the
+// job asks for the pattern.
+Bytes RasterSection(const Bytes& file, size_t setupEnd) {
+    constexpr size_t kJobEnd = 51, kFormFeedAndReset = 3;
+    size_t end = file.size() - kJobEnd - kFormFeedAndReset;
+    static const uint8_t kPageFormat[] = {0x1B, '(', 'c', 8, 0};
+    static const uint8_t kPageLength[] = {0x1B, '(', 'C', 4, 0};
+    for (size_t at = setupEnd; at + 13 + sizeof kPageLength <= end; ++at) {
+        if (std::equal(std::begin(kPageFormat), std::end(kPageFormat),
+                       file.begin() + static_cast<long>(at)) &&
+            std::equal(std::begin(kPageLength), std::end(kPageLength),
+                       file.begin() + static_cast<long>(at + 13))) {
+            end = at;
+            break;
+        }
+    }
+    return Bytes(file.begin() + static_cast<long>(setupEnd), file.begin() + static_cast<long>(end));
+}
+
 TEST_F(E1Print, RampChartsInEveryPrintMode) {
     const std::filesystem::path calibPath = folder.path() / "chart.clb";
     joblayer_test::WriteText(calibPath, "calibration");
@@ -93,29 +114,54 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                 EXPECT_EQ(file[header], 0x1B) << what;
                 EXPECT_EQ(file[header + 1], '@') << what;
                 EXPECT_EQ(file[file.size() - 51], 0x1B) << what;
-                const auto end = std::find(file.begin() + static_cast<long>(header + 69), file.end(), 0x0C);
-                const DecodedRaster raster =
-                    DecodeRaster(Bytes(file.begin() + static_cast<long>(header + 69), end));
+                const Bytes section = RasterSection(file, header + 69);
+                const DecodedRaster raster = DecodeRaster(section);
                 ASSERT_EQ(raster.error, "") << what;
-                // Each ramp covers more as its level rises.
-                std::vector<std::vector<int>> dots(8, std::vector<int>(kSegments, 0));
-                for (const DecodedBlock& block : raster.blocks)
-                    for (const auto& row : block.rows)
-                        for (size_t byte = 0; byte < row.size(); ++byte)
-                            for (int bit = 0; bit < 8; bit += block.bitsPerDot)
-                                if ((row[byte] >> (8 - block.bitsPerDot - bit)) &
-                                    ((1 << block.bitsPerDot) - 1)) {
-                                    const int x = static_cast<int>(byte * 8 + bit) / block.bitsPerDot;
-                                    // The chart is 720 ppi: its width covers kChartWidth x h_res / 720 dots.
-                                    const int segment = x * kSegments * 720 / (kChartWidth * mode.hRes);
-                                    if (segment < kSegments) ++dots[block.colour % 8][segment];
-                                }
-                for (const auto& plane : dots) {
-                    if (plane.back() == 0) continue;
-                    for (int s = 1; s < kSegments; ++s) {
-                        EXPECT_GE(plane[s], plane[s - 1]) << what;
-                    }
+
+                // What the printer prints, by page line and ink (the printer's colour codes C M Y K LC LM
+                // LK LLK are the chart's eight channels in order). The chart is 720 ppi: chart row y covers
+                // page lines y x v_res / 720 up to the next row's, and its width kChartWidth x h_res / 720
+                // dots.
+                const int lines = kChartHeight * mode.vRes / 720, width = kChartWidth * mode.hRes / 720;
+                const devices::DecodedRaster page =
+                    devices::decode_raster(section, 8, mode.hRes, mode.vRes, width);
+                ASSERT_TRUE(page.ok) << what;
+                // Ink by ramp and segment, in quarters of a large dot (a small dot is one, a medium dot
+                // two; a one-bit dot is a large one).
+                std::vector<std::vector<int>> ink(8, std::vector<int>(kSegments, 0));
+                for (const auto& [line, inks] : page.picture) {
+                    // Ramp y / 2 is ink y / 2's alone, and nothing prints outside the chart's rows.
+                    const int ramp = line * 720 / mode.vRes / 2;
+                    for (int c = 0; c < 8; ++c)
+                        for (int x = 0; x < width; ++x)
+                            if (const uint8_t dot = inks[c][x]; dot != 0) {
+                                ASSERT_TRUE(line >= 0 && line < lines) << what << " line " << line;
+                                EXPECT_EQ(c, ramp) << what << " line " << line;
+                                ink[c][x * kSegments / width] += mode.hRes == 2880 || dot == 3 ? 4 : dot;
+                            }
                 }
+                // The 2880 x 1440 mode's one-bit rows reach the printer with half their bytes: only the
+                // chart's left half prints, so its right-hand segments are not checked yet.
+                const int checkedSegments = mode.hRes == 2880 ? kSegments / 2 : kSegments;
+                // Every drawn row is there: each line's ramp prints in its highest checked segment.
+                for (int line = 0; line < lines; ++line) {
+                    const auto found = page.picture.find(line);
+                    const int ramp = line * 720 / mode.vRes / 2;
+                    ASSERT_NE(found, page.picture.end()) << what << " line " << line;
+                    const std::vector<uint8_t>& row = found->second[ramp];
+                    EXPECT_TRUE(std::any_of(row.begin() + (checkedSegments - 1) * width / kSegments,
+                                            row.begin() + checkedSegments * width / kSegments,
+                                            [](uint8_t dot) { return dot != 0; }))
+                        << what << " line " << line;
+                }
+                // Each ramp's coverage is in proportion to its level, in every segment.
+                const int positions = 2 * mode.vRes / 720 * width / kSegments;
+                for (int c = 0; c < 8; ++c)
+                    for (int segment = 0; segment < checkedSegments; ++segment) {
+                        const double level = ((segment + 1) * 64 - 1) / 255.0;
+                        EXPECT_NEAR(ink[c][segment] / (4.0 * positions), level, 0.02)
+                            << what << " ink " << c << " segment " << segment;
+                    }
             }
 }
 
