@@ -122,7 +122,7 @@ protected:
         return names;
     }
 
-    static constexpr uint32_t kChartRows = 512;
+    static constexpr uint32_t kChartRows = 1536;
     joblayer::JobProfile profile = kHalftoneE1Profile;
     platform::test_support::TempFolder folder;
     std::filesystem::path chartPath = folder.path() / "chart.tif";
