@@ -85,6 +85,8 @@ void ReadWeaveCommandPart(SvCursor& in, QomaModel* model, int variant, WeaveCoun
 int32_t ReadStagger(SvCursor& in, ModelAllocator& alloc, QomaHeadTable* head) {
     constexpr int32_t bad = kQomaBadWeave;
     if (!head->staggered) return kQomaOk;
+    // Each pass is placed by the positions of its row group: a staggered head needs at least one group.
+    if (head->staggerGroups == 0) return bad;
     QOMA_TRY(
         ReadU16Array(in, alloc, head->staggerGroups, &head->staggerLengths, bad, kQomaStaggerNotAllocated));
     return ReadU16Array(in, alloc, static_cast<size_t>(head->staggerGroups) * head->hPhaseCount,

@@ -40,13 +40,13 @@ void PlanPage(TestClient& client, const QomaModel* model) {
 
 // Runs a small page through the job with every table the resources build: shift tables, masks,
 // converters and emitters.
-void PrintPage(TestClient& client, int32_t variant) {
+void PrintPage(TestClient& client, QomaGeneration generation, int32_t variant) {
     TestJobArguments args;
     args.mode.variant = variant;
     args.geometry.pageRows = 200;
     QomaJob* job = nullptr;
-    if (QOMA_StartJob(&job, &args.mode, &args.geometry, &args.options, &args.headSize, &client.callbacks) !=
-        kQomaOk)
+    if (Qoma_StartJobOf(generation, &job, &args.mode, &args.geometry, &args.options, &args.headSize,
+                        &client.callbacks) != kQomaOk)
         return;
     const uint8_t inks[] = {1, 2, 3, 4};
     if (QOMA_StartPage(job, 13, inks) == kQomaOk) {
@@ -62,34 +62,26 @@ void PrintPage(TestClient& client, int32_t variant) {
     QOMA_EndJob(job);
 }
 
+// The variant whose page is printed: generation D's variant 2, and generation E's variant 3, which
+// keeps colour/monochrome switching on.
+int32_t PrintedVariant(QomaGeneration generation) {
+    return generation == kQomaGenerationE ? 3 : 2;
+}
+
 // Loads the model with resource `number` replaced by the input, for every variant; a load either
 // succeeds or fails with a code, and either way leaves no block and no resource behind.
-int LoadWith(uint32_t number, const uint8_t* data, size_t size) {
+int LoadWith(QomaGeneration generation, uint32_t number, const uint8_t* data, size_t size) {
     TestClient client;
-    TestPrinter().Install(client);
+    InstallFuzzPrinter(generation, client);
     client.resources[number].assign(data, data + size);
     for (int32_t variant = 0; variant < kQomaVariantCount; ++variant) {
         const QomaMode mode{kTestMode, variant};
         QomaModel* model = nullptr;
-        if (Model_New(&mode, &client.callbacks, kQomaGenerationD, &model) == kQomaOk) {
+        if (Model_New(&mode, &client.callbacks, generation, &model) == kQomaOk) {
             PlanPage(client, model);
             Model_Delete(model);
-            if (variant == 2) PrintPage(client, variant);
+            if (variant == PrintedVariant(generation)) PrintPage(client, generation, variant);
         }
-        if (client.LiveBlocks() != 0 || client.LiveResources() != 0) std::abort();
-    }
-    return 0;
-}
-
-// The generation-E reader: every variant either loads or fails with a code, leaving nothing behind.
-int LoadWeaveEWith(const uint8_t* data, size_t size) {
-    TestClient client;
-    TestPrinterE().Install(client);
-    client.resources[kTestWeave].assign(data, data + size);
-    for (int32_t variant = 0; variant < kQomaVariantCount; ++variant) {
-        const QomaMode mode{kTestMode, variant};
-        QomaModel* model = nullptr;
-        if (Model_New(&mode, &client.callbacks, kQomaGenerationE, &model) == kQomaOk) Model_Delete(model);
         if (client.LiveBlocks() != 0 || client.LiveResources() != 0) std::abort();
     }
     return 0;
@@ -97,18 +89,36 @@ int LoadWeaveEWith(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-int FuzzSvWeaveE(const uint8_t* data, size_t size) {
-    return LoadWeaveEWith(data, size);
+void InstallFuzzPrinter(QomaGeneration generation, TestClient& client) {
+    if (generation != kQomaGenerationE) {
+        TestPrinter().Install(client);
+        return;
+    }
+    TestPrinterE().Install(client);
+    // The shipped generation-E head names weave 0x201 for mode 1; the test weave stands in for it.
+    client.resources[kShippedModeOneWeave] = client.resources[kTestWeave];
 }
 
 int FuzzSvModelDefinition(const uint8_t* data, size_t size) {
-    return LoadWith(256, data, size);
+    return LoadWith(kQomaGenerationD, kQomaModelDefinitionNumber, data, size);
 }
 
 int FuzzSvInkTable(const uint8_t* data, size_t size) {
-    return LoadWith(kTestInkTable, data, size);
+    return LoadWith(kQomaGenerationD, kTestInkTable, data, size);
 }
 
 int FuzzSvWeave(const uint8_t* data, size_t size) {
-    return LoadWith(kTestWeave, data, size);
+    return LoadWith(kQomaGenerationD, kTestWeave, data, size);
+}
+
+int FuzzSvModelDefinitionE(const uint8_t* data, size_t size) {
+    return LoadWith(kQomaGenerationE, kQomaModelDefinitionNumber, data, size);
+}
+
+int FuzzSvInkTableE(const uint8_t* data, size_t size) {
+    return LoadWith(kQomaGenerationE, kTestInkTable, data, size);
+}
+
+int FuzzSvWeaveE(const uint8_t* data, size_t size) {
+    return LoadWith(kQomaGenerationE, kTestWeave, data, size);
 }

@@ -16,19 +16,30 @@ const InterestingValues kValues{{0, 1, 2, 3, 0x7F, 0x80, 0xFF},
                                 {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF},
                                 {0, 1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu}};
 
-// The committed inputs are whole resources that load, so the mutations start from every optional part.
+// The committed inputs are whole resources that load, so the mutations start from every optional part;
+// the generation-E head and ink table include the shipped ones.
 TEST(SvResourceFuzz, CorpusInputsLoad) {
-    const std::pair<const char*, uint32_t> folders[] = {{RASTERCONV_FUZZ_CORPUS "/model", 256},
-                                                        {RASTERCONV_FUZZ_CORPUS "/ink", kTestInkTable},
-                                                        {RASTERCONV_FUZZ_CORPUS "/weave", kTestWeave}};
-    for (const auto& [folder, number] : folders) {
-        for (const auto& input : LoadCorpus(folder)) {
+    struct Folder {
+        const char* path;
+        uint32_t number;
+        QomaGeneration generation;
+    };
+    const Folder folders[] = {
+        {RASTERCONV_FUZZ_CORPUS "/model", kQomaModelDefinitionNumber, kQomaGenerationD},
+        {RASTERCONV_FUZZ_CORPUS "/ink", kTestInkTable, kQomaGenerationD},
+        {RASTERCONV_FUZZ_CORPUS "/weave", kTestWeave, kQomaGenerationD},
+        {RASTERCONV_FUZZ_CORPUS "/model_e", kQomaModelDefinitionNumber, kQomaGenerationE},
+        {RASTERCONV_FUZZ_CORPUS "/ink_e", kTestInkTable, kQomaGenerationE},
+        {RASTERCONV_FUZZ_CORPUS "/weave_e", kTestWeave, kQomaGenerationE},
+    };
+    for (const Folder& folder : folders) {
+        for (const auto& input : LoadCorpus(folder.path)) {
             TestClient client;
-            TestPrinter().Install(client);
-            client.resources[number] = input;
+            InstallFuzzPrinter(folder.generation, client);
+            client.resources[folder.number] = input;
             const QomaMode mode{kTestMode, 0};
             QomaModel* model = nullptr;
-            ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationD, &model), kQomaOk) << folder;
+            ASSERT_EQ(Model_New(&mode, &client.callbacks, folder.generation, &model), kQomaOk) << folder.path;
             Model_Delete(model);
         }
     }
@@ -47,18 +58,17 @@ TEST(SvResourceFuzz, Weave) {
     RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave"), 3000, 3, Mutator(kValues, true), FuzzSvWeave);
 }
 
+TEST(SvResourceFuzz, ModelDefinitionE) {
+    RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/model_e"), 2000, 5, Mutator(kValues),
+                 FuzzSvModelDefinitionE);
+}
+
+TEST(SvResourceFuzz, InkTableE) {
+    RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/ink_e"), 1000, 6, Mutator(kValues), FuzzSvInkTableE);
+}
+
 TEST(SvResourceFuzz, WeaveE) {
-    const auto corpus = LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave_e");
-    for (const auto& input : corpus) {
-        TestClient client;
-        TestPrinterE().Install(client);
-        client.resources[kTestWeave] = input;
-        const QomaMode mode{kTestMode, 0};
-        QomaModel* model = nullptr;
-        ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationE, &model), kQomaOk);
-        Model_Delete(model);
-    }
-    RunMutations(corpus, 3000, 4, Mutator(kValues, true), FuzzSvWeaveE);
+    RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave_e"), 3000, 4, Mutator(kValues, true), FuzzSvWeaveE);
 }
 
 }  // namespace

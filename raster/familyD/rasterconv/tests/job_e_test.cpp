@@ -127,6 +127,33 @@ TEST_F(JobETest, MaskSetsTheModelCannotServeAreRefused) {
     }
 }
 
+// A weave resource the job could not print is refused at the job start: only 1, 2, 4, 8 and 16 input
+// bytes per output byte have row converters, and a staggered head needs a row group to place a pass.
+TEST_F(JobETest, WeaveResourcesWithoutConverterOrPositionsAreRefused) {
+    struct Case {
+        const char* name;
+        uint16_t inputDivisor;  // of a 720-dot resource
+        bool staggered;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"16 input bytes per output byte", 45, false, kQomaOk},
+        {"3 input bytes per output byte", 240, false, kQomaBadWeave},
+        {"32 input bytes per output byte", 22, false, kQomaBadWeave},
+        {"staggered without row groups", 720, true, kQomaBadWeave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrinterE printer;
+        printer.weave.inputDivisor = c.inputDivisor;
+        printer.weave.staggered = c.staggered;
+        ASSERT_EQ(Start(printer), c.code);
+        if (c.code == kQomaOk) continue;
+        job_ = nullptr;
+        EXPECT_EQ(client_.LiveBlocks(), 0u);
+    }
+}
+
 // Cycle and pattern sets: one table per mask row of the model for a pattern set, rows from the shift
 // list's period (at most the record's count) for a cycle set.
 TEST_F(JobETest, MaskSetListHoldsOneSetPerLeadingMaskRecord) {

@@ -107,7 +107,8 @@ TEST_F(PassPlanETest, EachFeedStepGivesItsOwnIndex) {
 }
 
 // Slot 1 restarts move the plan down only; a move up is the first section's alone, and a gap found at
-// row 0 puts the first section at the smallest plane offset.
+// row 0 puts the first section at the smallest plane offset. Positions counted from the page bottom
+// (negative) never move; the main part starts at the kind-1 section's first head position.
 TEST_F(PassPlanETest, RestartOfSlotOne) {
     struct Case {
         const char* name;
@@ -118,12 +119,13 @@ TEST_F(PassPlanETest, RestartOfSlotOne) {
     };
     const Case cases[] = {
         {"(1, -4) moves the first section", -4, false, 6 - 4, 11},
-        {"(1, 4) moves every position", 4, false, 6 + 4, 11 + 4},
+        {"(1, 4) moves every non-negative position", 4, false, 6 + 4, 11 + 4},
         {"a gap at row 0", 4, true, -8, 11 + 4},
     };
     printer_.weave.rowOffsets = {0, 8, 8, 0};
     for (auto& slots : printer_.weave.slots) slots = {0, 0, -1, -1};
-    printer_.weave.entries[0].sections = {Section(0, 6, 9, {1}, {{0, 5}}), Section(1, 11, 0, {5}, {{0, 5}})};
+    printer_.weave.entries[0].sections = {Section(0, 6, 9, {1}, {{0, 5}}), Section(1, 11, 0, {5}, {{0, 5}}),
+                                          Section(5, 5, -1, {5}, {{0, 5}}), Section(2, -9, -1, {1}, {{0, 5}})};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -133,10 +135,13 @@ TEST_F(PassPlanETest, RestartOfSlotOne) {
         ASSERT_FALSE(HasFatalFailure());
         int32_t row = 0;
         ASSERT_EQ(PassPlan_SelectEntry(planner_, 0, &row), kQomaOk);
+        EXPECT_EQ(PassPlan_MainStart(planner_), 11);
         PassPlan_SetFlag(planner_, kQomaPlanGapAtFirstRow, c.gapAtFirstRow);
         ASSERT_EQ(PassPlan_Restart(planner_, 1, c.row, &row), kQomaOk);
         EXPECT_EQ(planner_->plan.sections[0].first, c.first0);
         EXPECT_EQ(planner_->plan.sections[1].first, c.first1);
+        EXPECT_EQ(planner_->plan.sections[3].first, 100 - 9);  // the plan resolves it from the bottom
+        EXPECT_EQ(PassPlan_MainStart(planner_), c.first1);
         EXPECT_EQ(planner_->plan.flags & kQomaPlanGapAtFirstRow, 0);
     }
 }

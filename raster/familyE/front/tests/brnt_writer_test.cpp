@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "familyE/front/create_prn_brnt.h"
+#include "joblayer/print_settings.h"
 #include "joblayer_test_support.h"
 #include "platform/clock.h"
 #include "plugin/result_codes.h"
@@ -28,6 +30,10 @@ Bytes B(const std::string& text) {
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+Bytes Le32(int64_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    return B({uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
 }
 bool Contains(const Bytes& haystack, const Bytes& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
@@ -64,6 +70,8 @@ protected:
         info.flags = flags;
         info.paperCode = paper;
         info.blackInk = ink;
+        info.topMargin = 3;
+        info.leftMargin = 2;
         return info;
     }
     // The header and the trailer of a job without raster data.
@@ -78,6 +86,39 @@ protected:
         return result;
     }
 
+    // The whole writer sequence over `rows` image rows of 64 dots, each with ink in plane 0, in the
+    // print mode of the shipped print settings; the library reads the shipped SV resources.
+    int Write(const PRNFILE_INFO& info, int rows) {
+        std::filesystem::remove(prnPath);
+        if (!std::filesystem::exists(resources / "SV"))
+            std::filesystem::copy(std::filesystem::path(E1_RESOURCES) / "SV", resources / "SV");
+        std::vector<joblayer::PrintModeRow> modes;
+        joblayer::PrintModeRow mode{};
+        if (joblayer::LoadPrintModes((std::filesystem::path(E1_RESOURCES) / "PrintSettings.ini").string(),
+                                     joblayer::kPrintModeLayout14, &modes) != kRasterOk ||
+            joblayer::FindPrintMode(modes, info, &mode) != kRasterOk)
+            return -100;
+        CCreatePrnBrnt writer(&info, resources);
+        writer.SetImageRows(rows);
+        HalftoneParam param{};
+        param.lineCapacity = 64;
+        param.outputBits = 2;
+        int result = writer.WriteHeader(&header);
+        if (result == kRasterOk)
+            result = writer.StartRaster(&param, &mode, 64.0f / static_cast<float>(info.hResolution),
+                                        static_cast<float>(rows) / static_cast<float>(info.vResolution));
+        page = writer.params();
+        Bytes line(8 * 16, 0);
+        line[0] = 0xC0;
+        for (int r = 0; r < rows && result == kRasterOk; ++r) result = writer.WriteLine(line.data(), line.size());
+        if (result == kRasterOk) result = writer.EndRaster();
+        if (result == kRasterOk) result = writer.WriteTrailer();
+        if (result != kRasterOk) writer.Abort();
+        const std::string text = joblayer_test::ReadText(prnPath);
+        file.assign(text.begin(), text.end());
+        return result;
+    }
+
     platform::TestClock clock{1'772'600'767};  // 2026-03-04 05:06:07
     platform::ScopedClock scopedClock{clock};
     platform::test_support::TempFolder folder;
@@ -85,6 +126,7 @@ protected:
     std::filesystem::path prnPath = folder.path() / "out.prn";
     joblayer::PrintHeaderRow header{};
     Bytes file;
+    familyD::QomaParams page;  // the library's parameters of the last Write
 };
 
 TEST_F(BrntWriterTest, HeaderPageEndAndJobEnd) {
@@ -134,6 +176,47 @@ TEST_F(BrntWriterTest, PrinterSetupSendsTheColourModeBeforeThePageLength) {
     ASSERT_EQ(setup.size(), 69u);
     EXPECT_EQ(Bytes(setup.begin() + 27, setup.begin() + 37), B({0x1B, '(', 'K', 2, 0, 0, 2, 0x1B, '(', 'C'}));
     EXPECT_FALSE(Contains(setup, B({0x1B, 0x19})));  // no sheet feeder
+}
+
+// The printer set-up byte for byte in a whole job (no sheet feeder, the colour mode before the page
+// length), and the left margin of whole millimetres handed to the library's page start in dots.
+TEST_F(BrntWriterTest, PrinterSetupAndPageValues) {
+    struct Case {
+        int32_t hRes, vRes;
+        uint32_t flags;
+        int32_t paper;
+        int32_t top, bottom, variant;
+        uint8_t pageUnit, hUnit;
+        int64_t lengthOverR;  // page length minus R
+    };
+    const Case cases[] = {
+        {1440, 720, 0, 0, 420, 710, 3, 8, 4, 168},
+        {1440, 1440, kPrnFlagNozzlePattern, 3, 840, 1420, 3, 4, 4, 336 + 3615},
+        {1440, 720, kPrnFlagNozzlePattern, 0, 420, 710, 2, 8, 4, -142 - 84 + 1807},
+        {2880, 1440, 0, 0, 840, 1420, 3, 4, 1, 336},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.hRes) + "x" + std::to_string(c.vRes);
+        SCOPED_TRACE(name + " paper " + std::to_string(c.paper));
+        ASSERT_EQ(Write(Job(c.hRes, c.vRes, c.flags, c.paper), 10), kRasterOk);
+        const int64_t r = c.top + 10 + c.bottom;
+        EXPECT_EQ(page.geometry.pageRows, r);
+        EXPECT_EQ(page.mode.variant, c.variant);
+        EXPECT_EQ(page.leftOffset, static_cast<int32_t>(2 * c.hRes / 25.4));
+        const int64_t f = c.vRes == 720 ? 84 : 168;
+        const Bytes setup = kReset + B({0x1B, '(', 'G', 1, 0, 1}) +
+                            B({0x1B, '(', 'U', 5, 0, c.pageUnit, c.pageUnit, c.hUnit, 0x80, 0x16}) +
+                            B({0x1B, 'U', 1}) + B({0x1B, '(', 'i', 1, 0, 0}) + B({0x1B, '(', 'K', 2, 0, 0, 2}) +
+                            B({0x1B, '(', 'C', 4, 0}) + Le32(r + c.lengthOverR) + B({0x1B, '(', 'c', 8, 0}) +
+                            Le32(static_cast<int64_t>(std::floor(3.0 * c.vRes / 25.4)) + f - page.headSize.top) +
+                            Le32(page.headSize.bottom + f + r) + B({0x1B, '(', 'S', 8, 0}) +
+                            Le32(static_cast<int64_t>(c.vRes * (64.0f / c.hRes))) + Le32(r + c.lengthOverR);
+        ASSERT_EQ(setup.size(), 69u);
+        const size_t header = 185 + 2 * name.size();
+        ASSERT_GE(file.size(), header + 69u);
+        EXPECT_EQ(Bytes(file.begin() + static_cast<long>(header), file.begin() + static_cast<long>(header) + 69),
+                  setup);
+    }
 }
 
 TEST_F(BrntWriterTest, PageEndFeedByPaperAndResolution) {
