@@ -251,7 +251,7 @@ int32_t PlanPlane(QomaJob* job, int32_t plane, int32_t recordPlane, BlockPlan* p
     if (!PhaseOf(job, plan->pass, &phase)) return kQomaBadWeave;
     plan->plane = plane;
     Extent extent;
-    WidenOver(job, plan->pass, plan->pitch, plane, 0, 1, plan->nozzles, &extent);
+    Pass_ScanEdges(job, plan->pass, plan->pitch, plane, 0, 1, plan->nozzles, &extent);
     if (!extent.any) return kQomaOk;
     *any = true;
     plan->at = Pass_HPosition(job, extent.left, extent.right, phase);
