@@ -34,7 +34,7 @@ void ResetCounter(QomaJob* job) {
     job->passesSinceSwitch = 0;
 }
 
-void FindMonoStart(QomaJob* job) {
+void Band_FindMonoStart(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     QomaSwitchingE& sw = job->e.switching;
     int32_t start = std::max({sw.searchStartRow, job->page.currentHeadRow, 0});
@@ -55,7 +55,7 @@ void FindMonoStart(QomaJob* job) {
         PassPlan_SetFlag(job->planner, kQomaPlanGapAtFirstRow, true);
 }
 
-int32_t FindColourStart(QomaJob* job, bool* moved) {
+int32_t Band_FindColourStart(QomaJob* job, bool* moved) {
     const QomaHeadTable* head = job->head;
     QomaSwitchingE& sw = job->e.switching;
     int32_t start = std::max(sw.searchStartRow, job->page.currentHeadRow + static_cast<int32_t>(head->switchLookAhead));
@@ -76,7 +76,7 @@ int32_t FindColourStart(QomaJob* job, bool* moved) {
 
 // Blank rows inside the monochrome gap: move the head over them, or restart the plan at the next row
 // with data.
-int32_t SkipGap(QomaJob* job, bool* moved) {
+int32_t Band_SkipGap(QomaJob* job, bool* moved) {
     const QomaHeadTable* head = job->head;
     QomaSwitchingE& sw = job->e.switching;
     if (job->skipState == -1) {
@@ -119,7 +119,7 @@ int32_t SkipGap(QomaJob* job, bool* moved) {
 }
 
 // The target row of a return to colour, or of one more monochrome step (the slot becomes 1).
-int32_t ColourTarget(QomaJob* job, int32_t* slot) {
+int32_t Band_ColourTarget(QomaJob* job, int32_t* slot) {
     const QomaHeadTable* head = job->head;
     QomaSwitchingE& sw = job->e.switching;
     const int32_t windowStart = static_cast<int32_t>(head->skipWindowStart);
@@ -133,7 +133,7 @@ int32_t ColourTarget(QomaJob* job, int32_t* slot) {
     return lookAhead + r - static_cast<int32_t>(head->gapEnd) - 1;
 }
 
-int32_t MonoTarget(QomaJob* job, int32_t* slot) {
+int32_t Band_MonoTarget(QomaJob* job, int32_t* slot) {
     const QomaHeadTable* head = job->head;
     QomaSwitchingE& sw = job->e.switching;
     const int32_t lookAhead = static_cast<int32_t>(head->switchLookAhead);
@@ -171,12 +171,12 @@ int32_t Band_PrepareNextPass(QomaJob* job, bool* moved) {
                 const int32_t code = Job_SkipBlankRows(job, moved);
                 if (code != kQomaOk || *moved) return code;
             }
-            FindMonoStart(job);
+            Band_FindMonoStart(job);
             return kQomaOk;
         case 3: {
-            const int32_t code = FindColourStart(job, moved);
+            const int32_t code = Band_FindColourStart(job, moved);
             if (code != kQomaOk || *moved || !job->pageBlankSkip) return code;
-            return SkipGap(job, moved);
+            return Band_SkipGap(job, moved);
         }
         case 2:
         case 4:
@@ -203,7 +203,8 @@ int32_t Job_SwitchColourModeE(QomaJob* job) {
         if (head->planeCodeTablePresent && head->planeCodeWidth > 0) job->passE.subRows = head->planeCodeWidth;
         state = 3;
     } else {
-        target = (head->switchFlags & kRefinedSearch) != 0 ? MonoTarget(job, &slot) : ColourTarget(job, &slot);
+        target = (head->switchFlags & kRefinedSearch) != 0 ? Band_MonoTarget(job, &slot)
+                                                            : Band_ColourTarget(job, &slot);
         if (slot != 1) {
             perCheck = Positive(head->passesPerFeedGroup);
             if (writeMode) code = CmdOut_WriteColourMode(job->cmdOut, 2);

@@ -23,10 +23,10 @@ struct Extent {
 
 bool Edges(const QomaJob* job, int32_t row, int32_t plane, int32_t* left, int32_t* right);
 int32_t NozzleRow(const QomaPass* pass, int32_t pitch, int32_t k);
-// Widens `extent` over the marked nozzles first, first + step, ... below `nozzles` that carry data in
-// `plane`.
-void WidenOver(const QomaJob* job, const QomaPass* pass, int32_t pitch, int32_t plane, int32_t first,
-               int32_t step, int32_t nozzles, Extent* extent);
+// The data extent of a plane: widens `extent` over the marked nozzles first, first + step, ... below
+// `nozzles` that carry data in `plane`.
+void Pass_ScanEdges(const QomaJob* job, const QomaPass* pass, int32_t pitch, int32_t plane, int32_t first,
+                    int32_t step, int32_t nozzles, Extent* extent);
 // The row length sent for `count` ring bytes; `pad` receives the band byte to clear after each
 // conversion, or -1.
 int32_t RowLength(const QomaJob* job, int32_t count, int32_t* pad);

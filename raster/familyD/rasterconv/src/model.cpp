@@ -150,8 +150,9 @@ ModelBlock* BlockOf(QomaModel* model) {
     return reinterpret_cast<ModelBlock*>(model);
 }
 
-int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation,
-                            uint8_t modeNumber, uint32_t* inkNumber, uint32_t* weaveNumber) {
+// The model definition: the head geometry, the mask data and the weave resource of the mode.
+int32_t Model_LoadHead(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation, uint8_t modeNumber,
+                       uint32_t* inkNumber, uint32_t* weaveNumber) {
     LoadedResource resource(model->callbacks, kQomaModelDefinitionNumber);
     if (!resource.Loaded()) return kQomaModelDefinitionNotLoadable;
     uint16_t version = 0;
@@ -203,7 +204,8 @@ int32_t LoadModelDefinition(QomaModel* model, ModelAllocator& alloc, QomaGenerat
     return kQomaModeNotListed;
 }
 
-int32_t LoadInkTable(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation, uint32_t number) {
+int32_t Model_LoadInkTable(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation,
+                           uint32_t number) {
     LoadedResource resource(model->callbacks, number);
     if (!resource.Loaded()) return kQomaInkTableNotLoadable;
     uint16_t version = 0;
@@ -220,7 +222,7 @@ int32_t LoadInkTable(QomaModel* model, ModelAllocator& alloc, QomaGeneration gen
 
 // One section of a weave entry. Generation D's head is 22 bytes in version 1 and 24 in version 2;
 // generation E's is 26 bytes with a mask-index list flag before the three start indices.
-int32_t ReadSection(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, QomaSection* section) {
+int32_t Model_ReadSection(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, QomaSection* section) {
     constexpr int32_t bad = kQomaBadWeave;
     const bool generationE = layout.generation == kQomaGenerationE;
     section->kind = static_cast<int16_t>(in.U16());
@@ -271,7 +273,8 @@ int32_t SumOf(const uint16_t* values, uint16_t count) {
     return sum;
 }
 
-int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, QomaWeaveEntry* entry) {
+int32_t Model_ReadWeaveEntry(SvCursor& in, ModelAllocator& alloc, SectionLayout layout,
+                             QomaWeaveEntry* entry) {
     constexpr int32_t bad = kQomaBadWeave;
     entry->pitch = in.U16();
     entry->positionOffset = in.U16();
@@ -294,7 +297,7 @@ int32_t ReadEntry(SvCursor& in, ModelAllocator& alloc, SectionLayout layout, Qom
     int32_t nozzles = 0;
     for (uint32_t s = 0; s < entry->sectionCount; ++s) {
         QomaSection& section = entry->sections[s];
-        QOMA_TRY(ReadSection(in, alloc, layout, &section));
+        QOMA_TRY(Model_ReadSection(in, alloc, layout, &section));
         if (section.kind == 6) runIn = true;
         for (int32_t i = 0; i < section.feedCount; ++i)
             if (section.nozzleRanges[2 * i + 1] > nozzles) nozzles = section.nozzleRanges[2 * i + 1];
@@ -330,11 +333,8 @@ int32_t KeptIndex(const int16_t* slots, uint32_t e) {
     return named ? rank : -1;
 }
 
-int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int variant) {
-    LoadedResource resource(model->callbacks, number);
-    if (!resource.Loaded()) return kQomaWeaveNotLoadable;
-    uint16_t version = 0;
-    SvCursor in = resource.Body(kQomaGenerationD, &version);
+// Generation D's weave resource after its common header.
+int32_t ReadWeaveD(SvCursor& in, ModelAllocator& alloc, QomaModel* model, int variant, uint16_t version) {
     constexpr int32_t bad = kQomaBadWeave;
     QomaHeadTable* head = model->head;
     QomaWeaveTable* weave = model->weave;
@@ -386,11 +386,61 @@ int32_t LoadWeave(QomaModel* model, ModelAllocator& alloc, uint32_t number, int 
     return LoadWeaveTail(in, alloc, model, counts.entryCount, {kQomaGenerationD, version});
 }
 
-void FreeEntry(const QomaCallbacks* callbacks, QomaWeaveEntry* entry) {
+// The weave resource of the mode, in the layout of the model's generation.
+int32_t Model_LoadWeave(QomaModel* model, ModelAllocator& alloc, QomaGeneration generation, uint32_t number,
+                        int variant) {
+    LoadedResource resource(model->callbacks, number);
+    if (!resource.Loaded()) return kQomaWeaveNotLoadable;
+    uint16_t version = 0;
+    SvCursor in = resource.Body(generation, &version);
+    return generation == kQomaGenerationE ? ReadWeaveE(in, alloc, model, variant, version)
+                                          : ReadWeaveD(in, alloc, model, variant, version);
+}
+
+// A section's arrays are one block, its mask-index list included.
+void Model_FreeSection(const QomaCallbacks* callbacks, QomaSection* section) {
+    QomaFree(callbacks, section->feeds);
+}
+
+void Model_FreeWeaveEntry(const QomaCallbacks* callbacks, QomaWeaveEntry* entry) {
     if (entry->sections != nullptr)
-        for (uint32_t s = 0; s < entry->sectionCount; ++s) QomaFree(callbacks, entry->sections[s].feeds);
+        for (uint32_t s = 0; s < entry->sectionCount; ++s) Model_FreeSection(callbacks, &entry->sections[s]);
     QomaFree(callbacks, entry->sections);
     QomaFree(callbacks, entry->cycleArrays);
+}
+
+// The head table with every array the three resources gave it.
+void Model_FreeHead(const QomaCallbacks* callbacks, QomaHeadTable* head) {
+    QomaFree(callbacks, head->mask1Rows);
+    QomaFree(callbacks, head->mask2Rows);
+    QomaFree(callbacks, head->shiftTables);
+    QomaFree(callbacks, head->columnMasks);
+    QomaFree(callbacks, head->staggerLengths);
+    QomaFree(callbacks, head->staggerPositions);
+    QomaFree(callbacks, head->blackCodes);
+    QomaFree(callbacks, head->planeCodes);
+    QomaFree(callbacks, head->feedScaling);
+    QomaFree(callbacks, head->weavePlaneList);
+    QomaFree(callbacks, head->inkIds);
+    QomaFree(callbacks, head->inkCodes);
+    QomaFree(callbacks, head->maskPatterns);
+    QomaFree(callbacks, head->cyclePatterns1);
+    QomaFree(callbacks, head->cyclePatterns2);
+    QomaFree(callbacks, head->shiftList1);
+    QomaFree(callbacks, head->shiftList2);
+    QomaFree(callbacks, head->rowShifts);
+    QomaFree(callbacks, head->maskRowBases);
+    if (head->maskSets != nullptr)
+        for (uint16_t r = 0; r < head->maskSetCount; ++r) QomaFree(callbacks, head->maskSets[r].values);
+    QomaFree(callbacks, head->maskSets);
+    QomaFree(callbacks, head->monoCodes);
+    QomaFree(callbacks, head->repeatCodes);
+    if (head->density != nullptr) {
+        QomaFree(callbacks, head->density->codes);
+        QomaFree(callbacks, head->density->offsets);
+    }
+    QomaFree(callbacks, head->density);
+    QomaFree(callbacks, head);
 }
 
 }  // namespace
@@ -455,7 +505,7 @@ int32_t LoadWeaveTail(SvCursor& in, ModelAllocator& alloc, QomaModel* model, uin
         const int32_t index = KeptIndex(weave->slots, e);
         if (index >= 0) {
             SvCursor entryIn{in.data + in.pos, entrySize};
-            QOMA_TRY(ReadEntry(entryIn, alloc, layout, &weave->entries[index]));
+            QOMA_TRY(Model_ReadWeaveEntry(entryIn, alloc, layout, &weave->entries[index]));
         }
         in.Skip(entrySize);
     }
@@ -487,12 +537,10 @@ int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGene
         ModelAllocator alloc(model, &block->arrayBytes);
         uint32_t inkNumber = 0;
         uint32_t weaveNumber = 0;
-        code = LoadModelDefinition(model, alloc, generation, static_cast<uint8_t>(mode->modeNumber),
-                                   &inkNumber, &weaveNumber);
-        if (code == kQomaOk) code = LoadInkTable(model, alloc, generation, inkNumber);
-        if (code == kQomaOk)
-            code = generation == kQomaGenerationE ? LoadWeaveE(model, alloc, weaveNumber, mode->variant)
-                                                  : LoadWeave(model, alloc, weaveNumber, mode->variant);
+        code = Model_LoadHead(model, alloc, generation, static_cast<uint8_t>(mode->modeNumber), &inkNumber,
+                              &weaveNumber);
+        if (code == kQomaOk) code = Model_LoadInkTable(model, alloc, generation, inkNumber);
+        if (code == kQomaOk) code = Model_LoadWeave(model, alloc, generation, weaveNumber, mode->variant);
         if (code == kQomaOk) {
             const QomaWeaveTable* weave = model->weave;
             QomaHeadTable* head = model->head;
@@ -512,44 +560,14 @@ int32_t Model_New(const QomaMode* mode, const QomaCallbacks* callbacks, QomaGene
 void Model_Delete(QomaModel* model) {
     if (model == nullptr) return;
     const QomaCallbacks* callbacks = model->callbacks;
-    if (QomaHeadTable* head = model->head) {
-        QomaFree(callbacks, head->mask1Rows);
-        QomaFree(callbacks, head->mask2Rows);
-        QomaFree(callbacks, head->shiftTables);
-        QomaFree(callbacks, head->columnMasks);
-        QomaFree(callbacks, head->staggerLengths);
-        QomaFree(callbacks, head->staggerPositions);
-        QomaFree(callbacks, head->blackCodes);
-        QomaFree(callbacks, head->planeCodes);
-        QomaFree(callbacks, head->feedScaling);
-        QomaFree(callbacks, head->weavePlaneList);
-        QomaFree(callbacks, head->inkIds);
-        QomaFree(callbacks, head->inkCodes);
-        QomaFree(callbacks, head->maskPatterns);
-        QomaFree(callbacks, head->cyclePatterns1);
-        QomaFree(callbacks, head->cyclePatterns2);
-        QomaFree(callbacks, head->shiftList1);
-        QomaFree(callbacks, head->shiftList2);
-        QomaFree(callbacks, head->rowShifts);
-        QomaFree(callbacks, head->maskRowBases);
-        if (head->maskSets != nullptr)
-            for (uint16_t r = 0; r < head->maskSetCount; ++r) QomaFree(callbacks, head->maskSets[r].values);
-        QomaFree(callbacks, head->maskSets);
-        QomaFree(callbacks, head->monoCodes);
-        QomaFree(callbacks, head->repeatCodes);
-        if (head->density != nullptr) {
-            QomaFree(callbacks, head->density->codes);
-            QomaFree(callbacks, head->density->offsets);
-        }
-        QomaFree(callbacks, head->density);
-        QomaFree(callbacks, model->head);
-    }
+    if (model->head != nullptr) Model_FreeHead(callbacks, model->head);
     if (QomaWeaveTable* weave = model->weave) {
         QomaFree(callbacks, weave->planeList);
         QomaFree(callbacks, weave->rowOffsets);
         QomaFree(callbacks, weave->planePositions);
         if (weave->entries != nullptr)
-            for (uint32_t e = 0; e < weave->entryCount; ++e) FreeEntry(callbacks, &weave->entries[e]);
+            for (uint32_t e = 0; e < weave->entryCount; ++e)
+                Model_FreeWeaveEntry(callbacks, &weave->entries[e]);
         QomaFree(callbacks, weave->entries);
         QomaFree(callbacks, model->weave);
     }

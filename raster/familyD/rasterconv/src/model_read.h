@@ -114,7 +114,7 @@ int32_t ReadRemap(SvCursor& in, ModelAllocator& alloc, QomaModel* model, bool pr
 // The checks of the fixed part both generations make once it is read.
 int32_t CheckWeaveHead(QomaModel* model, uint16_t entryCount);
 
-// Generation E's weave resource.
-int32_t LoadWeaveE(QomaModel* model, ModelAllocator& alloc, uint32_t number, int variant);
+// Generation E's weave resource after its common header.
+int32_t ReadWeaveE(SvCursor& in, ModelAllocator& alloc, QomaModel* model, int variant, uint16_t version);
 
 }  // namespace qoma_model

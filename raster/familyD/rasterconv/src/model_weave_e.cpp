@@ -57,11 +57,7 @@ int32_t ReadDensity(SvCursor& in, ModelAllocator& alloc, QomaHeadTable* head) {
 
 }  // namespace
 
-int32_t LoadWeaveE(QomaModel* model, ModelAllocator& alloc, uint32_t number, int variant) {
-    LoadedResource resource(model->callbacks, number);
-    if (!resource.Loaded()) return kQomaWeaveNotLoadable;
-    uint16_t version = 0;
-    SvCursor in = resource.Body(kQomaGenerationE, &version);
+int32_t ReadWeaveE(SvCursor& in, ModelAllocator& alloc, QomaModel* model, int variant, uint16_t version) {
     QomaHeadTable* head = model->head;
     QomaWeaveTable* weave = model->weave;
     ReadWeaveStart(in, model, variant);

@@ -241,18 +241,29 @@ int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t 
     return kQomaOk;
 }
 
-int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
-    const int64_t d = job->head->firstPrintableRow;
-    const int64_t blockEnd = static_cast<int64_t>(block->firstRow) + block->lineCount;
+int32_t Draw_CheckBlock(QomaJob* job, const QomaLineBlock* block) {
+    if (block == nullptr) return kQomaNullLineBlock;
+    if (block->lines == nullptr || (block->lineCount != 1 && block->lineCount != 2) ||
+        block->firstRow < job->nextRow || (job->variant != 3 && job->nextRow >= job->page.pageRows) ||
+        block->planeStride < job->page.bytesPerRow)
+        return kQomaBadLineBlock;
+    for (int16_t i = 0; i < block->lineCount; ++i)
+        if (block->lines[i] == nullptr) return kQomaBadLineBlock;
     // Generation E grows a page of variant 3 before the block's rows are stored, to as many printable
     // lengths as the block needs, so that none of its rows is dropped.
     if (job->generation == kQomaGenerationE && job->variant == 3) {
+        const int64_t blockEnd = static_cast<int64_t>(block->firstRow) + block->lineCount;
         const int32_t before = job->lastPrintableRow;
         const int32_t code = Draw_GrowPage(LastPrintableRow(job), job->head->firstPrintableRow, blockEnd,
                                            &job->lastPrintableRow);
         if (code != kQomaOk) return code;
         if (job->lastPrintableRow != before) job->grow = true;
     }
+    return kQomaOk;
+}
+
+int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block) {
+    const int64_t d = job->head->firstPrintableRow;
     const int64_t e = d + job->lastPrintableRow;
     int64_t row = job->nextRow < d ? d : job->nextRow;
     int32_t code = kQomaOk;
@@ -344,28 +355,32 @@ int32_t Job_EmitReadyPasses(QomaJob* job) {
     return kQomaOk;
 }
 
+int32_t Job_CheckTailRows(QomaJob* job, bool* moved) {
+    const int32_t before = job->page.currentHeadRow;
+    job->pageTailCheck = false;
+    // Generation E measures the closing window when it checks, with the colour-split multiplier.
+    if (job->generation == kQomaGenerationE) {
+        const int32_t code =
+            PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength, job->e.colourSplit);
+        if (code != kQomaOk) return code;
+    }
+    const int32_t after = job->tailStart + job->tailLength;
+    if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 &&
+        Job_FindData(job, after, job->rowsReceived - after) < 0) {
+        job->pageBlankSkip = false;
+        const int32_t code = Restart(job, 3, job->page.currentHeadRow);
+        if (code != kQomaOk) return code;
+        Job_UpdateFlushLimit(job);
+        if (job->page.currentHeadRow != before) *moved = true;
+    }
+    return kQomaOk;
+}
+
 int32_t Job_PrepareNextPass(QomaJob* job, bool* moved) {
     *moved = false;
-    const int32_t before = job->page.currentHeadRow;
     if (job->pageTailCheck && job->rowsReceived >= job->lastPrintableRow) {
-        job->pageTailCheck = false;
-        // Generation E measures the closing window when it checks, with the colour-split multiplier.
-        if (job->generation == kQomaGenerationE) {
-            const int32_t code =
-                PassPlan_TailWindow(job->planner, &job->tailStart, &job->tailLength, job->e.colourSplit);
-            if (code != kQomaOk) return code;
-        }
-        const int32_t after = job->tailStart + job->tailLength;
-        if (Job_FindData(job, job->tailStart, job->tailLength) >= 0 && Job_FindData(job, after, job->rowsReceived - after) < 0) {
-            job->pageBlankSkip = false;
-            const int32_t code = Restart(job, 3, job->page.currentHeadRow);
-            if (code != kQomaOk) return code;
-            Job_UpdateFlushLimit(job);
-            if (job->page.currentHeadRow != before) {
-                *moved = true;
-                return kQomaOk;
-            }
-        }
+        const int32_t code = Job_CheckTailRows(job, moved);
+        if (code != kQomaOk || *moved) return code;
     }
     if (job->pageBlankSkip &&
         (job->skipState > 0 || job->passesSinceSkip % Positive(job->head->passesPerFeedGroup) == 0)) {

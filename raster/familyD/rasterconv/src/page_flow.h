@@ -14,6 +14,9 @@ int32_t Job_StartPageFlow(QomaJob* job, int32_t leftOffset);
 // smallest multiple of the printable rows that holds the block, or the largest row number when no such
 // multiple fits; 14 when the block ends beyond every row number or the page has no printable rows.
 int32_t Draw_GrowPage(int32_t printableRows, int32_t firstPrintableRow, int64_t blockEnd, int32_t* lastPrintableRow);
+// DrawData's check of a line block (13 without one, 14 for one it cannot take) and, in generation E,
+// the growth of a variant-3 page to hold the block.
+int32_t Draw_CheckBlock(QomaJob* job, const QomaLineBlock* block);
 int32_t Job_DrawRows(QomaJob* job, const QomaLineBlock* block);
 int32_t Job_EndPageFlow(QomaJob* job);
 
@@ -28,6 +31,9 @@ int32_t Job_AdvancePass(QomaJob* job);
 int32_t Job_AdvanceOverBlank(QomaJob* job, bool wholeWindow, const int32_t* counter, int32_t period);
 int32_t Job_EmitReadyPasses(QomaJob* job);
 int32_t Job_PrepareNextPass(QomaJob* job, bool* moved);
+// The tail check, once the last printable row has arrived: a page whose data ends inside the closing
+// window restarts the plan at its closing part, and blank skipping ends.
+int32_t Job_CheckTailRows(QomaJob* job, bool* moved);
 int32_t Job_SkipBlankRows(QomaJob* job, bool* moved);
 void Job_FindModeSwitchRow(QomaJob* job);
 int32_t Job_SwitchColourMode(QomaJob* job);

@@ -14,15 +14,21 @@ int32_t LastPrintableRow(const QomaJob* job) {
     return rows < 0 ? 0 : rows > INT32_MAX / 2 ? INT32_MAX / 2 : static_cast<int32_t>(rows);
 }
 
-// Each plane's place in the weave plane list; with the plane code table every plane must be there.
-int32_t MapColourSplit(QomaJob* job) {
+// The sub-row count W' of the page (the plane code table's width while switching is off, else 1) and
+// each plane's place in the weave plane list; with the plane code table every plane must be there, and
+// its row of the table is the plane's place.
+int32_t Page_MapColourSplit(QomaJob* job) {
+    const QomaHeadTable* head = job->head;
     const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
     QomaPageBlock& page = job->page;
+    const bool table = head->planeCodeTablePresent && head->planeCodeWidth > 0;
+    job->passE.subRows = table && !head->switching ? head->planeCodeWidth : 1;
+    job->e.subRowCount = job->passE.subRows;
     for (int32_t p = 0; p < page.planeCount; ++p) {
         page.weaveIndex[p] = kQomaNotInPlaneList;
         for (int32_t i = 0; i < weave->planeCount; ++i)
             if (weave->planeList[i] == page.colourCodes[p]) page.weaveIndex[p] = i;
-        job->e.planeCodeIndex[p] = page.weaveIndex[p];
+        job->e.planeCodeIndex[p] = table ? page.weaveIndex[p] : kQomaNotInPlaneList;
         if (job->head->planeCodeTablePresent && page.weaveIndex[p] == kQomaNotInPlaneList)
             return kQomaPlaneCodeMissing;
     }
@@ -93,7 +99,7 @@ int32_t Job_StartPageE(QomaJob* job, int32_t leftOffset) {
     if (code != kQomaOk) return code;
     code = PassPlan_SelectEntry(job->planner, 0, &page.currentHeadRow);
     int16_t colourMask = 0;
-    if (code == kQomaOk) code = MapColourSplit(job);
+    if (code == kQomaOk) code = Page_MapColourSplit(job);
     if (code == kQomaOk) {
         Page_StartSwitching(job, &colourMask);
         colourMask = Band_StartPage(job, colourMask);

@@ -18,10 +18,10 @@ int32_t NozzleRow(const QomaPass* pass, int32_t pitch, int32_t k) {
     return pass->headRow + k * pitch;
 }
 
-// Widens `extent` over the marked nozzles first, first + step, ... below `nozzles` that carry data in
-// `plane`.
-void WidenOver(const QomaJob* job, const QomaPass* pass, int32_t pitch, int32_t plane, int32_t first,
-               int32_t step, int32_t nozzles, Extent* extent) {
+// The data extent of a plane: widens `extent` over the marked nozzles first, first + step, ... below
+// `nozzles` that carry data in `plane`.
+void Pass_ScanEdges(const QomaJob* job, const QomaPass* pass, int32_t pitch, int32_t plane, int32_t first,
+                    int32_t step, int32_t nozzles, Extent* extent) {
     for (int32_t k = first; k < nozzles; k += step) {
         int32_t l = 0, r = 0;
         if (pass->markings[k] != 0 && Edges(job, NozzleRow(pass, pitch, k), plane, &l, &r)) extent->Widen(l, r);
@@ -182,7 +182,7 @@ int32_t Pass_EmitStandard(QomaJob* job) {
         if (code != kQomaOk) return code;
         if (!PhaseOf(job, pass, &phase)) return kQomaBadWeave;
         Extent extent;
-        WidenOver(job, pass, pitch, p, 0, 1, nozzles, &extent);
+        Pass_ScanEdges(job, pass, pitch, p, 0, 1, nozzles, &extent);
         if (!extent.any) continue;
         code = EmitBlock(job, pass, pitch, p, job->page.colourCodes[p], 0, 1, nozzles, phase, extent, &fed);
         if (code != kQomaOk) return code;
@@ -206,7 +206,7 @@ int32_t Pass_EmitShifted(QomaJob* job) {
         if (code != kQomaOk) return code;
         if (!PhaseOf(job, pass, &phase)) return kQomaBadWeave;
         Extent extent;
-        WidenOver(job, pass, pitch, p, 0, 1, nozzles, &extent);
+        Pass_ScanEdges(job, pass, pitch, p, 0, 1, nozzles, &extent);
         if (!extent.any) continue;
         for (int32_t j = 0; j < width; ++j) {
             const uint8_t colour =
@@ -229,7 +229,7 @@ int32_t Pass_EmitPaired(QomaJob* job) {
     const int32_t shared = page.sharedSlot;
     const int32_t sharedHalf = page.sharedHalf;
     Extent sharedExtent;
-    if (shared >= 0) WidenOver(job, pass, pitch, shared, sharedHalf, 2, nozzles, &sharedExtent);
+    if (shared >= 0) Pass_ScanEdges(job, pass, pitch, shared, sharedHalf, 2, nozzles, &sharedExtent);
     bool fed = false;
     uint8_t* band = page.bandBuffer;
     for (int32_t slot = 0; slot < 4; ++slot) {
@@ -240,10 +240,10 @@ int32_t Pass_EmitPaired(QomaJob* job) {
             Extent extent;
             if (equal) {
                 extent = sharedExtent;
-                WidenOver(job, pass, pitch, slot, 0, 1, nozzles, &extent);
+                Pass_ScanEdges(job, pass, pitch, slot, 0, 1, nozzles, &extent);
             } else {
                 if (half == sharedHalf) extent = sharedExtent;
-                WidenOver(job, pass, pitch, slot, half, 2, nozzles, &extent);
+                Pass_ScanEdges(job, pass, pitch, slot, half, 2, nozzles, &extent);
             }
             if (!extent.any) continue;
             if (!WriteFeedOnce(job, &fed, &code)) return code;

@@ -44,7 +44,7 @@ int32_t DensityWidth(const QomaHeadTable* head) {
     return head->density != nullptr ? head->density->offsetWidth : 0;
 }
 
-int32_t StartDensity(QomaJob* job) {
+int32_t Density_StartPage(QomaJob* job) {
     const QomaHeadTable* head = job->head;
     const QomaDensityBlock* block = head->density;
     if (job->e.density == nullptr) return kQomaOk;
@@ -70,7 +70,7 @@ int32_t StartDensity(QomaJob* job) {
     return code;
 }
 
-void StartDotSwitch(QomaJob* job) {
+void DotSwitch_StartPage(QomaJob* job) {
     QomaDotSwitchRecord* record = job->e.dotSwitch;
     if (record == nullptr) return;
     const QomaHeadTable* head = job->head;
@@ -137,11 +137,7 @@ int32_t Page_StartFeatures(QomaJob* job, int32_t dotShift) {
     job->cmdOut->firstRemapWins = true;
     job->e.passCounter = 0;
 
-    const bool table = head->planeCodeTablePresent && head->planeCodeWidth > 0;
-    state.subRows = table && !head->switching ? head->planeCodeWidth : 1;
-    job->e.subRowCount = state.subRows;
-    int32_t weaveIndex[kQomaMaxPlanes];
-    for (int32_t p = 0; p < page.planeCount; ++p) weaveIndex[p] = table ? page.weaveIndex[p] : kQomaNotInPlaneList;
+    const int32_t* weaveIndex = job->e.planeCodeIndex;
     const int32_t repeat = Page_FindRepeatPlane(head, page.planeCount, page.colourCodes);
     if (job->e.repeatPlane != nullptr) *job->e.repeatPlane = static_cast<int16_t>(repeat);
     Page_FillColourCodes(head, page.planeCount, page.colourCodes, weaveIndex, state.subRows, repeat,
@@ -149,9 +145,9 @@ int32_t Page_StartFeatures(QomaJob* job, int32_t dotShift) {
     if (job->e.monoCodes != nullptr && job->blackPlane >= 0)
         Page_FillMonoCodes(head, weaveIndex[job->blackPlane], page.colourCodes[job->blackPlane],
                            job->e.monoCodeWidth, job->e.monoCodes);
-    const int32_t code = StartDensity(job);
+    const int32_t code = Density_StartPage(job);
     if (code != kQomaOk) return code;
-    StartDotSwitch(job);
+    DotSwitch_StartPage(job);
     return kQomaOk;
 }
 
@@ -255,7 +251,7 @@ int32_t PlanPlane(QomaJob* job, int32_t plane, int32_t recordPlane, BlockPlan* p
     if (!PhaseOf(job, plan->pass, &phase)) return kQomaBadWeave;
     plan->plane = plane;
     Extent extent;
-    WidenOver(job, plan->pass, plan->pitch, plane, 0, 1, plan->nozzles, &extent);
+    Pass_ScanEdges(job, plan->pass, plan->pitch, plane, 0, 1, plan->nozzles, &extent);
     if (!extent.any) return kQomaOk;
     *any = true;
     plan->at = Pass_HPosition(job, extent.left, extent.right, phase);

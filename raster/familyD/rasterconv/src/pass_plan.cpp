@@ -193,6 +193,10 @@ int32_t PassPlan_SelectEntry(QomaPassPlan* planner, int32_t slot, int32_t* headR
 }
 
 void PassPlan_EndPage(QomaPassPlan* planner) {
+    Weave_FreePlan(planner);
+}
+
+void Weave_FreePlan(QomaPassPlan* planner) {
     QomaPagePlan& plan = planner->plan;
     const QomaCallbacks* callbacks = planner->callbacks;
     QomaFree(callbacks, plan.closingTable);

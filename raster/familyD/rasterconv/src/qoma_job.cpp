@@ -227,17 +227,7 @@ int32_t QOMA_StartPage(QomaJob* job, int32_t leftOffset, const uint8_t* inkIds) 
 int32_t QOMA_DrawData(QomaJob* job, const QomaLineBlock* block) {
     if (job == nullptr) return kQomaDrawDataNoJob;
     if (job->state != kQomaPageOpen) return kQomaDrawDataState;
-    int32_t code = kQomaOk;
-    if (block == nullptr) {
-        code = kQomaNullLineBlock;
-    } else if (block->lines == nullptr || (block->lineCount != 1 && block->lineCount != 2) ||
-               block->firstRow < job->nextRow || (job->variant != 3 && job->nextRow >= job->page.pageRows) ||
-               block->planeStride < job->page.bytesPerRow) {
-        code = kQomaBadLineBlock;
-    } else {
-        for (int16_t i = 0; i < block->lineCount; ++i)
-            if (block->lines[i] == nullptr) code = kQomaBadLineBlock;
-    }
+    int32_t code = Draw_CheckBlock(job, block);
     if (code != kQomaOk) {
         job->state = kQomaPageFailed;
         return code;

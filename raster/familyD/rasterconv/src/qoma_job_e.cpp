@@ -60,7 +60,7 @@ int32_t ColourSplit(const QomaHeadTable* head) {
     return head->planeCodeTablePresent && head->planeCodeWidth > 0 ? head->planeCodeWidth : 1;
 }
 
-int32_t BuildPatternSet(QomaJob* job, const QomaMaskSetRecord& record, QomaMaskSetTables* set) {
+int32_t Mask_AllocPatternSet(QomaJob* job, const QomaMaskSetRecord& record, QomaMaskSetTables* set) {
     const QomaHeadTable* head = job->head;
     for (uint16_t i = 0; i < record.count; ++i)
         if (2 * static_cast<int32_t>(record.values[i]) + 1 >= head->maskPatternCount)
@@ -77,7 +77,7 @@ int32_t BuildPatternSet(QomaJob* job, const QomaMaskSetRecord& record, QomaMaskS
     return kQomaOk;
 }
 
-int32_t BuildCycleSet(QomaJob* job, const QomaMaskSetRecord& record, QomaMaskSetTables* set) {
+int32_t Mask_AllocCycleSet(QomaJob* job, const QomaMaskSetRecord& record, QomaMaskSetTables* set) {
     const QomaHeadTable* head = job->head;
     const int32_t s = record.flags == 4 ? 1 : 2;
     const uint32_t* patterns = s == 1 ? head->cyclePatterns1 : head->cyclePatterns2;
@@ -171,8 +171,9 @@ int32_t Mask_AllocSets(QomaJob* job) {
     job->e.maskSetCount = count;
     for (int32_t i = 0; i < count; ++i) {
         const QomaMaskSetRecord& record = head->maskSets[i];
-        const int32_t code = IsPatternSet(record.flags) ? BuildPatternSet(job, record, &job->e.maskSets[i])
-                                                        : BuildCycleSet(job, record, &job->e.maskSets[i]);
+        QomaMaskSetTables* set = &job->e.maskSets[i];
+        const int32_t code = IsPatternSet(record.flags) ? Mask_AllocPatternSet(job, record, set)
+                                                        : Mask_AllocCycleSet(job, record, set);
         if (code != kQomaOk) return code;
     }
     return kQomaOk;

@@ -18,11 +18,11 @@ struct OtherPass {
     int32_t phaseB;
 };
 
-class PassMarker {
-public:
+// What the marking steps of one pass share: the plan, the pass record and the walk over the passes of
+// a section that meet the current one.
+struct PassMarker {
     explicit PassMarker(QomaPassPlan* planner)
-        : planner_(planner),
-          plan_(planner->plan),
+        : plan_(planner->plan),
           pass_(planner->pass),
           pitch_(plan_.pitch),
           count_(plan_.nozzleCount),
@@ -30,7 +30,7 @@ public:
 
     // The section's pass q prints its nozzle range with marking v; v = 1 places the current pass there.
     // `indexed` gives the nozzles the section's mask-set index of that feed step.
-    void Mark(const QomaSection* section, int32_t q, uint8_t v, bool indexed = false) {
+    void Mark(const QomaSection* section, int32_t q, uint8_t v, bool indexed) {
         const int32_t step = Weave_SectionStep(section, q);
         const int32_t first = section->nozzleRanges[2 * step];
         SetRange(first, section->nozzleRanges[2 * step + 1], v);
@@ -45,101 +45,15 @@ public:
         }
     }
 
-    void MarkClosing(int32_t q) {
-        const QomaPassTableRow& row = plan_.closingTable[q];
-        const QomaSection* closing = FirstOfKind(2);
-        pass_.headRow = Weave_SectionRow(closing, q);
-        pass_.phaseA = row.phaseA;
-        pass_.phaseB = row.phaseB;
-        SetRange(row.firstNozzle, row.endNozzle, 1);
-    }
-
-    // Later passes with the same phase A give up the rows they share with this one.
-    void StartMark(const QomaSection* section) {
-        ForMeeting(section, [&](const OtherPass& other) {
-            if (other.head <= pass_.headRow || other.phaseA != pass_.phaseA) return;
-            Overlap(other, [&](int32_t k, int32_t) {
-                if (pass_.markings[k] == 1) pass_.markings[k] = 0;
-            });
-        });
-    }
-
-    // Rows shared with passes of the same phase A print through the dot-phase converters; returns the
-    // section pass index of the first change, or -1.
-    int32_t CycleMark(const QomaSection* section, uint8_t v, bool laterOnly) {
-        int32_t firstChange = -1;
-        ForMeeting(section, [&](const OtherPass& other) {
-            if (other.phaseA != pass_.phaseA || (laterOnly && other.head <= pass_.headRow)) return;
-            const int32_t step = Weave_SectionStep(section, other.index);
-            Overlap(other, [&](int32_t k, int32_t index) {
-                if (pass_.markings[k] != 1) return;
-                pass_.markings[k] = v;
-                pass_.rowOffsets[k] = index;
-                SetIndex(k, section, step);
-                if (firstChange < 0) firstChange = other.index;
-            });
-        });
-        return firstChange;
-    }
-
-    void Overlap5(const QomaSection* section) {
-        if (plan_.lengths[2] <= 0) return;
-        ForMeeting(section, [&](const OtherPass& other) {
-            if (IsCurrent(other) || other.phaseA != pass_.phaseA) return;
-            const bool samePhaseB = other.phaseB == pass_.phaseB;
-            Overlap(other, [&](int32_t k, int32_t) {
-                if (pass_.markings[k] >= 1 && pass_.markings[k] <= 3) pass_.markings[k] = samePhaseB ? 0 : 5;
-            });
-        });
-    }
-
-    void SharedOverlap5(const QomaSection* section) {
-        ForMeeting(section, [&](const OtherPass& other) { SharedOverlap5(other); });
-    }
-
-    void ClosingOverlap5() {
-        const QomaSection* closing = FirstOfKind(2);
-        if (closing == nullptr || plan_.closingTable == nullptr) return;
-        for (int32_t c = 0; c < plan_.lengths[3]; ++c) {
-            const QomaPassTableRow& row = plan_.closingTable[c];
-            const OtherPass other{
-                c, Weave_SectionRow(closing, c), row.firstNozzle, row.endNozzle, row.phaseA, row.phaseB};
-            if (Meets(other)) SharedOverlap5(other);
-        }
-    }
-
-    void MaskOverlap(const QomaSection* section, uint8_t v) {
-        ForMeeting(section, [&](const OtherPass& other) {
-            if (IsCurrent(other) || other.phaseA != pass_.phaseA || other.phaseB == pass_.phaseB) return;
-            const int32_t step = Weave_SectionStep(section, other.index);
-            Overlap(other, [&](int32_t k, int32_t index) {
-                if (pass_.markings[k] == 0) return;
-                pass_.markings[k] = v;
-                pass_.rowOffsets[k] = index;
-                SetIndex(k, section, step);
-            });
-        });
-    }
-
-    void FreeRows(const QomaSection* section, int32_t q, uint8_t v) {
-        const int32_t step = Weave_SectionStep(section, q);
-        const int32_t end = section->nozzleRanges[2 * step + 1];
-        for (int32_t k = section->nozzleRanges[2 * step]; k < end && k < count_; ++k) {
-            if (pass_.markings[k] != 5) continue;
-            pass_.markings[k] = v;
-            SetIndex(k, section, step);
-        }
-    }
-
     const QomaSection* FirstOfKind(int16_t kind) const {
         for (uint32_t s = 0; s < plan_.sectionCount; ++s)
             if (plan_.sections[s].kind == kind) return &plan_.sections[s];
         return nullptr;
     }
 
-private:
     void SetIndex(int32_t k, const QomaSection* section, int32_t step) {
-        if (indexed_ && section->maskIndices != nullptr && k >= 0) pass_.maskIndices[k] = section->maskIndices[step];
+        if (indexed_ && section->maskIndices != nullptr && k >= 0)
+            pass_.maskIndices[k] = section->maskIndices[step];
     }
 
     void SetRange(int32_t first, int32_t end, uint8_t v) {
@@ -153,6 +67,8 @@ private:
         return other.head == pass_.headRow && other.phaseA == pass_.phaseA && other.phaseB == pass_.phaseB;
     }
 
+    // Rows shared with a pass of the same phase A and another phase B print through the overlap
+    // converter (marking 5).
     void SharedOverlap5(const OtherPass& other) {
         if (IsCurrent(other) || other.phaseA != pass_.phaseA || other.phaseB == pass_.phaseB) return;
         Overlap(other, [&](int32_t k, int32_t) {
@@ -211,13 +127,121 @@ private:
         }
     }
 
-    QomaPassPlan* planner_;
     QomaPagePlan& plan_;
     QomaPass& pass_;
     int32_t pitch_;
     int32_t count_;
     bool indexed_;
 };
+
+// Marks the section's pass q with v, the nozzles keeping the mask-set index they have.
+void Weave_MarkSectionRows(PassMarker& m, const QomaSection* section, int32_t q, uint8_t v) {
+    m.Mark(section, q, v, false);
+}
+
+// Marks the section's pass q with v, giving the nozzles the section's mask-set index of that feed step.
+void Weave_MarkSectionRowsAlt(PassMarker& m, const QomaSection* section, int32_t q, uint8_t v) {
+    m.Mark(section, q, v, true);
+}
+
+// The closing part's pass q, from the closing table.
+void Weave_MarkTableRows(PassMarker& m, int32_t q) {
+    const QomaPassTableRow& row = m.plan_.closingTable[q];
+    const QomaSection* closing = m.FirstOfKind(2);
+    m.pass_.headRow = Weave_SectionRow(closing, q);
+    m.pass_.phaseA = row.phaseA;
+    m.pass_.phaseB = row.phaseB;
+    m.SetRange(row.firstNozzle, row.endNozzle, 1);
+}
+
+// Later passes with the same phase A give up the rows they share with this one.
+void Weave_MarkSectionStart(PassMarker& m, const QomaSection* section) {
+    QomaPass& pass = m.pass_;
+    m.ForMeeting(section, [&](const OtherPass& other) {
+        if (other.head <= pass.headRow || other.phaseA != pass.phaseA) return;
+        m.Overlap(other, [&](int32_t k, int32_t) {
+            if (pass.markings[k] == 1) pass.markings[k] = 0;
+        });
+    });
+}
+
+// Rows shared with passes of the same phase A print through the dot-phase converters; returns the
+// section pass index of the first change, or -1.
+int32_t Weave_MarkKind3Rows(PassMarker& m, const QomaSection* section, uint8_t v, bool laterOnly) {
+    QomaPass& pass = m.pass_;
+    int32_t firstChange = -1;
+    m.ForMeeting(section, [&](const OtherPass& other) {
+        if (other.phaseA != pass.phaseA || (laterOnly && other.head <= pass.headRow)) return;
+        const int32_t step = Weave_SectionStep(section, other.index);
+        m.Overlap(other, [&](int32_t k, int32_t index) {
+            if (pass.markings[k] != 1) return;
+            pass.markings[k] = v;
+            pass.rowOffsets[k] = index;
+            m.SetIndex(k, section, step);
+            if (firstChange < 0) firstChange = other.index;
+        });
+    });
+    return firstChange;
+}
+
+// Overlap 5 with the section's other passes of the same phase A; rows that one of them prints with
+// the same phase B are left to it.
+void Weave_MarkPart3Rows(PassMarker& m, const QomaSection* section) {
+    QomaPass& pass = m.pass_;
+    if (m.plan_.lengths[2] <= 0) return;
+    m.ForMeeting(section, [&](const OtherPass& other) {
+        if (m.IsCurrent(other) || other.phaseA != pass.phaseA) return;
+        const bool samePhaseB = other.phaseB == pass.phaseB;
+        m.Overlap(other, [&](int32_t k, int32_t) {
+            if (pass.markings[k] >= 1 && pass.markings[k] <= 3) pass.markings[k] = samePhaseB ? 0 : 5;
+        });
+    });
+}
+
+// Overlap 5 with the run-in section's passes.
+void Weave_MarkKind6Rows(PassMarker& m, const QomaSection* section) {
+    m.ForMeeting(section, [&](const OtherPass& other) { m.SharedOverlap5(other); });
+}
+
+// Overlap 5 with the closing part's passes, from the closing table.
+void Weave_MarkKind2Rows(PassMarker& m) {
+    const QomaSection* closing = m.FirstOfKind(2);
+    if (closing == nullptr || m.plan_.closingTable == nullptr) return;
+    for (int32_t c = 0; c < m.plan_.lengths[3]; ++c) {
+        const QomaPassTableRow& row = m.plan_.closingTable[c];
+        const OtherPass other{
+            c, Weave_SectionRow(closing, c), row.firstNozzle, row.endNozzle, row.phaseA, row.phaseB};
+        if (m.Meets(other)) m.SharedOverlap5(other);
+    }
+}
+
+// Rows shared with a mask section's passes of the same phase A and another phase B print through the
+// mask sets (marking v).
+void Weave_MarkKind78Rows(PassMarker& m, const QomaSection* section, uint8_t v) {
+    QomaPass& pass = m.pass_;
+    m.ForMeeting(section, [&](const OtherPass& other) {
+        if (m.IsCurrent(other) || other.phaseA != pass.phaseA || other.phaseB == pass.phaseB) return;
+        const int32_t step = Weave_SectionStep(section, other.index);
+        m.Overlap(other, [&](int32_t k, int32_t index) {
+            if (pass.markings[k] == 0) return;
+            pass.markings[k] = v;
+            pass.rowOffsets[k] = index;
+            m.SetIndex(k, section, step);
+        });
+    });
+}
+
+// The nozzles of the mask section's pass q that an overlap marked 5 print with marking v instead.
+void Weave_MarkFreeRows(PassMarker& m, const QomaSection* section, int32_t q, uint8_t v) {
+    QomaPass& pass = m.pass_;
+    const int32_t step = Weave_SectionStep(section, q);
+    const int32_t end = section->nozzleRanges[2 * step + 1];
+    for (int32_t k = section->nozzleRanges[2 * step]; k < end && k < m.count_; ++k) {
+        if (pass.markings[k] != 5) continue;
+        pass.markings[k] = v;
+        m.SetIndex(k, section, step);
+    }
+}
 
 int32_t Parity(int32_t counter, int32_t group) {
     return ((counter / group) % 2 + counter % group) % 2;
@@ -249,12 +273,12 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
     if (n < l1) {
         forKind([&](const QomaSection* s) {
             if (s->kind == 0) {
-                marker.Mark(s, n, 1, true);
-                marker.StartMark(s);
+                Weave_MarkSectionRowsAlt(marker, s, n, 1);
+                Weave_MarkSectionStart(marker, s);
             } else if (s->kind == 1) {
-                marker.StartMark(s);
+                Weave_MarkSectionStart(marker, s);
             } else if (s->kind == 3) {
-                const int32_t change = marker.CycleMark(s, 3, true);
+                const int32_t change = Weave_MarkKind3Rows(marker, s, 3, true);
                 if (change >= 0 && pass.runInCounter < 0) pass.runInCounter = change;
             }
         });
@@ -267,32 +291,33 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
         forKind([&](const QomaSection* s) {
             switch (s->kind) {
                 case 1:
-                    marker.Mark(s, q, 1, true);
+                    Weave_MarkSectionRowsAlt(marker, s, q, 1);
                     break;
                 case 2:
-                    marker.ClosingOverlap5();
+                    Weave_MarkKind2Rows(marker);
                     break;
                 case 3:
                     // Generation E: a cycle section waiting for blank rows prints nothing twice; before a
                     // whole feed group has passed it prints plainly.
                     if (!generationE)
-                        marker.Mark(s, q, 2);
+                        Weave_MarkSectionRows(marker, s, q, 2);
                     else if (flags & kQomaPlanCycleContinue)
-                        marker.CycleMark(s, 0, false);
+                        Weave_MarkKind3Rows(marker, s, 0, false);
                     else
-                        marker.Mark(s, q, n >= g ? 2 : 1, true);
+                        Weave_MarkSectionRowsAlt(marker, s, q, n >= g ? 2 : 1);
                     break;
                 case 4:
-                    marker.Mark(s, q, (flags & kQomaPlanCycleWait) ? 1 : 3, generationE);
+                    // Outside generation E no pass carries mask-set indices.
+                    Weave_MarkSectionRowsAlt(marker, s, q, (flags & kQomaPlanCycleWait) ? 1 : 3);
                     break;
                 case 6:
-                    marker.SharedOverlap5(s);
+                    Weave_MarkKind6Rows(marker, s);
                     break;
                 case 7:
-                    marker.MaskOverlap(s, 7);
+                    Weave_MarkKind78Rows(marker, s, 7);
                     break;
                 case 8:
-                    marker.MaskOverlap(s, 6);
+                    Weave_MarkKind78Rows(marker, s, 6);
                     break;
                 default:
                     break;
@@ -307,61 +332,61 @@ bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset) {
     q -= l2;
     if (q < l3) {
         forKind([&](const QomaSection* s) {
-            if (s->kind == 6) marker.Mark(s, q, 1);
+            if (s->kind == 6) Weave_MarkSectionRows(marker, s, q, 1);
         });
         forKind([&](const QomaSection* s) {
             switch (s->kind) {
                 case 1:
                 case 4:
-                    marker.Overlap5(s);
+                    Weave_MarkPart3Rows(marker, s);
                     break;
                 case 2:
-                    marker.ClosingOverlap5();
+                    Weave_MarkKind2Rows(marker);
                     break;
                 case 6:
-                    marker.SharedOverlap5(s);
+                    Weave_MarkKind6Rows(marker, s);
                     break;
                 case 7:
-                    marker.MaskOverlap(s, 7);
+                    Weave_MarkKind78Rows(marker, s, 7);
                     break;
                 case 8:
-                    marker.MaskOverlap(s, 6);
+                    Weave_MarkKind78Rows(marker, s, 6);
                     break;
                 default:
                     break;
             }
         });
         forKind([&](const QomaSection* s) {
-            if (s->kind == 7) marker.FreeRows(s, q, 6);
-            if (s->kind == 8) marker.FreeRows(s, q, 7);
+            if (s->kind == 7) Weave_MarkFreeRows(marker, s, q, 6);
+            if (s->kind == 8) Weave_MarkFreeRows(marker, s, q, 7);
         });
         Weave_ClearOutsideRows(planner, offset);
         return true;
     }
     q -= l3;
-    marker.MarkClosing(q);
+    Weave_MarkTableRows(marker, q);
     forKind([&](const QomaSection* s) {
         if (s->kind != 4) return;
         if (flags & kQomaPlanCycleWait) {
-            marker.CycleMark(s, 0, false);
+            Weave_MarkKind3Rows(marker, s, 0, false);
             return;
         }
-        const int32_t change = marker.CycleMark(s, 2, false);
+        const int32_t change = Weave_MarkKind3Rows(marker, s, 2, false);
         if (change >= 0 && pass.closingCounter < 0) pass.closingCounter = change;
     });
     forKind([&](const QomaSection* s) {
         switch (s->kind) {
             case 1:
-                marker.Overlap5(s);
+                Weave_MarkPart3Rows(marker, s);
                 break;
             case 6:
-                marker.SharedOverlap5(s);
+                Weave_MarkKind6Rows(marker, s);
                 break;
             case 7:
-                marker.MaskOverlap(s, 7);
+                Weave_MarkKind78Rows(marker, s, 7);
                 break;
             case 8:
-                marker.MaskOverlap(s, 6);
+                Weave_MarkKind78Rows(marker, s, 6);
                 break;
             default:
                 break;

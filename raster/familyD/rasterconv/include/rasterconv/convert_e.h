@@ -38,8 +38,9 @@ struct QomaConvertContext {
 };
 
 // (input row, input byte count, context, output) -> end of output.
-using QomaConverterE = uint8_t* (*)(const uint8_t* in, int32_t count, const QomaConvertContext* context,
-                                    uint8_t* out);
+using QomaConverterFunctionE = uint8_t*(const uint8_t* in, int32_t count, const QomaConvertContext* context,
+                                        uint8_t* out);
+using QomaConverterE = QomaConverterFunctionE*;
 
 // Slots 0 and 1 plain, 2 and 4 single mask, 3 byte mask, 5 double mask.
 inline constexpr int kQomaConverterSlotsE = 6;
@@ -52,17 +53,12 @@ enum QomaConverterSlotE : int32_t {
     kQomaSlotDoubleMask = 5,
 };
 
-#define QOMA_DECLARE_CONVERTERS_E(N)                                                                  \
-    uint8_t* PassConvert##N##_0(const uint8_t*, int32_t, const QomaConvertContext*, uint8_t*);        \
-    uint8_t* PassConvert##N##_Mask(const uint8_t*, int32_t, const QomaConvertContext*, uint8_t*);     \
-    uint8_t* PassConvert##N##_ByteMask(const uint8_t*, int32_t, const QomaConvertContext*, uint8_t*); \
-    uint8_t* PassConvert##N##_DoubleMask(const uint8_t*, int32_t, const QomaConvertContext*, uint8_t*);
-QOMA_DECLARE_CONVERTERS_E(1)
-QOMA_DECLARE_CONVERTERS_E(2)
-QOMA_DECLARE_CONVERTERS_E(4)
-QOMA_DECLARE_CONVERTERS_E(8)
-QOMA_DECLARE_CONVERTERS_E(16)
-#undef QOMA_DECLARE_CONVERTERS_E
+// The four kinds per N: plain, single mask, byte mask, double mask.
+QomaConverterFunctionE PassConvert1_0, PassConvert1_Mask, PassConvert1_ByteMask, PassConvert1_DoubleMask;
+QomaConverterFunctionE PassConvert2_0, PassConvert2_Mask, PassConvert2_ByteMask, PassConvert2_DoubleMask;
+QomaConverterFunctionE PassConvert4_0, PassConvert4_Mask, PassConvert4_ByteMask, PassConvert4_DoubleMask;
+QomaConverterFunctionE PassConvert8_0, PassConvert8_Mask, PassConvert8_ByteMask, PassConvert8_DoubleMask;
+QomaConverterFunctionE PassConvert16_0, PassConvert16_Mask, PassConvert16_ByteMask, PassConvert16_DoubleMask;
 
 // The six slots of N (1, 2, 4, 8 or 16); null for any other N, which has no converters.
 const QomaConverterE* PassConvertE_Slots(int32_t n);

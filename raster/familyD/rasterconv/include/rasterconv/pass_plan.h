@@ -139,6 +139,8 @@ int32_t Weave_BuildPlan(QomaPassPlan* planner, int32_t bottomRow, int32_t planeS
 void Weave_BuildRowMap(QomaPassPlan* planner, const QomaSection* runIn, const QomaSection* closing,
                        int32_t basePass, int32_t shift);
 void Weave_PlanSections(QomaPassPlan* planner);
+// Frees the page plan's tables, the section copy and the pass record's arrays.
+void Weave_FreePlan(QomaPassPlan* planner);
 // Computes pass n with plane offset o into the pass record; false when the plan holds no pass n.
 bool Weave_PassRows(QomaPassPlan* planner, int32_t n, int32_t offset);
 void Weave_ClearOutsideRows(QomaPassPlan* planner, int32_t offset);
