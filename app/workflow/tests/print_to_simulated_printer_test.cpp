@@ -291,14 +291,15 @@ protected:
                 }
             }
         }
-        // The title, 32 mm down and 10 mm in from the canvas's left edge, in black ink only.
+        // The title, 32 mm down and 10 mm in from the canvas's top left corner, in black ink only.
         const double left = sheet.geometry.startX * 25.4 / sheet.geometry.hRes;
-        EXPECT_GT(sheet.MeanCoverage(0x00, left + 10, 32, left + 100, 38), 0.01);
+        const double top = chart.TopMargin() + 32;
+        EXPECT_GT(sheet.MeanCoverage(0x00, left + 10, top, left + 100, top + 6), 0.01);
         for (int c = 0; c < devices::printer_sim::kSheetPlaneCount; ++c) {
             if (devices::printer_sim::kSheetColourCodes[c] == 0x00) continue;
-            EXPECT_LT(
-                sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c], left + 10, 32, left + 100, 38),
-                0.001)
+            EXPECT_LT(sheet.MeanCoverage(devices::printer_sim::kSheetColourCodes[c], left + 10, top,
+                                         left + 100, top + 6),
+                      0.001)
                 << c;
         }
 
@@ -409,21 +410,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4900", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack}),
-    PrinterTestName);
-
-// Not yet read back: the 3800's and 3850's print whole, but their chart lands about 7.4 mm lower than the
-// measuring data place it (the usv top offset of 60/360 inch and the 91 blank pad lines the nozzle
-// pattern asks for), so the eye looks one patch row too high.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_RefusedCharts, BundledChartPrintOnEachPrinter,
-    ::testing::Values(BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
-                      BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet}),
     PrinterTestName);
 
 }  // namespace

@@ -82,8 +82,11 @@ TEST(VirtualOperator, PlacesTheCanvasAtTheMarginsOfTheChartDescription) {
         std::ifstream in(file.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        text.replace(text.find("Top=0"), 5, "Top=7");
-        text.replace(text.find("Left=5"), 6, "Left=3");
+        // Descriptions whose canvas already lands elsewhere keep their margins.
+        const size_t top = text.find("Top=0"), left = text.find("Left=5");
+        if (top == std::string::npos || left == std::string::npos) continue;
+        text.replace(top, 5, "Top=7");
+        text.replace(left, 6, "Left=3");
         std::ofstream(file.path(), std::ios::trunc) << text;
     }
     VirtualOperator chart;

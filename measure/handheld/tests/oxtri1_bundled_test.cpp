@@ -50,12 +50,14 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
         const char* name;
         const char* model;
         int channels;
+        int32_t topMargin = 0;  // millimetres: where the model's page puts the canvas
     };
     for (const Printer& printer :
          {Printer{"ORVEX Lumino 4000", "Lumino6", 4}, Printer{"ORVEX Lumino 7100", "Lumino8", 4},
           Printer{"ORVEX Lumino 9500", "Lumino8", 4}, Printer{"ORVEX Lumino 5000", "Lumino8Samples", 8},
           Printer{"ORVEX Lumino 2200", "Lumino8", 4}, Printer{"ORVEX Lumino 6000", "Lumino8Samples", 8},
-          Printer{"ORVEX Lumino 3800", "Lumino8", 4}, Printer{"ORVEX Lumino 3850", "Lumino8", 4},
+          Printer{"ORVEX Lumino 3800", "Lumino8TopFeed", 4, 7},
+          Printer{"ORVEX Lumino 3850", "Lumino8TopFeed", 4, 7},
           Printer{"ORVEX Lumino 4400", "Lumino8SamplesLLK", 8},
           Printer{"ORVEX Lumino 4450", "Lumino8SamplesLLK", 8},
           Printer{"ORVEX Lumino 4600", "Lumino8Samples", 8}, Printer{"ORVEX Lumino 10000", "Lumino10", 10},
@@ -93,8 +95,8 @@ TEST_F(BundledPlugIn, EveryBundledPrinterOpensAndDescribesItsChartForEveryMedia)
             ASSERT_EQ(Call(kXcrMakeChart, &param), 0) << std::hex << param.errorDetail;
             EXPECT_EQ(GetChannelCount(param.inkCountCode), printer.channels);
             EXPECT_EQ(param.patchCount, printer.channels * 10);
-            // The canvas lands at the page top; the raster starts 5 mm in.
-            EXPECT_EQ(param.topMargin, 0);
+            // The canvas lands where the model's page puts it; the raster starts 5 mm in.
+            EXPECT_EQ(param.topMargin, printer.topMargin);
             EXPECT_EQ(param.leftMargin, 5);
             ChartItemWalker walker(chart.items, chart.itemBytes);
             ChartItem item;

@@ -60,34 +60,21 @@ constexpr int kMethod2Inks = 8;
 }  // namespace
 
 const std::vector<BundledModel>& BundledModels() {
+    // The base media folders of the eight-ink models that print four-sample charts.
+    static const std::vector<BundledMedia> kLumino8Media = {
+        {"001511", 15}, {"001521", 15}, {"001531", 15}, {"001120", 11}, {"001130", 11}, {"001320", 13},
+        {"001321", 13}, {"001330", 13}, {"001331", 13}, {"001620", 16}, {"001621", 16}, {"001630", 16},
+        {"001631", 16}, {"003830", 38}, {"000211", 2},  {"000221", 2},  {"000231", 2},  {"001021", 10},
+        {"001031", 10}, {"001121", 11}, {"001131", 11}};
     // The eight-ink models' chart image reaches the rasterizer as a four-sample separated
     // image, whose samples print cyan, magenta, yellow and black; the models' InkCode
     // lists begin with the same four inks. Their light inks are not on the charts.
     static const std::vector<BundledModel> models = {
         {"Lumino6", {1, 2, 3, 0}, {{"001511", 15}, {"001521", 15}, {"001121", 11}}},
-        {"Lumino8",
-         {1, 2, 3, 0},
-         {{"001511", 15},
-          {"001521", 15},
-          {"001531", 15},
-          {"001120", 11},
-          {"001130", 11},
-          {"001320", 13},
-          {"001321", 13},
-          {"001330", 13},
-          {"001331", 13},
-          {"001620", 16},
-          {"001621", 16},
-          {"001630", 16},
-          {"001631", 16},
-          {"003830", 38},
-          {"000211", 2},
-          {"000221", 2},
-          {"000231", 2},
-          {"001021", 10},
-          {"001031", 10},
-          {"001121", 11},
-          {"001131", 11}}},
+        {"Lumino8", {1, 2, 3, 0}, kLumino8Media},
+        // The same charts for the eight-ink models whose page starts the chart below its top (the
+        // cut-sheet page set-up of their rasterizer), with a page layout of their own that says so.
+        {"Lumino8TopFeed", {1, 2, 3, 0}, kLumino8Media, "Lumino8"},
         // The eight-ink models whose rasterizers read eight-sample charts: one ramp for every
         // ink, in the order those rasterizers print the chart's samples.
         {"Lumino8Samples",

@@ -28,7 +28,8 @@ struct BundledModel {
     std::vector<int32_t> inkCodes;  // the ink of each chart channel, as InkCode of the model
     std::vector<BundledMedia> media;
     // The model folder whose readable files (page layout, chart geometry) this one shares, with
-    // its own Grad columns; null for a folder that has its own.
+    // its own Grad columns; null for a folder that has its own. A file the folder ships itself
+    // is kept.
     const char* layoutFrom = nullptr;
 };
 

@@ -140,7 +140,8 @@ bool WriteLabProfile(const fs::path& path) {
 bool CopyLayout(const fs::path& from, const fs::path& to, const std::string& gradFormat) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
-        if (!entry.is_regular_file()) continue;
+        // A file the model's own folder ships (its page layout, say) is its own.
+        if (!entry.is_regular_file() || fs::exists(to / entry.path().filename())) continue;
         std::vector<uint8_t> bytes;
         if (platform::ReadWholeFile(entry.path(), bytes) != 0) return false;
         std::string text(bytes.begin(), bytes.end());
