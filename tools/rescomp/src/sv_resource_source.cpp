@@ -1,5 +1,8 @@
 #include "sv_resource_source.h"
 
+#include <initializer_list>
+#include <map>
+
 #include "rasterconv/sv_writer.h"
 #include "source_fields.h"
 #include "source_lines.h"
@@ -9,11 +12,15 @@ namespace {
 // Format 2 is the layout of generation D, format 4 that of generation E.
 inline constexpr uint16_t kFormatD = 2;
 inline constexpr uint16_t kFormatE = 4;
+// Mask-set record flags that make a cycle set, which carries no row list.
+inline constexpr uint16_t kMaskSetCycleBits = 0x0C;
+// The switching flags the library knows: refined searches, ESC ( K at the switches, monochrome blocks.
+inline constexpr uint8_t kSwitchFlagBits = 0x07;
 
 bool CheckFormat(uint16_t format, uint16_t version, std::string* error) {
     if (format == kFormatD && (version == 1 || version == 2)) return true;
     if (format == kFormatE && (version == 0 || version == 1)) return true;
-    *error = format == kFormatD ? "version must be 1 or 2"
+    *error = format == kFormatD   ? "version must be 1 or 2"
              : format == kFormatE ? "version must be 0 or 1 in format 4"
                                   : "format must be 2 or 4";
     return false;
@@ -57,6 +64,19 @@ Fields InkFields(SvInkTable* inks) {
     return f;
 }
 
+// A fixed number of byte values, all given in one statement.
+template <size_t N>
+Handler ByteArray(std::array<uint8_t, N>* field) {
+    return [field](const Values& values, std::string* error) {
+        if (!Count(values, N, error)) return false;
+        for (size_t i = 0; i < N; ++i) {
+            if (!Fits<uint8_t>(values[i], error)) return false;
+            (*field)[i] = static_cast<uint8_t>(values[i]);
+        }
+        return true;
+    };
+}
+
 Fields WeaveFields(SvWeave* w, uint16_t* format) {
     Fields f;
     f.Scalar("format", format);
@@ -77,14 +97,7 @@ Fields WeaveFields(SvWeave* w, uint16_t* format) {
     f.Scalar("plan-flags", &w->planFlags);
     f.Scalar("correction-enabled", &w->correctionEnabled);
     f.Scalar("two-planes-per-row", &w->twoPlanesPerRow);
-    f.Custom("plane-slots", [w](const Values& values, std::string* error) {
-        if (!Count(values, w->planeSlots.size(), error)) return false;
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (!Fits<uint8_t>(values[i], error)) return false;
-            w->planeSlots[i] = static_cast<uint8_t>(values[i]);
-        }
-        return true;
-    });
+    f.Custom("plane-slots", ByteArray(&w->planeSlots));
     f.Scalar("mask-kind", &w->maskKind);
     f.Scalar("row-shifting", &w->rowShifting);
     f.List("mask-1-rows", &w->mask1Rows);
@@ -121,6 +134,54 @@ Fields WeaveFields(SvWeave* w, uint16_t* format) {
     f.Scalar("remap", &w->remap);
     f.List("remap-codes", &w->remapCodes);
     f.List("remap-replacements", &w->remapReplacements);
+    // Generation E's optional blocks (format 4).
+    // "mask-set <flags> <count> <values...>", one statement a record in the order they are written; a
+    // cycle set (flag bit 2 or 3) has a count but no values, any other set one value a row.
+    f.Custom("mask-set", [w](const Values& values, std::string* error) {
+        if (values.size() < 2) {
+            *error = "expected the flags, the count and the values";
+            return false;
+        }
+        if (!Fits<uint16_t>(values[0], error) || !Fits<uint16_t>(values[1], error)) return false;
+        SvMaskSet set{static_cast<uint16_t>(values[0]), static_cast<uint16_t>(values[1]), {}};
+        const size_t given = values.size() - 2;
+        if ((set.flags & kMaskSetCycleBits) != 0) {
+            if (given != 0) {
+                *error = "a cycle set (flag bit 2 or 3) carries no values";
+                return false;
+            }
+        } else if (given != set.count) {
+            *error = "a set of " + std::to_string(set.count) + " rows needs " + std::to_string(set.count) +
+                     " values, not " + std::to_string(given);
+            return false;
+        }
+        for (size_t i = 2; i < values.size(); ++i) {
+            if (!Fits<uint16_t>(values[i], error)) return false;
+            set.values.push_back(static_cast<uint16_t>(values[i]));
+        }
+        w->maskSets.push_back(std::move(set));
+        return true;
+    });
+    f.Scalar("switch-flags", &w->switchFlags);
+    f.List("mono-codes", &w->monoCodes);
+    f.Scalar("repeat-plane", &w->repeatPlane);
+    f.Scalar("repeat-plane-code", &w->repeatPlaneCode);
+    f.List("repeat-codes", &w->repeatCodes);
+    f.Scalar("dot-switch", &w->dotSwitch);
+    f.Scalar("dot-switch-trigger", &w->dotSwitchTrigger);
+    f.Scalar("dot-switch-replacement", &w->dotSwitchReplacement);
+    f.Scalar("dot-switch-record", &w->dotSwitchRecord);
+    f.Scalar("density", &w->density);
+    // "density-weights <dot value 1> <dot value 2> <dot value 3>"
+    f.Custom("density-weights", ByteArray(&w->densityWeights));
+    f.Scalar("density-lower", &w->densityLower);
+    f.Scalar("density-upper", &w->densityUpper);
+    f.Scalar("density-run-length", &w->densityRunLength);
+    f.Scalar("density-window", &w->densityWindow);
+    f.Scalar("density-split-count", &w->densitySplitCount);
+    f.List("density-codes", &w->densityCodes);
+    // K values a density code, the codes one after the other.
+    f.List("density-offsets", &w->densityOffsets);
     f.List("plane-list", &w->planeList);
     f.List("row-offsets", &w->rowOffsets);
     f.PerVariant("first-head-row", &w->firstHeadRow);
@@ -202,50 +263,172 @@ Fields SectionFields(SvSection* s) {
     f.Scalar("feed-start", &s->feedStart);
     f.Scalar("phase-a-start", &s->phaseAStart);
     f.Scalar("phase-b-start", &s->phaseBStart);
+    // Format 4: the mask-set record of each feed step's nozzles (-1: none), one a feed.
+    f.List("mask-indices", &s->maskIndices);
     return f;
 }
 
-// The checks that keep the written counts true to the lists that follow them.
-bool CheckWeave(const SvWeave& w, uint16_t format, std::string* error) {
-    const auto fail = [error](const std::string& what) {
-        *error = what;
+// Where the statements of a weave source stand, so that a check made after the whole source is read
+// names the line of the statement at fault.
+struct SourcePlaces {
+    std::map<std::string, int> fields;           // resource-scope field -> line of its last statement
+    std::vector<std::vector<int>> sectionLines;  // per entry, the line that opens each section
+};
+
+class WeaveChecker {
+public:
+    WeaveChecker(const SourcePlaces& places, std::string* error) : places_(places), error_(error) {}
+
+    // Fails citing the line of the first of `fields` the source gave, the field's name with it.
+    bool Fail(std::initializer_list<const char*> fields, const std::string& what) const {
+        for (const char* field : fields) {
+            const auto found = places_.fields.find(field);
+            if (found == places_.fields.end()) continue;
+            *error_ = "line " + std::to_string(found->second) + ": " + field + ": " + what;
+            return false;
+        }
+        *error_ = what;
         return false;
-    };
-    if (!CheckFormat(format, w.version, error)) return false;
-    // Format 4 computes its shift tables and reads the plan flags in both versions.
-    if (format == kFormatE && !w.shiftTables.empty()) return fail("format 4 has no shift tables");
+    }
+    bool FailSection(size_t entry, size_t section, const std::string& what) const {
+        *error_ = "line " + std::to_string(places_.sectionLines[entry][section]) + ": section: " + what;
+        return false;
+    }
+    // Fails when the source gave any of `fields`.
+    bool Refuse(std::initializer_list<const char*> fields, const std::string& what) const {
+        for (const char* field : fields)
+            if (places_.fields.count(field) != 0) return Fail({field}, what);
+        return true;
+    }
+
+private:
+    const SourcePlaces& places_;
+    std::string* error_;
+};
+
+constexpr size_t kU16Count = 0xFFFF;
+
+// The fields of one generation that the other's layout has no place for.
+bool CheckGenerationFields(const SvWeave& w, uint16_t format, const WeaveChecker& check) {
+    if (format == kFormatE) {
+        return check.Refuse({"shift-tables", "mask-kind", "row-shifting", "mask-1-rows", "mask-2-present",
+                             "mask-2-rows", "converter-selector", "column-masks"},
+                            "format 4 has no shift tables or family-D mask fields");
+    }
+    if (!check.Refuse(
+            {"mask-set", "switch-flags", "mono-codes", "repeat-plane", "repeat-plane-code", "repeat-codes",
+             "dot-switch", "dot-switch-trigger", "dot-switch-replacement", "dot-switch-record", "density",
+             "density-weights", "density-lower", "density-upper", "density-run-length", "density-window",
+             "density-split-count", "density-codes", "density-offsets"},
+            "needs format 4"))
+        return false;
+    for (size_t e = 0; e < w.entries.size(); ++e)
+        for (size_t s = 0; s < w.entries[e].sections.size(); ++s)
+            if (!w.entries[e].sections[s].maskIndices.empty())
+                return check.FailSection(e, s, "mask-indices need format 4");
+    return true;
+}
+
+// Generation E's optional blocks: each block's fields only with its flag, counts that fit their fields
+// and the references the library follows (a record index, the density table's width) inside the source.
+bool CheckOptionalBlocksE(const SvWeave& w, const WeaveChecker& check) {
+    if (w.maskSets.size() > kU16Count) return check.Fail({"mask-set"}, "more than 65535 mask-set records");
+    if (!w.switching && !check.Refuse({"switch-flags", "mono-codes"}, "needs switching 1")) return false;
+    if ((w.switchFlags & ~kSwitchFlagBits) != 0)
+        return check.Fail({"switch-flags"}, "the flags are bits 0 to 2");
+    if (w.monoCodes.size() > kU16Count) return check.Fail({"mono-codes"}, "more than 65535 codes");
+    if (!w.repeatPlane && !check.Refuse({"repeat-plane-code", "repeat-codes"}, "needs repeat-plane 1"))
+        return false;
+    if (w.repeatCodes.size() > kU16Count) return check.Fail({"repeat-codes"}, "more than 65535 codes");
+    if (w.dotSwitch && w.version != 1)
+        return check.Fail({"dot-switch"}, "the dot-switch block needs version 1");
+    if (!w.dotSwitch && !check.Refuse({"dot-switch-trigger", "dot-switch-replacement", "dot-switch-record"},
+                                      "needs dot-switch 1"))
+        return false;
+    if (w.dotSwitch && w.dotSwitchRecord >= w.maskSets.size())
+        return check.Fail({"dot-switch-record", "dot-switch"},
+                          "names mask-set record " + std::to_string(w.dotSwitchRecord) + " of " +
+                              std::to_string(w.maskSets.size()));
+    if (!w.density)
+        return check.Refuse({"density-weights", "density-lower", "density-upper", "density-run-length",
+                             "density-window", "density-split-count", "density-codes", "density-offsets"},
+                            "needs density 1");
+    // The offset table is as wide as the plane code table, else as the repeat-plane block.
+    if (!w.planeCodeTable && !w.repeatPlane)
+        return check.Fail({"density"}, "the density split needs a plane code table or a repeat plane");
+    const size_t width = w.planeCodeTable ? w.planeCodeWidth : w.repeatCodes.size();
+    if (w.densitySplitCount == 0) return check.Fail({"density-split-count", "density"}, "must be at least 1");
+    if (w.densityCodes.size() > 255) return check.Fail({"density-codes"}, "more than 255 codes");
+    if (w.densityOffsets.size() != w.densityCodes.size() * width)
+        return check.Fail({"density-offsets", "density-codes", "density"},
+                          "needs " + std::to_string(width) + " offsets a density code (" +
+                              std::to_string(w.densityCodes.size() * width) + "), not " +
+                              std::to_string(w.densityOffsets.size()));
+    return true;
+}
+
+// The checks that keep the written counts true to the lists that follow them.
+bool CheckWeave(const SvWeave& w, uint16_t format, const SourcePlaces& places, std::string* error) {
+    const WeaveChecker check(places, error);
+    if (!CheckFormat(format, w.version, error)) {
+        const std::string what = *error;
+        return check.Fail({"version", "format"}, what);
+    }
+    if (!CheckGenerationFields(w, format, check)) return false;
     if (format == kFormatD && w.version == 1 && (w.planFlags != 0 || w.feedScaling))
-        return fail("plan flags and the feed-scaling table need version 2");
-    if (w.maskKind > 15 || w.rowShifting > 15) return fail("mask kind and row shifting are 0 to 15");
+        return check.Fail({"plan-flags", "feed-scaling"},
+                          "plan flags and the feed-scaling table need version 2");
+    if (w.maskKind > 15 || w.rowShifting > 15)
+        return check.Fail({"mask-kind", "row-shifting"}, "mask kind and row shifting are 0 to 15");
     if (!w.mask1Rows.empty() && w.maskKind != 1 && w.maskKind != 2)
-        return fail("mask-1-rows need mask kind 1 or 2");
-    if (!w.mask2Rows.empty() && !w.mask2Present) return fail("mask-2-rows need mask-2-present 1");
+        return check.Fail({"mask-1-rows"}, "mask-1-rows need mask kind 1 or 2");
+    if (!w.mask2Rows.empty() && !w.mask2Present)
+        return check.Fail({"mask-2-rows"}, "mask-2-rows need mask-2-present 1");
     if (!w.staggered && (!w.staggerLengths.empty() || !w.staggerPositions.empty()))
-        return fail("stagger lists need staggered 1");
+        return check.Fail({"stagger-lengths", "stagger-positions"}, "stagger lists need staggered 1");
     if (w.staggerPositions.size() != w.staggerLengths.size() * w.hPhaseCount)
-        return fail("stagger-positions must hold h-phase-count values a stagger group");
-    if (!w.switching && !w.blackCodes.empty()) return fail("black-codes need switching 1");
-    if (!w.planeCodeTable && !w.planeCodes.empty()) return fail("plane-codes need plane-code-table 1");
+        return check.Fail({"stagger-positions", "stagger-lengths", "h-phase-count"},
+                          "stagger-positions must hold h-phase-count values a stagger group");
+    if (!w.switching && !w.blackCodes.empty())
+        return check.Fail({"black-codes"}, "black-codes need switching 1");
+    if (!w.planeCodeTable && !w.planeCodes.empty())
+        return check.Fail({"plane-codes"}, "plane-codes need plane-code-table 1");
     if (w.planeCodeTable && w.planeCodes.size() != w.planeList.size() * w.planeCodeWidth)
-        return fail("plane-codes must hold plane-code-width codes a weave plane");
-    if (!w.feedScaling && !w.feedCorrections.empty()) return fail("feed-corrections need feed-scaling 1");
-    if (!w.remap && !w.remapCodes.empty()) return fail("remap-codes need remap 1");
+        return check.Fail({"plane-codes", "plane-code-width", "plane-code-table"},
+                          "plane-codes must hold plane-code-width codes a weave plane");
+    if (!w.feedScaling && !w.feedCorrections.empty())
+        return check.Fail({"feed-corrections"}, "feed-corrections need feed-scaling 1");
+    if (!w.remap && !w.remapCodes.empty()) return check.Fail({"remap-codes"}, "remap-codes need remap 1");
     if (w.remapCodes.size() != w.remapReplacements.size())
-        return fail("remap-codes and remap-replacements differ in length");
-    if (w.modeTable.size() > 255) return fail("the mode table holds at most 255 bytes");
+        return check.Fail({"remap-replacements", "remap-codes"},
+                          "remap-codes and remap-replacements differ in length");
+    if (w.modeTable.size() > 255) return check.Fail({"mode-table"}, "the mode table holds at most 255 bytes");
     if (w.rowOffsets.size() != w.planeList.size())
-        return fail("row-offsets must hold one value a weave plane");
-    for (const SvWeaveEntry& entry : w.entries) {
+        return check.Fail({"row-offsets", "plane-list"}, "row-offsets must hold one value a weave plane");
+    if (format == kFormatE && !CheckOptionalBlocksE(w, check)) return false;
+    for (size_t e = 0; e < w.entries.size(); ++e) {
+        const SvWeaveEntry& entry = w.entries[e];
         for (const auto& list : entry.cycleB)
-            if (list.size() != entry.cycleB[0].size()) return fail("the cycle-b lists differ in length");
+            if (list.size() != entry.cycleB[0].size())
+                return check.Fail({}, "the cycle-b lists differ in length");
         for (const auto& list : entry.cycleC)
-            if (list.size() != entry.cycleC[0].size()) return fail("the cycle-c lists differ in length");
-        for (const SvSection& section : entry.sections) {
-            if (section.kind < 0 || section.kind > 8) return fail("a section kind is 0 to 8");
+            if (list.size() != entry.cycleC[0].size())
+                return check.Fail({}, "the cycle-c lists differ in length");
+        for (size_t s = 0; s < entry.sections.size(); ++s) {
+            const SvSection& section = entry.sections[s];
+            if (section.kind < 0 || section.kind > 8)
+                return check.FailSection(e, s, "a section kind is 0 to 8");
             if (section.nozzleRanges.size() != section.feeds.size())
-                return fail("a section needs one nozzle range a feed");
+                return check.FailSection(e, s, "a section needs one nozzle range a feed");
             if (format == kFormatD && w.version == 1 && section.phaseBStart != 0)
-                return fail("phase-b-start needs version 2");
+                return check.FailSection(e, s, "phase-b-start needs version 2");
+            if (!section.maskIndices.empty() && section.maskIndices.size() != section.feeds.size())
+                return check.FailSection(e, s, "mask-indices need one index a feed");
+            for (int16_t index : section.maskIndices)
+                if (index < -1 || index >= static_cast<int64_t>(w.maskSets.size()))
+                    return check.FailSection(
+                        e, s,
+                        "mask index " + std::to_string(index) + " names no mask-set record (-1 for none)");
         }
     }
     return true;
@@ -284,11 +467,13 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
     // In a weave, the statements after "entry" describe that entry, those after "section" its section.
     Fields entry;
     Fields section;
+    SourcePlaces places;
     for (size_t i = 1; i < lines.size(); ++i) {
         const SourceLine& line = lines[i];
         const std::string& name = line.words[0];
         if (kind == "weave" && name == "entry" && line.words.size() == 1) {
             weave.entries.emplace_back();
+            places.sectionLines.emplace_back();
             entry = EntryFields(&weave.entries.back());
             section = Fields();
             continue;
@@ -296,6 +481,7 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
         if (kind == "weave" && name == "section" && line.words.size() == 1) {
             if (weave.entries.empty()) return Fail(line, "a section outside an entry", error);
             weave.entries.back().sections.emplace_back();
+            places.sectionLines.back().push_back(line.number);
             section = SectionFields(&weave.entries.back().sections.back());
             continue;
         }
@@ -308,6 +494,7 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
         }
         if (!handler) return Fail(line, "unknown field '" + name + "' here", error);
         if (!ApplyStatement(*handler, line, error)) return false;
+        if (weave.entries.empty()) places.fields[name] = line.number;
     }
 
     if (kind == "model") {
@@ -321,7 +508,7 @@ bool WriteSvResourceBlock(const std::string& text, std::vector<uint8_t>* block, 
         }
         *block = SvWriteInkTable(inks);
     } else {
-        if (!CheckWeave(weave, weaveFormat, error)) return false;
+        if (!CheckWeave(weave, weaveFormat, places, error)) return false;
         *block = weaveFormat == kFormatE ? SvWriteWeaveE(weave) : SvWriteWeave(weave);
     }
     return true;

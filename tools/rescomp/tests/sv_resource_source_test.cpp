@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "rasterconv/model.h"
 #include "rasterconv/sv_writer.h"
+#include "sv_fixture.h"
 #include "sv_resource_source.h"
 
 namespace {
@@ -176,6 +178,159 @@ TEST(SvResourceSource, FormatFourWritesGenerationELayouts) {
                     &error),
               SvWriteWeaveE(w))
         << error;
+}
+
+// The test printer's weave with every optional block of format 4, as a source: mask-set records of
+// each kind, switching with monochrome codes, a plane code table, a repeat plane, a dot switch, a
+// density split and a section with a mask-index list.
+constexpr const char* kEveryBlockE = R"(kind weave
+format 4
+version 1
+ring-height 360
+plane-list 0 1 2 4
+row-offsets 0 0 0 0
+slots 0 -1 -1 -1
+mask-set 1 2 0 1
+mask-set 4 3          # a cycle set: a count, no values
+mask-set 0x10 2 0x55 0xAA
+switching 1
+switch-flags 5
+gap-end 30
+mono-passes-per-check 2
+black-codes 0
+mono-codes 0 8 9
+plane-code-table 1
+plane-code-width 2
+plane-codes 0 8 1 0xFF 2 0xFF 4 0xFF
+repeat-plane 1
+repeat-plane-code 4
+repeat-codes 4 5 6
+dot-switch 1
+dot-switch-trigger 1
+dot-switch-replacement 3
+dot-switch-record 1
+density 1
+density-weights 2 3 5
+density-lower 100
+density-upper 900
+density-run-length 7
+density-window 4
+density-split-count 2
+density-codes 1 2
+density-offsets 0 3 1 2
+entry
+section
+feeds 90 90
+nozzle-ranges 0 90 90 180
+mask-indices 2 -1
+section
+kind 2
+feeds 180
+nozzle-ranges 0 180
+)";
+
+// The source writes the layout byte for byte, and the library's loader reads every value back.
+TEST(SvResourceSource, FormatFourWeaveWithEveryBlockReadsBack) {
+    TestPrinterE printer = FullPrinterE();
+    printer.weave.densityWeights = {2, 3, 5};
+    printer.weave.densityRunLength = 7;
+    printer.weave.densityWindow = 4;
+    std::string error;
+    const std::vector<uint8_t> block = Build(kEveryBlockE, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(block, SvWriteWeaveE(printer.weave));
+
+    TestClient client;
+    printer.Install(client);
+    client.resources[kTestWeave] = block;
+    const QomaMode mode{kTestMode, 0};
+    QomaModel* model = nullptr;
+    ASSERT_EQ(Model_New(&mode, &client.callbacks, kQomaGenerationE, &model), kQomaOk);
+    const QomaHeadTable* head = Model_GetHeadTable(model);
+    ASSERT_EQ(head->maskSetCount, 3);
+    EXPECT_EQ(head->maskSets[0].flags, 1);
+    EXPECT_EQ(head->maskSets[0].values[1], 1);
+    EXPECT_EQ(head->maskSets[1].count, 3);
+    EXPECT_EQ(head->maskSets[1].values, nullptr);
+    EXPECT_EQ(head->maskSets[2].flags, 0x10);
+    EXPECT_EQ(head->maskSets[2].values[1], 0xAA);
+    EXPECT_EQ(head->switchFlags, 5);
+    EXPECT_EQ(head->gapEnd, 30u);
+    ASSERT_EQ(head->monoCodeCount, 3);
+    EXPECT_EQ(head->monoCodes[2], 9);
+    EXPECT_EQ(head->planeCodeWidth, 2);
+    EXPECT_EQ(head->planeCodes[1], 8);
+    EXPECT_EQ(head->repeatPlaneCode, 4);
+    ASSERT_EQ(head->repeatCount, 3);
+    EXPECT_EQ(head->repeatCodes[2], 6);
+    EXPECT_EQ(head->dotSwitchTrigger, 1);
+    EXPECT_EQ(head->dotSwitchReplacement, 3);
+    EXPECT_EQ(head->dotSwitchRecord, 1);
+    ASSERT_NE(head->density, nullptr);
+    const QomaDensityBlock& density = *head->density;
+    EXPECT_EQ(density.weights[2], 5);
+    EXPECT_EQ(density.lowerThreshold, 100u);
+    EXPECT_EQ(density.upperThreshold, 900u);
+    EXPECT_EQ(density.runLength, 7);
+    EXPECT_EQ(density.window, 4);
+    EXPECT_EQ(density.splitCount, 2);
+    ASSERT_EQ(density.inkCount, 2);
+    EXPECT_EQ(density.codes[1], 2);
+    EXPECT_EQ(density.offsetWidth, 2);
+    EXPECT_EQ(density.offsets[3], 2u);
+    const QomaWeaveEntry& entry = Model_GetWeaveTable(model)->entries[0];
+    ASSERT_EQ(entry.sectionCount, 2u);
+    ASSERT_NE(entry.sections[0].maskIndices, nullptr);
+    EXPECT_EQ(entry.sections[0].maskIndices[0], 2);
+    EXPECT_EQ(entry.sections[0].maskIndices[1], -1);
+    EXPECT_EQ(entry.sections[1].maskIndices, nullptr);
+    EXPECT_EQ(entry.sections[1].feeds[0], 180);
+    Model_Delete(model);
+    EXPECT_EQ(client.LiveBlocks(), 0u);
+}
+
+// Malformed optional blocks of format 4 are refused with the line of the statement at fault.
+TEST(SvResourceSource, RefusesMalformedFormatFourBlocks) {
+    const std::string e = "kind weave\nformat 4\nversion 1\n";                          // lines 1 to 3
+    const std::string section = "entry\nsection\nfeeds 5 5\nnozzle-ranges 0 5 5 10\n";  // section at line 5
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {e + "mask-set 1\n", "line 4: mask-set: expected the flags"},
+        {e + "mask-set 1 2 0\n", "line 4: mask-set: a set of 2 rows needs 2 values, not 1"},
+        {e + "mask-set 8 2 0 1\n", "line 4: mask-set: a cycle set"},
+        {e + "mask-set 0x10000 0\n", "line 4: mask-set: value 65536 out of range"},
+        {e + "mask-kind 1\n", "line 4: mask-kind: format 4 has no"},
+        {"kind weave\nversion 2\ndensity 1\n", "line 3: density: needs format 4"},
+        {"kind weave\nversion 2\n" + section + "mask-indices 0 0\n",
+         "line 4: section: mask-indices need format 4"},
+        {e + "switch-flags 2\n", "line 4: switch-flags: needs switching 1"},
+        {e + "mono-codes 0\n", "line 4: mono-codes: needs switching 1"},
+        {e + "switching 1\nswitch-flags 8\n", "line 5: switch-flags: the flags are bits 0 to 2"},
+        {e + "repeat-codes 4 5\n", "line 4: repeat-codes: needs repeat-plane 1"},
+        {"kind weave\nformat 4\nversion 0\ndot-switch 1\n",
+         "line 4: dot-switch: the dot-switch block needs version 1"},
+        {e + "dot-switch-trigger 1\n", "line 4: dot-switch-trigger: needs dot-switch 1"},
+        {e + "mask-set 4 1\ndot-switch 1\ndot-switch-record 1\n",
+         "line 6: dot-switch-record: names mask-set record 1 of 1"},
+        {e + "density 1\n", "line 4: density: the density split needs a plane code table or a repeat plane"},
+        {e + "density-upper 900\n", "line 4: density-upper: needs density 1"},
+        {e + "repeat-plane 1\nrepeat-codes 4 5\ndensity 1\ndensity-codes 4\ndensity-offsets 0\n",
+         "line 8: density-offsets: needs 2 offsets a density code (2), not 1"},
+        {e + "repeat-plane 1\nrepeat-codes 4\ndensity 1\ndensity-split-count 0\n",
+         "line 7: density-split-count: must be at least 1"},
+        {e + "density-weights 1 2\n", "line 4: density-weights: expected 3"},
+        {e + section + "mask-indices 0\n", "line 5: section: mask-indices need one index a feed"},
+        {e + "mask-set 4 1\n" + section + "mask-indices 0 1\n",
+         "line 6: section: mask index 1 names no mask-set"},
+        {e + section + "mask-indices -2 -1\n", "mask index -2"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(Build(c.text, &error).empty()) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+    }
 }
 
 // Sources whose written counts would not match the lists after them, or that cannot be read, are
