@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,38 @@ Bytes RasterSection(const Bytes& file, size_t setupEnd) {
     return Bytes(file.begin() + static_cast<long>(setupEnd), file.begin() + static_cast<long>(end));
 }
 
+// The dots the printer lays, by page line, ink and column. A block's dots start at the head position it
+// was sent at, so a pass whose blank leading bytes were left out still prints where its dots belong.
+using Picture = std::map<int, std::vector<std::vector<uint8_t>>>;
+Picture PaintPage(const devices::DecodedRaster& page, int width, bool* inside) {
+    Picture picture;
+    for (const devices::RasterBlock& block : page.blocks) {
+        const int dotsPerRow = block.bytes * 8 / block.bits;
+        if (block.data.size() < static_cast<size_t>(block.rows) * static_cast<size_t>(block.bytes)) {
+            *inside = false;
+            continue;
+        }
+        for (int r = 0; r < block.rows; ++r) {
+            std::vector<std::vector<uint8_t>>& line = picture[block.y + r * block.line_step];
+            if (line.empty()) line.assign(8, std::vector<uint8_t>(static_cast<size_t>(width), 0));
+            const std::vector<uint8_t> dots =
+                devices::plane_pixels(&block.data[static_cast<size_t>(r) * static_cast<size_t>(block.bytes)],
+                                      dotsPerRow, block.bits);
+            for (int p = 0; p < dotsPerRow; ++p) {
+                if (dots[static_cast<size_t>(p)] == 0) continue;
+                const int64_t column = int64_t{block.x} + int64_t{p} * block.units_per_pixel;
+                if (column < 0 || column >= width) {
+                    *inside = false;
+                    continue;
+                }
+                line[static_cast<size_t>(block.channel)][static_cast<size_t>(column)] |=
+                    dots[static_cast<size_t>(p)];
+            }
+        }
+    }
+    return picture;
+}
+
 TEST_F(E1Print, RampChartsInEveryPrintMode) {
     const std::filesystem::path calibPath = folder.path() / "chart.clb";
     joblayer_test::WriteText(calibPath, "calibration");
@@ -126,10 +159,13 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                 const devices::DecodedRaster page =
                     devices::decode_raster(section, 8, mode.hRes, mode.vRes, width);
                 ASSERT_TRUE(page.ok) << what;
+                bool inside = true;
+                const Picture picture = PaintPage(page, width, &inside);
+                ASSERT_TRUE(inside) << what;
                 // Ink by ramp and segment, in quarters of a large dot (a small dot is one, a medium dot
                 // two; a one-bit dot is a large one).
                 std::vector<std::vector<int>> ink(8, std::vector<int>(kSegments, 0));
-                for (const auto& [line, inks] : page.picture) {
+                for (const auto& [line, inks] : picture) {
                     // Ramp y / 2 is ink y / 2's alone, and nothing prints outside the chart's rows.
                     const int ramp = line * 720 / mode.vRes / 2;
                     for (int c = 0; c < 8; ++c)
@@ -140,24 +176,20 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                                 ink[c][x * kSegments / width] += mode.hRes == 2880 || dot == 3 ? 4 : dot;
                             }
                 }
-                // The 2880 x 1440 mode's one-bit rows reach the printer with half their bytes: only the
-                // chart's left half prints, so its right-hand segments are not checked yet.
-                const int checkedSegments = mode.hRes == 2880 ? kSegments / 2 : kSegments;
-                // Every drawn row is there: each line's ramp prints in its highest checked segment.
+                // Every drawn row is there: each line's ramp prints in its right-hand segment.
                 for (int line = 0; line < lines; ++line) {
-                    const auto found = page.picture.find(line);
+                    const auto found = picture.find(line);
                     const int ramp = line * 720 / mode.vRes / 2;
-                    ASSERT_NE(found, page.picture.end()) << what << " line " << line;
+                    ASSERT_NE(found, picture.end()) << what << " line " << line;
                     const std::vector<uint8_t>& row = found->second[ramp];
-                    EXPECT_TRUE(std::any_of(row.begin() + (checkedSegments - 1) * width / kSegments,
-                                            row.begin() + checkedSegments * width / kSegments,
+                    EXPECT_TRUE(std::any_of(row.begin() + (kSegments - 1) * width / kSegments, row.end(),
                                             [](uint8_t dot) { return dot != 0; }))
                         << what << " line " << line;
                 }
                 // Each ramp's coverage is in proportion to its level, in every segment.
                 const int positions = 2 * mode.vRes / 720 * width / kSegments;
                 for (int c = 0; c < 8; ++c)
-                    for (int segment = 0; segment < checkedSegments; ++segment) {
+                    for (int segment = 0; segment < kSegments; ++segment) {
                         const double level = ((segment + 1) * 64 - 1) / 255.0;
                         EXPECT_NEAR(ink[c][segment] / (4.0 * positions), level, 0.02)
                             << what << " ink " << c << " segment " << segment;

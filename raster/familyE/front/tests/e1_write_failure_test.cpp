@@ -93,7 +93,8 @@ private:
 class E1WriteFailure : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Every ink graded across and down, tall enough that passes leave the library while rows arrive.
+        // Every ink graded across and down, taller than the line ring of the 1440 x 720 weave (717 rows)
+        // so that passes leave the library while rows arrive.
         joblayer_test::InkChart chart{.width = 64, .height = kChartRows};
         chart.pixel = [](uint32_t x, uint32_t y, int c) {
             return joblayer_test::InkByte(
@@ -122,7 +123,7 @@ protected:
         return names;
     }
 
-    static constexpr uint32_t kChartRows = 1536;
+    static constexpr uint32_t kChartRows = 1024;
     joblayer::JobProfile profile = kHalftoneE1Profile;
     platform::test_support::TempFolder folder;
     std::filesystem::path chartPath = folder.path() / "chart.tif";
