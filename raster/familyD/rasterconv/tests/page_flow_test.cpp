@@ -330,6 +330,31 @@ TEST_F(PageFlowTest, GenerationESwitchesToMonochromeAndBack) {
     ExpectPrintedOnce(page, Print(raster));
 }
 
+// Monochrome passes in nozzle blocks of one plane each: with two monochrome codes and passes of one
+// plane's nozzles, the second code's block has no nozzles and nothing is written for it.
+TEST_F(PageFlowTest, GenerationEMonochromeCodeBeyondThePassWritesNoBlock) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.switchFlags = 2 | 4;  // ESC ( K at the switches, monochrome nozzle blocks
+    printerE_.weave.monoCodes = {0x40, 0x41};
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;
+    planeOfCode_[0x40] = 0;
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    bool mono = false;
+    for (const DecodedBlock& block : raster.blocks) {
+        EXPECT_FALSE(block.rows.empty()) << "code " << int{block.colour};
+        EXPECT_NE(block.colour, 0x41);
+        mono = mono || block.colour == 0x40;
+    }
+    EXPECT_TRUE(mono);
+    ExpectPrintedOnce(page, Print(raster));
+}
+
 // A switch restarts the plan at a row with the entry of slot 1 (to monochrome), slot 0 (to colour) or, with
 // blank skipping, slot 2; an interleaved entry (nozzles two rows apart) there cannot take over at any row, so
 // the job is refused before anything prints. An interleaved slot 2 without blank skipping is never used.
