@@ -211,7 +211,8 @@ int32_t Pass_WriteCodeBlocks(QomaJob* job, const BlockPlan& plan, int32_t lo, in
     uint8_t* band = job->page.bandBuffer;
     for (int32_t print = 0; print < prints && *cursor < rowEnd; ++print) {
         const uint8_t code = *(*cursor)++;
-        if (code == kQomaNoCode) continue;
+        // A code whose nozzle block lies past the pass (a monochrome part beyond its nozzles) has no rows.
+        if (code == kQomaNoCode || rows == 0) continue;
         int32_t result = CmdOut_WriteHPosition(job->cmdOut, plan.at.position);
         if (result == kQomaOk)
             result = CmdOut_WriteRasterHeader(job->cmdOut, code, plan.rowLength, rows, plan.compress,

@@ -330,6 +330,64 @@ TEST_F(PageFlowTest, GenerationESwitchesToMonochromeAndBack) {
     ExpectPrintedOnce(page, Print(raster));
 }
 
+// Monochrome passes in nozzle blocks of one plane each: with two monochrome codes and passes of one
+// plane's nozzles, the second code's block has no nozzles and nothing is written for it.
+TEST_F(PageFlowTest, GenerationEMonochromeCodeBeyondThePassWritesNoBlock) {
+    generationE_ = true;
+    Page page;
+    SetUpSwitching(printerE_.weave, &page);
+    printerE_.weave.switchFlags = 2 | 4;  // ESC ( K at the switches, monochrome nozzle blocks
+    printerE_.weave.monoCodes = {0x40, 0x41};
+    printerE_.weave.slots[3] = printerE_.weave.slots[2];
+    args_.mode.variant = 3;
+    planeOfCode_[0x40] = 0;
+    ASSERT_EQ(Run(page), kQomaOk);
+    const DecodedRaster raster = DecodeRaster(PageBytes());
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+    bool mono = false;
+    for (const DecodedBlock& block : raster.blocks) {
+        EXPECT_FALSE(block.rows.empty()) << "code " << int{block.colour};
+        EXPECT_NE(block.colour, 0x41);
+        mono = mono || block.colour == 0x40;
+    }
+    EXPECT_TRUE(mono);
+    ExpectPrintedOnce(page, Print(raster));
+}
+
+// A switch restarts the plan at a row with the entry of slot 1 (to monochrome), slot 0 (to colour) or, with
+// blank skipping, slot 2; an interleaved entry (nozzles two rows apart) there cannot take over at any row, so
+// the job is refused before anything prints. An interleaved slot 2 without blank skipping is never used.
+TEST_F(PageFlowTest, GenerationESwitchingRefusesAnInterleavedRestartEntry) {
+    struct Case {
+        size_t slot;
+        uint8_t blankSkip;
+        int32_t result;
+    };
+    for (const Case& c : {Case{0, 0, kQomaBadWeave}, Case{1, 0, kQomaBadWeave}, Case{2, 1, kQomaBadWeave},
+                          Case{2, 0, kQomaOk}}) {
+        SCOPED_TRACE(c.slot);
+        printerE_ = TestPrinterE();
+        generationE_ = true;
+        Page page;
+        SetUpSwitching(printerE_.weave, &page);
+        SvWeave& w = printerE_.weave;
+        SvWeaveEntry interleaved = w.entries[0];
+        interleaved.pitch = 2;
+        w.entries.push_back(interleaved);
+        w.slots[3] = {0, 0, 0, -1};
+        w.slots[3][c.slot] = 1;
+        for (SvVariant& variant : w.variants) {
+            variant.ringHeight = 400;
+            variant.blankSkip = c.blankSkip;
+        }
+        args_.mode.variant = 3;
+        EXPECT_EQ(Run(page), c.result);
+        if (job_ != nullptr) QOMA_EndJob(job_);
+        job_ = nullptr;
+    }
+}
+
 // Generation E on the same printer: its computed one-phase tables send every byte as it is.
 TEST_F(PageFlowTest, GenerationEPrintsEveryInkedRowOnce) {
     generationE_ = true;

@@ -280,5 +280,27 @@ TEST_F(E1WeaveBlocks, SwitchingPrintsTheBlackStretchWithTheMonochromeCode) {
     ExpectSameDotsOnce(page, reference);
 }
 
+// The shipped interleaved entry with switching: a switch would restart it at a row it cannot take over
+// from (its start passes stay at the page top, and the passes already written reach past the restart
+// row), losing colour and black rows. The job fails as the resource fails, and leaves no print file.
+TEST_F(E1WeaveBlocks, SwitchingOnTheInterleavedEntryIsRefused) {
+    const WeaveSource shipped = ShippedWeave();
+    RampChart chart{.width = 64, .rowsPerBand = 8, .segments = 4};
+    std::vector<int> bands = chart.bands;
+    bands.insert(bands.end(), 50, 0);
+    bands.insert(bands.end(), chart.bands.begin(), chart.bands.end());
+    chart.bands = bands;
+    chart.Write(chartPath_);
+    Bytes weave;
+    std::string error;
+    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + kSwitching + "ring-height 717\n" + shipped.entries, &weave,
+                                     &error))
+        << error;
+    joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin", std::string(weave.begin(), weave.end()));
+    const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
+    EXPECT_EQ(make_(&info), kRasterMissing);
+    EXPECT_FALSE(std::filesystem::exists(prnPath_));
+}
+
 }  // namespace
 }  // namespace familyE::test
