@@ -10,6 +10,7 @@
 #include "app/panels/popup_layout.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/title_bar.h"
+#include "platform/ui/control_id.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ CFileInfoDlg::CFileInfoDlg(CCalibApp& app, QWidget* parent)
     popup::ApplyBaseFont(app, this);
     infoList->Place(popup::Rect(7, 29, 548, 269));
     infoList->lower();
+    PlaceHeadingOnRow(kCalibrationHeadingId, 0);
+    PlaceHeadingOnRow(kPrecisionHeadingId, 8);
     popup::SetTextsAndFonts(app, this,
                             {{kTitleId, 27},
                              {kCalibrationHeadingId, 92},
@@ -69,6 +72,15 @@ CFileInfoDlg::CFileInfoDlg(CCalibApp& app, QWidget* parent)
         infoList->SetColon(row, !IsBlankRow(row));
     }
     ShowEntry(nullptr);
+}
+
+// A heading covers its row of the list exactly, wherever the list's rows fall, so
+// that it never reaches into the labels of the rows around it.
+void CFileInfoDlg::PlaceHeadingOnRow(int headingId, int row) {
+    QWidget* heading = platform::ui::FindControl(this, headingId);
+    const QRect rowRect = infoList->visualItemRect(infoList->topLevelItem(row));
+    const int top = infoList->viewport()->mapTo(this, rowRect.topLeft()).y();
+    heading->setGeometry(heading->x(), top, heading->width(), rowRect.height());
 }
 
 void CFileInfoDlg::ShowEntry(const LIST_DATA* entry) {

@@ -43,5 +43,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void PlaceHeadingOnRow(int headingId, int row);
     CCalibApp& app_;
 };

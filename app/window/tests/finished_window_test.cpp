@@ -1,0 +1,260 @@
+// The window with the shipped English texts and fonts: the wizard's instructions
+// name the button beside them and fill each slot with what it stands for; every
+// view and dialog shows its whole texts without overlapping labels and fits a
+// 1024 x 768 screen; the Manual button opens the shipped guide.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/panels/about_dlg.h"
+#include "app/panels/apply_dlg.h"
+#include "app/panels/calib_file_error.h"
+#include "app/panels/comment_dlg.h"
+#include "app/panels/environment_dlg.h"
+#include "app/panels/execute_dlg.h"
+#include "app/panels/file_name_dlg.h"
+#include "app/panels/information_dlg.h"
+#include "app/panels/precision_dlg.h"
+#include "app/panels/wait_dlg.h"
+#include "app/panels/wizard_view_dlg.h"
+#include "layout_check.h"
+#include "platform/ui/control_id.h"
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::FindControl;
+
+// The fixture's installation with the texts, fonts and manual of the shipped data.
+class ShippedTexts : public WindowTest {
+protected:
+    ShippedTexts() {
+        const fs::path resources = fs::path(SHIPPED_DATA_DIR) / "Resources";
+        fs::copy(resources / "English", machine.folder.Language(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        for (const char* name : {"L_Const.ini", "Manual.ini"})
+            fs::copy_file(resources / name, machine.folder.Resources() / name,
+                          fs::copy_options::overwrite_existing);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(Open());
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    QString Instruction() const {
+        return static_cast<QLabel*>(FindControl(window->wizardPanel, CWizardViewDlg::kInstructionId))->text();
+    }
+    QString NextButton() const {
+        return static_cast<QPushButton*>(FindControl(window->wizardPanel, CWizardViewDlg::kNextId))->text();
+    }
+};
+
+// The measuring devices of the installation, as their plug-ins name them, and their kinds.
+struct Device {
+    const char* name;
+    int16_t kind;
+};
+constexpr Device kDevices[] = {{"Eye-One", 1}, {"Eye-One iSis", 1}, {"Eye-One iO", 1}, {"SpectroScan", 0}};
+
+// A button's text as an instruction names it: "Next >" is "Next".
+QString ButtonWord(QString text) {
+    return text.remove('&').remove('<').remove('>').trimmed();
+}
+
+// Every step of both runs, on a new and an existing entry, with every device:
+// the instruction has no empty slot and every "press X" names the button beside it.
+TEST_F(ShippedTexts, EveryInstructionNamesTheButtonBesideIt) {
+    CWizardViewDlg& panel = *window->wizardPanel;
+    panel.instrumentText1 = "A3";
+    panel.instrumentText2 = "Extended ink set";
+    for (int16_t mode : {0, 1})
+        for (int16_t existing : {0, 1})
+            for (int16_t step = 0; step <= 8; ++step)
+                for (const Device& device : kDevices)
+                    for (int16_t flag : {0, 1}) {
+                        panel.mode = mode;
+                        panel.existing = existing;
+                        panel.step = step;
+                        panel.deviceKind = device.kind;
+                        panel.SetDeviceName(device.name);
+                        panel.instrumentFlag = flag;
+                        panel.UpdateTexts();
+                        const QString text = Instruction();
+                        const QString context = QString("mode %1 existing %2 step %3 %4 flag %5: %6")
+                                                    .arg(mode)
+                                                    .arg(existing)
+                                                    .arg(step)
+                                                    .arg(device.name)
+                                                    .arg(flag)
+                                                    .arg(text);
+                        EXPECT_FALSE(text.isEmpty()) << context.toStdString();
+                        EXPECT_FALSE(text.contains('%')) << context.toStdString();
+                        const QString button = ButtonWord(NextButton());
+                        const QRegularExpression press("[Pp]ress (\\w[\\w ]*)");
+                        for (auto match = press.globalMatch(text); match.hasNext();)
+                            EXPECT_TRUE(match.next().captured(1).startsWith(button))
+                                << "beside \"" << button.toStdString() << "\": " << context.toStdString();
+                    }
+}
+
+// The texts the instrument's slots fill, word for word.
+TEST_F(ShippedTexts, InstructionsFillThePaperSizeAndTheInkSet) {
+    CWizardViewDlg& panel = *window->wizardPanel;
+    panel.instrumentText1 = "A3";
+    panel.instrumentText2 = "Extended ink set";
+    struct Case {
+        int16_t mode;
+        int16_t step;
+        const char* device;
+        int16_t flag;
+        const char* instruction;
+    };
+    const char* kPaperColour = " The paper colour of this media is taken into account.";
+    const Case cases[] = {
+        {0, 4, "Eye-One", 1, "Load A3 paper of the chosen media, then press Print to print the chart."},
+        {1, 4, "Eye-One", 1, "Load A3 paper of the chosen media, then press Print to print the precision chart."},
+        {0, 6, "Eye-One", 0, "Press Measure, then measure the A3 chart row by row with the hand-held instrument."},
+        {0, 6, "Eye-One", 1, "Press Measure, then measure the A3 chart row by row with the hand-held instrument."},
+        {0, 6, "SpectroScan", 0,
+         "Press Enter measurements and choose the measurement file of the chart for the Extended ink set."},
+        {1, 6, "SpectroScan", 1,
+         "Press Enter measurements and choose the measurement file of the chart for the Extended ink set."},
+        {0, 6, "Eye-One iSis", 0, "Press Measure, then measure the chart as the instrument's window shows."},
+        {1, 6, "Eye-One iO", 1, "Press Measure, then measure the chart as the instrument's window shows."},
+    };
+    for (const Case& c : cases) {
+        panel.mode = c.mode;
+        panel.step = c.step;
+        panel.SetDeviceName(c.device);
+        panel.deviceKind = QString(c.device) == "SpectroScan" ? 0 : 1;
+        panel.instrumentFlag = c.flag;
+        panel.UpdateTexts();
+        QString expected = c.instruction;
+        if (c.step == 6 && c.flag == 1 && QString(c.device).indexOf(' ') < 0) expected += kPaperColour;
+        EXPECT_EQ(Instruction(), expected) << c.device << " step " << c.step << " flag " << c.flag;
+    }
+}
+
+// ---- a finished window ----
+
+// With LAYOUT_PICTURES set to a folder, each checked window is saved there as a picture.
+void ExpectFinished(QWidget& top, const std::string& where) {
+    QCoreApplication::processEvents();
+    if (const char* folder = std::getenv("LAYOUT_PICTURES"))
+        top.grab().save(QString("%1/%2.png").arg(folder, QString::fromStdString(where).replace(' ', '_')));
+    const QStringList faults = LayoutFaults(top);
+    EXPECT_TRUE(faults.isEmpty()) << where << ":\n  " << faults.join("\n  ").toStdString();
+}
+
+// Runs then on dialog once its exec() has shown it (its set-up may dispatch events before).
+void WhenShown(QDialog& dialog, std::function<void()> then) {
+    QTimer::singleShot(0, &dialog, [&dialog, then] {
+        if (dialog.isVisible()) {
+            then();
+        } else {
+            WhenShown(dialog, then);
+        }
+    });
+}
+
+TEST_F(ShippedTexts, EveryViewShowsItsWholeTexts) {
+    window->ShowMenuView();
+    ExpectFinished(*window, "start menu");
+    for (int16_t mode : {0, 1})
+        for (int16_t existing : {0, 1}) {
+            window->ShowWizardView(mode, existing);
+            CWizardViewDlg& panel = *window->wizardPanel;
+            panel.instrumentText1 = "A3";
+            panel.instrumentText2 = "Extended ink set";
+            for (int16_t step = 0; step <= 8; ++step)
+                for (const Device& device : kDevices) {
+                    window->OnWizardGoToStep(step);
+                    panel.step = step;
+                    panel.deviceKind = device.kind;
+                    panel.SetDeviceName(device.name);
+                    panel.UpdateTexts();
+                    panel.UpdateButtons();
+                    ExpectFinished(*window, "wizard mode " + std::to_string(mode) + " existing " +
+                                                std::to_string(existing) + " step " + std::to_string(step) +
+                                                " " + device.name);
+                }
+        }
+    for (int16_t mode : {0, 1}) {
+        window->ShowManualView(mode, -1);
+        ExpectFinished(*window, "manual view mode " + std::to_string(mode));
+    }
+    window->ShowManageView(-1);
+    ExpectFinished(*window, "management view");
+    window->OpenCenterDialog();
+    ExpectFinished(*window, "centre view");
+    window->CloseCenterDialog();
+}
+
+TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
+    CCalibApp& app = machine.app;
+    const LIST_DATA entry{};
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
+        {"environment", [&] { return std::make_unique<CEnvironmentDlg>(app, window.get()); }},
+        {"file name", [&] { return std::make_unique<CFileNameDlg>(app, window.get()); }},
+        {"comment after calibration",
+         [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kAfterCalibration, window.get()); }},
+        {"comment editing", [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kEditing, window.get()); }},
+        {"apply", [&] { return std::make_unique<CApplyDlg>(app, 101, 0, window.get()); }},
+        {"wait", [&] { return std::make_unique<CWaitDlg>(app, "Please wait", 1000, window.get()); }},
+        {"about", [&] { return std::make_unique<CAboutDlg>(app, window->frameGeometry()); }},
+    };
+    for (int16_t kind : {CCalibFileError::kOtherDriver, CCalibFileError::kOtherSerial, CCalibFileError::kOtherBlackInk})
+        dialogs.emplace_back("calibration file error " + std::to_string(kind),
+                             [&, kind] { return std::make_unique<CCalibFileError>(app, kind, &entry, window.get()); });
+    for (int16_t kind = 0; kind <= 5; ++kind)
+        dialogs.emplace_back("information " + std::to_string(kind),
+                             [&, kind] { return std::make_unique<CInformationDlg>(app, kind, window.get()); });
+    for (uint16_t score : {0, 100, 200, 255})
+        dialogs.emplace_back("precision " + std::to_string(score),
+                             [&, score] { return std::make_unique<CPrecisionDlg>(app, score, window.get()); });
+    // Each box is run as the program runs it, checked once it is up, and closed.
+    for (const auto& [name, make] : dialogs) {
+        std::unique_ptr<QDialog> dialog = make();
+        WhenShown(*dialog, [&dialog, name = name] {
+            ExpectFinished(*dialog, name);
+            dialog->done(0);
+        });
+        dialog->exec();
+    }
+    for (Bool16 cancel : {kFalse, kTrue}) {
+        CExecuteDlg progress(app, window.get());
+        progress.Start(QString::fromStdString(app.GetText(5002)), cancel, window.get());
+        progress.SetMessage(QString::fromStdString(app.GetText(5003)));
+        ExpectFinished(progress, "progress" + std::string(cancel != 0 ? " with cancel" : ""));
+        progress.Finish();
+    }
+}
+
+// ---- the manual ----
+
+TEST_F(ShippedTexts, TheManualButtonsOpenTheShippedGuide) {
+    std::vector<std::string> opened;
+    SetDocumentOpenerForTesting([&](const std::string& path) { opened.push_back(path); });
+    window->OnCommand(kCommandHelp);
+    for (int topic = 1; topic <= 18; ++topic) window->OnPanelMessage(WM_OPEN_MANUAL, topic, 0);
+    SetDocumentOpenerForTesting(nullptr);
+    ASSERT_EQ(opened.size(), 19u);
+    for (const std::string& path : opened) {
+        EXPECT_EQ(fs::path(path).parent_path(), machine.folder.Language() / "Manual");
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(fs::path(path).extension(), ".html");
+    }
+}
+
+}  // namespace
+}  // namespace window_test

@@ -1,0 +1,126 @@
+#pragma once
+// Checks of a window as the operator sees it: every label and button shows its
+// whole text in its font, no two labels with text overlap, and the window fits a
+// 1024 x 768 screen with room for its title bar.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QWidget>
+#include <utility>
+
+#include "app/panels/info_list.h"
+#include <vector>
+
+namespace window_test {
+
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+inline constexpr int kTitleBarHeight = 30;
+// The item views' margin on each side of a cell's text.
+inline constexpr int kCellMargin = 3;
+
+inline QString Describe(const QWidget* widget) {
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
+    return QString("%1 #%2 \"%3\"")
+        .arg(widget->metaObject()->className(), widget->objectName(), text.left(60).replace('\n', ' '));
+}
+
+// Where a label draws its text, in its own coordinates.
+inline QRect LabelTextRoom(const QLabel& label) {
+    const int margin = label.margin() + std::max(label.indent(), 0);
+    return label.contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+// Where a button draws its text, in its own coordinates.
+inline QRect ButtonTextRoom(const QAbstractButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(&button)) element = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<const QRadioButton*>(&button)) element = QStyle::SE_RadioButtonContents;
+    return button.style()->subElementRect(element, &option, &button);
+}
+
+// The labels and buttons of top (shown ones only) whose text is cut, and the pairs
+// of labels with text that overlap.
+inline QStringList LayoutFaults(const QWidget& top) {
+    QStringList faults;
+    std::vector<std::pair<QRect, const QLabel*>> labels;
+    std::vector<std::pair<QRect, QString>> cells;
+    for (const QWidget* widget : top.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&top) || widget->width() <= 0) continue;
+        const QFontMetrics metrics(widget->font());
+        if (auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) continue;
+            const QRect room = LabelTextRoom(*label);
+            const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextExpandTabs;
+            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+            if (needed.width() > room.width() || needed.height() > room.height())
+                faults << QString("%1 needs %2 x %3 in %4 x %5")
+                              .arg(Describe(label))
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(room.width())
+                              .arg(room.height());
+            labels.emplace_back(QRect(label->mapTo(&top, QPoint(0, 0)), label->size()), label);
+        } else if (auto* list = dynamic_cast<const InfoList*>(widget)) {
+            // The information lists' cells: label, colon and value each within its column.
+            const QAbstractItemModel* model = list->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QString text = index.data().toString();
+                    const QRect cell = list->visualRect(index);
+                    if (text.isEmpty() || cell.isEmpty()) continue;
+                    const int needed = metrics.horizontalAdvance(text) + 2 * kCellMargin;
+                    if (needed > cell.width())
+                        faults << QString("%1 cell \"%2\" needs %3 in %4")
+                                      .arg(Describe(list), text)
+                                      .arg(needed)
+                                      .arg(cell.width());
+                    cells.emplace_back(QRect(list->viewport()->mapTo(&top, cell.topLeft()), cell.size()), text);
+                }
+        } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            if (button->text().isEmpty()) continue;
+            const QRect room = ButtonTextRoom(*button);
+            const QSize needed = metrics.size(Qt::TextShowMnemonic, button->text());
+            if (needed.width() > room.width() || needed.height() > room.height())
+                faults << QString("%1 needs %2 x %3 in %4 x %5")
+                              .arg(Describe(button))
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(room.width())
+                              .arg(room.height());
+        }
+    }
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            if (labels[i].first.intersects(labels[j].first))
+                faults << QString("%1 overlaps %2").arg(Describe(labels[i].second), Describe(labels[j].second));
+    for (const auto& [labelRect, label] : labels)
+        for (const auto& [cellRect, text] : cells)
+            if (labelRect.intersects(cellRect))
+                faults << QString("%1 overlaps the cell \"%2\"").arg(Describe(label), text);
+    if (top.isWindow() &&
+        (top.width() > kScreenWidth || top.height() + kTitleBarHeight > kScreenHeight))
+        faults << QString("%1 is %2 x %3, more than a 1024 x 768 screen holds")
+                      .arg(top.metaObject()->className())
+                      .arg(top.width())
+                      .arg(top.height());
+    return faults;
+}
+
+}  // namespace window_test
