@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libtiff-dev libtiff-tools liblcms2-dev qt6-base-dev libgtest-dev
+packages=(cmake ninja-build g++ pkg-config libtiff-dev libtiff-tools liblcms2-dev qt6-base-dev qt6-svg-dev libgtest-dev
           libgmock-dev libbenchmark-dev xvfb xdotool fonts-dejavu-core libcups2-dev cups-daemon cups-client cups
           snmp libusb-1.0-0-dev libxcb1-dev)
 

@@ -11,6 +11,7 @@
 #include "app/core/printer_discovery.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/panel_messages.h"
+#include "app/panels/panel_pictures.h"
 #include "app/panels/popup_layout.h"
 #include "app/panels/wait_cursor.h"
 #include "common/strings.h"
@@ -79,7 +80,7 @@ CManageDlg::CManageDlg(CCalibApp& app, workflow::ENV_SET& environment, QWidget* 
         button->setAutoDefault(false);
         if (b.id == kNozzleCheckId || b.id == kHeadCleaningId) {
             const int bitmap = b.id == kNozzleCheckId ? 188 : 189;
-            button->setIcon(PanelBitmap(bitmap, 32, 32));
+            button->setIcon(PanelBitmap(app_, bitmap, 32, 32));
             button->setIconSize(QSize(32, 32));
         }
         connect(button, &QPushButton::clicked, this, [this, id = b.id] { OnEntryButton(id); });

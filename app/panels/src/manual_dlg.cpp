@@ -5,6 +5,7 @@
 #include "app/core/calib_app.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/panel_messages.h"
+#include "app/panels/panel_pictures.h"
 #include "app/panels/popup_layout.h"
 #include "app/panels/title_bar.h"
 
@@ -117,7 +118,7 @@ void CManualDlg::OnTest() {
 void CManualDlg::UpdateTitle() {
     const bool measured = entryState >= 2;
     pictureBitmapId = measured ? kMeasuredPicture : kPrintedPicture;
-    pictureBitmap = PanelBitmap(pictureBitmapId, picture->width(), picture->height());
+    pictureBitmap = PanelBitmap(app_, pictureBitmapId, picture->width(), picture->height());
     picture->setPixmap(pictureBitmap);
     popup::SetTextsAndFonts(app_, this, {{kTitleId, measured ? kMeasuredTitle : kPrintedTitle}});
     picture->update();

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPainter>
 
 #include "app/core/calib_app.h"
 #include "app/panels/panel_messages.h"
+#include "app/panels/panel_pictures.h"
 #include "app/panels/popup_layout.h"
 #include "platform/ui/control_id.h"
 
@@ -61,36 +61,10 @@ const Button kButtons[] = {
 
 }  // namespace
 
-QPixmap PanelBitmap(int bitmapId, int width, int height) {
-    QPixmap pixmap(width, height);
-    QPainter painter(&pixmap);
-    switch (bitmapId) {
-        case 244: {  // banner: a blue band fading to white
-            QLinearGradient band(0, 0, width, 0);
-            band.setColorAt(0, QColor(40, 70, 140));
-            band.setColorAt(1, QColor(200, 215, 240));
-            painter.fillRect(pixmap.rect(), band);
-            break;
-        }
-        case 245:  // menu background
-            pixmap.fill(QColor(240, 243, 248));
-            break;
-        default: {  // row and button pictures: a coloured square with a light frame
-            static const QColor kRows[] = {QColor(30, 120, 200), QColor(40, 160, 90), QColor(200, 130, 30),
-                                           QColor(140, 80, 170)};
-            const int row = bitmapId >= 262 && bitmapId <= 265 ? bitmapId - 262 : bitmapId % 4;
-            pixmap.fill(Qt::white);
-            painter.fillRect(QRect(2, 2, width - 4, height - 4), kRows[row]);
-            break;
-        }
-    }
-    return pixmap;
-}
-
 CMenuDlg::CMenuDlg(CCalibApp& app, QWidget* parent) : CButtonPanel(kTemplateId, parent, kFocusMenu) {
     for (const Picture& p : kPictures) {
         auto* label = popup::MakeControl<QLabel>(this, p.id, p.rect);
-        label->setPixmap(PanelBitmap(p.bitmap, p.rect.width(), p.rect.height()));
+        label->setPixmap(PanelBitmap(app, p.bitmap, p.rect.width(), p.rect.height()));
     }
     for (const Text& t : kTexts) {
         auto* label = popup::MakeControl<QLabel>(this, t.id, t.rect);

@@ -7,6 +7,7 @@
 #include "app/core/calib_app.h"
 #include "app/panels/menu_dlg.h"
 #include "app/panels/panel_messages.h"
+#include "app/panels/panel_pictures.h"
 #include "app/panels/popup_layout.h"
 
 namespace {
@@ -121,7 +122,7 @@ void CWizardViewDlg::UpdateButtons() {
     // The first-step button belongs to runs on an existing entry only.
     first->setVisible(existing == 1);
     if (existing != 1) first->setEnabled(false);
-    picture->setPixmap(PanelBitmap(mode == 1 ? 263 : 262, 32, 32));
+    picture->setPixmap(PanelBitmap(app_, mode == 1 ? 263 : 262, 32, 32));
     MoveFocusOffDisabled();
 }
 

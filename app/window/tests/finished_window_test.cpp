@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "app/panels/execute_dlg.h"
 #include "app/panels/file_name_dlg.h"
 #include "app/panels/information_dlg.h"
+#include "app/panels/panel_pictures.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/wait_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
@@ -45,6 +47,7 @@ protected:
         for (const char* name : {"L_Const.ini", "Manual.ini"})
             fs::copy_file(resources / name, machine.folder.Resources() / name,
                           fs::copy_options::overwrite_existing);
+        fs::copy(resources / "Pictures", machine.folder.Resources() / "Pictures", fs::copy_options::recursive);
     }
     void SetUp() override {
         ASSERT_TRUE(Open());
@@ -238,6 +241,29 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
         ExpectFinished(progress, "progress" + std::string(cancel != 0 ? " with cancel" : ""));
         progress.Finish();
     }
+}
+
+// ---- pictures ----
+
+// The number of colours of a picture: a drawing has many, a plain square two.
+int ColourCount(const QPixmap& picture) {
+    const QImage image = picture.toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+TEST_F(ShippedTexts, PanelsShowTheShippedDrawings) {
+    // The start menu's banner, background and row pictures (also the wizard's run
+    // pictures), the maintenance buttons and the manual view's two pictures.
+    for (int id : {244, 245, 262, 263, 264, 265, 188, 189, 306, 307}) {
+        EXPECT_TRUE(fs::is_regular_file(PanelPicturePath(machine.app, id).toStdString())) << id;
+        EXPECT_GT(ColourCount(PanelBitmap(machine.app, id, 64, 64)), 4) << id;
+    }
+    // Without its drawing a picture is still shown, plainly.
+    fs::remove_all(machine.folder.Resources() / "Pictures");
+    EXPECT_FALSE(PanelBitmap(machine.app, 262, 32, 32).isNull());
 }
 
 // ---- the manual ----

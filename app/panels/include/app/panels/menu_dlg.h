@@ -32,6 +32,3 @@ protected:
 private:
     void OnButton(int id);
 };
-
-// The panels' pictures by bitmap id, drawn at their size.
-QPixmap PanelBitmap(int bitmapId, int width, int height);
