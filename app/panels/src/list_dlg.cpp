@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kColumnCount = 5;
+constexpr int kMinutesText = 69;
 constexpr int kHeaderTexts[kColumnCount] = {5, 6, 7, 8, 71};
 constexpr int kFormats[kColumnCount] = {CCalibListCtrl::kFormatLeft, CCalibListCtrl::kFormatLeft,
                                         CCalibListCtrl::kFormatCenter, CCalibListCtrl::kFormatCenter,
@@ -130,10 +131,18 @@ void CListDlg::SetAppliedMark(int32_t entryId, int32_t applied) {
     Sort();
 }
 
+// A drying countdown comes as its minutes alone ("%3d"): the column shows them with their unit.
+QString CListDlg::StateText(const std::string& text) const {
+    const QString state = QString::fromStdString(text);
+    bool isNumber = false;
+    state.trimmed().toInt(&isNumber);
+    return isNumber ? state + " " + popup::Text(app_, kMinutesText) : state;
+}
+
 void CListDlg::SetEntryState(int32_t entryId, int16_t state, const std::string& text) {
     if (const int row = RowOf(entryId); row >= 0) {
         list->SetItemImage(row, 3, state);
-        list->SetItemText(row, 3, QString::fromStdString(text));
+        list->SetItemText(row, 3, StateText(text));
     }
     if (state > 1) hasResult = 1;
     Sort();

@@ -222,10 +222,10 @@ TEST_F(WindowTest, TheDryingCountdownRunsOnTheClock) {
     window->listPanel->InsertEntry(*window->entries[0], 0);
     window->OnTimer(kDryingTimerId);
     const auto* list = window->listPanel->GetListCtrl();
-    EXPECT_EQ(list->CellText(0, 3), " 30");
+    EXPECT_EQ(list->CellText(0, 3), " 30 T69");  // the minutes and their unit
     clock.Advance(29 * 60 * 1000);
     window->OnTimer(kDryingTimerId);
-    EXPECT_EQ(list->CellText(0, 3), "  1");
+    EXPECT_EQ(list->CellText(0, 3), "  1 T69");
     clock.Advance(60 * 1000);
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->entries[0]->info.state, 1);

@@ -68,6 +68,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    QString StateText(const std::string& text) const;
     void Sort();
     void UpdateControls();
     int RowOf(int32_t entryId) const;
