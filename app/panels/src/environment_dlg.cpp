@@ -37,8 +37,7 @@ CEnvironmentDlg::CEnvironmentDlg(CCalibApp& app, QWidget* parent) : QDialog(pare
     dryingGroup = popup::MakeControl<QGroupBox>(this, kDryingGroupId, popup::Rect(18, 105, 331, 173));
     dryingEdit = popup::MakeControl<QLineEdit>(this, kDryingEditId, popup::Rect(68, 135, 126, 156));
     dryingSpin = popup::MakeControl<QWidget>(this, kSpinId, popup::Rect(107, 135, 124, 156));
-    // The unit reaches up to the Default button, so that "minutes" fits.
-    minutesLabel = popup::MakeControl<QLabel>(this, kMinutesId, popup::Rect(133, 135, 190, 156));
+    minutesLabel = popup::MakeControl<QLabel>(this, kMinutesId, popup::Rect(133, 135, 178, 156));
     defaultButton = popup::MakeControl<QPushButton>(this, kDefaultId, popup::Rect(193, 135, 281, 156));
     okButton = popup::MakeControl<QPushButton>(this, kOkId, popup::Rect(68, 191, 156, 212));
     cancelButton = popup::MakeControl<QPushButton>(this, kCancelId, popup::Rect(193, 191, 281, 212));

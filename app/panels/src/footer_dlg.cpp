@@ -18,10 +18,10 @@ struct ButtonSpec {
 const ButtonSpec kButtons[] = {
     {CFooterDlg::kExitId, 44, popup::Rect(17, 10, 117, 31)},
     {CFooterDlg::kMenuId, 85, popup::Rect(144, 10, 244, 31)},
-    // The three view buttons are 20 pixels wider than the others: their names need it.
-    {CFooterDlg::kManualId, 47, popup::Rect(333, 10, 453, 31)},
-    {CFooterDlg::kManageId, 45, popup::Rect(467, 10, 587, 31)},
-    {CFooterDlg::kCenterId, 86, popup::Rect(601, 10, 721, 31)},
+    // The three view buttons are 18 pixels wider than the others: their names need it.
+    {CFooterDlg::kManualId, 47, popup::Rect(339, 10, 457, 31)},
+    {CFooterDlg::kManageId, 45, popup::Rect(471, 10, 589, 31)},
+    {CFooterDlg::kCenterId, 86, popup::Rect(603, 10, 721, 31)},
     {CFooterDlg::kDocumentId, 48, popup::Rect(775, 10, 875, 31)},
 };
 

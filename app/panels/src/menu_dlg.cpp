@@ -46,17 +46,17 @@ struct Button {
     QRect rect;
 };
 
-// The right column's buttons span their heading (1184), 8 pixels wider than the
-// others, so that "Manual operations" and "Data management" fit.
+// The right column's buttons are 4 pixels wider than the others, so that
+// "Manual operations" and "Data management" fit.
 const Button kButtons[] = {
     {CMenuDlg::kCalibNewId, 81, popup::Rect(465, 224, 577, 256)},
     {CMenuDlg::kCalibExistingId, 83, popup::Rect(589, 224, 701, 256)},
-    {CMenuDlg::kCalibManualId, 47, popup::Rect(729, 224, 849, 256)},
+    {CMenuDlg::kCalibManualId, 47, popup::Rect(731, 224, 847, 256)},
     {CMenuDlg::kPrecisionNewId, 81, popup::Rect(465, 280, 577, 312)},
     {CMenuDlg::kPrecisionExistingId, 83, popup::Rect(589, 280, 701, 312)},
-    {CMenuDlg::kPrecisionManualId, 47, popup::Rect(729, 280, 849, 312)},
-    {CMenuDlg::kManageId, 45, popup::Rect(729, 336, 849, 368)},
-    {CMenuDlg::kCenterId, 86, popup::Rect(729, 392, 849, 424)},
+    {CMenuDlg::kPrecisionManualId, 47, popup::Rect(731, 280, 847, 312)},
+    {CMenuDlg::kManageId, 45, popup::Rect(731, 336, 847, 368)},
+    {CMenuDlg::kCenterId, 86, popup::Rect(731, 392, 847, 424)},
 };
 
 }  // namespace

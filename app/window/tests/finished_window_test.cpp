@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/panels/about_dlg.h"
 #include "app/panels/apply_dlg.h"
@@ -118,33 +119,34 @@ TEST_F(ShippedTexts, InstructionsFillThePaperSizeAndTheInkSet) {
     struct Case {
         int16_t mode;
         int16_t step;
-        const char* device;
+        Device device;
         int16_t flag;
-        const char* instruction;
+        std::string instruction;
     };
-    const char* kPaperColour = " The paper colour of this media is taken into account.";
+    const std::string kPaperColour = " The paper colour of this media is taken into account.";
+    const Device kHandHeld = kDevices[0], kReader = kDevices[1], kTable = kDevices[2], kFile = kDevices[3];
     const Case cases[] = {
-        {0, 4, "Eye-One", 1, "Load A3 paper of the chosen media, then press Print to print the chart."},
-        {1, 4, "Eye-One", 1, "Load A3 paper of the chosen media, then press Print to print the precision chart."},
-        {0, 6, "Eye-One", 0, "Press Measure, then measure the A3 chart row by row with the hand-held instrument."},
-        {0, 6, "Eye-One", 1, "Press Measure, then measure the A3 chart row by row with the hand-held instrument."},
-        {0, 6, "SpectroScan", 0,
-         "Press Enter measurements and choose the measurement file of the chart for the Extended ink set."},
-        {1, 6, "SpectroScan", 1,
-         "Press Enter measurements and choose the measurement file of the chart for the Extended ink set."},
-        {0, 6, "Eye-One iSis", 0, "Press Measure, then measure the chart as the instrument's window shows."},
-        {1, 6, "Eye-One iO", 1, "Press Measure, then measure the chart as the instrument's window shows."},
+        {0, 4, kHandHeld, 1, "Load A3 paper of the chosen media, then press Print to print the chart."},
+        {1, 4, kHandHeld, 1, "Load A3 paper of the chosen media, then press Print to print the precision chart."},
+        {0, 6, kHandHeld, 0, "Press Measure, then measure the A3 chart row by row with the hand-held instrument."},
+        {0, 6, kHandHeld, 1,
+         "Press Measure, then measure the A3 chart row by row with the hand-held instrument." + kPaperColour},
+        {0, 6, kFile, 0, "Press Enter measurements and choose the measurement file of the chart for the Extended ink set."},
+        {1, 6, kFile, 1,
+         "Press Enter measurements and choose the measurement file of the chart for the Extended ink set." +
+             kPaperColour},
+        {0, 6, kReader, 0, "Press Measure, then measure the chart as the instrument's window shows."},
+        {1, 6, kTable, 1, "Press Measure, then measure the chart as the instrument's window shows."},
     };
     for (const Case& c : cases) {
         panel.mode = c.mode;
         panel.step = c.step;
-        panel.SetDeviceName(c.device);
-        panel.deviceKind = QString(c.device) == "SpectroScan" ? 0 : 1;
+        panel.SetDeviceName(c.device.name);
+        panel.deviceKind = c.device.kind;
         panel.instrumentFlag = c.flag;
         panel.UpdateTexts();
-        QString expected = c.instruction;
-        if (c.step == 6 && c.flag == 1 && QString(c.device).indexOf(' ') < 0) expected += kPaperColour;
-        EXPECT_EQ(Instruction(), expected) << c.device << " step " << c.step << " flag " << c.flag;
+        EXPECT_EQ(Instruction().toStdString(), c.instruction)
+            << c.device.name << " step " << c.step << " flag " << c.flag;
     }
 }
 
