@@ -130,7 +130,7 @@ bool CResultDispDlg::Initialise() {
         startError_ = HostHandledResult(param_, kXcrInternal, this);
         return false;
     }
-    cellSize_ = 528 / rows_;
+    cellSize_ = std::min(528 / rows_, LargestCellThatFits());
     for (const auto& [control, text] : {std::pair{kIdResultHeading, texts_.heading}, std::pair{kIdResultLabel, texts_.label},
                                         std::pair{kIdResultCancel, texts_.cancel}, std::pair{kIdResultOk, texts_.ok}}) {
         SetControlTextAndFont(settings, this, control, text);
@@ -154,6 +154,7 @@ bool CResultDispDlg::Initialise() {
     }
     grid_->SetSplit(Flag(kSplitCells));
     FillGrid();
+    if (texts_.legend != 0) panel_->setToolTip(LocalizedText(settings, texts_.legend));
     return true;
 }
 
@@ -184,9 +185,22 @@ void CResultDispDlg::FillGrid() {
     }
 }
 
+int CResultDispDlg::FileRowHeight() const {
+    return fileLabel_ != nullptr && record_.fileName[0] != '\0' ? 27 : 0;
+}
+
+// The dialog is (n + k) cells plus a fixed frame wide and (m + k') cells plus a
+// fixed frame high, by the label strips it shows (see LayoutControls).
+int CResultDispDlg::LargestCellThatFits() const {
+    const bool rowLabels = Flag(kRowLabels), columnLabels = Flag(kColumnLabels);
+    const int widthCells = columns_ + (rowLabels ? 1 : 2), widthFrame = 35 + (rowLabels ? 32 : 0);
+    const int heightCells = rows_ + (columnLabels ? 1 : 2), heightFrame = 137 + (columnLabels ? 30 : 0) + FileRowHeight();
+    return std::max(1, std::min((kResultMaxWidth - widthFrame) / widthCells, (kResultMaxHeight - heightFrame) / heightCells));
+}
+
 void CResultDispDlg::LayoutControls() {
     const int n = columns_, m = rows_, c = cellSize_;
-    const int fileRow = fileLabel_ != nullptr && record_.fileName[0] != '\0' ? 27 : 0;
+    const int fileRow = FileRowHeight();
     const int g = n * c + 35 + (Flag(kRowLabels) ? c + 32 : 2 * c);
     const int h = m * c + 137 + (Flag(kColumnLabels) ? c + 30 : 2 * c) + fileRow;
     CentreOver(this, parentWidget(), g, h);

@@ -116,7 +116,7 @@ TEST_F(ResultDialog, RowMajorLayout) {
     RunDialog(dialog, [&] {
         EXPECT_EQ(dialog.GridRows(), 6);
         EXPECT_EQ(dialog.GridColumns(), 20);
-        EXPECT_EQ(dialog.CellSize(), 88);
+        EXPECT_EQ(dialog.CellSize(), 45);  // 528 / 6 would make the dialog 1 900 wide
         EXPECT_EQ(dialog.Grid()->CellAt(1, 0)->status, kCellOutOfTolerance);
         EXPECT_EQ(dialog.RowLabel(0), "1");
         EXPECT_EQ(dialog.ColumnLabel(0), "T");
@@ -162,6 +162,49 @@ TEST_F(ResultDialog, ImportVariantShowsTheFileName) {
         EXPECT_TRUE(name->isVisible());
         EXPECT_EQ(name->property("text").toString(), "sheet.txt");
         EXPECT_EQ(dialog.Grid()->geometry().top(), dialog.CellSize() + 92 + 27);
+        dialog.reject();
+    });
+}
+
+// Charts of few rows or many columns shrink their cells so that the dialog with its
+// title bar fits a 1024 x 768 screen; a chart that fits keeps its own cell size.
+TEST_F(ResultDialog, EveryChartFitsTheSmallestScreen) {
+    constexpr uint8_t rowMajor[kDisplayFlagCount] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 1};
+    struct Case {
+        int patches;
+        int rowLength;
+        const uint8_t* flags;
+        bool named;
+        int cellSize;
+    };
+    // 120 patches in rows of 20 keep 528 / 20; with a file row they need a row's height
+    // more. Two rows of four would be 264 a cell; twenty columns of 88, 1 900 wide.
+    for (const Case& c : {Case{120, 20, kTableFlags, false, 26}, Case{120, 20, kTableFlags, true, 25},
+                          Case{8, 2, kTableFlags, false, 190}, Case{8, 2, kTableFlags, true, 181},
+                          Case{120, 20, rowMajor, false, 45}}) {
+        Chart chart(c.patches, c.rowLength);
+        std::copy(c.flags, c.flags + kDisplayFlagCount, chart.record.displayFlags);
+        if (c.named) CopyField(chart.record.fileName, "sheet.txt");
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr, kImportResultTexts);
+        RunDialog(dialog, [&] {
+            EXPECT_EQ(dialog.CellSize(), c.cellSize) << c.patches << " / " << c.rowLength;
+            EXPECT_LE(dialog.width(), kResultMaxWidth);
+            EXPECT_LE(dialog.height(), kResultMaxHeight);
+            const QRect grid = dialog.Grid()->geometry();
+            EXPECT_LE(grid.bottom(), platform::ui::FindControl(&dialog, kIdResultOk)->geometry().top());
+            dialog.reject();
+        });
+    }
+}
+
+// Hovering the grid shows what a warning triangle and a missing reading mean.
+TEST_F(ResultDialog, TheGridExplainsItsMarks) {
+    std::ofstream(folder_.path() / "Settings" / "Localize.ini") << "00000020=Triangle: out of tolerance\n";
+    Chart chart(4, 2);
+    CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+    RunDialog(dialog, [&] {
+        EXPECT_EQ(platform::ui::FindControl(&dialog, kIdResultPanel)->toolTip(), "Triangle: out of tolerance");
+        EXPECT_TRUE(dialog.Grid()->testAttribute(Qt::WA_TransparentForMouseEvents));
         dialog.reject();
     });
 }

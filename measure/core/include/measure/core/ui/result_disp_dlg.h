@@ -65,9 +65,15 @@ struct ResultDialogTexts {
     int cancel;
     int ok;
     int fileLabel;  // 0: no file-name row
+    int legend;     // tool tip over the grid that says what the cell marks mean
 };
-inline constexpr ResultDialogTexts kResultTexts = {1, 8, 9, 10, 3, 2, 0};
-inline constexpr ResultDialogTexts kImportResultTexts = {1, 7, 8, 9, 3, 2, 4};
+inline constexpr ResultDialogTexts kResultTexts = {1, 8, 9, 10, 3, 2, 0, 20};
+inline constexpr ResultDialogTexts kImportResultTexts = {1, 7, 8, 9, 3, 2, 4, 20};
+
+// The dialog with its title bar fits a 1024 x 768 screen: cells shrink below the
+// chart's own size where a chart of few rows or many columns would not fit.
+inline constexpr int kResultMaxWidth = 1024;
+inline constexpr int kResultMaxHeight = 768 - 30;
 
 class CDrawCellCtrl : public LabCellGrid {
 public:
@@ -124,6 +130,8 @@ private:
     bool Initialise();
     void FillGrid();
     void LayoutControls();
+    int FileRowHeight() const;
+    int LargestCellThatFits() const;
     void CreateLabels(const QRect& rowStrip, const QRect& columnStrip);
     bool Flag(ResultDisplayFlag flag) const { return record_.displayFlags[flag] != 0; }
 
