@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "chart_delta_e.h"
@@ -27,6 +28,10 @@ struct LoopPrinter {
     int strips;          // the chart's ramps and its identification strip
 };
 
+void PrintTo(const LoopPrinter& loop, std::ostream* out) {
+    *out << loop.family << " on " << loop.driver << ", index " << loop.calibIndex;
+}
+
 // Dots that spread half again as far as the calibrated printer's: an uncalibrated chart misses its
 // targets by several Delta E in the mid tones.
 constexpr const char* kDotGain = "0.5";
@@ -34,13 +39,19 @@ constexpr const char* kDotGain = "0.5";
 class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
 protected:
     // A loop script with the printer's values filled in, written beside the run's temporaries.
-    fs::path LoopScript(const std::string& name) {
+    fs::path LoopScript(const std::string& name, const PrinterSimDaemon& printer) {
         std::string text = ReadText(fs::path(LOOP_SCRIPTS) / name);
         std::string presses;
         for (int i = 0; i < GetParam().strips; ++i) presses += "press\n";
+        // A print file that ended with a nozzle pattern leaves the printer checking it until its status
+        // is read: the next preparation finds it busy and says so.
+        const std::string state = ReadText(printer.stateFolder() / "printer-state");
+        const bool busy = state.find("\nreaction=nozzle-check\n") != std::string::npos &&
+                          state.find("\nreaction-reads=0\n") == std::string::npos;
         for (const auto& [field, value] : {std::pair<std::string, std::string>{"{printer}", GetParam().driver},
                                            {"{row}", std::to_string(GetParam().row)},
-                                           {"{presses}", presses}}) {
+                                           {"{presses}", presses},
+                                           {"{busy}", busy ? "answer ok\nclick 1049" : ""}}) {
             for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
                 text.replace(at, field.size(), value);
         }
@@ -59,7 +70,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     PointInstrumentAt(printer, loop.driver, index);
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"dotGain", kDotGain}}));
 
-    const Outcome calibration = Run(LoopScript("calibration.txt").string());
+    const Outcome calibration = Run(LoopScript("calibration.txt", printer).string());
     ASSERT_EQ(calibration.exitCode, 0) << calibration.log << JobLogs(printer);
     const StoredEntry calibrated = ReadStoredEntry(root_.path());
     ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
@@ -67,7 +78,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
 
     // Operation mode D logs the precision scoring, patch by patch.
     SetOperationMode("D", false);
-    const Outcome check = Run(LoopScript("precision.txt").string());
+    const Outcome check = Run(LoopScript("precision.txt", printer).string());
     ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer);
     EXPECT_EQ(Copy(ReadStoredEntry(root_.path()).info.state), kCalibStatePrecisionScored);
 
@@ -94,11 +105,11 @@ std::string LoopName(const ::testing::TestParamInfo<LoopPrinter>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
                          ::testing::Values(LoopPrinter{"HalftoneA1", "ORVEX Lumino 7100", 1, 1521, 5},
-                                           LoopPrinter{"HalftoneA5", "ORVEX Lumino 5000", 1, 1521, 9},
+                                           LoopPrinter{"HalftoneA6", "ORVEX Lumino 6000", 1, 221, 9},
                                            LoopPrinter{"HalftoneB1", "ORVEX Lumino 10000", 1, 121, 11},
                                            LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9},
-                                           LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 1120, 9},
-                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1110, 9}),
+                                           LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 2921, 9},
+                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9}),
                          LoopName);
 
 }  // namespace
