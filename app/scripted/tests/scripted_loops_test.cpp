@@ -80,7 +80,13 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     SetOperationMode("D", false);
     const Outcome check = Run(LoopScript("precision.txt", printer).string());
     ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer);
-    EXPECT_EQ(Copy(ReadStoredEntry(root_.path()).info.state), kCalibStatePrecisionScored);
+    EXPECT_NE(check.log.find("dialog CPrecisionDlg"), std::string::npos) << check.log;
+    const StoredEntry checked = ReadStoredEntry(root_.path());
+    EXPECT_EQ(checked.file, calibrated.file);
+    EXPECT_EQ(Copy(checked.info.state), kCalibStatePrecisionScored);
+    EXPECT_EQ(Copy(checked.info.applied), 1);
+    // Within the blue band of the score.
+    EXPECT_GE(Copy(checked.info.precisionScore), 64);
 
     const ChartDeltaE before =
         ScoreChart(program_, loop.driver, loop.calibIndex, calibrated.measured, temp_.path() / "calibration.log");

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "chart_delta_e.h"
 #include "common/calib_file.h"
 #include "platform/registry.h"
 #include "private_cupsd.h"
@@ -76,40 +75,6 @@ TEST_F(ScriptedRun, CalibratesANewEntryOnTheBundledPrinter) {
 
     ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, serial, "scripted run 1");
     EXPECT_NE(FindInOrder(JobLogs(printer), kPreparedAndPrinted), std::string::npos) << JobLogs(printer);
-}
-
-TEST_F(ScriptedRun, ChecksThePrecisionOfTheCalibratedEntry) {
-    StartPrinters();
-    const PrinterSimDaemon& printer = Printer(kDriver7100);
-    PointInstrumentAt(printer, kDriver7100, "001521");
-    const Outcome calibration = Run("run1_calibration.txt");
-    ASSERT_EQ(calibration.exitCode, 0) << calibration.log << JobLogs(printer);
-    const StoredEntry calibrated = ReadStoredEntry(root_.path());
-
-    // Operation mode D prints as normal operation does and logs the precision road.
-    SetOperationMode("D", false);
-    const Outcome run = Run("run2_precision.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
-    EXPECT_NE(run.log.find("dialog CPrecisionDlg"), std::string::npos) << run.log;
-
-    const StoredEntry checked = ReadStoredEntry(root_.path());
-    EXPECT_EQ(checked.file, calibrated.file);
-    EXPECT_EQ(Copy(checked.info.state), kCalibStatePrecisionScored);
-    EXPECT_EQ(Copy(checked.info.applied), 1);
-    const int score = Copy(checked.info.precisionScore);
-
-    const std::string log = ReadText(FindFile(root_.path(), "tresselon.log"));
-    const size_t at = log.find("DeltaEAve = ");
-    ASSERT_NE(at, std::string::npos) << log;
-    const double precisionDeltaE = std::stod(log.substr(at + 12));
-    const double calibrationDeltaE =
-        ScoreChart(program_, kDriver7100, 1521, calibrated.measured, temp_.path() / "calibration.log").mean;
-    std::printf("mean Delta E: calibration chart %.3f, precision chart %.3f; score %d\n", calibrationDeltaE,
-                precisionDeltaE, score);
-    // Printed with the calibration, the chart lies closer to its targets than the calibration chart,
-    // within the blue band under the simulated printer's default dot gain.
-    EXPECT_LT(precisionDeltaE, calibrationDeltaE);
-    EXPECT_GE(score, 64);
 }
 
 TEST_F(ScriptedRun, CalibratesOnAQueueOfACupsServer) {
