@@ -79,7 +79,8 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     // Operation mode D logs the precision scoring, patch by patch.
     SetOperationMode("D", false);
     const Outcome check = Run(LoopScript("precision.txt", printer).string());
-    ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer);
+    ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer)
+                                 << ReadText(printer.stateFolder() / "printer-state");
     EXPECT_NE(check.log.find("dialog CPrecisionDlg"), std::string::npos) << check.log;
     const StoredEntry checked = ReadStoredEntry(root_.path());
     EXPECT_EQ(checked.file, calibrated.file);
