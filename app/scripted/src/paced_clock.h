@@ -19,7 +19,10 @@ public:
     // waits for it in real time first: on a loaded machine delivering a job can take
     // longer than the hundredth of the program's patience, which the program would
     // read as a printer that never answered. A job that is never delivered is waited
-    // for once; later pauses go on at once until the printers are done again.
+    // for once; later pauses go on at once until the printers are done again. On the
+    // window thread the wait runs the calls other threads queue for it meanwhile, as
+    // the program's own loop around the pause would: the thread writing the job may
+    // need one before it ends the job.
     void Sleep(uint32_t milliseconds) override;
 
     // Waits in real time until the print server has handed on every job and the

@@ -159,8 +159,8 @@ TEST_F(HandHeldRoadTest, ASheetPrintedForAnotherPrinterIsQuestionedAndNotTaken) 
 // calibrates; the chart of a media that prints all ten (here 121, read as method 2 would print it)
 // asks for ramps that never print and gives no calibration.
 TEST(TenInkChartTest, MediaPrintedWithMethod2CalibrateFromASheetWithoutTheLastTwoInks) {
-    const std::vector<int32_t> inks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
-    const int32_t inkCodes[16] = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
+    const std::vector<int32_t> inks = {1, 2, 3, 0, 4, 5, 7, 11, 14, 15};
+    const int32_t inkCodes[16] = {1, 2, 3, 0, 4, 5, 7, 11, 14, 15};
     constexpr int32_t kTenInkCountCode = 5;
     constexpr size_t kMethod2Planes = 8;
     struct Case {

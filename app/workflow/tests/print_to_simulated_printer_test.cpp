@@ -231,13 +231,13 @@ struct BundledPrinter {
 };
 
 const std::vector<int32_t> kEightInkChart = {1, 2, 3, 0};
-const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 6};
+// The eight inks of ink set 9, whose last plane prints light-light black (ink 11).
+const std::vector<int32_t> kEightInkSheet = {1, 2, 3, 0, 4, 5, 7, 11};
 // The models whose rasterizers read eight-sample charts print a ramp of every ink, in plane order.
 const std::vector<int32_t> kEightSamples = kEightInkSheet;
-// The same for the models whose last plane prints light-light black (ink 11).
-const std::vector<int32_t> kEightSamplesLightLightBlack = {1, 2, 3, 0, 4, 5, 7, 11};
-// The ten-ink models print a ramp of every ink, the two further inks last.
-const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 6, 8, 9};
+const std::vector<int32_t> kEightSamplesLightLightBlack = kEightInkSheet;
+// The ten-ink models print a ramp of every ink of ink set 16, the two further inks last.
+const std::vector<int32_t> kTenInks = {1, 2, 3, 0, 4, 5, 7, 11, 14, 15};
 
 class BundledChartPrintTest : public PrintToSimulatedPrinterTest {
 protected:
@@ -334,6 +334,11 @@ TEST_P(BundledChartPrintOnEachPrinter, RampsLieUnderTheirOwnInkAndTheEyeReadsThe
                   {queue, printer.name, "unix:" + (printer_.stateFolder() / "printer.sock").string(), 0}),
               platform::spooler::kSuccess);
     context_.model = models_->GetModelIndex(printer.name);
+    // The model's InkCode list names the ink of every plane its rasterizer prints, in plane order: the
+    // calibration file the program writes from it has a table for every ink the chart lays down.
+    int32_t inkCodes[models::kInkCodeCount] = {};
+    models_->GetInkCodes(context_.model, inkCodes);
+    EXPECT_EQ(std::vector<int32_t>(inkCodes, inkCodes + printer.sheetInks.size()), printer.sheetInks);
     // Every media takes the model's first paper source, which the settings then offer first: the job
     // carries that source's id and paper code.
     for (models::MEDIA_INFO& media : models_->Model(context_.model).media) media.paperSourceMask = 1;

@@ -64,8 +64,10 @@ Lab SolidOf(int32_t inkCode) {
         case 7:
             return {48.0, 0.0, 1.0};
         case 8:
+        case 14:
             return {62.0, 52.0, 68.0};
         case 9:
+        case 15:
             return {55.0, -60.0, 20.0};
         case 11:
             return {70.0, 0.0, 0.5};

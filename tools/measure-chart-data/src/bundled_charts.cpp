@@ -32,8 +32,10 @@ const char* InkName(int32_t inkCode) {
         case 11:
             return "INK_LLK";
         case 8:
+        case 14:
             return "INK_X1";
         case 9:
+        case 15:
             return "INK_X2";
         default:
             return "INK";
@@ -78,7 +80,7 @@ const std::vector<BundledModel>& BundledModels() {
         // The eight-ink models whose rasterizers read eight-sample charts: one ramp for every
         // ink, in the order those rasterizers print the chart's samples.
         {"Lumino8Samples",
-         {1, 2, 3, 0, 4, 5, 7, 6},
+         {1, 2, 3, 0, 4, 5, 7, 11},
          {{"001511", 15},
           {"001521", 15},
           {"001531", 15},
@@ -96,7 +98,7 @@ const std::vector<BundledModel>& BundledModels() {
           {"001231", 12},
           {"001021", 10},
           {"001031", 10}}},
-        // The same chart for the models whose eighth ink is light-light black.
+        // The same chart on the media of the models whose charts have a folder set of their own.
         {"Lumino8SamplesLLK",
          {1, 2, 3, 0, 4, 5, 7, 11},
          {{"001120", 11},
@@ -118,7 +120,7 @@ const std::vector<BundledModel>& BundledModels() {
         // one folder for each of their print modes; those modes halftone the first eight inks
         // only, so their charts ramp those eight.
         {"Lumino10",
-         {1, 2, 3, 0, 4, 5, 7, 6, 8, 9},
+         {1, 2, 3, 0, 4, 5, 7, 11, 14, 15},
          {{"000111", 1},
           {"000121", 1},
           {"000131", 1},

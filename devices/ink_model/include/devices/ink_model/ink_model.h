@@ -11,9 +11,9 @@
 // prints with g = 0.
 //
 // Ink codes: 0 black, 1 cyan, 2 magenta, 3 yellow, 4 light cyan, 5 light magenta,
-// 6 matte black, 7 light black, 8 and 9 the ten-ink models' two further inks (an
-// orange and a green), 11 light light black (the codes of the rasterizers'
-// resources).
+// 6 matte black, 7 light black, 11 light light black, and the further inks of the
+// larger ink sets: 8 and 14 an orange, 9 and 15 a green (14 and 15 are the ten-ink
+// models' two further inks) (the codes of the rasterizers' ink sets).
 
 #include <cstddef>
 #include <cstdint>

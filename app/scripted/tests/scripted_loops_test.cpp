@@ -1,0 +1,122 @@
+// The calibrate-then-check loop on one printer of every rasterizer family: an operator
+// calibrates a new entry on a simulated printer whose dots spread far (dot gain 0.5),
+// applies it and checks its precision. Printed with the calibration, the precision
+// chart must lie much closer to its targets than the uncalibrated calibration chart.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "chart_delta_e.h"
+#include "devices/eyeone_sim/state.h"
+#include "platform/atomic_file.h"
+#include "scripted_run_fixture.h"
+#include "stored_entry.h"
+
+namespace {
+
+using namespace scripted_runs;
+
+struct LoopPrinter {
+    const char* family;  // the rasterizer, for the test's name
+    const char* driver;
+    int row;             // the calibration index's place in the wizard's list of step 2
+    int32_t calibIndex;
+    int strips;          // the chart's ramps and its identification strip
+};
+
+void PrintTo(const LoopPrinter& loop, std::ostream* out) {
+    *out << loop.family << " on " << loop.driver << ", index " << loop.calibIndex;
+}
+
+// Dots that spread half again as far as the calibrated printer's: an uncalibrated chart misses its
+// targets by several Delta E in the mid tones.
+constexpr const char* kDotGain = "0.5";
+
+class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
+protected:
+    // A loop script with the printer's values filled in, written beside the run's temporaries.
+    fs::path LoopScript(const std::string& name, const PrinterSimDaemon& printer) {
+        std::string text = ReadText(fs::path(LOOP_SCRIPTS) / name);
+        std::string presses;
+        for (int i = 0; i < GetParam().strips; ++i) presses += "press\n";
+        // A print file that ended with a nozzle pattern leaves the printer checking it until its status
+        // is read: the next preparation finds it busy and says so.
+        const std::string state = ReadText(printer.stateFolder() / "printer-state");
+        const bool busy = state.find("\nreaction=nozzle-check\n") != std::string::npos &&
+                          state.find("\nreaction-reads=0\n") == std::string::npos;
+        for (const auto& [field, value] : {std::pair<std::string, std::string>{"{printer}", GetParam().driver},
+                                           {"{row}", std::to_string(GetParam().row)},
+                                           {"{presses}", presses},
+                                           {"{busy}", busy ? "answer ok\nclick 1049" : ""}}) {
+            for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
+                text.replace(at, field.size(), value);
+        }
+        const fs::path path = temp_.path() / name;
+        EXPECT_EQ(platform::WriteFileAtomically(path, text.data(), text.size()), 0);
+        return path;
+    }
+};
+
+TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
+    const LoopPrinter& loop = GetParam();
+    StartPrinters(Queues::kMachineRoot, loop.driver, {std::string("dot-gain=") + kDotGain});
+    const PrinterSimDaemon& printer = Printer(loop.driver);
+    char index[16];
+    std::snprintf(index, sizeof index, "%06d", loop.calibIndex);
+    PointInstrumentAt(printer, loop.driver, index);
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"dotGain", kDotGain}}));
+
+    const Outcome calibration = Run(LoopScript("calibration.txt", printer).string());
+    ASSERT_EQ(calibration.exitCode, 0) << calibration.log << JobLogs(printer);
+    const StoredEntry calibrated = ReadStoredEntry(root_.path());
+    ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
+    EXPECT_EQ(Copy(calibrated.info.applied), 1);
+
+    // Operation mode D logs the precision scoring, patch by patch.
+    SetOperationMode("D", false);
+    const Outcome check = Run(LoopScript("precision.txt", printer).string());
+    ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer)
+                                 << ReadText(printer.stateFolder() / "printer-state");
+    EXPECT_NE(check.log.find("dialog CPrecisionDlg"), std::string::npos) << check.log;
+    const StoredEntry checked = ReadStoredEntry(root_.path());
+    EXPECT_EQ(checked.file, calibrated.file);
+    EXPECT_EQ(Copy(checked.info.state), kCalibStatePrecisionScored);
+    EXPECT_EQ(Copy(checked.info.applied), 1);
+    // Within the blue band of the score.
+    EXPECT_GE(Copy(checked.info.precisionScore), 64);
+
+    const ChartDeltaE before =
+        ScoreChart(program_, loop.driver, loop.calibIndex, calibrated.measured, temp_.path() / "calibration.log");
+    const ChartDeltaE after = DeltaEOfLastScoring(ReadText(FindFile(root_.path(), "tresselon.log")));
+    std::printf("%s (%s): Delta E mean %.3f, largest %.3f uncalibrated; mean %.3f, largest %.3f calibrated\n",
+                loop.driver, loop.family, before.mean, before.largest, after.mean, after.largest);
+    ASSERT_GT(before.mean, 0) << "the uncalibrated chart met its targets: the printer's dot gain is not in force";
+    ASSERT_GE(after.mean, 0) << "no precision scoring in the log";
+    EXPECT_LE(after.mean, before.mean / 2);
+    EXPECT_LE(after.largest, before.largest / 2);
+    // The measured chart matched its targets well enough that the program kept the calibration unasked.
+    for (const Outcome* run : {&calibration, &check})
+        EXPECT_EQ(run->log.find("differ considerably"), std::string::npos) << run->log;
+}
+
+std::string LoopName(const ::testing::TestParamInfo<LoopPrinter>& info) {
+    std::string name = std::string(info.param.family) + "_" + info.param.driver;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
+                         ::testing::Values(LoopPrinter{"HalftoneA1", "ORVEX Lumino 7100", 1, 1521, 5},
+                                           LoopPrinter{"HalftoneA6", "ORVEX Lumino 6000", 1, 221, 9},
+                                           LoopPrinter{"HalftoneB1", "ORVEX Lumino 10000", 1, 121, 11},
+                                           LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9},
+                                           LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 2921, 9},
+                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9}),
+                         LoopName);
+
+}  // namespace
