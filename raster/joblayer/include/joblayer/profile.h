@@ -84,7 +84,7 @@ struct JobProfile {
     std::span<const PrintModeRow> compiledModes;
     PrintModeLayout modeLayout;
     RowSource headerSource;
-    bool extraJobChecks;  // expansion not 0 and h_conversion 0, 1, 3 or 7
+    bool extraJobChecks;  // expansion not 0 and h_conversion 0, 1, 3 or 7 (not -1)
     std::span<const plugin::SizeEstimateRow> sizeRows;
     InputRecipe input;
     std::span<const ColumnToWord> cmWords;        // CmParam words from print-mode columns
