@@ -129,7 +129,7 @@ TEST_F(C1DriverTest, JobChecksAndPrintModeKeys) {
 }
 
 TEST_F(C1DriverTest, SamplesDiskAndExpansion) {
-    EXPECT_EQ(Prepare(Job(720, 720, 720, 4)), kRasterInternal);
+    EXPECT_EQ(Prepare(Job(720, 720, 720, 4)), kRasterInvalid);
 
     plugin::SetFreeSpaceQueryForTesting([](const std::string&) { return std::optional<uint64_t>(10); });
     EXPECT_EQ(Prepare(Job(720, 720, 720)), kRasterDiskFull);

@@ -135,7 +135,7 @@ int CHTSV::Prepare() {
         Check(LoadPrintHeaders());
 
         TiffInfo tiff;
-        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel, profile_.samplesMismatch));
+        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel));
         const auto xRes = static_cast<int32_t>(tiff.xResolution);
         const auto yRes = static_cast<int32_t>(tiff.yResolution);
         if (xRes <= 0 || yRes <= 0 || info.hResolution <= 0 || info.vResolution <= 0) return kRasterInvalid;

@@ -1,5 +1,7 @@
 #include "joblayer/job_ranges.h"
 
+#include "plugin/job_limits.h"
+
 namespace joblayer {
 
 namespace {
@@ -20,13 +22,13 @@ bool ConversionCode(int32_t conversion, bool strictCodes) {
 }
 
 bool MarginInRange(int32_t millimetres) {
-    return millimetres >= 0 && millimetres <= kMostMarginMm;
+    return millimetres >= 0 && millimetres <= plugin::kMostMarginMm;
 }
 
 }  // namespace
 
 bool JobValuesInRange(const PRNFILE_INFO& info, bool strictCodes) {
-    if (info.expand > kMostExpand || (strictCodes && info.expand == 0)) return false;
+    if (info.expand > plugin::kMostExpand || (strictCodes && info.expand == 0)) return false;
     if (!ConversionCode(info.hConversion, strictCodes)) return false;
     return MarginInRange(info.topMargin) && MarginInRange(info.leftMargin);
 }

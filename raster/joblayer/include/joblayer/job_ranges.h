@@ -6,11 +6,6 @@
 
 namespace joblayer {
 
-// Largest expansion: the highest vertical resolution of any print mode (2880 dpi) over 180.
-inline constexpr uint32_t kMostExpand = 2880 / 180;
-// Largest margin in millimetres: no printer of these families takes paper wider than 64 inches.
-inline constexpr int32_t kMostMarginMm = 1625;
-
 // Whether every ranged value of the record is one that a print mode prints. With `strictCodes` the
 // expansion must also be non-zero and the conversion one of 0, 1, 3 and 7; without, the plug-in does
 // not read them and takes 0 and the conversion -1 (h_res half of v_res) as the print road sends them.
