@@ -52,8 +52,9 @@ run_entry() {
   local log=$logs/$name.log
   local start=$SECONDS
   if (cd "$(dirname "$binary")" &&
-      FUZZ_SECONDS=$seconds ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}:log_path=$logs/$name.asan" \
-      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:log_path=$logs/$name.ubsan" \
+      FUZZ_SECONDS=$seconds \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=1:log_path=$logs/$name.asan" \
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1:abort_on_error=1:log_path=$logs/$name.ubsan" \
       "./$(basename "$binary")" --gtest_filter="$name" >"$log" 2>&1); then
     echo "ok       $name: $(awk '/fuzz long run:/ { n += $4 } END { print n + 0 }' "$log") inputs in $((SECONDS - start)) s"
   else
