@@ -12,8 +12,23 @@
 namespace workflow {
 namespace {
 
-// Positions and sizes beyond this many pixels are cut to it, so that forged
-// values cannot overflow the pixel arithmetic.
+// Reads a template's rows into pixels: kChartOk, kChartReadWriteError or kChartOutOfMemory.
+int ReadRows(TIFF* tiff, size_t bytesPerLine, uint32_t length, std::vector<uint8_t>& pixels) {
+    // The pixels grow with the rows that arrive: a header may name gigabytes that the file does not hold.
+    constexpr size_t kUpFrontBytes = size_t{64} << 20;
+    try {
+        pixels.clear();
+        pixels.reserve(std::min(bytesPerLine * length, kUpFrontBytes));
+        std::vector<uint8_t> line(bytesPerLine);
+        for (uint32_t y = 0; y < length; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), y, 0) != 1) return kChartReadWriteError;
+            pixels.insert(pixels.end(), line.begin(), line.end());
+        }
+    } catch (const std::bad_alloc&) {
+        return kChartOutOfMemory;
+    }
+    return kChartOk;
+}
 
 }  // namespace
 
@@ -80,12 +95,9 @@ int CMakeTiffFile::Load(const std::string& templatePath) {
     template_ = info;
     output_ = info;
     sizeChanged_ = false;
-    if (!ResizePixels(pixels_, info.bytesPerLine, info.length)) return kChartOutOfMemory;
+    if (info.length != 0 && info.bytesPerLine > kLargestImageBytes / info.length) return kChartOutOfMemory;
     if (static_cast<size_t>(TIFFScanlineSize64(tiff)) != info.bytesPerLine) return kChartReadWriteError;
-    for (uint32_t y = 0; y < info.length; ++y) {
-        if (TIFFReadScanline(tiff, Line(y), y, 0) != 1) return kChartReadWriteError;
-    }
-    return kChartOk;
+    return ReadRows(tiff, info.bytesPerLine, info.length, pixels_);
 }
 
 int CMakeTiffFile::SetCompression(int kind) {

@@ -25,6 +25,16 @@ int FuzzJobParser(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int FuzzMaintenanceDocument(const uint8_t* data, size_t size) {
+    const ParsedJob job = ParseJob(data, size);
+    PrinterState state;
+    React(state, job.log.commands, "job", nullptr);
+    if (job.printed) UsePrintedInk(state, job.sheet);
+    for (int read = 0; read < 4; ++read)
+        if (ReadStatus(state).size() > kMaxStatusAnswer) std::abort();
+    return 0;
+}
+
 int FuzzSheetReader(const uint8_t* data, size_t size) {
     Sheet sheet;
     if (ParseSheet(data, size, sheet) != SheetResult::kOk) return 0;

@@ -21,6 +21,14 @@ TEST(PrinterSimFuzz, JobParserCorpus) {
     RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/job"), 500, 18, mutator, FuzzJobParser);
 }
 
+TEST(PrinterSimFuzz, MaintenanceDocumentCorpus) {
+    const Mutator mutator(InterestingValues{{0x00, 0x01, 0x1B, '@', 'K', 'J', 'L', '\n', '(', 'R', 0x7F, 0xFF},
+                                            {0, 1, 0x7FFF, 0xFFFF},
+                                            {0, 0x80000000u, 0xFFFFFFFFu}},
+                          true);
+    RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/maintenance"), 1500, 21, mutator, FuzzMaintenanceDocument);
+}
+
 TEST(PrinterSimFuzz, SheetReaderCorpus) {
     const Mutator mutator(InterestingValues{{0, 1, 8, 9, 0xFF}, {0, 0xFFFF}, {0, 1, 0xFFFFFFFFu, 1u << 24}});
     RunMutations(LoadCorpus(PRINTER_SIM_CORPUS "/sheet"), 3000, 18, mutator, FuzzSheetReader);

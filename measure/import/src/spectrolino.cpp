@@ -83,6 +83,9 @@ int CSpectrolino::ReadMeasurementFile(XCR_PARAM* param, int mode, const char* pa
     }
     MeasHeader header{};
     file.GetHeader(&header);
+    // The rows the file holds, when as many as its header names.
+    std::vector<LabValue> rows;
+    const int rowsResult = file.GetRows(rows);
     if (patchCount != nullptr) *patchCount = header.numberOfSets;
     if (rowLength != nullptr) *rowLength = header.rowLength;
     if (filter != nullptr) *filter = header.filter;
@@ -95,7 +98,8 @@ int CSpectrolino::ReadMeasurementFile(XCR_PARAM* param, int mode, const char* pa
     if (mode == kReadTargets) {
         if (header.numberOfSets < 1 || header.numberOfSets != patchCount_) fail(kDetailSets);
     } else if (header.numberOfSets >= 1) {
-        chartScan_.assign(static_cast<size_t>(header.numberOfSets), LabValue{});
+        // Sized only by rows that arrived: the header's count alone may name billions of them.
+        chartScan_.assign(rowsResult == 0 ? rows.size() : 0, LabValue{});
     } else {
         fail(kDetailSets);
     }
@@ -109,8 +113,7 @@ int CSpectrolino::ReadMeasurementFile(XCR_PARAM* param, int mode, const char* pa
         if (header.filter != 0 && header.filter != 1) fail(kDetailFilter);
     }
     if (mode == kReadTargets || result == 0) {
-        std::vector<LabValue> rows;
-        if (const int rowsResult = file.GetRows(rows); rowsResult != 0) {
+        if (rowsResult != 0) {
             result = file.MapErrorFlags(rowsResult, &detail);
         } else if (mode == kReadTargets) {
             targets_.assign(static_cast<size_t>(std::max(patchCount_, 0)), LabValue{});

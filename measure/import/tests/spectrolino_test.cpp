@@ -165,6 +165,25 @@ TEST_F(Import, FileChecks) {
     }
 }
 
+// The scan is sized by the rows that arrived, never by the header's count alone.
+TEST_F(Import, SetCountBeyondTheFilesRowsIsRefusedBeforeSizing) {
+    const std::vector<double> lab = {95.2, 0.5, -1.5, 50, 10, -10, 40, -3, 2.25, 14, 0.5, 0};
+    const std::string good = MeasurementFile({}, 2, lab);
+    for (const char* count : {"2147483647", "2000000000", "5", "4"}) {
+        SCOPED_TRACE(count);
+        std::string text = good;
+        text.replace(text.find("NUMBER_OF_SETS 4"), 16, std::string("NUMBER_OF_SETS ") + count);
+        CSpectrolino device(ModuleFolder());
+        XCR_PARAM param{};
+        int patches = 0, filter = 0, rowLength = 0;
+        const int result = device.ReadMeasurementFile(&param, kReadImport, Write("sets.txt", text).string().c_str(),
+                                                      &patches, &filter, &rowLength);
+        const bool whole = std::string(count) == "4";
+        EXPECT_EQ(result == 0, whole);
+        EXPECT_EQ(device.ChartScan().size(), whole ? 4u : 0u);
+    }
+}
+
 TEST_F(Import, FilterOfTheFileMustMatchTheTargets) {
     CSpectrolino device(ModuleFolder(false, true));
     OpenAndMakeChart(device);

@@ -2,10 +2,12 @@
 
 #include <QLabel>
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "measure/core/measure_device.h"
@@ -51,10 +53,18 @@ QString ExecuteDialog::FormatPointPrompt(const std::string& text, int point) {
         }
         size_t end = i + 1;
         while (end < text.size() && std::strchr("-+ 0#", text[end]) != nullptr) ++end;
+        const size_t widthAt = end;
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
         if (!placed && end < text.size() && (text[end] == 'd' || text[end] == 'i')) {
-            const std::string spec = text.substr(i, end - i) + "d";
             char number[64] = {};
+            // No more than the buffer shows is padded: a width of ten digits would take seconds.
+            std::string spec = text.substr(i, widthAt - i);
+            if (end > widthAt) {
+                const std::string width = text.substr(widthAt, end - widthAt);
+                spec += width.size() > 2 ? std::to_string(sizeof number - 1)
+                                         : std::to_string(std::min<size_t>(std::stoul(width), sizeof number - 1));
+            }
+            spec += "d";
             std::snprintf(number, sizeof number, spec.c_str(), point);
             shown += number;
             placed = true;

@@ -55,7 +55,11 @@ TEST(PointPrompt, OnlyTheFirstIntegerPlaceholderIsFilled) {
         const char* shown;
     };
     for (const Case& c : {Case{"Point %d", "Point 2"}, Case{"No placeholder", "No placeholder"},
-                          Case{"%s at %d", "%s at 2"}, Case{"%d of %d", "2 of %d"}, Case{"100%% %02i", "100% 02"}}) {
+                          Case{"%s at %d", "%s at 2"}, Case{"%d of %d", "2 of %d"}, Case{"100%% %02i", "100% 02"},
+                          // A width is padded no further than the 63 characters that are shown.
+                          Case{"%-9999999999d|", "2                                                              |"},
+                          Case{"%099d", "000000000000000000000000000000000000000000000000000000000000002"},
+                          Case{"%63d", "                                                              2"}}) {
         EXPECT_EQ(ExecuteDialog::FormatPointPrompt(c.text, 2).toStdString(), c.shown) << c.text;
     }
 }

@@ -39,6 +39,12 @@ TEST_F(Ht1ResourcesTest, HeaderTypeAndChannelCount) {
     twoBitInterleaved[25] = 1;  // a two-bit header needs byte 25 = 0
     EXPECT_EQ(familyB::Ht1LoadMatrix(&matrix_, 8, twoBitInterleaved.data(), twoBitInterleaved.size()),
               kHtBadData);
+    // Interleaved rows come in pairs: a third row would be stored past the samples; the straight
+    // order reads rows as they stand.
+    const Bytes oddInterleaved = MatrixBlock(2, 8, 3, 8);
+    EXPECT_EQ(familyB::Ht1LoadMatrix(&matrix_, 8, oddInterleaved.data(), oddInterleaved.size()), kHtBadData);
+    const Bytes oddStraight = MatrixBlock(1, 8, 3, 4, 1);
+    EXPECT_EQ(familyB::Ht1LoadMatrix(&matrix_, 4, oddStraight.data(), oddStraight.size()), kHtOk);
     const Bytes whole = MatrixBlock(2, 4, 2, 8);
     // Cut in the header, in the phase list and in the last sample (4 x 2 samples from byte 160).
     for (const size_t cut : {size_t{20}, size_t{120}, size_t{175}}) {

@@ -49,7 +49,6 @@ constexpr JobProfile kHalftoneC1Profile{
     .makeWriter = &MakeQirfWriter,
     .matteBlackResources = nullptr,
     .modeKeyBiDirectional = true,
-    .samplesMismatch = kRasterInternal,
     .refuseShortCalibration = true,
 };
 

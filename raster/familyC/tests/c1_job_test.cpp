@@ -84,6 +84,15 @@ TEST_F(C1DriverTest, JobChecksAndPrintModeKeys) {
         {"expansion 0", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.expand = 0; }, kRasterInvalid},
         {"conversion 2", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.hConversion = 2; },
          kRasterInvalid},
+        {"conversion -1", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.hConversion = -1; },
+         kRasterInvalid},
+        {"left margin -3 mm", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.leftMargin = -3; },
+         kRasterInvalid},
+        {"left margin 2 000 000 mm",
+         [](PRNFILE_INFO& i, const std::filesystem::path&) { i.leftMargin = 2000000; }, kRasterInvalid},
+        {"top margin 2^31 - 1 mm",
+         [](PRNFILE_INFO& i, const std::filesystem::path&) { i.topMargin = INT32_MAX; }, kRasterInvalid},
+        {"expansion 17", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.expand = 17; }, kRasterInvalid},
         {"media 11 at 720 x 720", [](PRNFILE_INFO& i, const std::filesystem::path&) { i.mediaId = 11; },
          kRasterInvalid},
         {"2880 x 1440 without selector",
@@ -120,7 +129,7 @@ TEST_F(C1DriverTest, JobChecksAndPrintModeKeys) {
 }
 
 TEST_F(C1DriverTest, SamplesDiskAndExpansion) {
-    EXPECT_EQ(Prepare(Job(720, 720, 720, 4)), kRasterInternal);
+    EXPECT_EQ(Prepare(Job(720, 720, 720, 4)), kRasterInvalid);
 
     plugin::SetFreeSpaceQueryForTesting([](const std::string&) { return std::optional<uint64_t>(10); });
     EXPECT_EQ(Prepare(Job(720, 720, 720)), kRasterDiskFull);

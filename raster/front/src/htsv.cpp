@@ -8,6 +8,7 @@
 
 #include "command.h"
 #include "output/spool.h"
+#include "plugin/job_limits.h"
 #include "plugin/plugin_shell.h"
 #include "plugin/print_file.h"
 #include "prn_size.h"
@@ -40,7 +41,7 @@ bool CHTSV::CheckParam(const PRNFILE_INFO* info) {
     if (info == nullptr || !RecordTextTerminated(*info)) return false;
     if (!EndsWithNoCase(info->inputPath, ".tif") && !EndsWithNoCase(info->inputPath, ".tiff")) return false;
     if (!plugin::OpensForReading(info->inputPath)) return false;
-    if (info->expand < 1) return false;
+    if (info->expand < 1 || info->expand > plugin::kMostExpand) return false;
     const int conversion = info->hConversion;
     if (conversion != 0 && conversion != 1 && conversion != 3 && conversion != 7) return false;
     if (info->blackInk != 0 && info->blackInk != 1) return false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "plugin/job_limits.h"
 #include "plugin/plugin_shell.h"
 #include "result_codes.h"
 #include "tiff/tiff_handle.h"
@@ -25,6 +26,9 @@ constexpr plugin::SizeEstimateRow kFillTable[] = {
     {1440, 1440, 60},
     {2880, 1440, 40},
 };
+
+// The page length goes out in 1/360 inch as a 32-bit number, 7 more in one command.
+constexpr double kMostPageUnits = std::numeric_limits<int32_t>::max() - 7;
 
 struct ChartTags {
     uint32_t width = 0;
@@ -106,6 +110,12 @@ int EstimatePrnSize(const PRNFILE_INFO* info, uint64_t* bytes, float* heightInch
         if (xDpi == 0 || yDpi == 0) return kRasterInvalid;
         *widthInches = static_cast<float>(tags.width) / static_cast<float>(xDpi);
         *heightInches = static_cast<float>(tags.length) / static_cast<float>(yDpi);
+    }
+
+    // A chart wider than any paper, or longer than the page set-up's 32-bit length in 1/360 inch,
+    // prints on no page: the job is invalid, whatever the disk holds.
+    if (!(*widthInches <= plugin::kWidestPaperInches) || !(*heightInches * 360.0 <= kMostPageUnits)) {
+        return kRasterInvalid;
     }
 
     const auto hDpi = static_cast<uint32_t>(info->hResolution);

@@ -230,9 +230,9 @@ TEST_F(JobDriverTest, MissingNozzlePatternFailsAfterTheRasterDataAndRemovesTheFi
 }
 
 TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
-    // 1000 x 2000 pixels at 1 dpi printed at 2880 x 1440: some 6.6e12 bytes, far
+    // 64 x 2000 pixels at 1 dpi printed at 2880 x 1440: some 4.7e11 bytes, far
     // beyond 4 GiB; held in 32 bits it would look small.
-    WriteChart(chart_, {.width = 1000, .length = 2000, .xResolution = 1, .yResolution = 1});
+    WriteChart(chart_, {.width = 64, .length = 2000, .xResolution = 1, .yResolution = 1});
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
     info.hResolution = 2880;
     info.vResolution = 1440;
@@ -240,7 +240,7 @@ TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
     float height = 0;
     float width = 0;
     ASSERT_EQ(EstimatePrnSize(&info, &bytes, &height, &width), kRasterOk);
-    EXPECT_EQ(bytes, uint64_t{2880000} * 2880000 * 2 * 40 / 100);
+    EXPECT_EQ(bytes, uint64_t{184320} * 2880000 * 2 * 40 / 100);
     EXPECT_EQ(CheckDiskSpace(info.prnFilePath, bytes), kRasterDiskFull);
     EXPECT_EQ(CheckDiskSpace(info.prnFilePath, 0x1'0000'0000ULL * 1024 * 1024), kRasterDiskFull);
 
@@ -249,12 +249,36 @@ TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
     EXPECT_FALSE(std::filesystem::exists(prnFile_));
 }
 
+// A chart no paper holds is an invalid job, not a full disk; so is an expansion no print mode has.
+TEST_F(JobDriverTest, ChartOrExpansionBeyondAnyPageIsInvalid) {
+    struct Case {
+        const char* what;
+        ChartFixture chart;
+        uint32_t expand;
+    } cases[] = {
+        {"1000 x 2000 inches", {.width = 1000, .length = 2000, .xResolution = 1, .yResolution = 1}, 1},
+        {"65 inches wide", {.width = 65, .length = 1, .xResolution = 1, .yResolution = 1}, 1},
+        {"39 million inches long",
+         {.width = 1, .length = 1, .xResolution = 1, .yResolution = 1e-8f, .unit = RESUNIT_CENTIMETER},
+         1},
+        {"expand 17", {.width = 360, .length = 180, .xResolution = 180, .yResolution = 180}, 17},
+        {"expand 2^31 - 1", {.width = 360, .length = 180, .xResolution = 180, .yResolution = 180}, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        WriteChart(chart_, c.chart);
+        PRNFILE_INFO info = ValidJob(chart_, prnFile_);
+        info.expand = c.expand;
+        EXPECT_EQ(Run(info), kRasterInvalid) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(prnFile_)) << c.what;
+    }
+}
+
 TEST_F(JobDriverTest, ExpansionBeyondTheFreeSpaceIsRefusedBeforeWriting) {
-    // Expand 100 on a chart of 2 x 1 inches: the page is small, the raster is not.
+    // Expand 16 on a chart of 2 x 1 inches: the page is small, the raster is not.
     WriteChart(chart_, {.width = 360, .length = 180, .xResolution = 180, .yResolution = 180});
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
-    info.expand = 100;
-    SetFreeSpaceQueryForTesting([](const std::string&) { return uint64_t{1} << 30; });
+    info.expand = 16;
+    SetFreeSpaceQueryForTesting([](const std::string&) { return uint64_t{4} << 20; });
     EXPECT_EQ(Run(info), kRasterDiskFull);
     SetFreeSpaceQueryForTesting(nullptr);
     EXPECT_FALSE(std::filesystem::exists(prnFile_));

@@ -39,8 +39,8 @@ TEST(JobRecordFixtures, EndWithTheirResultCodes) {
         {"input_unterminated.bin", kRasterInvalid},
         {"print_unterminated.bin", kRasterInvalid},
         {"calibration_unterminated.bin", kRasterInvalid},
-        // Expand 100 on a 2 x 1 inch chart asks for far more than the scratch volume holds.
-        {"absurd_expand.bin", kRasterDiskFull},
+        // Expand 100 is no print mode's: refused before the size estimate.
+        {"absurd_expand.bin", kRasterInvalid},
         // Inch resolutions of 2^32 dpi and more do not fit the whole number the page is sized with.
         {"xresolution_overflow.bin", kRasterInvalid},
         {"xresolution_2_32.bin", kRasterInvalid},

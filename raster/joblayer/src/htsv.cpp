@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/mem.h"
+#include "joblayer/job_ranges.h"
 #include "plugin/result_codes.h"
 
 namespace joblayer {
@@ -87,12 +88,7 @@ bool CHTSV::CheckJob() const {
     if ((calib || data) && !plugin::OpensForReading(info.calibPath)) return false;
     if (info.autoCut != 0 && info.autoCut != 1) return false;
     if (info.biDirectional != 0 && info.biDirectional != 1) return false;
-    if (profile_.extraJobChecks) {
-        const int conversion = info.hConversion;
-        if (info.expand == 0) return false;
-        if (conversion != 0 && conversion != 1 && conversion != 3 && conversion != 7) return false;
-    }
-    return true;
+    return JobValuesInRange(info, profile_.extraJobChecks);
 }
 
 int CHTSV::LoadPrintModes() {
@@ -139,7 +135,7 @@ int CHTSV::Prepare() {
         Check(LoadPrintHeaders());
 
         TiffInfo tiff;
-        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel, profile_.samplesMismatch));
+        Check(ReadTiffInfo(info.inputPath, &tiff, profile_.input.samplesPerPixel));
         const auto xRes = static_cast<int32_t>(tiff.xResolution);
         const auto yRes = static_cast<int32_t>(tiff.yResolution);
         if (xRes <= 0 || yRes <= 0 || info.hResolution <= 0 || info.vResolution <= 0) return kRasterInvalid;

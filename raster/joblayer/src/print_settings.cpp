@@ -34,6 +34,19 @@ int LoadSection(const std::string& file, const char* section, int minIntegers,
     return kRasterOk;
 }
 
+// Whether numbers [first, last) of a row, where present, lie in 0..max: a value its column cannot hold
+// would wrap and print with another setting than the file names.
+bool ColumnsHold(const std::vector<int>& numbers, size_t first, size_t last, int max) {
+    for (size_t c = first; c < last && c < numbers.size(); ++c) {
+        if (numbers[c] < 0 || numbers[c] > max) return false;
+    }
+    return true;
+}
+
+constexpr int kU16Max = 0xFFFF;
+constexpr int kU8Max = 0xFF;
+
+// Fill returns false for a row whose numbers do not fit their columns.
 template <typename Row, typename Fill>
 int Load(const std::string& file, const char* section, int minIntegers, std::vector<Row>* table, Fill fill) {
     table->clear();
@@ -41,7 +54,14 @@ int Load(const std::string& file, const char* section, int minIntegers, std::vec
         std::vector<std::vector<int>> rows;
         const int loaded = LoadSection(file, section, minIntegers, &rows);
         if (loaded != kRasterOk) return loaded;
-        for (const std::vector<int>& numbers : rows) table->push_back(fill(numbers));
+        for (const std::vector<int>& numbers : rows) {
+            Row row{};
+            if (!fill(numbers, &row)) {
+                table->clear();
+                return kRasterInvalid;
+            }
+            table->push_back(row);
+        }
         return kRasterOk;
     } catch (const std::bad_alloc&) {
         table->clear();
@@ -55,24 +75,27 @@ int Load(const std::string& file, const char* section, int minIntegers, std::vec
 }  // namespace
 
 int LoadPrintModes(const std::string& settingsFile, PrintModeLayout layout, std::vector<PrintModeRow>* rows) {
-    return Load(settingsFile, "PrintMode", layout.minIntegers, rows, [](const std::vector<int>& n) {
-        PrintModeRow row{};
-        uint16_t* columns = &row.mediaId;
-        for (int c = 0; c < 10; ++c) columns[c] = static_cast<uint16_t>(n[c]);
-        row.dotSize = static_cast<uint16_t>(n[10] + 100);
-        row.selector = static_cast<uint8_t>(n[11]);
-        row.interleaveOption = static_cast<uint8_t>(n[12]);
-        if (n.size() > 13) row.modeNumber = static_cast<uint8_t>(n[13]);
-        return row;
-    });
+    return Load(settingsFile, "PrintMode", layout.minIntegers, rows,
+                [](const std::vector<int>& n, PrintModeRow* row) {
+                    // Columns 0-9 are 16-bit; the dot size goes out as a byte of its own, the rest are bytes.
+                    if (!ColumnsHold(n, 0, 10, kU16Max) || !ColumnsHold(n, 10, 14, kU8Max)) return false;
+                    uint16_t* columns = &row->mediaId;
+                    for (int c = 0; c < 10; ++c) columns[c] = static_cast<uint16_t>(n[c]);
+                    row->dotSize = static_cast<uint16_t>(n[10] + 100);
+                    row->selector = static_cast<uint8_t>(n[11]);
+                    row->interleaveOption = static_cast<uint8_t>(n[12]);
+                    if (n.size() > 13) row->modeNumber = static_cast<uint8_t>(n[13]);
+                    return true;
+                });
 }
 
 int LoadPrintHeaders(const std::string& settingsFile, std::vector<PrintHeaderRow>* rows) {
-    return Load(settingsFile, "PrintHeader", kPrintHeaderIntegers, rows, [](const std::vector<int>& n) {
-        PrintHeaderRow row{};
-        for (int c = 0; c < kPrintHeaderIntegers; ++c) row.column[c] = static_cast<uint16_t>(n[c]);
-        return row;
-    });
+    return Load(settingsFile, "PrintHeader", kPrintHeaderIntegers, rows,
+                [](const std::vector<int>& n, PrintHeaderRow* row) {
+                    if (!ColumnsHold(n, 0, kPrintHeaderIntegers, kU16Max)) return false;
+                    for (int c = 0; c < kPrintHeaderIntegers; ++c) row->column[c] = static_cast<uint16_t>(n[c]);
+                    return true;
+                });
 }
 
 int FindPrintMode(std::span<const PrintModeRow> rows, const PRNFILE_INFO& info, PrintModeRow* chosen,

@@ -12,7 +12,7 @@ bool AcceptedResolution(float value) {
     return value == 90.0f || value == 180.0f || value == 360.0f || value == 720.0f;
 }
 
-int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPerPixel, int samplesMismatch) {
+int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPerPixel) {
     TiffInfo info;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &info.width) != 1 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &info.height) != 1 ||
@@ -39,7 +39,7 @@ int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPer
     if (TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits) != 1) return kRasterReadError;
     if (bits != 8) return kRasterInvalid;
     if (TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) != 1) return kRasterReadError;
-    if (samples != samplesPerPixel) return samplesMismatch;
+    if (samples != samplesPerPixel) return kRasterInvalid;
     info.samplesPerPixel = samples;
     if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 1) return kRasterReadError;
     if (extraCount != samplesPerPixel - 4) return kRasterInvalid;
@@ -55,13 +55,13 @@ int CheckLayout(const char* path, TIFF* tiff, TiffInfo* out, uint16_t samplesPer
 
 }  // namespace
 
-int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel, int samplesMismatch) {
+int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel) {
     if (path == nullptr || path[0] == '\0') return kRasterInvalid;
     try {
         TiffMessages messages;
         std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(OpenTiffQuietly(path, "r", &messages), &TIFFClose);
         if (!tiff) return kRasterQueryFailed;
-        return CheckLayout(path, tiff.get(), info, samplesPerPixel, samplesMismatch);
+        return CheckLayout(path, tiff.get(), info, samplesPerPixel);
     } catch (...) {
         return kRasterInternal;
     }

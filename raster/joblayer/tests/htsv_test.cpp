@@ -81,6 +81,19 @@ TEST_F(DriverTest, JobChecksAsOneTable) {
         {"2880 x 720", [](PRNFILE_INFO& i) { i.hResolution = 2880; }, kRasterInvalid},
         {"no print-mode row", [](PRNFILE_INFO& i) { i.mediaId = 99; }, kRasterInvalid},
         {"paper code 4", [](PRNFILE_INFO& i) { i.paperCode = 4; }, kRasterInvalid},
+        // The ranged numbers: this plug-in does not read the expansion or the conversion, but takes
+        // only values a print mode has; the margins must lie on the paper.
+        {"expand 16, conversion -1, margins 0 and 1625 mm",
+         [](PRNFILE_INFO& i) { i.expand = 16, i.hConversion = -1, i.topMargin = 1625; }, kRasterOk},
+        {"expand -5", [](PRNFILE_INFO& i) { i.expand = static_cast<uint32_t>(-5); }, kRasterInvalid},
+        {"expand 100", [](PRNFILE_INFO& i) { i.expand = 100; }, kRasterInvalid},
+        {"expand 2^31 - 1", [](PRNFILE_INFO& i) { i.expand = INT32_MAX; }, kRasterInvalid},
+        {"conversion 100", [](PRNFILE_INFO& i) { i.hConversion = 100; }, kRasterInvalid},
+        {"conversion 2", [](PRNFILE_INFO& i) { i.hConversion = 2; }, kRasterInvalid},
+        {"left margin -100 000 mm", [](PRNFILE_INFO& i) { i.leftMargin = -100000; }, kRasterInvalid},
+        {"top margin -100 000 mm", [](PRNFILE_INFO& i) { i.topMargin = -100000; }, kRasterInvalid},
+        {"top margin 2^31 - 1 mm", [](PRNFILE_INFO& i) { i.topMargin = INT32_MAX; }, kRasterInvalid},
+        {"left margin 1626 mm", [](PRNFILE_INFO& i) { i.leftMargin = 1626; }, kRasterInvalid},
     };
     for (const Case& c : cases) {
         PRNFILE_INFO info = A5Job(chart, prn);

@@ -1,15 +1,17 @@
-// Fuzz entries of the job layer's two parsers of outside input, PrintSettings.ini and the chart TIFF
-// check, run over their committed corpora and deterministic mutations of them.
+// Fuzz entries of the job layer's readers of outside input, PrintSettings.ini, the chart TIFF check
+// and the nozzle pattern, run over their committed corpora and deterministic mutations of them.
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fuzz_corpus.h"
+#include "joblayer/create_prn.h"
 #include "joblayer/data_input.h"
 #include "joblayer/print_settings.h"
 
@@ -63,6 +65,18 @@ int FuzzReadTiffInfo(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int FuzzNozzlePattern(const uint8_t* data, size_t size) {
+    const std::string path = ScratchFile("nozzle_pattern_fuzz_", data, size);
+    PRNFILE_INFO info{};
+    info.flags = kPrnFlagNozzlePattern;
+    CCreatePrnVesK writer(&info, path, 1);
+    printfile::Bytes pattern;
+    // What is appended is the file cut after a CR FF, never more than the file.
+    if (writer.ReadNozzlePattern(&pattern) == 0 && pattern.size() > size) std::abort();
+    std::remove(path.c_str());
+    return 0;
+}
+
 namespace {
 
 using platform::test_support::LoadCorpus;
@@ -78,6 +92,11 @@ TEST(JoblayerFuzz, ReadTiffInfoSurvivesCorpusAndMutations) {
     const Mutator mutator({.shorts = {0, 1, 2, 4, 5, 8, 90, 180, 338, 0x7FFF, 0xFFFF},
                            .words = {0, 1, 8, 720, 0x7FFFFFFF, 0xFFFFFFFF, 0x10000}});
     RunMutations(LoadCorpus(JOBLAYER_CORPUS "/tiff_info"), 1500, 20261218, mutator, FuzzReadTiffInfo);
+}
+
+TEST(JoblayerFuzz, NozzlePatternSurvivesCorpusAndMutations) {
+    const Mutator mutator({.bytes = {'\r', '\f', '\n', 0x1B, 0x00, 0xFF}}, true);
+    RunMutations(LoadCorpus(JOBLAYER_CORPUS "/nozzle_pattern"), 1500, 20261219, mutator, FuzzNozzlePattern);
 }
 
 }  // namespace

@@ -72,18 +72,61 @@ TEST(PrintSettingsTest, RowColumnsKeepTheirWidths) {
     const auto file = folder.path() / "PrintSettings.ini";
     WriteText(
         file,
-        "[PrintMode]\nNum=1\nTable1=70000,1,2,3,4,5,6,7,8,9,18,511,258,99\n[PrintHeader]\nNum=1\nTable1=" +
-            std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 65536 19") + "\n");
+        "[PrintMode]\nNum=1\nTable1=65535,1,2,3,4,5,6,7,8,9,255,255,254,99,70000\n[PrintHeader]\nNum=1\nTable1=" +
+            std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 65535 65536") + "\n");
     std::vector<PrintModeRow> modes;
     ASSERT_EQ(LoadPrintModes(file.string(), kPrintModeLayout13, &modes), kRasterOk);
-    EXPECT_EQ(modes[0].mediaId, 70000 & 0xFFFF);
-    EXPECT_EQ(modes[0].dotSize, 118);
+    EXPECT_EQ(modes[0].mediaId, 65535);
+    EXPECT_EQ(modes[0].dotSize, 355);
     EXPECT_EQ(modes[0].selector, 255);
-    EXPECT_EQ(modes[0].interleaveOption, 2);
+    EXPECT_EQ(modes[0].interleaveOption, 254);
+    EXPECT_EQ(modes[0].modeNumber, 99);
     std::vector<PrintHeaderRow> headers;
     ASSERT_EQ(LoadPrintHeaders(file.string(), &headers), kRasterOk);
     EXPECT_EQ(headers[0].column[16], 17);
-    EXPECT_EQ(headers[0].column[17], 0);
+    EXPECT_EQ(headers[0].column[17], 65535);
+}
+
+// A number its column cannot hold would wrap and print with another setting: the whole table is refused.
+TEST(PrintSettingsTest, NumbersBeyondTheirColumnAreRefused) {
+    const std::string kModeHead = "[PrintMode]\nNum=1\nTable1=";
+    const std::string kHeaderHead = "[PrintHeader]\nNum=1\nTable1=";
+    struct Case {
+        const char* what;
+        std::string file;
+        int modes, headers;
+    } cases[] = {
+        {"media id 65536", kModeHead + "65536, 0, 144, 720, 720, 0, 0, 1, 0, 2, 17, 255, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"bits per dot -1", kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, -1, 17, 255, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"dot size of 20 digits",
+         kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, 2, 99999999999999999999, 255, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"dot size 2147483600", kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, 2, 2147483600, 255, 0\n",
+         kRasterInvalid, kRasterInvalid},
+        {"dot size 256", kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, 2, 256, 255, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"dot size -1", kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, 2, -1, 255, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"selector 256", kModeHead + "15, 0, 144, 720, 720, 0, 0, 1, 0, 2, 17, 256, 0\n", kRasterInvalid,
+         kRasterInvalid},
+        {"mode number 300", kModeHead + kRow13 + ", 300\n", kRasterInvalid, kRasterInvalid},
+        {"header column 65536", kHeaderHead + "15 0 15 2 1 0 0 1 0 0 0 71 0 0 0 0 2 65536\n", kRasterInvalid,
+         kRasterInvalid},
+        {"header column -5", kHeaderHead + "15 0 15 2 1 -5 0 1 0 0 0 71 0 0 0 0 2 0\n", kRasterInvalid,
+         kRasterInvalid},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const auto file = folder.path() / "PrintSettings.ini";
+        WriteText(file, c.file);
+        std::vector<PrintModeRow> modes(3);
+        std::vector<PrintHeaderRow> headers(3);
+        EXPECT_EQ(LoadPrintModes(file.string(), kPrintModeLayout13, &modes), c.modes) << c.what;
+        EXPECT_EQ(LoadPrintHeaders(file.string(), &headers), c.headers) << c.what;
+        EXPECT_TRUE(modes.empty() && headers.empty()) << c.what;
+    }
 }
 
 TEST(PrintSettingsTest, FirstMatchingRowWins) {

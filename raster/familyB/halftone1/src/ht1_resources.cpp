@@ -63,6 +63,8 @@ int32_t Ht1LoadMatrix(Ht1Matrix* matrix, int32_t channels, const uint8_t* block,
     const int32_t height = bytes.U16(14);
     const bool straight = bytes.U8(25) == 1;
     if (width <= 0 || height <= 0 || bytes.U8(22) != 2 || (straight && bytes.U8(23) != 0)) return kHtBadData;
+    // Interleaved rows are stored in pairs: an odd last row would have no place in the buffer.
+    if (!straight && height % 2 != 0) return kHtBadData;
     const size_t count = static_cast<size_t>(width) * height;
     const size_t offset = bytes.U16(10);
     if (!bytes.Has(offset, 2 * (straight ? count + 2 : count))) return kHtBadData;

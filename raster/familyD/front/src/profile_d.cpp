@@ -88,7 +88,6 @@ constexpr JobProfile Profile(joblayer::WriterFactory writer) {
         .makeWriter = writer,
         .matteBlackResources = &kMatteBlack,
         .modeKeyBiDirectional = true,
-        .samplesMismatch = kRasterInternal,
         .inkSetCode = 0,
         .noModeSelector = true,
         .gammaOption = 220,

@@ -96,7 +96,11 @@ TEST_F(DriverTest, JobChecksAndPrintModes) {
     EXPECT_EQ(job->printMode().selector, 128);
     EXPECT_EQ(job->cmParam().optionList->count, 1);  // gamma 220 alone
     EXPECT_EQ(*static_cast<const int32_t*>(job->cmParam().optionList->entries[0].data), 220);
-    EXPECT_EQ(Prepare(Job(720, 1440, 720, 4)), kRasterInternal);
+    // A chart of another sample count is one the job cannot print, not an internal failure.
+    for (const uint16_t samples : {3, 4, 9}) {
+        EXPECT_EQ(Prepare(Job(720, 1440, 720, samples)), kRasterInvalid) << samples;
+        EXPECT_FALSE(std::filesystem::exists(prnPath)) << samples;
+    }
 }
 
 TEST_F(DriverTest, ExpansionAndDotPairs) {

@@ -66,7 +66,6 @@ constexpr joblayer::JobProfile kHalftoneE1Profile{
     .diskQueryFailed = -4,
     .link = kFamilyELink,
     .makeWriter = &MakeWriter,
-    .samplesMismatch = kRasterInternal,
     .gammaOption = 220,
 };
 

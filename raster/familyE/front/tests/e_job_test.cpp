@@ -36,8 +36,9 @@ protected:
                                    resources / "PrintSettings.ini");
         joblayer_test::WriteText(calibration, "calibration");
     }
-    PRNFILE_INFO Job(int32_t hRes, int32_t vRes, uint32_t flags = 0) {
-        joblayer_test::InkChart chart{.width = 8, .height = 4, .xResolution = 720, .yResolution = 720};
+    PRNFILE_INFO Job(int32_t hRes, int32_t vRes, uint32_t flags = 0, uint16_t samples = 8) {
+        joblayer_test::InkChart chart{
+            .width = 8, .height = 4, .xResolution = 720, .yResolution = 720, .samples = samples};
         joblayer_test::WriteInkChart(chartPath, chart);
         PRNFILE_INFO info = joblayer_test::A5Job(chartPath, prnPath, hRes, vRes);
         info.mediaId = 11;
@@ -68,6 +69,13 @@ protected:
     std::filesystem::path calibration = folder.path() / "calib.bin";
     std::unique_ptr<joblayer::CHTSV> job;
 };
+
+TEST_F(DriverTest, ChartOfAnotherSampleCountIsAnInvalidJob) {
+    for (const uint16_t samples : {3, 4, 9}) {
+        EXPECT_EQ(Prepare(Job(1440, 720, 0, samples)), kRasterInvalid) << samples;
+        EXPECT_FALSE(std::filesystem::exists(prnPath)) << samples;
+    }
+}
 
 TEST_F(DriverTest, SettingsFileRowsMustBeWhole) {
     struct Case {

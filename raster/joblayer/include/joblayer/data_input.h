@@ -32,9 +32,8 @@ struct TiffInfo {
 // samplesPerPixel - 4 are extra; separated; contiguous; strips). 0; kRasterInvalid (a value outside
 // the layout, a null or empty path), kRasterQueryFailed (not a TIFF libtiff opens),
 // kRasterReadError (a tag missing), kRasterInternal.
-// A sample count other than samplesPerPixel gives samplesMismatch.
-int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel = 8,
-                 int samplesMismatch = kRasterInvalid);
+// A sample count other than samplesPerPixel is a chart the job cannot print: -11.
+int ReadTiffInfo(const char* path, TiffInfo* info, uint16_t samplesPerPixel = 8);
 
 class CDataModify {
 public:

@@ -84,7 +84,7 @@ struct JobProfile {
     std::span<const PrintModeRow> compiledModes;
     PrintModeLayout modeLayout;
     RowSource headerSource;
-    bool extraJobChecks;  // expansion not 0 and h_conversion 0, 1, 3 or 7
+    bool extraJobChecks;  // expansion not 0 and h_conversion 0, 1, 3 or 7 (not -1)
     std::span<const plugin::SizeEstimateRow> sizeRows;
     InputRecipe input;
     std::span<const ColumnToWord> cmWords;        // CmParam words from print-mode columns
@@ -99,8 +99,6 @@ struct JobProfile {
     const plugin::ResourceName* matteBlackResources = nullptr;
     // The print-mode lookup also keys on the bi-directional column (5).
     bool modeKeyBiDirectional = false;
-    // The result of a chart whose samples per pixel differ from the recipe's.
-    int samplesMismatch = kRasterInvalid;
     // HalftoneParam word 3 when it differs from channelOrderCode (0: the same).
     int32_t inkSetCode = 0;
     // Byte 22 of a compiled row is not the job-flag selector (it names a mode of the plug-in's own).
