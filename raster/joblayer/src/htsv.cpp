@@ -15,13 +15,6 @@ namespace joblayer {
 
 namespace {
 
-// Whether a calibration file holds the bytes its size field (bytes 0-3, little-endian) covers, or a
-// printer data block the n values its byte 1 (n + 1) announces from byte 3.
-bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile) {
-    if (calibrationFile) return CmCalFileCoveredBytes(file.data(), file.size()) != 0;
-    return file.size() >= 2 && file.size() >= size_t{file[1]} + 2;
-}
-
 int32_t ColumnValue(const PrintModeRow& row, ColumnToWord::Column column) {
     switch (column) {
         case ColumnToWord::colourTable:
@@ -280,6 +273,11 @@ int CHTSV::Cleanup() {
     optionList_ = {};
     std::vector<uint8_t>().swap(calibration_);
     return result;
+}
+
+bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile) {
+    if (calibrationFile) return CmCalFileCoveredBytes(file.data(), file.size()) != 0;
+    return file.size() >= 2 && file.size() >= size_t{file[1]} + 2;
 }
 
 int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,

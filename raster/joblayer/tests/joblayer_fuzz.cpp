@@ -1,5 +1,6 @@
-// Fuzz entries of the job layer's two parsers of outside input, PrintSettings.ini and the chart TIFF
-// check, run over their committed corpora and deterministic mutations of them.
+// Fuzz entries of the job layer's parsers of outside input, PrintSettings.ini, the chart TIFF check and
+// the job's calibration or printer data file, run over their committed corpora and deterministic
+// mutations of them.
 
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "fuzz_corpus.h"
+#include "engine/cm_calib.h"
 #include "joblayer/data_input.h"
+#include "joblayer/htsv.h"
 #include "joblayer/print_settings.h"
+#include "plugin/job_data_file.h"
 
 namespace joblayer {
 
@@ -63,6 +67,22 @@ int FuzzReadTiffInfo(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The job's file read as a calibration file and as a printer data block, as the job reads it, and
+// checked as the job checks it.
+int FuzzJobDataFile(const uint8_t* data, size_t size) {
+    const std::string path = ScratchFile("job_data_fuzz_", data, size);
+    std::vector<uint8_t> file;
+    if (plugin::ReadJobDataFile(path.c_str(), plugin::JobDataKind::kCalibrationFile, &file) == 0) {
+        CalibrationWhole(file, true);
+        CmCalTable table{};
+        CmCalLoadTable(nullptr, &table, file.data(), file.size());
+    }
+    if (plugin::ReadJobDataFile(path.c_str(), plugin::JobDataKind::kPrinterData, &file) == 0)
+        CalibrationWhole(file, false);
+    std::remove(path.c_str());
+    return 0;
+}
+
 namespace {
 
 using platform::test_support::LoadCorpus;
@@ -78,6 +98,11 @@ TEST(JoblayerFuzz, ReadTiffInfoSurvivesCorpusAndMutations) {
     const Mutator mutator({.shorts = {0, 1, 2, 4, 5, 8, 90, 180, 338, 0x7FFF, 0xFFFF},
                            .words = {0, 1, 8, 720, 0x7FFFFFFF, 0xFFFFFFFF, 0x10000}});
     RunMutations(LoadCorpus(JOBLAYER_CORPUS "/tiff_info"), 1500, 20261218, mutator, FuzzReadTiffInfo);
+}
+
+TEST(JoblayerFuzz, JobDataFileSurvivesCorpusAndMutations) {
+    const Mutator mutator({.bytes = {0, 1, 2, 0xFF}, .words = {0, 12, 256, 400, 0x7FFFFFFF, 0xFFFFFFFF}});
+    RunMutations(LoadCorpus(JOBLAYER_CORPUS "/job_data"), 1500, 20261219, mutator, FuzzJobDataFile);
 }
 
 }  // namespace

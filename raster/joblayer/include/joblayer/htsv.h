@@ -84,6 +84,10 @@ private:
 
 // The work of an exported MakePrnFileEx on a profile: the shell's record checks, then the driver.
 int MakePrnFileEx(const PRNFILE_INFO* info, const void* moduleAddress, const JobProfile& profile);
+
+// Whether a calibration file holds the bytes its size field (bytes 0-3, little-endian) covers, or a
+// printer data block the n values its byte 1 (n + 1) announces from byte 3.
+bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile);
 // The same with the resource folder given (tests run the driver without a plug-in file).
 int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,
                   const JobProfile& profile);
