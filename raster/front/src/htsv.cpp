@@ -24,13 +24,16 @@ bool AsksForCalibration(const PRNFILE_INFO& info) {
 }
 
 // Whether the job's calibration file is one the colour engine leaves out (damaged or cut), so that
-// the chart prints uncalibrated; throws the read's result when the file cannot be read at all.
+// the chart prints uncalibrated; throws the read's result when the job's calibration or printer data
+// file cannot be read at all (a folder, a device, a read error).
 bool CalibrationLeftOut(const PRNFILE_INFO& info) {
-    if (!AsksForCalibration(info) || (info.flags & kPrnFlagCalibFile) == 0) return false;
+    if (!AsksForCalibration(info)) return false;
+    const bool calibrationFile = (info.flags & kPrnFlagCalibFile) != 0;
     std::vector<uint8_t> file;
-    if (const int read = plugin::ReadJobDataFile(info.calibPath, plugin::JobDataKind::kCalibrationFile, &file))
-        throw read;
-    return !CmCalFileUsable(file.data(), file.size());
+    const plugin::JobDataKind kind =
+        calibrationFile ? plugin::JobDataKind::kCalibrationFile : plugin::JobDataKind::kPrinterData;
+    if (const int read = plugin::ReadJobDataFile(info.calibPath, kind, &file)) throw read;
+    return calibrationFile && !CmCalFileUsable(file.data(), file.size());
 }
 
 void Check(int result) {
