@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/registry.h"
+#include "plugin/result_codes.h"
 #include "state/local_time_span.h"
 #include "workflow/chart/chart_image.h"
 #include "workflow/host/plain_name.h"
@@ -189,6 +190,12 @@ Bool16 PrintChart(PrintContext& context, LIST_DATA& entry, int32_t /*chartNumber
     if (!result) {
         ui.ShowError(kTextRequiredFile);
         return kFalse;
+    }
+    // The chart is printed, but without the entry's calibration: the operator must know before
+    // measuring it.
+    if (*result == kRasterPrintedUncalibrated) {
+        ui.ShowWarning(kTextNotCalibFile);
+        return kTrue;
     }
     if (*result != 0) {
         ui.ShowPlugInError(*result);

@@ -11,6 +11,7 @@
 
 #include "common/strings.h"
 #include "platform/registry.h"
+#include "plugin/result_codes.h"
 #include "print_test_support.h"
 #include "road_test_support.h"
 #include "scoped_env.h"
@@ -327,6 +328,19 @@ TEST_F(PrintRoadTest, TemporaryFilesGoAlsoAfterAFailedRun) {
     EXPECT_EQ(PrintCharts(context_, 0), kFalse);
     EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"plugin", -3, 0}}));
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// A rasterizer that printed the chart without the entry's damaged calibration file says so; the road
+// tells the operator and goes on with the printed chart.
+TEST_F(PrintRoadTest, AChartPrintedUncalibratedIsSentWithAWarning) {
+    context_.runRasterizer = [this](const std::filesystem::path&, PRNFILE_INFO& record) {
+        log_.push_back("prn");
+        WriteBytes(record.prnFilePath, printFile_);
+        return std::optional<int32_t>(kRasterPrintedUncalibrated);
+    };
+    EXPECT_EQ(PrintCharts(context_, 0), kTrue);
+    EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"warning", kTextNotCalibFile, 0}}));
+    EXPECT_EQ(spooler_.bytes, printFile_);
 }
 
 TEST_F(PrintRoadTest, MissingRasterizerLibraryShows700) {

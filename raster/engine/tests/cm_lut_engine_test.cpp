@@ -37,8 +37,8 @@ protected:
         }
         MemTerm();
     }
-    void AddOption(int32_t code, const void* data) {
-        options_.push_back({code, data});
+    void AddOption(int32_t code, const void* data, size_t length = 0) {
+        options_.push_back({code, data, length});
         list_ = {static_cast<int32_t>(options_.size()), options_.data()};
         cm_.optionList = &list_;
     }
@@ -259,6 +259,8 @@ TEST_F(CmLutEngineTest, CalibrationFileComposesWithTheToneMaps) {
     HtWriteLe32(wrongKind.data() + 8, 401);
     Bytes wrongSize = CalibrationFile([](int j) { return static_cast<uint16_t>(8 * j + 8); });
     HtWriteLe32(wrongSize.data(), static_cast<uint32_t>(wrongSize.size() + 512));
+    Bytes trailing = CalibrationFile([](int j) { return static_cast<uint16_t>(8 * j + 8); });
+    trailing.resize(trailing.size() + 700, 0xEE);
     Bytes tableOutside = CalibrationFile([](int j) { return static_cast<uint16_t>(8 * j + 8); });
     HtWriteLe32(tableOutside.data() + 32 + 8, static_cast<uint32_t>(tableOutside.size() - 100));
     const Case cases[] = {
@@ -266,16 +268,16 @@ TEST_F(CmLutEngineTest, CalibrationFileComposesWithTheToneMaps) {
         // v = 88: index 5, fraction 8 / 16 of the way to the next entry: 5 x 256 + 128.
         {"half levels", CalibrationFile([](int j) { return static_cast<uint16_t>(8 * j + 8); }), 1, 1408},
         {"word at 8 not 400", wrongKind, 0, 10 * 256},
-        {"size field differs from length", wrongSize, 0, 10 * 256},
+        {"shorter than its size field", wrongSize, 0, 10 * 256},
+        {"bytes after the size field", trailing, 1, 1408},
         {"table beyond the file", tableOutside, 0, 10 * 256},
         {"thirteen channels", CalibrationFile([](int j) { return static_cast<uint16_t>(16 * j); }, 13), 0,
          10 * 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CmCalibFileData data{c.file.data(), c.file.size()};
         options_.clear();
-        AddOption(kCmOptionCalibFile, &data);
+        AddOption(kCmOptionCalibFile, c.file.data(), c.file.size());
         ASSERT_EQ(Build(), kHtOk);
         EXPECT_EQ(table_->calibrated, c.calibrated);
         EXPECT_EQ(table_->levelTable.entries[0].toneMap[10], c.entry10);

@@ -26,15 +26,14 @@ constexpr int kProfile = 300;
 
 // A row of a 720 dpi two-bit diffusion job with colour table 100, level table 610 and, when asked for,
 // source profile 300. One resource, or option 560, holds the fuzz input; the built table is read whole.
-void BuildLutEngine(int replaced, const uint8_t* data, size_t size, const CmCalibFileData* calibration) {
+void BuildLutEngine(int replaced, const uint8_t* data, size_t size, const CmOption* calibration) {
     MemInit();
     const std::string header = cm_test::HeaderTable(200, "Diffusion", replaced == kProfile ? kProfile : -1);
     std::map<int, cm_test::Bytes> resources = {{0, cm_test::Bytes(header.begin(), header.end())},
                                                {kColourTable, cm_test::TaggedTable(cm_test::TableShape{})},
                                                {610, cm_test::LevelTable()}};
     if (replaced >= 0) resources[replaced] = cm_test::Bytes(data, data + size);
-    CmOption option{kCmOptionCalibFile, calibration};
-    CmOptionList options{1, &option};
+    CmOptionList options{1, calibration};
     CmParam cm{};
     if (calibration) cm.optionList = &options;
     HalftoneParam param{};
@@ -121,7 +120,7 @@ int FuzzProfile(const uint8_t* data, size_t size) {
 }
 
 int FuzzCalibrationFile(const uint8_t* data, size_t size) {
-    const CmCalibFileData calibration{data, size};
+    const CmOption calibration{kCmOptionCalibFile, data, size};
     BuildLutEngine(-1, nullptr, 0, &calibration);
     return 0;
 }

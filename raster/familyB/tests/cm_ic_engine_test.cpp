@@ -307,9 +307,11 @@ TEST_F(FamilyBCmIcTest, InkLimit) {
 TEST_F(FamilyBCmIcTest, Options) {
     const int32_t scale100 = 100;
     const int32_t scale512 = 512;
-    // A calibration file of ten pairs {offset, ink id} for the ten inks, every table t x 16 + ink.
+    // A calibration file of ten pairs {offset, ink id} for the ten inks, every table t x 16 + ink, as
+    // long as the least its size field may say (128 bytes and a table a channel).
     const int32_t inkIds[10] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
-    Bytes file(32 + 80 + 10 * 512, 0);
+    Bytes file(128 + 10 * 512, 0);
+    HtWriteLe32(file.data(), static_cast<uint32_t>(file.size()));
     HtWriteLe32(file.data() + 24, 10);
     for (int32_t k = 0; k < 10; ++k) {
         HtWriteLe32(file.data() + 32 + 8 * k, 112 + 512 * k);
@@ -317,7 +319,7 @@ TEST_F(FamilyBCmIcTest, Options) {
         for (int32_t j = 0; j < 256; ++j) HtWriteLe16(file.data() + 112 + 512 * k + 2 * j, j * 16 + inkIds[k]);
     }
     Bytes torn = file;
-    torn.resize(file.size() - 1);  // the last table runs past the data
+    torn.resize(file.size() - 1);  // shorter than its size field says
     Bytes shortList = file;
     HtWriteLe32(shortList.data() + 24, 700);  // more pairs than the data hold
     const uint8_t printer[] = {0, 4, 0, 0, 9, 0};

@@ -121,9 +121,8 @@ TEST_F(FamilyBColourTest, CalibrationFileIsAppliedOnlyWhenItFitsItsBytes) {
         SCOPED_TRACE(c.name);
         Bytes file = CalibrationFile([](int) { return uint16_t{4080}; }, c.channels);
         c.tamper(&file);
-        const CmCalibFileData data{file.data(), file.size()};
         options_.clear();
-        AddOption(kCmOptionCalibFile, &data, sizeof data);
+        AddOption(kCmOptionCalibFile, file.data(), file.size());
         // Printer values would start the calibration stage, but a calibration file, applied or
         // refused, builds no stage: the test gives no stage resource to ask for.
         AddOption(kCmOptionPrinterCalib, kPrinterValues.data(), kPrinterValues.size());

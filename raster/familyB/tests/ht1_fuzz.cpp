@@ -1,13 +1,16 @@
 // The family-B resource readers (colour engine header table and tagged colour table, method-1 matrix
-// and channel-phase resource) over their committed corpus and deterministic mutations.
+// and channel-phase resource) and the text-configured engine's reading of the job's calibration file
+// (option 560) over their committed corpus and deterministic mutations.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "cm_test_blocks.h"
 #include "engine/cm_lut.h"
 #include "engine/mem.h"
+#include "familyB/cm_ic_engine.h"
 #include "familyB/colour_profile.h"
 #include "familyB/ht1_resources.h"
 #include "fuzz_corpus.h"
@@ -72,6 +75,19 @@ int FuzzColourTable(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// Option 560 mapped onto the curves of both ink-set sizes.
+int FuzzCalibrationOption(const uint8_t* data, size_t size) {
+    const CmOption option{kCmOptionCalibFile, data, size};
+    const CmOptionList list{1, &option};
+    for (const int32_t inkSetType : {1, 16}) {
+        const auto engine = std::make_unique<familyB::CmIcEngine>();
+        engine->options = &list;
+        engine->param.inkSetType = inkSetType;
+        familyB::CmIcReadOptions(engine.get());
+    }
+    return 0;
+}
+
 void RunTarget(const std::string& target, platform::test_support::FuzzEntry entry) {
     SCOPED_TRACE(target);
     const platform::test_support::Mutator mutator({.bytes = {0, 1, 2, 3, 0x7F, 0x80, 0xFF},
@@ -94,6 +110,9 @@ TEST(FamilyBFuzz, Ht1Matrix) {
 }
 TEST(FamilyBFuzz, Ht1Phases) {
     RunTarget("ht1_phases", FuzzHt1Phases);
+}
+TEST(FamilyBFuzz, CalibrationOption) {
+    RunTarget("calibration_file", FuzzCalibrationOption);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "command.h"
+#include "engine/cm_calib.h"
 #include "output/spool.h"
+#include "plugin/job_data_file.h"
 #include "plugin/job_limits.h"
 #include "plugin/plugin_shell.h"
 #include "plugin/print_file.h"
@@ -20,6 +22,19 @@ namespace {
 bool AsksForCalibration(const PRNFILE_INFO& info) {
     return info.version >= kPrnVersionCalibFlags &&
            (info.flags & (kPrnFlagCalibFile | kPrnFlagPrinterData)) != 0;
+}
+
+// Whether the job's calibration file is one the colour engine leaves out (damaged or cut), so that
+// the chart prints uncalibrated; throws the read's result when the job's calibration or printer data
+// file cannot be read at all (a folder, a device, a read error).
+bool CalibrationLeftOut(const PRNFILE_INFO& info) {
+    if (!AsksForCalibration(info)) return false;
+    const bool calibrationFile = (info.flags & kPrnFlagCalibFile) != 0;
+    std::vector<uint8_t> file;
+    const plugin::JobDataKind kind =
+        calibrationFile ? plugin::JobDataKind::kCalibrationFile : plugin::JobDataKind::kPrinterData;
+    if (const int read = plugin::ReadJobDataFile(info.calibPath, kind, &file)) throw read;
+    return calibrationFile && !CmCalFileUsable(file.data(), file.size());
 }
 
 void Check(int result) {
@@ -87,6 +102,7 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
         float widthInches = 0;
         Check(EstimatePrnSize(info, &bytes, &heightInches, &widthInches));
         Check(CheckDiskSpace(info->prnFilePath, bytes));
+        const bool uncalibrated = CalibrationLeftOut(*info);
         CCommand command(model_);
         Check(command.MakeArgs(info, resourceFolder));
         std::string interleaveFolder;
@@ -105,13 +121,14 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
         }
         Check(writer->WriteTrailer(info, resourceFolder, printFile.stream()));
         if (const int error = printFile.Commit(); error != 0) throw WriteFailureResult(error);
+        if (uncalibrated) result = kRasterPrintedUncalibrated;
     } catch (int code) {
         result = code;
     } catch (...) {
         result = kRasterInternal;
     }
     // A failed job leaves no print file: an older one at the path is not this job's.
-    if (result != kRasterOk) DeletePrnFile(info->prnFilePath);
+    if (result != kRasterOk && result != kRasterPrintedUncalibrated) DeletePrnFile(info->prnFilePath);
     return result;
 }
 

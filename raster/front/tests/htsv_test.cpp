@@ -94,6 +94,21 @@ TEST_F(JobDriverTest, JobCheckTable) {
              Copy(info.calibPath, f / "none.clb");
          },
          kRasterInvalid},
+        // The job's file is read only from a regular file and only as far as its format reaches: a
+        // folder or a device that reads without end cannot be read whole.
+        {"calibration file a folder",
+         [](PRNFILE_INFO& info, const ScratchFolder& f) {
+             info.flags = kPrnFlagCalibFile;
+             std::filesystem::create_directory(f / "folder.clb");
+             Copy(info.calibPath, f / "folder.clb");
+         },
+         kRasterMissing},
+        {"printer data a device",
+         [](PRNFILE_INFO& info, const ScratchFolder&) {
+             info.flags = kPrnFlagPrinterData;
+             Copy(info.calibPath, "/dev/zero");
+         },
+         kRasterMissing},
         {"no tag 283",
          [](PRNFILE_INFO& info, const ScratchFolder& f) {
              WriteChart(f / "c.tif", {.withYResolution = false});

@@ -13,6 +13,7 @@
 #include "common/prnfile_info.h"
 #include "front_test_support.h"
 #include "htsv.h"
+#include "plugin/result_codes.h"
 #include "prn_size.h"
 
 namespace {
@@ -113,7 +114,7 @@ int RunJobRecordInput(const uint8_t* data, size_t size) {
         result = MakePrnFileIn(record.get(), HALFTONE_A1_FOLDER, "HalftoneA1.so");
     }
     // A failed job leaves nothing behind that was not there before it.
-    if (result != 0) {
+    if (result != kRasterOk && result != kRasterPrintedUncalibrated) {
         for (const std::string& name : sandbox.Names()) {
             if (before.count(name) == 0) std::abort();
         }

@@ -32,8 +32,8 @@ TEST(JobRecordFixtures, EndWithTheirResultCodes) {
     const Case cases[] = {
         {"valid.bin", kRasterOk},
         {"valid_nozzle_no_form_feed_v110.bin", kRasterOk},
-        // A calibration that cannot be used is left out: the page prints uncalibrated.
-        {"calibration_unusable.bin", kRasterOk},
+        // A calibration that cannot be used is left out: the page prints uncalibrated, and says so.
+        {"calibration_unusable.bin", kRasterPrintedUncalibrated},
         {"printer_data_unusable.bin", kRasterOk},
         // Text fields without a terminator are refused before they are read.
         {"input_unterminated.bin", kRasterInvalid},

@@ -6,24 +6,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/cm_calib.h"
 #include "engine/mem.h"
 #include "joblayer/job_ranges.h"
+#include "plugin/job_data_file.h"
 #include "plugin/result_codes.h"
 
 namespace joblayer {
 
 namespace {
-
-// Whether a calibration file holds the bytes its size field (bytes 0-3, little-endian) names, or a
-// printer data block the n values its byte 1 (n + 1) announces from byte 3.
-bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile) {
-    if (calibrationFile) {
-        if (file.size() < 4) return false;
-        const uint32_t size = file[0] | uint32_t{file[1]} << 8 | uint32_t{file[2]} << 16 | uint32_t{file[3]} << 24;
-        return size <= file.size();
-    }
-    return file.size() >= 2 && file.size() >= size_t{file[1]} + 2;
-}
 
 int32_t ColumnValue(const PrintModeRow& row, ColumnToWord::Column column) {
     switch (column) {
@@ -177,7 +168,7 @@ int CHTSV::Prepare() {
         const bool plugInCalibration = calib && profile_.makeCalibrationModifier != nullptr;
         if (plugInCalibration) {
             // The curves go on the chart's samples before any other modifier sees them.
-            Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
+            Check(plugin::ReadJobDataFile(info.calibPath, plugin::JobDataKind::kCalibrationFile, &calibration_));
             Check(input->AddModifier(profile_.makeCalibrationModifier(calibration_, input->GetWidth())));
         }
         Check(input->AddModifier(
@@ -192,13 +183,15 @@ int CHTSV::Prepare() {
 
         if (profile_.gammaOption != 0) options_.push_back(CmOption{1, &profile_.gammaOption, sizeof(int32_t)});
         if ((calib && !plugInCalibration) || (info.flags & kPrnFlagPrinterData) != 0) {
-            Check(COXHTLink::ReadFile(info.calibPath, &calibration_));
+            Check(plugin::ReadJobDataFile(
+                info.calibPath, calib ? plugin::JobDataKind::kCalibrationFile : plugin::JobDataKind::kPrinterData,
+                &calibration_));
             if (profile_.refuseShortCalibration && !CalibrationWhole(calibration_, calib)) Check(kRasterMissing);
-            // The calibration file travels with its length, so the engine reads only inside it.
-            calibrationData_ = {calibration_.data(), calibration_.size()};
-            options_.push_back(
-                calib ? CmOption{profile_.calibrationOption, &calibrationData_, sizeof calibrationData_}
-                      : CmOption{profile_.printerDataOption, calibration_.data(), calibration_.size()});
+            // The engine leaves out a file it cannot use; the job then says that it printed uncalibrated.
+            calibrationIgnored_ = calib && !CmCalFileUsable(calibration_.data(), calibration_.size());
+            // The file travels with its length, so the engine reads only inside it.
+            options_.push_back(CmOption{calib ? profile_.calibrationOption : profile_.printerDataOption,
+                                        calibration_.data(), calibration_.size()});
         }
         if (!options_.empty()) optionList_ = {static_cast<int32_t>(options_.size()), options_.data()};
 
@@ -237,7 +230,6 @@ int CHTSV::Prepare() {
     }
     // The engine has taken what it needs of the calibration file.
     std::vector<uint8_t>().swap(calibration_);
-    calibrationData_ = {};
     if (result != kRasterOk) Cleanup();
     return result;
 }
@@ -279,6 +271,11 @@ int CHTSV::Cleanup() {
     return result;
 }
 
+bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile) {
+    if (calibrationFile) return CmCalFileCoveredBytes(file.data(), file.size()) != 0;
+    return file.size() >= 2 && file.size() >= size_t{file[1]} + 2;
+}
+
 int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,
                   const JobProfile& profile) {
     CHTSV job(&info, resourceFolder, profile);
@@ -289,7 +286,8 @@ int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourc
         job.Cleanup();
         return result;
     }
-    return job.Cleanup();
+    result = job.Cleanup();
+    return result == kRasterOk && job.printsUncalibrated() ? kRasterPrintedUncalibrated : result;
 }
 
 int MakePrnFileEx(const PRNFILE_INFO* info, const void* moduleAddress, const JobProfile& profile) {

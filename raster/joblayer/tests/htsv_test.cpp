@@ -66,6 +66,11 @@ TEST_F(DriverTest, JobChecksAsOneTable) {
         {"calibration that does not open",
          [&](PRNFILE_INFO& i) { i.flags = 0x08, CopyPath(i.calibPath, folder.path() / "absent.clb"); },
          kRasterInvalid},
+        // The job's file is read only from a regular file and only as far as its format reaches.
+        {"calibration file a folder",
+         [&](PRNFILE_INFO& i) { i.flags = 0x08, CopyPath(i.calibPath, folder.path()); }, kRasterMissing},
+        {"printer data a device", [&](PRNFILE_INFO& i) { i.flags = 0x10, CopyPath(i.calibPath, "/dev/zero"); },
+         kRasterMissing},
         {"black ink 2", [](PRNFILE_INFO& i) { i.blackInk = 2; }, kRasterInvalid},
         {"auto cut 2", [](PRNFILE_INFO& i) { i.autoCut = 2; }, kRasterInvalid},
         {"360 ppi at h_res 1000",

@@ -1,5 +1,6 @@
-// Fuzz entries of the job layer's readers of outside input, PrintSettings.ini, the chart TIFF check
-// and the nozzle pattern, run over their committed corpora and deterministic mutations of them.
+// Fuzz entries of the job layer's readers of outside input, PrintSettings.ini, the chart TIFF check,
+// the nozzle pattern and the job's calibration or printer data file, run over their committed corpora
+// and deterministic mutations of them.
 
 #include <unistd.h>
 
@@ -11,9 +12,12 @@
 #include <string>
 
 #include "fuzz_corpus.h"
+#include "engine/cm_calib.h"
 #include "joblayer/create_prn.h"
 #include "joblayer/data_input.h"
+#include "joblayer/htsv.h"
 #include "joblayer/print_settings.h"
+#include "plugin/job_data_file.h"
 
 namespace joblayer {
 
@@ -77,6 +81,22 @@ int FuzzNozzlePattern(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The job's file read as a calibration file and as a printer data block, as the job reads it, and
+// checked as the job checks it.
+int FuzzJobDataFile(const uint8_t* data, size_t size) {
+    const std::string path = ScratchFile("job_data_fuzz_", data, size);
+    std::vector<uint8_t> file;
+    if (plugin::ReadJobDataFile(path.c_str(), plugin::JobDataKind::kCalibrationFile, &file) == 0) {
+        CalibrationWhole(file, true);
+        CmCalTable table{};
+        CmCalLoadTable(nullptr, &table, file.data(), file.size());
+    }
+    if (plugin::ReadJobDataFile(path.c_str(), plugin::JobDataKind::kPrinterData, &file) == 0)
+        CalibrationWhole(file, false);
+    std::remove(path.c_str());
+    return 0;
+}
+
 namespace {
 
 using platform::test_support::LoadCorpus;
@@ -97,6 +117,11 @@ TEST(JoblayerFuzz, ReadTiffInfoSurvivesCorpusAndMutations) {
 TEST(JoblayerFuzz, NozzlePatternSurvivesCorpusAndMutations) {
     const Mutator mutator({.bytes = {'\r', '\f', '\n', 0x1B, 0x00, 0xFF}}, true);
     RunMutations(LoadCorpus(JOBLAYER_CORPUS "/nozzle_pattern"), 1500, 20261219, mutator, FuzzNozzlePattern);
+}
+
+TEST(JoblayerFuzz, JobDataFileSurvivesCorpusAndMutations) {
+    const Mutator mutator({.bytes = {0, 1, 2, 0xFF}, .words = {0, 12, 256, 400, 0x7FFFFFFF, 0xFFFFFFFF}});
+    RunMutations(LoadCorpus(JOBLAYER_CORPUS "/job_data"), 1500, 20261220, mutator, FuzzJobDataFile);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "common/prnfile_info.h"
 #include "front_test_support.h"
+#include "platform/module.h"
 
 namespace joblayer_test {
 
@@ -92,5 +93,32 @@ inline std::string ReadText(const std::filesystem::path& path) {
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+using PluginEntry = int32_t (*)(const PRNFILE_INFO*);
+
+// A copy of the plug-in in a folder of its own, so its resources can be changed: the module and,
+// beside it, the folder named like it with the shipped resources.
+class PluginCopy {
+public:
+    PluginCopy(const std::filesystem::path& folder, const std::filesystem::path& plugin,
+               const std::filesystem::path& shippedResources)
+        : module_(folder / plugin.filename()), resources_(folder / plugin.stem() / "Resources") {
+        std::filesystem::copy_file(plugin, module_);
+        std::filesystem::create_directories(resources_.parent_path());
+        std::filesystem::copy(shippedResources, resources_, std::filesystem::copy_options::recursive);
+    }
+    const std::filesystem::path& resources() const { return resources_; }
+    // Loads the copy; null when it cannot.
+    PluginEntry Load() {
+        if (!plugin_.Load(module_.c_str())) return nullptr;
+        return plugin_.Function<PluginEntry>("MakePrnFileEx");
+    }
+    std::string LastError() const { return plugin_.LastError(); }
+
+private:
+    std::filesystem::path module_;
+    std::filesystem::path resources_;
+    platform::Module plugin_;
+};
 
 }  // namespace joblayer_test

@@ -13,19 +13,20 @@ enum CmCalLoadResult : int32_t {
     kCmCalNoMemory = 3,  // no calibration record
 };
 
-// How an option-560 calibration file is checked before it is read.
-enum class CmCalFileRule : int32_t {
-    kExactSize,     // the size field equals the bytes given
-    kWithinLength,  // the size field lies within the bytes given; bytes 16 and 20 hold 256 and 12
-};
+// The bytes of a calibration file that its size field (bytes 0-3) covers: the size field, when the
+// file holds at least that many bytes and the size is at least 128 + 512 a channel (channel count at
+// bytes 24-27); 0 for a cut file or one too short to say. Every reader of a calibration file reads
+// only the covered bytes, so a file with bytes after them reads exactly as the file without them.
+size_t CmCalFileCoveredBytes(const uint8_t* file, size_t length);
 
 // Reads the calibration file into the record and composes it with the level table's tone maps (with
-// levels null the file is only read into the record). The
-// file is refused when its size field breaks the rule (or is below 128 + 512 a channel), when a table
-// lies outside the bytes the size field covers, when its word at byte 8 is not 400 or when it has
-// more than 12 channels.
-int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length,
-                       CmCalFileRule rule = CmCalFileRule::kExactSize);
+// levels null the file is only read into the record; with record null as well it is only checked).
+// The file is refused when it is cut (CmCalFileCoveredBytes), when a table lies outside the covered
+// bytes, when its words at bytes 8, 16 and 20 are not 400, 256 and 12 or when it has more than 12
+// channels.
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length);
+// Whether CmCalLoadTable takes the file: the check the job layers make before they hand it over.
+bool CmCalFileUsable(const uint8_t* file, size_t length);
 // map[i] becomes map read at table[i], a position with fractionBits fraction bits (0-8): the entry at
 // its whole part, interpolated towards the next by its fraction; the last entry is not interpolated.
 void CmComposeToneMap(int32_t map[256], const int32_t table[256], int32_t fractionBits);

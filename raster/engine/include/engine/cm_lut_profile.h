@@ -18,7 +18,6 @@ struct CmLutProfile {
     bool defaultPixelLayout = false;
     // The regrid spline also runs through (n - 3, 247) and (n, 255).
     bool regridEndKnots = true;
-    CmCalFileRule calibFile = CmCalFileRule::kExactSize;
     // A header row that names an id-column resource (KVD-ID, bKVD-ID, an input LUT or the matrix
     // block) is refused; the level table then comes from cKVD-ID or mKVD-ID by the input.
     bool refuseIdColumns = false;

@@ -18,16 +18,9 @@ enum CmOptionCode : int32_t {
     kCmOptionInkIds = 512,          // ink-conversion id rows
     kCmOptionIdCodes = 513,         // ink-conversion code characters
     kCmOptionPrinterCalib = 514,    // printer calibration values
-    kCmOptionCalibFile = 560,       // the main program's calibration file (CmCalibFileData)
+    kCmOptionCalibFile = 560,       // the main program's calibration file, its bytes and length
     kCmOptionDuty = 768,            // 32-bit duty factor, 1024 = unity
     kCmOptionClearOff = 1024,       // one byte: 1 clears the channel of ink code 10
-};
-
-// Data of option 560: the calibration file and its real length, so that the engine never reads
-// beyond the bytes the caller holds.
-struct CmCalibFileData {
-    const uint8_t* data;
-    size_t length;
 };
 
 // The first option of that code in the parameter record's list, or null; the first form gives its data.

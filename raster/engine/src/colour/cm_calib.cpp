@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kCalibKind = 400;
 constexpr size_t kTableBytes = 512;
 constexpr uint32_t kLevelsPerTable = 256;
+constexpr uint32_t kValueBits = 12;
 constexpr size_t kFirstTableRef = 32;
 constexpr int32_t kFileFractionBits = 4;
 
@@ -26,32 +27,49 @@ CmLevelEntry* EntryOf(CmLevelTable* levels, int32_t inkCode) {
 
 }  // namespace
 
-int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length,
-                       CmCalFileRule rule) {
-    if (!record) return kCmCalNoMemory;
+size_t CmCalFileCoveredBytes(const uint8_t* file, size_t length) {
     const HtBytes bytes{file, length};
-    if (!file || !bytes.Has(0, kFirstTableRef)) return kCmCalRefused;
-    const uint32_t totalSize = bytes.U32(0);
-    const uint32_t channels = bytes.U32(24);
-    // The offsets are checked against the bytes the size field covers, and those must exist: a file
-    // shorter than its size field says is torn, and is not read.
-    const bool sizeFits = rule == CmCalFileRule::kExactSize ? totalSize == length : totalSize <= length;
-    const bool layoutFits = rule == CmCalFileRule::kExactSize ||
-                            (bytes.U32(16) == kLevelsPerTable && bytes.U32(20) == kCmCalMaxChannels);
-    if (!sizeFits || !layoutFits || bytes.U32(8) != kCalibKind || channels > kCmCalMaxChannels ||
-        totalSize < channels * kTableBytes + 128 || !bytes.Has(kFirstTableRef, channels * 8)) {
-        return kCmCalRefused;
+    if (!file || !bytes.Has(0, kFirstTableRef)) return 0;
+    const uint64_t totalSize = bytes.U32(0);
+    const uint64_t least = uint64_t{bytes.U32(24)} * kTableBytes + 128;
+    return totalSize <= length && totalSize >= least ? static_cast<size_t>(totalSize) : 0;
+}
+
+namespace {
+
+// The header and table references of the covered bytes, read into table when it is given.
+bool ReadCalibFile(const uint8_t* file, size_t length, CmCalTable* table) {
+    const HtBytes covered{file, CmCalFileCoveredBytes(file, length)};
+    if (covered.size == 0) return false;
+    const uint32_t channels = covered.U32(24);
+    if (covered.U32(8) != kCalibKind || covered.U32(16) != kLevelsPerTable || covered.U32(20) != kValueBits ||
+        channels > kCmCalMaxChannels || !covered.Has(kFirstTableRef, channels * 8)) {
+        return false;
     }
-    const HtBytes covered{file, totalSize};
-    CmCalTable table{};
-    table.channelCount = static_cast<int32_t>(channels);
-    table.fractionBits = kFileFractionBits;
     for (uint32_t i = 0; i < channels; ++i) {
-        const uint32_t offset = bytes.U32(kFirstTableRef + 8 * i);
-        if (!covered.Has(offset, kTableBytes)) return kCmCalRefused;
-        table.inkCodes[i] = static_cast<int32_t>(bytes.U32(kFirstTableRef + 8 * i + 4));
-        for (int32_t j = 0; j < 256; ++j) table.tables[i][j] = bytes.U16(offset + 2 * j);
+        if (!covered.Has(covered.U32(kFirstTableRef + 8 * i), kTableBytes)) return false;
     }
+    if (!table) return true;
+    table->channelCount = static_cast<int32_t>(channels);
+    table->fractionBits = kFileFractionBits;
+    for (uint32_t i = 0; i < channels; ++i) {
+        const uint32_t offset = covered.U32(kFirstTableRef + 8 * i);
+        table->inkCodes[i] = static_cast<int32_t>(covered.U32(kFirstTableRef + 8 * i + 4));
+        for (int32_t j = 0; j < 256; ++j) table->tables[i][j] = covered.U16(offset + 2 * j);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CmCalFileUsable(const uint8_t* file, size_t length) {
+    return ReadCalibFile(file, length, nullptr);
+}
+
+int32_t CmCalLoadTable(CmLevelTable* levels, CmCalTable* record, const uint8_t* file, size_t length) {
+    if (!record) return kCmCalNoMemory;
+    CmCalTable table{};
+    if (!ReadCalibFile(file, length, &table)) return kCmCalRefused;
     *record = table;
     if (levels) CmCalApplyToTables(*record, levels);
     return kCmCalApplied;

@@ -138,12 +138,9 @@ int32_t ReadLevelTable(CmLutEngine* engine, const uint8_t* block, size_t length,
     }
     *next = kNoResource;
     engine->step = kCmStepDone;
-    const auto* calib =
-        static_cast<const CmCalibFileData*>(CmGetOption(&engine->cmParam, kCmOptionCalibFile));
-    if (calib) {
-        const int32_t loaded =
-            CmCalLoadTable(&table->levelTable, table->calibration, calib->data, calib->length,
-                           engine->family.calibFile);
+    if (const CmOption* calib = CmFindOption(&engine->cmParam, kCmOptionCalibFile)) {
+        const int32_t loaded = CmCalLoadTable(&table->levelTable, table->calibration,
+                                              static_cast<const uint8_t*>(calib->data), calib->length);
         if (loaded == kCmCalNoMemory) return kCalibRefusedForMemory;
         table->calibrated = loaded == kCmCalApplied ? 1 : 0;
         return kHtOk;

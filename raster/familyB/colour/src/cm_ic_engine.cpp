@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/cm_calib.h"
 #include "engine/cm_ic_steps.h"
 #include "engine/cm_table.h"
 #include "engine/header_table.h"
@@ -62,9 +63,11 @@ size_t InkIdsOf(int32_t inkSetType, const int32_t** ids) {
 }
 
 // Option 560: the calibration file's 256-entry tables of the ink set's inks replace the curves. The
-// pair list and every table must lie within the bytes given, else the option is refused.
+// pair list and every table must lie within the bytes the file's size field covers, else the option
+// is refused.
 int32_t TakeCalibrationFile(CmIcEngine* engine, const CmOption& option) {
-    const HtBytes bytes{static_cast<const uint8_t*>(option.data), option.length};
+    const auto* file = static_cast<const uint8_t*>(option.data);
+    const HtBytes bytes{file, CmCalFileCoveredBytes(file, option.length)};
     if (!bytes.data || !bytes.Has(24, 4)) return kHtBadArgument;
     const uint32_t count = bytes.U32(24);
     if (count > 64 || !bytes.Has(kCalibrationFirstPair, 8 * size_t{count})) return kHtBadArgument;

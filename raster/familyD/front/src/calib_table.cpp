@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/cm_calib.h"
 #include "plugin/result_codes.h"
 
 namespace familyD {
@@ -68,7 +69,11 @@ int CalibTable::Load(const uint8_t* data, size_t size) {
     try {
         uint32_t header[kHeaderBytes / 4] = {};
         const int read = ReadHeader(data, size, header);
-        return read != kRasterOk ? read : ReadCurves(data, size, header);
+        if (read != kRasterOk) return read;
+        // A file shorter than its size field is cut; bytes after what the size field covers are
+        // not part of the file.
+        const size_t covered = CmCalFileCoveredBytes(data, size);
+        return covered == 0 ? kRasterMissing : ReadCurves(data, covered, header);
     } catch (const std::bad_alloc&) {
         return kRasterNoMemory;
     } catch (...) {

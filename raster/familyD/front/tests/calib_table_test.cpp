@@ -22,19 +22,22 @@ struct CalibFile {
     uint32_t formatWord = 400, entries = 256, twelve = 12;
     int64_t sizeWord = -1;  // -1: the file's size
     uint16_t value = 0;
+    uint32_t tableStart = 508;  // the first curve's offset
+    uint32_t trailing = 0;      // bytes after the last curve, which the size word does not cover
 
     Bytes Build() const {
-        Bytes file(508 + 512 * static_cast<size_t>(channels), 0);
+        Bytes file(tableStart + 512 * static_cast<size_t>(channels), 0);
+        file.resize(file.size() + trailing, 0xA5);
         auto put32 = [&](size_t at, uint32_t v) {
             for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
         };
-        put32(0, sizeWord < 0 ? static_cast<uint32_t>(file.size()) : static_cast<uint32_t>(sizeWord));
+        put32(0, sizeWord < 0 ? static_cast<uint32_t>(file.size() - trailing) : static_cast<uint32_t>(sizeWord));
         put32(8, formatWord);
         put32(16, entries);
         put32(20, twelve);
         put32(24, channels);
         for (uint32_t c = 0; c < channels && c < 16; ++c) {
-            const uint32_t offset = 508 + 512 * c;
+            const uint32_t offset = tableStart + 512 * c;
             put32(32 + 8 * c, offset);
             put32(36 + 8 * c, c < inks.size() ? inks[c] : 99);
             for (uint32_t e = 0; e < 256; ++e) {
@@ -65,7 +68,11 @@ TEST(CalibTable, HeaderChecks) {
     };
     const Case cases[] = {
         {"valid, size 4604", [](CalibFile&) {}, kRasterOk},
-        {"size word 4224", [](CalibFile& f) { f.sizeWord = 4224; }, kRasterOk},
+        // The least size of eight curves: accepted when the curves lie inside it, refused when they lie
+        // after the bytes the size word covers.
+        {"size 4224", [](CalibFile& f) { f.tableStart = 128; }, kRasterOk},
+        {"size word 4224 before the curves' end", [](CalibFile& f) { f.sizeWord = 4224; }, kRasterMissing},
+        {"bytes after the size word's end", [](CalibFile& f) { f.trailing = 300; }, kRasterOk},
         {"size word 4223", [](CalibFile& f) { f.sizeWord = 4223; }, kRasterMissing},
         {"format 0", [](CalibFile& f) { f.formatWord = 0; }, kRasterOk},
         {"format 401", [](CalibFile& f) { f.formatWord = 401; }, kRasterMissing},

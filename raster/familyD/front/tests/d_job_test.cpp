@@ -18,6 +18,7 @@
 #include "plugin/result_codes.h"
 #include "printfile/framing.h"
 #include "raster_decoder.h"
+#include "sv_resource_source.h"
 #include "temp_folder.h"
 
 namespace familyD {
@@ -295,6 +296,16 @@ TEST_F(PluginPrint, RampChartsInEveryPrintMode) {
     }
 }
 
+// The page rows of the 1440 x 720 weave (nozzles four rows apart) that print ink.
+std::set<int> InkedRows(const DecodedRaster& raster) {
+    std::set<int> rows;
+    for (const DecodedBlock& block : raster.blocks)
+        for (size_t k = 0; k < block.rows.size(); ++k)
+            if (std::any_of(block.rows[k].begin(), block.rows[k].end(), [](uint8_t b) { return b != 0; }))
+                rows.insert(block.feedPosition + 4 * static_cast<int>(k));
+    return rows;
+}
+
 TEST_F(PluginPrint, VersionsAndOddRows) {
     WriteRamps(chartPath);
     PRNFILE_INFO info = joblayer_test::A5Job(chartPath, prnPath, 1440, 720);
@@ -315,12 +326,7 @@ TEST_F(PluginPrint, VersionsAndOddRows) {
     const DecodedRaster raster =
         DecodeRaster(Bytes(file.begin() + 264 + 72, file.end() - 54));
     ASSERT_EQ(raster.error, "");
-    std::set<int> rows;
-    for (const DecodedBlock& block : raster.blocks)
-        for (size_t k = 0; k < block.rows.size(); ++k)
-            if (std::any_of(block.rows[k].begin(), block.rows[k].end(), [](uint8_t b) { return b != 0; }))
-                rows.insert(block.feedPosition + 4 * static_cast<int>(k));
-    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_EQ(InkedRows(raster).size(), 5u);
 }
 
 // The page format's top margin is the job's own, and the chart's first row prints where the page starts:
@@ -397,6 +403,43 @@ TEST(FamilyDModelData, CalibrationIndicesHavePrintModes) {
         }
         EXPECT_EQ(indices, 5);
     }
+}
+
+// Blank skipping moves the plan past a gap as if every pass printed neighbouring rows; on the interleaved
+// 1440 x 720 weave it printed only a few rows after a gap. A 1600-row chart blank in rows 200 to 1399
+// prints all its 400 inked rows without blank skipping, and with it the job is refused before anything
+// is written.
+TEST(PluginBlankSkipping, InterleavedWeaveIsRefused) {
+    platform::test_support::TempFolder folder;
+    joblayer_test::PluginCopy plugin(folder.path(), HALFTONE_D1_PATH, D1_RESOURCES);
+    const joblayer_test::PluginEntry make = plugin.Load();
+    ASSERT_NE(make, nullptr) << plugin.LastError();
+    const std::filesystem::path chart = folder.path() / "chart.tif", prn = folder.path() / "chart.prn";
+    joblayer_test::InkChart gapped{.width = 64, .height = 1600};
+    gapped.pixel = [](uint32_t x, uint32_t y, int c) {
+        const bool inked = y < 200 || y >= 1400;
+        return joblayer_test::InkByte(c, inked && c == static_cast<int>(y / 8 % 8) ? uint8_t(x * 4 + 3) : 0);
+    };
+    joblayer_test::WriteInkChart(chart, gapped);
+    PRNFILE_INFO info = joblayer_test::A5Job(chart, prn, 1440, 720);
+    info.mediaId = 11;
+    info.expand = 1;
+    ASSERT_EQ(make(&info), kRasterOk);
+    const std::string text = joblayer_test::ReadText(prn);
+    const Bytes file(text.begin(), text.end());
+    const DecodedRaster raster = DecodeRaster(Bytes(file.begin() + 264 + 72, file.end() - 54));
+    ASSERT_EQ(raster.error, "");
+    EXPECT_EQ(InkedRows(raster).size(), 400u);
+
+    std::string source = joblayer_test::ReadText(std::filesystem::path(D1_SV_SOURCES) / "weave_1440x720.txt");
+    source.insert(source.find("\nentry") + 1, "blank-skip 1\n");
+    Bytes weave;
+    std::string error;
+    ASSERT_TRUE(WriteSvResourceBlock(source, &weave, &error)) << error;
+    joblayer_test::WriteText(plugin.resources() / "SV" / "201.bin", std::string(weave.begin(), weave.end()));
+    std::filesystem::remove(prn);
+    EXPECT_EQ(make(&info), kRasterMissing);
+    EXPECT_FALSE(std::filesystem::exists(prn));
 }
 
 }  // namespace

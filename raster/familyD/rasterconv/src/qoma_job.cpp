@@ -38,6 +38,18 @@ int32_t LastPrintableRow(const QomaJob* job) {
     return rows < 0 ? 0 : static_cast<int32_t>(rows);
 }
 
+}  // namespace
+
+bool Job_SkipsBlankRowsOnInterleavedWeave(const QomaJob* job) {
+    if (!job->blankSkip) return false;
+    const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
+    for (uint32_t i = 0; i < weave->entryCount; ++i)
+        if (weave->entries[i].pitch > 1) return true;
+    return false;
+}
+
+namespace {
+
 // Builds every object of the job after the checks; on failure the caller ends the job.
 int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     const QomaCallbacks* callbacks = &job->callbacks;
@@ -51,6 +63,7 @@ int32_t BuildJob(QomaJob* job, const QomaGeometry* geometry) {
     code = PassPlan_New(callbacks, &job->correction, job->model, &job->planner);
     if (code != kQomaOk) return code;
     job->blankSkip = head->blankSkip;
+    if (Job_SkipsBlankRowsOnInterleavedWeave(job)) return kQomaBadWeave;
     job->tailCheck = head->tailCheck;
     job->ringHeight = static_cast<int32_t>(head->ringHeight > INT32_MAX ? INT32_MAX : head->ringHeight);
     const int32_t span = PassPlan_HeadSpan(job->planner);

@@ -261,6 +261,7 @@ int32_t Job_BuildE(QomaJob* job, const QomaGeometry* geometry) {
     if ((code = PassPlan_New(callbacks, &job->correction, job->model, &job->planner)) != kQomaOk) return code;
 
     job->blankSkip = head->blankSkip;
+    if (Job_SkipsBlankRowsOnInterleavedWeave(job)) return kQomaBadWeave;
     job->tailCheck = head->tailCheck;
     job->ringHeight = static_cast<int32_t>(head->ringHeight > INT32_MAX ? INT32_MAX : head->ringHeight);
     bool resize = false;

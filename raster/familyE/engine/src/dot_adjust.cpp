@@ -334,8 +334,7 @@ void Relinearise(const DotLevelTable& level, int32_t levels, const int32_t curve
 
 int32_t Calibrate(DotTable* table, const DotAdjustParams& p) {
     CmCalTable calibration{};
-    if (CmCalLoadTable(nullptr, &calibration, p.calibration, p.calibrationLength, CmCalFileRule::kWithinLength) !=
-        kCmCalApplied) {
+    if (CmCalLoadTable(nullptr, &calibration, p.calibration, p.calibrationLength) != kCmCalApplied) {
         return kFeOk;  // a file the engine cannot use is ignored
     }
     int32_t ids[kCmCalMaxChannels];

@@ -96,29 +96,6 @@ inline void ExpectCoverageRisesWithLevel(const DecodedRaster& raster, const Ramp
     }
 }
 
-// A copy of the plug-in in a folder of its own, so its resources can be changed: the module and,
-// beside it, the folder named like it with the shipped resources.
-class PluginCopy {
-public:
-    PluginCopy(const std::filesystem::path& folder, const std::filesystem::path& plugin,
-               const std::filesystem::path& shippedResources)
-        : module_(folder / plugin.filename()), resources_(folder / plugin.stem() / "Resources") {
-        std::filesystem::copy_file(plugin, module_);
-        std::filesystem::create_directories(resources_.parent_path());
-        std::filesystem::copy(shippedResources, resources_, std::filesystem::copy_options::recursive);
-    }
-    const std::filesystem::path& resources() const { return resources_; }
-    // Loads the copy; null when it cannot.
-    MakePrnFileExFn Load() {
-        if (!plugin_.Load(module_.c_str())) return nullptr;
-        return plugin_.Function<MakePrnFileExFn>("MakePrnFileEx");
-    }
-    std::string LastError() const { return plugin_.LastError(); }
-
-private:
-    std::filesystem::path module_;
-    std::filesystem::path resources_;
-    platform::Module plugin_;
-};
+using joblayer_test::PluginCopy;
 
 }  // namespace familyE::test

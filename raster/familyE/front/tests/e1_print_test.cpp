@@ -138,7 +138,9 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                 info.blackInk = black;
                 info.flags = flags;
                 joblayer_test::CopyPath(info.calibPath, calibPath);
-                ASSERT_EQ(make_(&info), kRasterOk) << what;
+                // The text file is no calibration file: the chart prints without it, and says so.
+                const bool uncalibrated = (flags & kPrnFlagCalibFile) != 0;
+                ASSERT_EQ(make_(&info), uncalibrated ? kRasterPrintedUncalibrated : kRasterOk) << what;
                 const Bytes file = File();
                 const std::string name = std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
                 const size_t header = 185 + 2 * name.size();

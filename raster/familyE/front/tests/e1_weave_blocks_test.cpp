@@ -302,5 +302,30 @@ TEST_F(E1WeaveBlocks, SwitchingOnTheInterleavedEntryIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(prnPath_));
 }
 
+// Blank skipping moves the plan past a gap as if every pass printed neighbouring rows; on the shipped
+// interleaved weave it printed only a few rows after a gap. A 1600-row chart blank in rows 200 to 1399
+// prints whole without blank skipping, and with it the job is refused before anything is written.
+TEST_F(E1WeaveBlocks, BlankSkippingOnTheInterleavedWeaveIsRefused) {
+    const WeaveSource shipped = ShippedWeave();
+    RampChart chart{.width = 64, .rowsPerBand = 8, .segments = 4};
+    std::vector<int> bands(200, -1);
+    for (int b = 0; b < 25; ++b) bands[static_cast<size_t>(b)] = bands[static_cast<size_t>(175 + b)] = b % 8;
+    chart.bands = bands;
+    const DecodedRaster raster = Print(shipped.head + shipped.entries, chart);
+    const PrintedPage page = PageOf(raster, kInterleavedPitch);
+    std::set<int32_t> rows;
+    for (const auto& [key, dots] : page.rows) rows.insert(std::get<1>(key));
+    EXPECT_EQ(rows.size(), 400u);
+
+    Bytes weave;
+    std::string error;
+    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + "blank-skip 1\n" + shipped.entries, &weave, &error)) << error;
+    joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin", std::string(weave.begin(), weave.end()));
+    std::filesystem::remove(prnPath_);
+    const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
+    EXPECT_EQ(make_(&info), kRasterMissing);
+    EXPECT_FALSE(std::filesystem::exists(prnPath_));
+}
+
 }  // namespace
 }  // namespace familyE::test

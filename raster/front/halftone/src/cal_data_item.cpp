@@ -17,8 +17,8 @@ void CalDataItem::SetPath(const std::string& path) {
     data_.clear();
 }
 
-bool CalDataItem::Load() {
-    if (ReadWholeFile(path_, &data_)) return true;
+bool CalDataItem::Load(plugin::JobDataKind kind) {
+    if (plugin::ReadJobDataFile(path_.c_str(), kind, &data_) == 0) return true;
     std::fprintf(stderr, "キャリブレーションデータ %s が読み込めません\n", path_.c_str());
     return false;
 }

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "plugin/job_data_file.h"
+
 class CalDataItem {
 public:
     void SetPath(const std::string& path);
-    // Reads the file whole; false (with a message) when it cannot be read.
-    bool Load();
+    // Reads the file as far as its kind's format reaches; false (with a message) when it cannot
+    // be read.
+    bool Load(plugin::JobDataKind kind);
 
     bool isSet() const { return set_; }
     const std::vector<uint8_t>& data() const { return data_; }

@@ -25,8 +25,3 @@ void Rc5CmmMiscCL::AddBuffer(int32_t code, std::vector<uint8_t> bytes) {
     Add(code, kept.data(), kept.size());
 }
 
-void Rc5CmmMiscCL::AddCalibFile(std::vector<uint8_t> file) {
-    const std::vector<uint8_t>& kept = buffers_.emplace_back(std::move(file));
-    Add(kCmOptionCalibFile, &calibFiles_.emplace_back(CmCalibFileData{kept.data(), kept.size()}),
-        sizeof(CmCalibFileData));
-}

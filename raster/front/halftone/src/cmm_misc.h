@@ -30,8 +30,6 @@ public:
     void AddValue(int32_t code, int32_t value);
     void AddByte(int32_t code, uint8_t value);
     void AddBuffer(int32_t code, std::vector<uint8_t> bytes);
-    // The calibration file with its length (option 560).
-    void AddCalibFile(std::vector<uint8_t> file);
 
 private:
     std::vector<CmOption> entries_;
@@ -39,5 +37,4 @@ private:
     std::list<int32_t> values_;
     std::list<uint8_t> bytes_;
     std::list<std::vector<uint8_t>> buffers_;
-    std::list<CmCalibFileData> calibFiles_;
 };

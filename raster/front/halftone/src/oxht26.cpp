@@ -24,14 +24,12 @@ constexpr size_t kPrinterValuesBytes = 131;
 bool AddCalibData(const std::string& path, int32_t code, Rc5CmmMiscCL* options) {
     CalDataItem item;
     item.SetPath(path);
-    if (!item.Load()) return false;
+    const bool calibrationFile = code == kCmOptionCalibFile;
+    if (!item.Load(calibrationFile ? plugin::JobDataKind::kCalibrationFile : plugin::JobDataKind::kPrinterData))
+        return false;
     std::vector<uint8_t> copy = item.data();
-    if (code == kCmOptionCalibFile) {
-        options->AddCalibFile(std::move(copy));
-    } else {
-        if (copy.size() < kPrinterValuesBytes) copy.resize(kPrinterValuesBytes, 0);
-        options->AddBuffer(code, std::move(copy));
-    }
+    if (!calibrationFile && copy.size() < kPrinterValuesBytes) copy.resize(kPrinterValuesBytes, 0);
+    options->AddBuffer(code, std::move(copy));
     return true;
 }
 

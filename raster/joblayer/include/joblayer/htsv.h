@@ -49,6 +49,8 @@ public:
     int expandY() const { return expandY_; }
     int inputExpandX() const { return inputExpandX_; }
     bool hasExpansionModifier() const { return expansionModifier_; }
+    // The job named a calibration file that the engine cannot use, so the chart prints without it.
+    bool printsUncalibrated() const { return calibrationIgnored_; }
     COXHTLink* link() { return link_.get(); }
 
 private:
@@ -67,7 +69,6 @@ private:
     PrintModeRow mode_{};
     PrintHeaderRow header_{};
     std::vector<uint8_t> calibration_;
-    CmCalibFileData calibrationData_{};
     std::vector<CmOption> options_;
     CmOptionList optionList_{};
     CmAdjustParam adjust_{};
@@ -78,10 +79,15 @@ private:
     float lengthInches_ = 0;
     int expandX_ = 0, expandY_ = 0, inputExpandX_ = 0;
     bool expansionModifier_ = false;
+    bool calibrationIgnored_ = false;
 };
 
 // The work of an exported MakePrnFileEx on a profile: the shell's record checks, then the driver.
 int MakePrnFileEx(const PRNFILE_INFO* info, const void* moduleAddress, const JobProfile& profile);
+
+// Whether a calibration file holds the bytes its size field (bytes 0-3, little-endian) covers, or a
+// printer data block the n values its byte 1 (n + 1) announces from byte 3.
+bool CalibrationWhole(const std::vector<uint8_t>& file, bool calibrationFile);
 // The same with the resource folder given (tests run the driver without a plug-in file).
 int MakePrnFileIn(const PRNFILE_INFO& info, const std::filesystem::path& resourceFolder,
                   const JobProfile& profile);

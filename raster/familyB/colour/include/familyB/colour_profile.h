@@ -2,8 +2,7 @@
 // The family-B colour engine: the lookup-table engine with the family's rules. Its header tables are
 // of version 500 or later, its colour tables only of the tagged ("5") form with an "encd" tag, its
 // pixels 4 bytes with the colour at bytes 1-3 unless the channel-order code names another layout,
-// its profile regrid spline ends at its fifth knot, and its calibration file (option 560) must hold
-// what its size field says, with 256 levels and room for 12 channels.
+// and its profile regrid spline ends at its fifth knot.
 
 #include "engine/cm_lut.h"
 
@@ -15,7 +14,6 @@ inline constexpr CmLutProfile kColourProfile{
     .encodingRequired = true,
     .defaultPixelLayout = true,
     .regridEndKnots = false,
-    .calibFile = CmCalFileRule::kWithinLength,
 };
 
 }  // namespace familyB

@@ -1,10 +1,14 @@
 #pragma once
-// Result codes of every rasterizer plug-in's entry point: 0 or one of these.
+// Result codes of every rasterizer plug-in's entry point: 0 or one of these. Only 0 and
+// kRasterPrintedUncalibrated leave a print file.
 
 #include <cerrno>
 
 enum RasterResult : int {
     kRasterOk = 0,
+    // The print file is complete, but the calibration file the job named is damaged or cut and
+    // the chart is printed without it.
+    kRasterPrintedUncalibrated = 1,
     kRasterNoVerticalResolution = -1,  // the chart TIFF has no tag 283
     kRasterDiskFull = -2,
     kRasterCannotOpen = -3,   // the print file cannot be created or appended to
