@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,22 +35,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Ink dots of one print by colour code.
 using InkDots = std::map<uint32_t, double>;
-
-// Known gaps, ink code not yet covered by the model file: inks whose plane the model file's ink codes
-// do not name, so the program's calibration file carries no channel for them ((model, colour code)).
-const std::set<std::pair<std::string, uint32_t>> kInkCodeGaps = {
-    {"ORVEX Lumino 10000", 0x0A}, {"ORVEX Lumino 10000", 0x0B}, {"ORVEX Lumino 10000", 0x30},
-    {"ORVEX Lumino 10200", 0x0A}, {"ORVEX Lumino 10200", 0x0B}, {"ORVEX Lumino 10200", 0x30},
-    {"ORVEX Lumino 10400", 0x0A}, {"ORVEX Lumino 10400", 0x0B}, {"ORVEX Lumino 10400", 0x30},
-    {"ORVEX Lumino 4600", 0x30},  {"ORVEX Lumino 5000", 0x30},  {"ORVEX Lumino 6000", 0x30},
-};
-
-// Known gap, ink code not yet covered by the model file: family B's method-2 modes (media 2 and 3) take
-// a calibration file only with a table for every ink id of the ink set (0-5, 7, 11, 14, 15); the model
-// files' ink codes 0-9 lack 11, 14 and 15, so the engine refuses every file (-11).
-bool FileRefusedForMissingInkCodes(const std::string& rasterizer, uint16_t mediaId) {
-    return rasterizer.starts_with("HalftoneB") && (mediaId == 2 || mediaId == 3);
-}
 
 // The model file's ink codes, in channel order.
 std::vector<int32_t> InkCodesOf(const std::string& driverName) {
@@ -231,13 +214,6 @@ TEST_P(CalibratedPrintOfEachModel, EveryCalibrationModePrintsCalibrated) {
         const int32_t results[3] = {Print(model, id, {}, &plain), Print(model, id, identity, &same),
                                     Print(model, id, sixty, &less)};
         EXPECT_EQ(results[0], kRasterOk);
-        models::CALIB_INDEX index;
-        ASSERT_EQ(models_->GetCalibIndex(model, id, index, true), kTrue);
-        if (FileRefusedForMissingInkCodes(rasterizer, index.mediaId)) {
-            EXPECT_EQ(results[1], kRasterInvalid);
-            EXPECT_EQ(results[2], kRasterInvalid);
-            continue;
-        }
         EXPECT_EQ(results[1], kRasterOk);
         EXPECT_EQ(results[2], kRasterOk);
         if (results[0] != kRasterOk || plain.empty()) {
@@ -248,7 +224,7 @@ TEST_P(CalibratedPrintOfEachModel, EveryCalibrationModePrintsCalibrated) {
         double total = 0;
         for (const auto& [code, dots] : plain) total += dots;
         for (const auto& [code, dots] : plain) {
-            if (dots < 0.05 * total || kInkCodeGaps.contains({name, code})) continue;
+            if (dots < 0.05 * total) continue;
             EXPECT_LE(less[code], 0.8 * dots) << "colour code " << code;
         }
         if (id != ids.front()) continue;
