@@ -7,12 +7,10 @@
 
 #include <algorithm>
 
+#include "a4_chart_job.h"
 #include "c1_drivers.h"
 #include "engine/ht_workers.h"
-#include "joblayer_test_support.h"
-#include "platform/module.h"
 #include "prepared_band.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -62,7 +60,9 @@ struct KernelCase {
 };
 const KernelCase kKernels[] = {
     {"Ht1Kernel1Bit2x1", kRatioHDouble, 1, 8,
-     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) { familyC::Ht1Kernel1Bit2x1(s, a, s->errorRowA[k]); }},
+     [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
+         familyC::Ht1Kernel1Bit2x1(s, a, s->errorRowA[k]);
+     }},
     {"Ht1Kernel2Bit2x1Ink4", kRatioHDouble, 2, 4,
      [](Ht1State* s, const kernels1::Ht1PlaneArgs& a, int32_t k) {
          familyC::Ht1Kernel2Bit2x1Ink4(s, a, s->errorRowB[k], s->errorRowA[k]);
@@ -102,34 +102,12 @@ void Kernel(benchmark::State& st) {
 }
 
 // A whole job on an A4 chart of eight inks at 720 ppi, media 137 (screened at 720 x 720, diffused at
-// 1440 x 720 and 2880 x 1440), in chart pixels per second.
+// 1440 x 720 and 2880 x 1440), in chart pixels per second. args: mode, workers (0: the default count).
 void Job(benchmark::State& st) {
     constexpr int kModes[][2] = {{720, 720}, {1440, 720}, {2880, 1440}};
-    platform::Module plugin;
-    if (!plugin.Load(HALFTONE_C1_PATH)) {
-        st.SkipWithError("HalftoneC1 does not load");
-        return;
-    }
-    const auto makeEx = plugin.Function<int32_t (*)(const PRNFILE_INFO*)>("MakePrnFileEx");
-    platform::test_support::TempFolder folder;
-    const auto chart = folder.path() / "a4.tif";
-    joblayer_test::InkChart a4{.width = 5953, .height = 8419};  // 210 x 297 mm at 720 ppi
-    a4.pixel = [](uint32_t x, uint32_t y, int c) { return uint8_t((x / 64 + y / 64 + c) * 37); };
-    joblayer_test::WriteInkChart(chart, a4);
     const auto* mode = kModes[st.range(0)];
-    PRNFILE_INFO info = joblayer_test::A5Job(chart, folder.path() / "a4.prn", mode[0], mode[1]);
-    info.mediaId = 137;
-    info.flags = kPrnFlagModeRow1;
-    info.expand = 1;
-    info.paperCode = 1;
-    for (auto _ : st) {
-        if (const int32_t result = makeEx(&info); result != 0) {
-            st.SkipWithError(("job failed: " + std::to_string(result)).c_str());
-            break;
-        }
-    }
-    st.counters["pixels/s"] =
-        benchmark::Counter(double(a4.width) * a4.height, benchmark::Counter::kIsIterationInvariantRate);
+    joblayer_bench::RunA4ChartJob(st, HALFTONE_C1_PATH, {mode[0], mode[1], 137, 8, kPrnFlagModeRow1, 1},
+                                  st.range(1));
 }
 
 BENCHMARK(Driver)
@@ -137,8 +115,15 @@ BENCHMARK(Driver)
     ->Apply(DriverArgs)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK(Kernel)->ArgName("kernel")->DenseRange(0, static_cast<int64_t>(std::size(kKernels)) - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Job)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel)
+    ->ArgName("kernel")
+    ->DenseRange(0, static_cast<int64_t>(std::size(kKernels)) - 1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Job)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"mode", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

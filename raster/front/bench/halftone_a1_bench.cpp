@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "front_test_support.h"
+#include "halftone_workers_setting.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/module.h"
 #include "result_codes.h"
 
@@ -72,7 +74,11 @@ void BM_MakePrnFileEx(benchmark::State& state) {
     static platform::Module plugin;
     static MakePrnFileExFn makeEx = nullptr;
     static front_test::ScratchFolder folder;
+    // The print file records the job's time: a clock that stands still lets the file of each worker
+    // count be compared whole.
+    static platform::TestClock clock;
     if (makeEx == nullptr) {
+        platform::SetClock(&clock);
         if (!plugin.Load(HALFTONE_A1_PATH)) {
             state.SkipWithError("HalftoneA1 does not load");
             return;
@@ -82,12 +88,7 @@ void BM_MakePrnFileEx(benchmark::State& state) {
     }
     const auto h = static_cast<int32_t>(state.range(0));
     const auto v = static_cast<int32_t>(state.range(1));
-    // The halftone objects of the job read their worker count when they are made.
-    if (state.range(2) == 1) {
-        setenv("TRESSELON_HT_WORKERS", "1", 1);
-    } else {
-        unsetenv("TRESSELON_HT_WORKERS");
-    }
+    engine_bench::SetHalftoneWorkers(state.range(2));
     PRNFILE_INFO info = front_test::ValidJob(folder / "a4.tif", folder / "a4.prn");
     info.hResolution = h;
     info.vResolution = v;

@@ -33,7 +33,14 @@ private:
     Shared* shared_;
 };
 
+// The most pieces a band hands to the pool at once: its planes, eight at most.
+inline constexpr int32_t kHtMostPiecesAtOnce = 8;
+
+// The cores this process may run on (its affinity mask), at least 1.
+int32_t HtUsableCores();
+
 // The worker count of the halftone objects made from now on: the setting TRESSELON_HT_WORKERS in
-// the environment when it holds a count of 1 or more, else the machine's cores, at most 8. 1 keeps
+// the environment when it holds a count of 1 or more, else the cores the process may run on, at most
+// the pieces a band runs at once. More workers than free cores only wait on each other. 1 keeps
 // every band on the caller's thread.
 int32_t HtWorkerCount();

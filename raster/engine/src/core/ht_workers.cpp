@@ -3,6 +3,8 @@
 
 #include "engine/ht_workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -111,12 +113,18 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
     s.done.wait(lock, [&] { return s.finished == s.count; });
 }
 
+int32_t HtUsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(CPU_COUNT(&cores), 1);
+    return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), 1);
+}
+
 int32_t HtWorkerCount() {
     if (const char* setting = std::getenv("TRESSELON_HT_WORKERS")) {
         char* end = nullptr;
         const long count = std::strtol(setting, &end, 10);
         if (end != setting && *end == '\0' && count >= 1) return static_cast<int32_t>(std::min(count, 64L));
     }
-    const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, 8);
+    return std::min(HtUsableCores(), kHtMostPiecesAtOnce);
 }
