@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "common/strings.h"
 #include "platform/registry.h"
@@ -265,6 +267,43 @@ TEST_F(PrintRoadTest, RunPrintsEachIndexAndAsksReadinessOnlyAfterTheFirstPrintFi
     EXPECT_EQ(progress_.events.front(), "start 5002 cancel");
     EXPECT_EQ(progress_.events.back(), "finish");
     EXPECT_TRUE(clock_.Pauses().empty());
+}
+
+// The entries belong to the thread that dispatches messages, whose drying timer walks and changes
+// them meanwhile: the worker's stores are made on that thread (the thread sanitizer build sees
+// any access from the worker).
+TEST_F(PrintRoadTest, TheWorkerStoresEntriesOnTheThreadThatDispatchesMessages) {
+    indexIds_ = {1511, 1521, 1531};
+    progress_.onDispatch = [&] {
+        for (auto& entry : entries_) entry->info.applied = entry->dirty;
+    };
+    ASSERT_EQ(PrintCharts(context_, 0), kTrue);
+    EXPECT_EQ(entries_[0]->info.calibIndexId, 1531);
+    EXPECT_EQ(entries_[0]->dirty, 1);
+    EXPECT_EQ(context_.ownerCalls, nullptr);
+
+    OwnerThreadCalls calls;
+    std::thread::id ranOn;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        calls.Run([&] { ranOn = std::this_thread::get_id(); });
+        calls.Run([] { throw 3; });
+        done = true;
+    });
+    int thrown = 0;
+    while (!done) {
+        try {
+            calls.RunPending();
+        } catch (int code) {
+            thrown = code;
+        }
+    }
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(thrown, 3) << "a call that throws still releases its worker";
+    bool inPlace = false;
+    calls.Run([&] { inPlace = true; });
+    EXPECT_TRUE(inPlace) << "the owner's own call runs at once";
 }
 
 TEST_F(PrintRoadTest, ANotReadyPrinterStopsTheRunAfterTheFirstPrintFile) {
