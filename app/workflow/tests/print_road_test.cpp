@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -429,6 +431,23 @@ TEST_F(PrintRoadTest, UserTempFolderIsPrivateAndNeverALink) {
     std::filesystem::create_directory(root_.path() / "elsewhere");
     std::filesystem::create_directory_symlink(root_.path() / "elsewhere", folder.substr(0, folder.size() - 1));
     EXPECT_EQ(UserTempFolder(), "");
+}
+
+// What a killed run left of its chart image and print file goes at the next start; a running
+// program's temporaries stay.
+TEST_F(PrintRoadTest, StartRemovesTheTemporariesOfKilledRuns) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string folder = UserTempFolder();
+    const std::string dead = "." + std::string(kPrintFileName) + "." + std::to_string(gone) + ".3.1a2b3c4d.tmp";
+    const std::string deadChart = "." + std::string(kTempChartName) + "." + std::to_string(gone) + ".0.5.tmp";
+    const std::string live = "." + std::string(kPrintFileName) + "." + std::to_string(getpid()) + ".4.99.tmp";
+    for (const std::string& name : {dead, deadChart, live}) WriteBytes(folder + name, {1});
+    RemoveStalePrintTemporaries();
+    EXPECT_FALSE(std::filesystem::exists(folder + dead));
+    EXPECT_FALSE(std::filesystem::exists(folder + deadChart));
+    EXPECT_TRUE(std::filesystem::exists(folder + live));
 }
 
 }  // namespace
