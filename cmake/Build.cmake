@@ -8,6 +8,14 @@ if(TRESSELON_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TRESSELON_TSAN)
+  if(TRESSELON_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The runnable program folder inside the build tree: the executable beside
 # Resources/ and the three plug-in folders.
 set(TRESSELON_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
@@ -19,6 +27,46 @@ set(TRESSELON_PLUGIN_MEASURE_DIR ${TRESSELON_PROGRAM_DIR}/PlugIns/Spectrophotome
 set(TRESSELON_SYSTEM_DIR ${TRESSELON_PROGRAM_DIR}/System)
 file(MAKE_DIRECTORY ${TRESSELON_RESOURCES_DIR} ${TRESSELON_PLUGIN_PRINTER_DIR} ${TRESSELON_PLUGIN_HTSV_DIR}
      ${TRESSELON_PLUGIN_MEASURE_DIR} ${TRESSELON_SYSTEM_DIR})
+
+# tresselon_run_path(<target> <install-subdir>)
+# Where a file of the program folder finds its libraries: its own folder and each folder above it up to
+# the program folder, all relative to $ORIGIN. An empty entry would be the current directory and a path
+# above the program folder belongs to someone else, so there are neither. A target built inside the
+# program folder (in the sub-folder it is installed to) carries these run paths in the build tree as
+# well; one built elsewhere keeps CMake's absolute build run path there and gets these when installed.
+function(tresselon_run_path target subdir)
+  set(paths "$ORIGIN")
+  set(up "$ORIGIN")
+  string(REPLACE "/" ";" levels "${subdir}")
+  foreach(level IN LISTS levels)
+    if(NOT level STREQUAL "" AND NOT level STREQUAL ".")
+      string(APPEND up "/..")
+      list(APPEND paths "${up}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${paths}")
+
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  else()
+    get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+  endif()
+  if(NOT folder)
+    return()
+  endif()
+  cmake_path(IS_PREFIX TRESSELON_PROGRAM_DIR "${folder}" NORMALIZE inProgramFolder)
+  if(NOT inProgramFolder)
+    return()
+  endif()
+  file(RELATIVE_PATH built ${TRESSELON_PROGRAM_DIR} ${folder})
+  cmake_path(SET built NORMALIZE "./${built}")
+  cmake_path(SET installed NORMALIZE "./${subdir}")
+  if(NOT built STREQUAL installed)
+    message(FATAL_ERROR "${target} is built in ${built} of the program folder but installed to ${installed}")
+  endif()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
 
 # tresselon_module(<target> <file name> <folder> <install-subdir> sources...)
 # A loadable shared library named exactly <file name>.so (no "lib" prefix), hidden
@@ -36,6 +84,7 @@ function(tresselon_module target fileName folder subdir)
   # Unique symbols would keep a library loaded after its last unload; the program
   # relies on a fresh plug-in state at each load.
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  tresselon_run_path(${target} ${subdir})
   install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
 endfunction()
 

@@ -19,3 +19,25 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+
+# The tests whose code runs threads, again under ThreadSanitizer (which cannot share a build with
+# AddressSanitizer). Only their targets are built, in a folder of their own, and only the tests that
+# start threads run, so that CI pays for a few targets, not a second whole build and run.
+tsan=${TRESSELON_TSAN_BUILD:-build/tsan}
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRESSELON_TSAN=ON -DTRESSELON_TESTS=ON
+cmake --build "$tsan" --parallel "$jobs" --target platform_tests workflow_tests engine_control_tests kernels1_tests
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
+  -R '^(Named(Event|Mutex|Semaphore|SyncAcrossProcesses)Test|PrintRoadTest|PrintQueueTest|CalculationRoadTest|EngineMaintenance(Lifetime)?|Workers)\.'
+
+# An optimised build links differently from the Debug one: the generation tests once failed to link
+# there (the scripted link classes came before engine_core on the link line, and the optimiser left
+# no earlier call that kept them). Only those link-sensitive targets are built in a RelWithDebInfo
+# folder of its own and run, so that CI checks that configuration without a second whole build.
+release=${TRESSELON_RELEASE_BUILD:-build/relwithdebinfo}
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSELON_TESTS=ON
+cmake --build "$release" --parallel "$jobs" \
+  --target engine_generations_tests engine_generations_cntrl_tests engine_cntrl_gq01_tests
+for test in engine_generations_tests engine_generations_cntrl_tests engine_cntrl_gq01_tests; do
+  "$release/engine/generations/$test" --gtest_brief=1
+done

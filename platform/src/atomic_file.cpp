@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,24 @@ int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// The writer's process id in a temporary name of `file` (".<name>.<pid>.<n>.<random>.tmp"),
+// or 0 when the name is not one.
+pid_t TemporaryOwner(const std::string& temporaryName, const std::string& fileName) {
+    const std::string prefix = "." + fileName + ".";
+    const std::string suffix = ".tmp";
+    if (temporaryName.size() <= prefix.size() + suffix.size() || temporaryName.compare(0, prefix.size(), prefix) != 0 ||
+        temporaryName.compare(temporaryName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    long pid = 0;
+    int used = 0;
+    unsigned long long count = 0, random = 0;
+    const std::string rest = temporaryName.substr(prefix.size());
+    if (std::sscanf(rest.c_str(), "%ld.%llu.%llx.tmp%n", &pid, &count, &random, &used) != 3 ||
+        static_cast<size_t>(used) != rest.size() || pid <= 0)
+        return 0;
+    return static_cast<pid_t>(pid);
 }
 
 int SyncFolder(const fs::path& folder) {
@@ -148,6 +167,7 @@ int AtomicFileWriter::Commit() {
         return error_;
     }
     temporary_.clear();
+    RemoveStaleTemporaries(path_);
     // The rename is only durable once the folder is flushed.
     error_ = SyncFolder(FolderOf(path_));
     return error_;
@@ -186,6 +206,21 @@ int ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, size_t maxS
     }
 }
 
+int RemoveStaleTemporaries(const fs::path& file) {
+    const std::string fileName = file.filename().string();
+    if (fileName.empty()) return 0;
+    std::error_code ec;
+    fs::directory_iterator entries(FolderOf(file), ec);
+    int removed = 0;
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const pid_t owner = TemporaryOwner(entries->path().filename().string(), fileName);
+        // A writer that is still running (or that this process cannot see) keeps its temporary.
+        if (owner == 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(entries->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 fs::path LockFileFor(const fs::path& file) {
     return FolderOf(file) / (file.filename().string() + ".lock");
 }
@@ -202,6 +237,7 @@ FileLock::FileLock(const fs::path& file) {
         ::close(std::exchange(fd_, -1));
         return;
     }
+    RemoveStaleTemporaries(file);
 }
 
 FileLock::~FileLock() {

@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -90,6 +93,32 @@ std::string TempFolder() {
     std::string folder = dir != nullptr ? dir : "/tmp";
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+namespace {
+
+// A real folder (not a link) of the user's that nobody else may enter.
+bool IsOwnPrivateFolder(const char* folder) {
+    struct stat info {};
+    return ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder) {
+    if (folder.empty() || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    return (info.st_mode & 0777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+std::filesystem::path UserRuntimeFolder() {
+    if (const char* runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/' && IsOwnPrivateFolder(runtime))
+        return runtime;
+    const std::filesystem::path own = TempFolder() + "tresselon-" + std::to_string(::geteuid());
+    return MakeOwnPrivateFolder(own) ? own : std::filesystem::path();
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -22,22 +21,21 @@ Module& Module::operator=(Module&& other) noexcept {
 bool Module::Load(const std::filesystem::path& path) {
     Free();
     error_.clear();
-    // dlopen(nullptr) would hand back the program itself, and a bare file name would
-    // be searched for on the library path; only the named file may be loaded.
+    // dlopen(nullptr) would hand back the program itself, a bare file name would be
+    // searched for on the library path, and any other relative path would be taken
+    // from whatever folder the program was started in: only a full path is loaded.
     if (path.empty()) {
         error_ = "empty module path";
         return false;
     }
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    if (ec) {
-        error_ = path.string() + ": " + ec.message();
+    if (!path.is_absolute()) {
+        error_ = path.string() + ": not a full path";
         return false;
     }
-    handle_ = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* reason = dlerror();
-        error_ = reason != nullptr ? reason : full.string() + ": cannot be loaded";
+        error_ = reason != nullptr ? reason : path.string() + ": cannot be loaded";
         return false;
     }
     return true;

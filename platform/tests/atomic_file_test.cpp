@@ -93,6 +93,44 @@ TEST(AtomicFileTest, KilledWriterLeavesTheOldFile) {
     EXPECT_EQ(Read(file), "old");
 }
 
+// What a killed writer left goes with the next save or lock of the same file; a
+// running writer's temporary, other files' temporaries and look-alikes stay.
+TEST(AtomicFileTest, NextSaveOrLockRemovesTheTemporariesOfKilledWriters) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "state.dat";
+    ASSERT_EQ(Write(file, "old"), 0);
+    auto killedWriter = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::SetAtomicWriteHookForTesting([] { ::raise(SIGKILL); });
+            Write(file, "lost");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    };
+    const std::string running = ".state.dat." + std::to_string(::getpid()) + ".7.0badf00d.tmp";
+    const std::vector<std::string> kept = {".other.dat.1.1.1.tmp", ".state.dat.x.tmp", running};
+    for (const std::string& name : kept) ASSERT_EQ(Write(folder.path() / name, "t"), 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("state.dat");
+    std::sort(expected.begin(), expected.end());
+
+    killedWriter();
+    ASSERT_EQ(Names(folder.path()).size(), expected.size() + 1) << "the killed writer's temporary";
+    ASSERT_EQ(Write(file, "new"), 0);
+    EXPECT_EQ(Names(folder.path()), expected);
+
+    killedWriter();
+    {
+        const platform::FileLock lock(file);
+        ASSERT_TRUE(lock.held());
+    }
+    expected.push_back("state.dat.lock");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder.path()), expected);
+}
+
 // Two processes incrementing one counter under the lock lose no increment.
 TEST(AtomicFileTest, LockedReadChangeWriteLosesNothing) {
     TempFolder folder;

@@ -57,16 +57,17 @@ TEST(ModuleTest, FailedLoadReportsWhy) {
     EXPECT_FALSE(module.IsLoaded());
 }
 
-TEST(ModuleTest, BareFileNameIsTakenFromTheCurrentFolderNotTheLibraryPath) {
-    // Without a folder the system would search the library path; "libc.so.6" is
-    // found there but must not be loaded from here.
-    {
-        CurrentDirectoryScope scope(kSamplePath.parent_path());
-        ASSERT_TRUE(scope.ok());
+TEST(ModuleTest, RelativePathIsRefusedEvenWhenTheCurrentFolderHoldsIt) {
+    // A relative name would be taken from wherever the program was started (or,
+    // bare, from the library path): "libc.so.6" and the sample beside us both stay unloaded.
+    CurrentDirectoryScope scope(kSamplePath.parent_path());
+    ASSERT_TRUE(scope.ok());
+    for (const fs::path& path : {fs::path("libc.so.6"), kSamplePath.filename(), fs::path("./") / kSamplePath.filename(),
+                                 fs::path("X.so")}) {
         Module module;
-        EXPECT_FALSE(module.Load("libc.so.6"));
-        ASSERT_TRUE(module.Load(kSamplePath.filename())) << module.LastError();
-        EXPECT_NE(module.Symbol("SampleAnswer"), nullptr);
+        EXPECT_FALSE(module.Load(path)) << path;
+        EXPECT_FALSE(module.IsLoaded());
+        EXPECT_FALSE(module.LastError().empty());
     }
 }
 

@@ -5,8 +5,10 @@
 #include "app/core/calib_app.h"
 #include "app/panels/about_dlg.h"
 #include "app/window/calib_app_dlg.h"
+#include "workflow/print/user_temp_folder.h"
 
 int main(int argc, char** argv) {
+    workflow::RemoveStalePrintTemporaries();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kInstanceName));
     // The program ends when start-up returns, not when its last window closes.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/strings.h"
+#include "platform/atomic_file.h"
 
 namespace workflow {
 namespace {
@@ -56,9 +57,6 @@ Bool16 WriteMeasurementFile(const char* path, MeasurementFileInfo info, const do
     if (path == nullptr || path[0] == '\0' || info.patchCount <= 0 || measured == nullptr) return kFalse;
     char device[sizeof info.deviceName + 1] = {};
     std::memcpy(device, info.deviceName, sizeof info.deviceName);
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return kFalse;
-    bool ok = true;
     try {
         const int32_t rowLength = MeasurementRowLength(device, info.patchCount);
         std::string text;
@@ -78,12 +76,11 @@ Bool16 WriteMeasurementFile(const char* path, MeasurementFileInfo info, const do
                          static_cast<double>(static_cast<float>(lab[2])));
         }
         text += Line("END_DATA\n");
-        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        // Whole or not at all: a reader or a killed writer never leaves half a file.
+        return platform::WriteFileAtomically(path, text.data(), text.size()) == 0 ? kTrue : kFalse;
     } catch (const std::exception&) {
-        ok = false;
+        return kFalse;
     }
-    ok = std::fclose(file) == 0 && ok;
-    return ok ? kTrue : kFalse;
 }
 
 }  // namespace workflow

@@ -53,9 +53,10 @@ void WriteServiceMeasurementFile(const MeasureContext& context, const LIST_DATA&
     if (path.empty()) return;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    std::filesystem::remove(path, ignored);
-    WriteMeasurementFile(path.c_str(), MeasurementInfoOf(entry),
-                         data.measuredValues);  // a diagnostic: its result is not used
+    // A diagnostic: its result is not used. The new file replaces the old one whole; when it cannot be
+    // written, the old one (another measurement's) does not stay under this measurement's name.
+    if (WriteMeasurementFile(path.c_str(), MeasurementInfoOf(entry), data.measuredValues) != kTrue)
+        std::filesystem::remove(path, ignored);
 }
 
 }  // namespace

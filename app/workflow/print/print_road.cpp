@@ -91,7 +91,8 @@ std::optional<int32_t> RunRasterizerLibrary(const std::filesystem::path& library
     return makePrnFile(&record);
 }
 
-uint32_t RunWorkerAndWait(PrintProgress& progress, const std::function<uint32_t()>& body) {
+uint32_t RunWorkerAndWait(PrintProgress& progress, const std::function<uint32_t()>& body,
+                          OwnerThreadCalls* ownerCalls) {
     std::atomic<uint32_t> exitCode{kStillActive};
     std::thread worker([&] {
         const uint32_t result = body();
@@ -99,6 +100,7 @@ uint32_t RunWorkerAndWait(PrintProgress& progress, const std::function<uint32_t(
     });
     while (exitCode.load() == kStillActive) {
         progress.DispatchPendingMessages();
+        if (ownerCalls != nullptr) ownerCalls->RunPending();
         platform::CurrentClock().Sleep(10);
     }
     worker.join();
@@ -123,7 +125,10 @@ Bool16 PrintCharts(PrintContext& context, int32_t entryId) {
         record.entry = *(*context.entries)[static_cast<size_t>(entryId)];
     if (context.fillEntry) context.fillEntry(record.entry, record.indexIds);
 
-    const uint32_t exitCode = RunWorkerAndWait(progress, [&] { return PrintThreadProc(record); });
+    OwnerThreadCalls ownerCalls;
+    context.ownerCalls = &ownerCalls;
+    const uint32_t exitCode = RunWorkerAndWait(progress, [&] { return PrintThreadProc(record); }, &ownerCalls);
+    context.ownerCalls = nullptr;
     progress.Finish();
     return exitCode != 0 ? kTrue : kFalse;
 }
@@ -204,7 +209,9 @@ Bool16 PrintChart(PrintContext& context, LIST_DATA& entry, int32_t /*chartNumber
     return kTrue;
 }
 
-Bool16 StoreEntryAfterPrint(PrintContext& context, int32_t entryId, const LIST_DATA& entry) {
+namespace {
+
+Bool16 StoreEntryOnOwnerThread(PrintContext& context, int32_t entryId, const LIST_DATA& entry) {
     if (context.entries == nullptr || context.manage == nullptr) return kFalse;
     if (entryId < 0) {
         if (AddNewEntry(*context.manage, *context.entries, std::make_unique<LIST_DATA>(entry)) != 0) {
@@ -220,6 +227,19 @@ Bool16 StoreEntryAfterPrint(PrintContext& context, int32_t entryId, const LIST_D
     stored.dirty = 1;
     stored.info.state = context.chart.precisionCheckMode ? kCalibStatePrecisionPrinted : kCalibStatePrinted;
     return kTrue;
+}
+
+}  // namespace
+
+Bool16 StoreEntryAfterPrint(PrintContext& context, int32_t entryId, const LIST_DATA& entry) {
+    // The entries belong to the user-interface thread, whose timers walk and change them while
+    // the worker runs: the change is made there.
+    if (context.ownerCalls != nullptr) {
+        Bool16 stored = kFalse;
+        context.ownerCalls->Run([&] { stored = StoreEntryOnOwnerThread(context, entryId, entry); });
+        return stored;
+    }
+    return StoreEntryOnOwnerThread(context, entryId, entry);
 }
 
 void DeleteTempFiles(const PrintContext& context) {

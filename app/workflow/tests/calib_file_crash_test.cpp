@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "child_processes.h"
 #include "common/strings.h"
 #include "platform/atomic_file.h"
 #include "workflow/calibfile/calib_file_io.h"
@@ -49,25 +50,7 @@ struct Result {
 // Runs `work` in a child process and, once it has begun, kills it after a random
 // delay.
 void KillWhileRunning(const std::function<void()>& work, std::mt19937& random) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        const char go = 1;
-        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-        work();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    EXPECT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    ::usleep(random() % kMaxDelayMicroseconds);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(platform::test_support::KillWhileRunning(work, random, kMaxDelayMicroseconds));
 }
 
 class CalibFileCrashTest : public ::testing::Test {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "child_processes.h"
 #include "workflow/measure/measurement_file.h"
 #include "workflow_test_support.h"
 
@@ -77,6 +81,77 @@ TEST(MeasurementFileTest, WritesNothingWithoutPathOrPatches) {
     EXPECT_EQ(WriteMeasurementFile(path.c_str(), Info(0, "x"), measured), kFalse);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(WriteMeasurementFile((dir.path() / "no" / "m.txt").c_str(), Info(1, "x"), measured), kFalse);
+}
+
+// Two measurements written over one file again and again, by writers killed at random instants and
+// by two processes at once: every read finds one of them whole, and a killed writer's temporary goes
+// with the next save.
+class MeasurementFileRaceTest : public ::testing::Test {
+protected:
+    MeasurementFileRaceTest() {
+        for (int form = 0; form < 2; ++form) {
+            measured_[form].assign(static_cast<size_t>(Patches(form)) * 3, 10.0 * (form + 1));
+            const auto reference = dir_.path() / ("reference" + std::to_string(form) + ".txt");
+            EXPECT_EQ(Save(reference, form), kTrue);
+            forms_[form] = test::ReadBytes(reference);
+            std::filesystem::remove(reference);
+        }
+    }
+    static int32_t Patches(int form) { return form == 0 ? 22 : 440; }
+    Bool16 Save(const std::filesystem::path& path, int form) const {
+        return WriteMeasurementFile(path.c_str(), Info(Patches(form), "SpectroScan"), measured_[form].data());
+    }
+    bool Whole(const std::vector<uint8_t>& bytes) const { return bytes == forms_[0] || bytes == forms_[1]; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+    test::TempFolder dir_;
+    const std::filesystem::path path_ = dir_.path() / "Lumino_OXTRSpectroScan_001511_0.txt";
+    std::vector<double> measured_[2];
+    std::vector<uint8_t> forms_[2];
+};
+
+TEST_F(MeasurementFileRaceTest, KilledWritersLeaveTheOldOrTheNewFileWhole) {
+    constexpr int kKills = 300;
+    std::mt19937 random(20261218);
+    ASSERT_EQ(Save(path_, 0), kTrue);
+    int torn = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        ASSERT_TRUE(platform::test_support::KillWhileRunning(
+            [&] {
+                for (int i = 0; i < 400; ++i) Save(path_, i % 2);
+            },
+            random, 6000));
+        if (!Whole(test::ReadBytes(path_))) ++torn;
+    }
+    EXPECT_EQ(torn, 0) << "of " << kKills;
+    ASSERT_EQ(Save(path_, 1), kTrue);
+    EXPECT_EQ(Names(), std::vector<std::string>{path_.filename()}) << "a killed writer's temporary stayed";
+}
+
+TEST_F(MeasurementFileRaceTest, TwoWritersNeverShowAReaderATornFile) {
+    constexpr int kSaves = 150;  // each: 300 saves in all
+    ASSERT_EQ(Save(path_, 0), kTrue);
+    int reads = 0;
+    int torn = 0;
+    const bool written = platform::test_support::RunWriterProcesses(
+        2,
+        [&](int writer) {
+            for (int i = 0; i < kSaves; ++i)
+                if (Save(path_, (writer + i) % 2) != kTrue) return 1;
+            return 0;
+        },
+        [&] {
+            ++reads;
+            if (!Whole(test::ReadBytes(path_))) ++torn;
+        });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(Whole(test::ReadBytes(path_)));
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "common/strings.h"
 #include "platform/registry.h"
@@ -268,6 +272,43 @@ TEST_F(PrintRoadTest, RunPrintsEachIndexAndAsksReadinessOnlyAfterTheFirstPrintFi
     EXPECT_TRUE(clock_.Pauses().empty());
 }
 
+// The entries belong to the thread that dispatches messages, whose drying timer walks and changes
+// them meanwhile: the worker's stores are made on that thread (the thread sanitizer build sees
+// any access from the worker).
+TEST_F(PrintRoadTest, TheWorkerStoresEntriesOnTheThreadThatDispatchesMessages) {
+    indexIds_ = {1511, 1521, 1531};
+    progress_.onDispatch = [&] {
+        for (auto& entry : entries_) entry->info.applied = entry->dirty;
+    };
+    ASSERT_EQ(PrintCharts(context_, 0), kTrue);
+    EXPECT_EQ(entries_[0]->info.calibIndexId, 1531);
+    EXPECT_EQ(entries_[0]->dirty, 1);
+    EXPECT_EQ(context_.ownerCalls, nullptr);
+
+    OwnerThreadCalls calls;
+    std::thread::id ranOn;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        calls.Run([&] { ranOn = std::this_thread::get_id(); });
+        calls.Run([] { throw 3; });
+        done = true;
+    });
+    int thrown = 0;
+    while (!done) {
+        try {
+            calls.RunPending();
+        } catch (int code) {
+            thrown = code;
+        }
+    }
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(thrown, 3) << "a call that throws still releases its worker";
+    bool inPlace = false;
+    calls.Run([&] { inPlace = true; });
+    EXPECT_TRUE(inPlace) << "the owner's own call runs at once";
+}
+
 TEST_F(PrintRoadTest, ANotReadyPrinterStopsTheRunAfterTheFirstPrintFile) {
     indexIds_ = {1511, 1521};
     host_.ready = kFalse;
@@ -404,6 +445,23 @@ TEST_F(PrintRoadTest, UserTempFolderIsPrivateAndNeverALink) {
     std::filesystem::create_directory(root_.path() / "elsewhere");
     std::filesystem::create_directory_symlink(root_.path() / "elsewhere", folder.substr(0, folder.size() - 1));
     EXPECT_EQ(UserTempFolder(), "");
+}
+
+// What a killed run left of its chart image and print file goes at the next start; a running
+// program's temporaries stay.
+TEST_F(PrintRoadTest, StartRemovesTheTemporariesOfKilledRuns) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string folder = UserTempFolder();
+    const std::string dead = "." + std::string(kPrintFileName) + "." + std::to_string(gone) + ".3.1a2b3c4d.tmp";
+    const std::string deadChart = "." + std::string(kTempChartName) + "." + std::to_string(gone) + ".0.5.tmp";
+    const std::string live = "." + std::string(kPrintFileName) + "." + std::to_string(getpid()) + ".4.99.tmp";
+    for (const std::string& name : {dead, deadChart, live}) WriteBytes(folder + name, {1});
+    RemoveStalePrintTemporaries();
+    EXPECT_FALSE(std::filesystem::exists(folder + dead));
+    EXPECT_FALSE(std::filesystem::exists(folder + deadChart));
+    EXPECT_TRUE(std::filesystem::exists(folder + live));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -34,12 +35,16 @@ public:
         if (cancelAtPump != 0 && pump >= cancelAtPump) cancelled = true;
         return cancelled;
     }
-    void DispatchPendingMessages() override {}
+    void DispatchPendingMessages() override {
+        if (onDispatch) onDispatch();
+    }
     void Finish() override {
         std::lock_guard lock(mutex_);
         events.push_back("finish");
     }
 
+    // What the user-interface thread's timers do at each dispatch; empty: nothing.
+    std::function<void()> onDispatch;
     std::atomic<int> pumps{0};
     std::atomic<int> cancelAtPump{0};
     std::atomic<bool> cancelled{false};

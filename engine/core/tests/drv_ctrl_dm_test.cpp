@@ -101,6 +101,19 @@ TEST_F(DmRouteTest, LibrariesThatCannotServeAreRefused) {
     }
 }
 
+TEST_F(DmRouteTest, APrinterWithoutADriverFileLoadsNoLibraryFromTheCurrentFolder) {
+    // A settings library planted where the program happens to be started is never taken.
+    const fs::path planted = root_ / "started_here" / engine_drv::kDmLibraryName;
+    fs::create_directories(planted.parent_path());
+    fs::copy_file(OXSET_COMPLETE_PATH, planted);
+    platform::CurrentDirectoryScope scope(planted.parent_path());
+    ASSERT_TRUE(scope.ok());
+    EXPECT_TRUE(engine_drv::CDmLibrary::GetLibraryPath("No Such Printer").empty());
+    EXPECT_EQ(control_.Initialize("No Such Printer"), kFalse);
+    EXPECT_EQ(Dm().opens, 0);
+    EXPECT_FALSE(IsResident(planted));
+}
+
 TEST_F(DmRouteTest, ValueListsAskTheRangeTwiceForTheChosenPaperSource) {
     Dm().media = {{1, {10, 30, 20}}, {2, {}}};
     ASSERT_EQ(control_.Initialize(kPrinter), kTrue);

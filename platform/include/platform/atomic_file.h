@@ -61,6 +61,11 @@ int WriteAll(int fd, const void* data, size_t size);
 int ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
                   size_t maxSize = size_t{1} << 30);
 
+// Removes the temporaries of `file` left by writers that were killed before they
+// finished (their process is gone); those of running writers stay. Taking the
+// file's lock and every completed write do this. The number removed.
+int RemoveStaleTemporaries(const std::filesystem::path& file);
+
 // The lock file that serialises writers of `file`: "<name>.lock" beside it.
 std::filesystem::path LockFileFor(const std::filesystem::path& file);
 

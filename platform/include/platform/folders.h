@@ -30,4 +30,15 @@ std::filesystem::path DocumentsFolder();
 // The temporary folder ($TMPDIR or /tmp) as text ending in "/".
 std::string TempFolder();
 
+// A folder only the user can enter: `folder` is created with mode 0700 when
+// missing, and an existing one is taken only when it is a real folder (not a
+// link) owned by the user, its mode then narrowed to 0700. False when it cannot
+// be had, so that nothing is put where another user can reach it.
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder);
+
+// The user's own run-time folder for sockets: $XDG_RUNTIME_DIR when it is a
+// private folder of the user's already (it is never changed), else "tresselon-<uid>" in the temporary folder. Empty when
+// neither can be had.
+std::filesystem::path UserRuntimeFolder();
+
 }  // namespace platform

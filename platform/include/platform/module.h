@@ -17,7 +17,8 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    // Loads by full path; false with LastError() set when it fails.
+    // Loads by full path; a relative path is refused. False with LastError() set
+    // when it fails.
     bool Load(const std::filesystem::path& path);
     bool IsLoaded() const { return handle_ != nullptr; }
     // Address of an exported name, null when missing.

@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QWidget>
 
+#include "platform/folders.h"
 #include "platform/machine_root.h"
 
 namespace platform::ui {
@@ -23,7 +24,11 @@ QString ActivationServerName(const QString& marker) {
     const QByteArray root = QByteArray::fromStdString(platform::MachineRoot().string());
     const QByteArray hash =
         QCryptographicHash::hash(marker.toUtf8() + '\0' + root, QCryptographicHash::Sha256);
-    return QStringLiteral("tresselon-") + QString::fromLatin1(hash.toHex().left(24));
+    // A full path in the user's own folder: a bare name would be a socket in the shared temporary
+    // folder, whose predictable name another user could take first.
+    const std::filesystem::path folder = platform::UserRuntimeFolder();
+    if (folder.empty()) return {};
+    return QString::fromStdString((folder / "tresselon-").string()) + QString::fromLatin1(hash.toHex().left(24));
 }
 
 void MarkWindow(QWidget* window, const QString& marker) {
@@ -48,8 +53,10 @@ void BringMarkedWindowsToFront(const QString& marker) {
 }
 
 bool RequestActivation(const QString& marker) {
+    const QString name = ActivationServerName(marker);
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(ActivationServerName(marker));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
     socket.write(kActivateRequest.data(), kActivateRequest.size());
     const bool written = socket.waitForBytesWritten(kConnectTimeoutMs);
@@ -67,6 +74,7 @@ ActivationListener::~ActivationListener() = default;
 
 bool ActivationListener::Listen() {
     const QString name = ActivationServerName(marker_);
+    if (name.isEmpty()) return false;
     // Only the owner of the instance mutex listens, so a socket left by a crashed
     // instance can be removed safely.
     QLocalServer::removeServer(name);

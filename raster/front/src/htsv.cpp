@@ -127,8 +127,8 @@ int CHTSV::Execute(const PRNFILE_INFO* info, const char* resourceFolder) {
     } catch (...) {
         result = kRasterInternal;
     }
-    // A failed job leaves no print file: an older one at the path is not this job's.
-    if (result != kRasterOk && result != kRasterPrintedUncalibrated) DeletePrnFile(info->prnFilePath);
+    // A failed job drops only its own temporary (printFile): whatever is at the print path is not
+    // this job's.
     return result;
 }
 

@@ -144,6 +144,3 @@ int CheckDiskSpace(const char* path, uint64_t bytes) {
     return plugin::CheckDiskSpace(path, bytes, kRasterInvalid);
 }
 
-void DeletePrnFile(const char* path) {
-    plugin::DeleteOutputFile(path);
-}

@@ -1,6 +1,5 @@
 #pragma once
-// The size estimate of a print file, the free-space check of its volume, and the
-// removal of a failed print file.
+// The size estimate of a print file and the free-space check of its volume.
 
 #include <cstdint>
 #include <functional>
@@ -24,5 +23,3 @@ int CheckDiskSpace(const char* path, uint64_t bytes);
 // folder, none when the query fails); an empty function restores the real one.
 void SetFreeSpaceQueryForTesting(std::function<std::optional<uint64_t>(const std::string& folder)> query);
 
-// Deletes a regular file when it exists and can be opened for reading.
-void DeletePrnFile(const char* path);

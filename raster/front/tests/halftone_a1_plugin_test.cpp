@@ -63,11 +63,11 @@ TEST_F(HalftoneA1PluginTest, VersionAboveCurrentIsRefusedWithoutTouchingFiles) {
     EXPECT_EQ(ReadFile(prnFile_), "kept");
 
     // 0x220 passes the version check: the chart without tag 283 is what stops it,
-    // and a failed job removes the file at the print path.
+    // and the failed job leaves the file at the print path, which is not its own.
     WriteChart(chart_, {.withYResolution = false});
     info.version = 0x220;
     EXPECT_EQ(makeEx_(&info), kRasterNoVerticalResolution);
-    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    EXPECT_EQ(ReadFile(prnFile_), "kept");
 }
 
 TEST_F(HalftoneA1PluginTest, FailureAfterTheHeaderLeavesNoPrintFile) {

@@ -190,7 +190,7 @@ TEST_F(HalftoneA1InputTest, StripOrderPrintsTheSameFileAndShortDataFailTheJob) {
         WriteFile(prnFile_, "left over");
         WriteFile(chart_, HandStripTiff(c.strips));
         EXPECT_EQ(Print(&printed), kRasterReadError);
-        EXPECT_FALSE(std::filesystem::exists(prnFile_));
+        EXPECT_EQ(ReadFile(prnFile_), "left over");  // not this job's file
     }
 }
 

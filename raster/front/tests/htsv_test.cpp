@@ -173,13 +173,13 @@ TEST_F(JobDriverTest, JobCheckTable) {
     }
 }
 
-TEST_F(JobDriverTest, FailureBeforeTheHeaderStillRemovesAFileAtThePrintPath) {
+TEST_F(JobDriverTest, FailureBeforeTheHeaderLeavesAFileAtThePrintPathAlone) {
     WriteFile(prnFile_, "left over");
     PRNFILE_INFO info = ValidJob(chart_, prnFile_);
     info.hResolution = 720;  // no fill row: the size estimate refuses it
     info.vResolution = 360;
     EXPECT_EQ(Run(info), kRasterInvalid);
-    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    EXPECT_EQ(ReadFile(prnFile_), "left over");
 }
 
 TEST_F(JobDriverTest, AFailedJobRemovesOnlyAFileAtThePrintPath) {
@@ -261,7 +261,7 @@ TEST_F(JobDriverTest, FreeSpaceBelowTheEstimateGivesDiskFull) {
 
     WriteFile(prnFile_, "left over");
     EXPECT_EQ(Run(info), kRasterDiskFull);
-    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+    EXPECT_EQ(ReadFile(prnFile_), "left over");
 }
 
 // A chart no paper holds is an invalid job, not a full disk; so is an expansion no print mode has.

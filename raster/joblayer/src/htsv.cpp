@@ -248,10 +248,8 @@ int CHTSV::Run() {
     } catch (...) {
         result = kRasterInternal;
     }
-    if (result != kRasterOk) {
-        if (writer_) writer_->Abort();
-        plugin::DeleteOutputFile(info_->prnFilePath);
-    }
+    // A failed job drops only its own temporary: whatever is at the print path is not this job's.
+    if (result != kRasterOk && writer_) writer_->Abort();
     return result;
 }
 

@@ -81,8 +81,8 @@ struct CDmLibrary {
     // Loads the library found for the printer and binds all eight entries; false (nothing left loaded)
     // when any is missing.
     bool Load(const char* printerName);
-    // OXSET32.so in the folder of the printer driver's main file; the bare name, taken against the current
-    // folder, when the driver's file cannot be had.
+    // OXSET32.so in the folder of the printer driver's main file; empty (not found) when the driver's
+    // file cannot be had.
     static std::filesystem::path GetLibraryPath(const char* printerName);
     // Opens a handle; a failure frees the library.
     bool Open(const char* printerName, const char* portName);

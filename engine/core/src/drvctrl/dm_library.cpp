@@ -15,14 +15,17 @@ fs::path CDmLibrary::GetLibraryPath(const char* printerName) {
     fs::path driverFile;
     if (printerName != nullptr && spooler::OpenPrinter(printerName, printer) == spooler::kSuccess &&
         spooler::GetPrinterDriverFile(printer, driverFile) == spooler::kSuccess &&
-        driverFile.has_parent_path())
+        driverFile.is_absolute())
         return driverFile.parent_path() / kDmLibraryName;
-    return kDmLibraryName;
+    // Without the driver's folder there is no library to trust: a bare name would be taken from
+    // whatever folder the program was started in.
+    return {};
 }
 
 bool CDmLibrary::Load(const char* printerName) {
     Release();
-    if (!module.Load(GetLibraryPath(printerName))) return false;
+    const fs::path library = GetLibraryPath(printerName);
+    if (library.empty() || !module.Load(library)) return false;
     open = module.Function<OXDM_OpenFn>("OXDM_Open");
     deleteDC = module.Function<OXDM_DeleteDCFn>("OXDM_DeleteDC");
     close = module.Function<OXDM_CloseFn>("OXDM_Close");

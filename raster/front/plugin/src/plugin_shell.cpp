@@ -1,7 +1,5 @@
 #include "plugin/plugin_shell.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +27,7 @@ int RunPluginEntry(const PRNFILE_INFO* info, const void* moduleAddress, VersionR
         if (info == nullptr || info->inputPath[0] == '\0' || info->prnFilePath[0] == '\0')
             return kRasterInvalid;
         if (acceptsVersion != nullptr && !acceptsVersion(info->version)) return kRasterInvalid;
+        if (PrintPathIsInput(*info)) return kRasterInvalid;
         const PluginModule module = PluginModuleOf(moduleAddress);
         if (module.fileName.empty()) return kRasterInternal;
         return job(*info, module);
@@ -117,15 +116,18 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
     return true;
 }
 
-int DeleteOutputFile(const char* path) {
-    if (path == nullptr || path[0] == '\0') return kRasterInvalid;
-    struct stat status {};
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return kRasterOk;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return kRasterOk;
-    std::fclose(file);
-    std::remove(path);
-    return kRasterOk;
+bool PrintPathIsInput(const PRNFILE_INFO& info) {
+    namespace fs = std::filesystem;
+    const fs::path input(std::string(info.inputPath, strnlen(info.inputPath, sizeof info.inputPath)));
+    const fs::path output(std::string(info.prnFilePath, strnlen(info.prnFilePath, sizeof info.prnFilePath)));
+    std::error_code ec;
+    // Two names of one existing file (links, "..", another spelling) are the same file.
+    const bool same = fs::equivalent(input, output, ec);
+    if (!ec) return same;
+    const fs::path inputPath = fs::absolute(input, ec).lexically_normal();
+    if (ec) return true;
+    const fs::path outputPath = fs::absolute(output, ec).lexically_normal();
+    return ec || inputPath == outputPath;
 }
 
 }  // namespace plugin

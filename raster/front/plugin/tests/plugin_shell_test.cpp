@@ -97,17 +97,36 @@ TEST(DiskSpaceTest, QueryFailureCodeIsTheCallers) {
     SetFreeSpaceQueryForTesting({});
 }
 
-TEST(DeleteOutputFileTest, RemovesOnlyARegularFile) {
+// The job never writes over its own input, however the two paths are spelled.
+TEST(PrintPathIsInputTest, SameFileUnderAnyNameIsRefusedBeforeTheJob) {
     TempFolder folder;
-    const auto file = folder.path() / "job.prn";
-    std::ofstream(file) << "x";
-    EXPECT_EQ(DeleteOutputFile(file.c_str()), kRasterOk);
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(DeleteOutputFile(file.c_str()), kRasterOk);  // already gone
-    EXPECT_EQ(DeleteOutputFile(folder.path().c_str()), kRasterOk);
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
-    EXPECT_EQ(DeleteOutputFile(""), kRasterInvalid);
-    EXPECT_EQ(DeleteOutputFile(nullptr), kRasterInvalid);
+    const auto chart = folder.path() / "chart.tif";
+    std::ofstream(chart) << "II*";
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::filesystem::create_symlink(chart, folder.path() / "link.tif");
+    std::filesystem::create_hard_link(chart, folder.path() / "hard.tif");
+    const struct {
+        std::filesystem::path input, output;
+        bool same;
+    } cases[] = {
+        {chart, chart, true},
+        {chart, folder.path() / "sub" / ".." / "chart.tif", true},
+        {chart, folder.path() / "link.tif", true},
+        {chart, folder.path() / "hard.tif", true},
+        {folder.path() / "gone.tif", folder.path() / "sub/../gone.tif", true},
+        {chart, folder.path() / "chart.prn", false},
+        {chart, folder.path() / "sub" / "chart.tif", false},
+    };
+    for (const auto& c : cases) {
+        PRNFILE_INFO info = Record();
+        std::strcpy(info.inputPath, c.input.c_str());
+        std::strcpy(info.prnFilePath, c.output.c_str());
+        EXPECT_EQ(PrintPathIsInput(info), c.same) << c.input << " " << c.output;
+        int calls = 0;
+        const int result = Entry(&info, [&](const PRNFILE_INFO&, const PluginModule&) { return ++calls, 0; });
+        EXPECT_EQ(result, c.same ? kRasterInvalid : kRasterOk) << c.output;
+        EXPECT_EQ(calls, c.same ? 0 : 1);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "workflow/manage/calib_entries.h"
 #include "workflow/manage/manage_context.h"
 #include "workflow/measure/measuring_road.h"
+#include "workflow/print/owner_thread_calls.h"
 
 namespace workflow {
 
@@ -139,6 +140,9 @@ struct PrintContext {
     // Removes the list's placeholder row once a new entry replaced it (the wizard's
     // print step of a new calibration); empty elsewhere.
     std::function<void()> removeNewRow;
+    // While the print worker runs: the user-interface thread, which owns the entries and
+    // the list and runs the worker's changes to them (set by PrintCharts).
+    OwnerThreadCalls* ownerCalls = nullptr;
 };
 
 // The print-thread record: the working entry and the calibration indexes to print.
@@ -176,6 +180,8 @@ Bool16 OnMakeAllCharts(PrintContext& context);
 
 // Runs body on a worker thread while the user-interface thread dispatches messages
 // every 10 ms of the platform clock until the worker's exit code is set; returns it.
-uint32_t RunWorkerAndWait(PrintProgress& progress, const std::function<uint32_t()>& body);
+// The calling thread also runs the calls the worker hands to ownerCalls.
+uint32_t RunWorkerAndWait(PrintProgress& progress, const std::function<uint32_t()>& body,
+                          OwnerThreadCalls* ownerCalls = nullptr);
 
 }  // namespace workflow

@@ -12,4 +12,9 @@ namespace workflow {
 // narrowed to 0700). Empty when it cannot be had or its path is too long.
 std::string UserTempFolder();
 
+// Removes what killed runs left of their chart image and print file in that folder
+// (a stopped rasterizer's temporary can hold hundreds of megabytes); those of a
+// running program stay.
+void RemoveStalePrintTemporaries();
+
 }  // namespace workflow

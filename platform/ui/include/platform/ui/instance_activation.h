@@ -1,6 +1,6 @@
 #pragma once
 // Activation of a running instance. The first instance listens on a local socket
-// whose name is derived from the marker and the machine root (so that machine
+// in the user's own folder, named from the marker and the machine root (so that machine
 // roots, and tests, stay apart); a second start asks it to bring its marked
 // windows to the front. A window is marked by the dynamic property named like
 // the marker.
@@ -13,7 +13,8 @@ class QWidget;
 
 namespace platform::ui {
 
-// The local-socket name for a marker under the current machine root.
+// The local socket's path for a marker under the current machine root, in the
+// user's own run-time folder (platform::UserRuntimeFolder); empty without one.
 QString ActivationServerName(const QString& marker);
 
 // Marks a window as the running instance's main window.

@@ -1,7 +1,7 @@
 #pragma once
 // What every rasterizer plug-in does around its job: the entry that checks the record and turns any
 // exception into a result code, the plug-in's resource folder and numbered resource files, the
-// print-file size estimate, the free-space check and the removal of a failed print file.
+// print-file size estimate and the free-space check.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +25,8 @@ struct PluginModule {
 // address belongs to no loaded object.
 PluginModule PluginModuleOf(const void* address);
 
-// The one path of every exported MakePrnFileEx: a null record, an empty input or print-file path, or
-// a version the rule refuses give kRasterInvalid; an unknown module gives kRasterInternal; then the
+// The one path of every exported MakePrnFileEx: a null record, an empty input or print-file path, a
+// print path that names the input, or a version the rule refuses give kRasterInvalid; an unknown module gives kRasterInternal; then the
 // job runs with the module, and any exception it lets out becomes kRasterInternal.
 using VersionRule = bool (*)(uint16_t version);
 using PluginJob = std::function<int(const PRNFILE_INFO& info, const PluginModule& module)>;
@@ -77,8 +77,8 @@ bool FieldTerminated(const char (&field)[N]) {
     return false;
 }
 
-// Removes a failed print file: kRasterInvalid for a null or empty path, else 0. Only a regular file
-// that opens for reading is removed, so a print path naming a device or a folder stays.
-int DeleteOutputFile(const char* path);
+// Whether the print path names the job's input file itself (through any spelling or link), which
+// the job would overwrite; true also when either path cannot be resolved.
+bool PrintPathIsInput(const PRNFILE_INFO& info);
 
 }  // namespace plugin
