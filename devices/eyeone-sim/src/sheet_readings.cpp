@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "devices/instruments/eye.h"
 #include "devices/instruments/last_chart.h"
@@ -30,14 +29,6 @@ namespace {
 
 // An address inside this library, to find the library's folder.
 const char kModuleAnchor = 0;
-
-std::vector<int32_t> InkCodes(const std::string& text) {
-    std::vector<int32_t> codes;
-    std::istringstream list(text);
-    std::string code;
-    while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
-    return codes;
-}
 
 // The serial of another printer: the last four characters, which the chart's identification
 // carries, changed.
@@ -109,7 +100,7 @@ std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& stat
     if (state.Int("foreignSheet", 0) == 1) {
         chart->patchRead = ForeignSheetReadAt(chart->person, description);
     }
-    ink_model::InkModel model(InkCodes(state.Text("inkCodes", inkCodes)), state.Int("mediaId", 15),
+    ink_model::InkModel model(instruments::ParseInkCodes(state.Text("inkCodes", inkCodes)), state.Int("mediaId", 15),
                               state.Real("dotGain", ink_model::kDefaultDotGain));
     chart->eye = std::make_unique<instruments::Eye>(chart->sheet, std::move(model));
     return chart;

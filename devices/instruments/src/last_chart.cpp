@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "devices/printer_sim/job.h"
@@ -105,6 +107,14 @@ bool FindLastSheet(const fs::path& printersFolder, LastSheet& last) {
         if (entry.is_directory(inner) && entry.path().filename() != "sheets") NewestSheetOf(entry.path(), last, found);
     }
     return found;
+}
+
+std::vector<int32_t> ParseInkCodes(const std::string& list) {
+    std::vector<int32_t> codes;
+    std::istringstream items(list);
+    std::string code;
+    while (std::getline(items, code, ',')) codes.push_back(std::atoi(code.c_str()));
+    return codes;
 }
 
 int MisplacedPatches(const VirtualOperator& chart, const printer_sim::Sheet& sheet) {

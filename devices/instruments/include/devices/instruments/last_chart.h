@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/sheet.h"
@@ -37,6 +38,9 @@ struct PrintedChart {
 // or no chart of it is found.
 bool DescribePrintedChart(const std::filesystem::path& moduleFolder, const std::filesystem::path& printerState,
                           const printer_sim::Sheet& sheet, PrintedChart& printed);
+
+// The ink codes of a comma-separated list ("1,2,3,0").
+std::vector<int32_t> ParseInkCodes(const std::string& list);
 
 // Of a chart's patches placed on a sheet, how many show ink where the chart has none or none where it
 // has some: 0 for the sheet of that chart.
