@@ -106,22 +106,24 @@ std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& stat
     return chart;
 }
 
-// Without a printer named in the state the instrument is on the sheet a simulated printer printed
-// last, as a person takes it from the printer; a newer sheet replaces it.
+// Without a printer named in the state the instrument is on the chart a simulated printer printed
+// last, as a person takes it from the printer (passing over later sheets without a chart, such as a
+// nozzle check); a newer sheet makes the person look again.
 SheetReadings::Chart* SheetReadings::LoadLastPrinted(const State& state) {
-    instruments::LastSheet last;
-    if (!instruments::FindLastSheet(instruments::SimulatedPrintersFolder(), last)) return nullptr;
-    if (tried_ && last == lastSheet_) return chart_.get();
+    const std::filesystem::path printers = instruments::SimulatedPrintersFolder();
+    instruments::LastSheet newest;
+    if (!instruments::FindLastSheet(printers, newest)) return nullptr;
+    if (tried_ && newest == lastSheet_) return chart_.get();
     tried_ = true;
-    lastSheet_ = last;
+    lastSheet_ = newest;
     chart_.reset();
-    printer_sim::Sheet sheet;
-    if (printer_sim::ReadSheet(last.file, sheet) != printer_sim::SheetResult::kOk) return nullptr;
     // The plug-in folder holding this library lies in the program's folder of measuring plug-ins.
     const std::filesystem::path moduleFolder = platform::ModuleOf(&kModuleAnchor).folder.parent_path();
+    instruments::LastSheet last;
+    printer_sim::Sheet sheet;
     instruments::PrintedChart printed;
-    if (!instruments::DescribePrintedChart(moduleFolder, last.printerState, sheet, printed)) return nullptr;
-    chart_ = MakeChart(state, printed.chart, std::move(sheet), printed.inkCodes);
+    if (instruments::FindLastPrintedChart(moduleFolder, printers, last, sheet, printed))
+        chart_ = MakeChart(state, printed.chart, std::move(sheet), printed.inkCodes);
     return chart_.get();
 }
 

@@ -22,20 +22,22 @@ constexpr const char* kChartPlugIn = "OXTRi1";
 // A patch shows ink when its inks cover this share of its centre together.
 constexpr double kInkShown = 0.02;
 
-void NewestSheetOf(const fs::path& stateFolder, LastSheet& last, bool& found) {
+void SheetsOf(const fs::path& stateFolder, std::vector<LastSheet>& sheets) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(stateFolder / "sheets", ec)) {
         if (entry.path().extension() != ".sheet") continue;
-        const fs::file_time_type when = entry.last_write_time(ec);
-        if (ec) continue;
-        // Within one printer the later job has the later name; between printers the later write.
-        const bool later = !found || when > last.printedAt ||
-                           (when == last.printedAt && last.printerState == stateFolder && entry.path() > last.file);
-        if (!later) continue;
-        last = {stateFolder, entry.path(), when};
-        found = true;
+        std::error_code inner;
+        const fs::file_time_type when = entry.last_write_time(inner);
+        if (!inner) sheets.push_back({stateFolder, entry.path(), when});
     }
 }
+
+// How many of the newest sheets are looked through for the chart.
+constexpr size_t kSheetsLookedAt = 8;
+
+// Every chart places ink on most of its patches: a sheet on which the best chart misplaces more than
+// this share of its patches carries none.
+constexpr int kMisplacedShare = 10;
 
 std::string ValueOf(const std::string& text, const std::string& key) {
     size_t at = text.rfind("\n" + key + "=");
@@ -97,16 +99,29 @@ fs::path SimulatedPrintersFolder() {
     return root.empty() ? fs::path() : root / "devices" / "printer-sim";
 }
 
-bool FindLastSheet(const fs::path& printersFolder, LastSheet& last) {
-    bool found = false;
-    if (printersFolder.empty()) return false;
-    NewestSheetOf(printersFolder, last, found);
+std::vector<LastSheet> NewestSheets(const fs::path& printersFolder, size_t count) {
+    std::vector<LastSheet> sheets;
+    if (printersFolder.empty()) return sheets;
+    SheetsOf(printersFolder, sheets);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(printersFolder, ec)) {
         std::error_code inner;
-        if (entry.is_directory(inner) && entry.path().filename() != "sheets") NewestSheetOf(entry.path(), last, found);
+        if (entry.is_directory(inner) && entry.path().filename() != "sheets") SheetsOf(entry.path(), sheets);
     }
-    return found;
+    // Between printers the later write comes first; within one printer the later job, whose name is later.
+    std::sort(sheets.begin(), sheets.end(), [](const LastSheet& a, const LastSheet& b) {
+        if (a.printedAt != b.printedAt) return a.printedAt > b.printedAt;
+        return a.printerState == b.printerState ? a.file > b.file : a.printerState < b.printerState;
+    });
+    if (sheets.size() > count) sheets.resize(count);
+    return sheets;
+}
+
+bool FindLastSheet(const fs::path& printersFolder, LastSheet& last) {
+    const std::vector<LastSheet> sheets = NewestSheets(printersFolder, 1);
+    if (sheets.empty()) return false;
+    last = sheets.front();
+    return true;
 }
 
 std::vector<int32_t> ParseInkCodes(const std::string& list) {
@@ -164,9 +179,20 @@ bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerS
             printed.chart = candidate;
         }
     }
-    if (best < 0) return false;
+    if (best < 0 || best * kMisplacedShare > bestCount) return false;
     printed.inkCodes = ValueOf(ReadText(resources / (driver + ".ini")), "InkCode");
     return true;
+}
+
+bool FindLastPrintedChart(const fs::path& moduleFolder, const fs::path& printersFolder, LastSheet& last,
+                          printer_sim::Sheet& sheet, PrintedChart& printed) {
+    for (const LastSheet& candidate : NewestSheets(printersFolder, kSheetsLookedAt)) {
+        if (printer_sim::ReadSheet(candidate.file, sheet) != printer_sim::SheetResult::kOk) continue;
+        if (!DescribePrintedChart(moduleFolder, candidate.printerState, sheet, printed)) continue;
+        last = candidate;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace devices::instruments

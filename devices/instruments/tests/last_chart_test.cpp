@@ -6,7 +6,9 @@
 #include <string>
 
 #include "devices/instruments/ideal_sheet.h"
+#include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_state.h"
+#include "platform/atomic_file.h"
 #include "temp_machine_root.h"
 
 namespace devices::instruments {
@@ -56,6 +58,26 @@ TEST(LastPrintedChart, TheNewestSheetOfAnyPrinterIsFoundWithItsChartDriverAndSer
         EXPECT_EQ(found.RowLength(), expected.RowLength());
         found.PlaceOnSheet(sheet);
         EXPECT_EQ(MisplacedPatches(found, sheet), 0);
+    }
+
+    // A blank page printed after the chart carries no chart: the chart is the one before it.
+    printer_sim::Sheet blank;
+    blank.geometry.hRes = 1440;
+    blank.geometry.vRes = 720;
+    blank.columns = 100;
+    blank.rows = 100;
+    blank.planes.push_back({printer_sim::kSheetColourCodes[0], std::vector<uint16_t>(100 * 100)});
+    const std::vector<uint8_t> bytes = printer_sim::SerializeSheet(blank);
+    ASSERT_EQ(platform::WriteFileAtomically(printers / "sheets" / "0002.sheet", bytes.data(), bytes.size()), 0);
+    {
+        ASSERT_TRUE(FindLastSheet(printers, last));
+        EXPECT_EQ(last.file.filename(), "0002.sheet");
+        printer_sim::Sheet sheet;
+        PrintedChart printed;
+        EXPECT_FALSE(DescribePrintedChart(MEASURE_PLUGIN_DIR, printers, blank, printed));
+        ASSERT_TRUE(FindLastPrintedChart(MEASURE_PLUGIN_DIR, printers, last, sheet, printed));
+        EXPECT_EQ(last.file.filename(), "0001.sheet");
+        EXPECT_EQ(printed.chart.calibIndex.empty(), false);
     }
 
     // A later sheet of another printer is the one in hand.

@@ -61,20 +61,25 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    instruments::LastSheet last;
-    if (state.empty() && !described) {
-        if (instruments::FindLastSheet(instruments::SimulatedPrintersFolder(), last)) state = last.printerState;
-    }
-    if (state.empty()) state = printer_sim::PrinterSim::DefaultStateFolder();
     printer_sim::Sheet sheet;
-    if (!instruments::ReadLastSheet(state, sheet)) {
-        std::fprintf(stderr, "spectroscan-measure: no sheet in %s\n", state.c_str());
-        return 1;
+    if (described || !state.empty()) {
+        if (state.empty()) state = printer_sim::PrinterSim::DefaultStateFolder();
+        if (!instruments::ReadLastSheet(state, sheet)) {
+            std::fprintf(stderr, "spectroscan-measure: no sheet in %s\n", state.c_str());
+            return 1;
+        }
     }
     if (!described) {
+        // The chart on the named printer's last sheet, or the one any simulated printer printed last.
         instruments::PrintedChart printed;
-        if (!instruments::DescribePrintedChart(request.chart.moduleFolder, state, sheet, printed)) {
-            std::fprintf(stderr, "spectroscan-measure: no chart of the printer of %s fits its sheet\n", state.c_str());
+        instruments::LastSheet last;
+        const bool found =
+            state.empty() ? instruments::FindLastPrintedChart(request.chart.moduleFolder,
+                                                              instruments::SimulatedPrintersFolder(), last, sheet,
+                                                              printed)
+                          : instruments::DescribePrintedChart(request.chart.moduleFolder, state, sheet, printed);
+        if (!found) {
+            std::fprintf(stderr, "spectroscan-measure: no chart lies on the sheets printed last\n");
             return 1;
         }
         request.chart = printed.chart;
