@@ -2,7 +2,8 @@
 # Black-box test of the built program: runs it as the run command does, on a virtual display and a
 # fresh machine root, presses the start menu's "calibration, new entry" button (Space on the button
 # that has the focus when the menu opens) and reads the window title, which must become the
-# application title, " - " and the wizard's view text.
+# application title, " - " and the wizard's view text; then presses the simulated instrument's
+# button with Space in the instruments' window the run command opens.
 #
 #   bash scripts/blackbox_test.sh <build folder>
 set -euo pipefail
@@ -75,6 +76,23 @@ if [[ "$shown" != "$expected" ]]; then
   exit 1
 fi
 echo "blackbox: the title reads \"$shown\""
+
+# The simulated instruments' own window, opened beside the program: Space in it presses the
+# instrument's button, which the instrument counts in the state it reads; nothing presses it before.
+state="$root/instruments/eyeone/state.ini"
+instruments=$(xdotool search --onlyvisible --name "^Simulated instruments\$" 2>/dev/null | head -1) || true
+[[ -n "$instruments" ]] || { echo "blackbox: no window of the simulated instruments"; exit 1; }
+grep -qx "autoPress=0" "$state" || { echo "blackbox: the instrument presses its own button"; exit 1; }
+if grep -q "^presses=" "$state"; then echo "blackbox: the button was pressed before the person pressed it"; exit 1; fi
+xdotool windowfocus --sync "$instruments"
+xdotool key --clearmodifiers space
+for _ in $(seq 50); do
+  grep -qx "presses=1" "$state" && break
+  sleep 0.1
+done
+grep -qx "presses=1" "$state" || { echo "blackbox: Space in the instruments' window pressed no button"; exit 1; }
+echo "blackbox: the instruments' window pressed the button once"
+xdotool windowfocus --sync "$window"
 
 # The program ends as at a log-off: SIGTERM to its process.
 pid=$(xdotool getwindowpid "$window")

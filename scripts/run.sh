@@ -51,6 +51,12 @@ done < <("$register" --resources "$program_dir/Resources" --simulated-printers)
 # every start; registering again changes nothing else.
 "$register" --resources "$program_dir/Resources" >/dev/null
 
+# The simulated instruments read the sheet the simulated printers printed last. Their button is
+# pressed, and the chart reader's sheet inserted, only by the person: in the instruments' window,
+# which opens beside the program, or with eyeone-ctl press / eyeone-ctl insert.
+instrument_ctl="$build/devices/eyeone-sim/eyeone-ctl"
+[[ -x "$instrument_ctl" ]] && "$instrument_ctl" autoPress=0 insertAfterMs=-1
+
 if [[ ! -x "$program" ]]; then
   echo "The program folder is laid out at $(realpath "$program_dir"); the program itself is not built yet."
   exit 0
@@ -63,5 +69,9 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
        "e.g.: DISPLAY=:0 \"$(realpath "$program")\""
   xvfb-run -a "$program" "$@"
   exit
+fi
+if [[ -x "$build/devices/eyeone-sim/instrument-window" ]]; then
+  "$build/devices/eyeone-sim/instrument-window" &
+  sim_pids+=($!)
 fi
 "$program" "$@"

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <system_error>
+
 #include "app/core/calib_app.h"
 #include "platform/ui/message_box.h"
 
@@ -138,6 +140,12 @@ void CCalibApp::ShowMeasureError(int code, uint32_t detailBits, QWidget* owner) 
             if (bit != kLeadingBit) addLine(bit);
         }
     }
+    ShowErrorText(QString::fromStdString(text), owner);
+}
+
+void CCalibApp::ShowFileError(int textId, const std::string& where, int error, QWidget* owner) const {
+    std::string text = BoxText(*this, textId) + "\n\n" + where;
+    if (error != 0) text += "\n" + std::generic_category().message(error);
     ShowErrorText(QString::fromStdString(text), owner);
 }
 

@@ -394,7 +394,15 @@ void CSettingDlg::OnPrinterChanged() {
     WaitCursor wait;
     const std::string name = printerList->currentText().toStdString();
     if (app_.IsPrinterInstalled(name.c_str()) == kFalse) {
-        FatalExit(kPrinterGoneText);
+        // Only the printer in use going away stops the program; another removed queue leaves the list
+        // and the printer in use stays selected.
+        if (SameText(name, app_.currentPrinter) || !DropPrinter(name)) {
+            FatalExit(kPrinterGoneText);
+            return;
+        }
+        for (int i = 0; i < printerList->count(); ++i) {
+            if (SameText(printerList->itemText(i).toStdString(), app_.currentPrinter)) printerList->setCurrentIndex(i);
+        }
         return;
     }
     if (IsStatusMonitorDriver(GetPrinterDriverName(name.c_str()).c_str()) == kFalse) {
@@ -518,6 +526,16 @@ void CSettingDlg::SetManualView(int16_t mode, int16_t* deviceKind) {
 void CSettingDlg::SetManageView() {
     view = 9;
     RestoreSelections();
+}
+
+bool CSettingDlg::DropPrinter(const std::string& name) {
+    std::vector<std::string>& names = app_.printerNames;
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& other) { return SameText(other, name); }),
+                names.end());
+    const int at = printerList->findText(QString::fromStdString(name), Qt::MatchFixedString);
+    if (at >= 0) printerList->removeItem(at);
+    return printerList->count() > 0;
 }
 
 void CSettingDlg::SelectCurrentPrinter() {

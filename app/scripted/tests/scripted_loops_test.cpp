@@ -39,19 +39,13 @@ constexpr const char* kDotGain = "0.5";
 class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
 protected:
     // A loop script with the printer's values filled in, written beside the run's temporaries.
-    fs::path LoopScript(const std::string& name, const PrinterSimDaemon& printer) {
+    fs::path LoopScript(const std::string& name) {
         std::string text = ReadText(fs::path(LOOP_SCRIPTS) / name);
         std::string presses;
         for (int i = 0; i < GetParam().strips; ++i) presses += "press\n";
-        // A print file that ended with a nozzle pattern leaves the printer checking it until its status
-        // is read: the next preparation finds it busy and says so.
-        const std::string state = ReadText(printer.stateFolder() / "printer-state");
-        const bool busy = state.find("\nreaction=nozzle-check\n") != std::string::npos &&
-                          state.find("\nreaction-reads=0\n") == std::string::npos;
         for (const auto& [field, value] : {std::pair<std::string, std::string>{"{printer}", GetParam().driver},
                                            {"{row}", std::to_string(GetParam().row)},
-                                           {"{presses}", presses},
-                                           {"{busy}", busy ? "answer ok\nclick 1049" : ""}}) {
+                                           {"{presses}", presses}}) {
             for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
                 text.replace(at, field.size(), value);
         }
@@ -70,7 +64,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     PointInstrumentAt(printer, loop.driver, index);
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"dotGain", kDotGain}}));
 
-    const Outcome calibration = Run(LoopScript("calibration.txt", printer).string());
+    const Outcome calibration = Run(LoopScript("calibration.txt").string());
     ASSERT_EQ(calibration.exitCode, 0) << calibration.log << JobLogs(printer);
     const StoredEntry calibrated = ReadStoredEntry(root_.path());
     ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
@@ -78,7 +72,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
 
     // Operation mode D logs the precision scoring, patch by patch.
     SetOperationMode("D", false);
-    const Outcome check = Run(LoopScript("precision.txt", printer).string());
+    const Outcome check = Run(LoopScript("precision.txt").string());
     ASSERT_EQ(check.exitCode, 0) << check.log << JobLogs(printer)
                                  << ReadText(printer.stateFolder() / "printer-state");
     EXPECT_NE(check.log.find("dialog CPrecisionDlg"), std::string::npos) << check.log;

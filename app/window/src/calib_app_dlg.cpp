@@ -8,7 +8,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "app/core/calib_app.h"
 #include "app/core/font_description.h"
@@ -28,13 +30,16 @@
 #include "app/panels/wizard_view_dlg.h"
 #include "app/window/session_end.h"
 #include "common/strings.h"
+#include "models/serial_info.h"
 #include "platform/clock.h"
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/message_box.h"
+#include "workflow/host/workflow_ui.h"
 #include "workflow/manage/calib_list.h"
 #include "workflow/manage/manage_commands.h"
 #include "workflow/state/data_folders.h"
 #include "workflow/state/drying_timer.h"
+#include "workflow/state/env_set.h"
 
 namespace {
 
@@ -680,10 +685,25 @@ void CCalibAppDlg::reject() {
     close();
 }
 
-void CCalibAppDlg::SaveEverything() {
-    workflow::SaveEnvironment(workflow::EnvSetPath(DataRoot()), envSet, envSetSaved);
-    workflow::WriteBackModified(MakeManageContext(), entries);
-    app_.SaveSerialInfo();
+void CCalibAppDlg::SaveEverything(bool showFailures) {
+    // What could not be saved is told: in a box, or on the error output at the end of a session,
+    // where no one answers a box.
+    const auto tell = [&](const std::string& where, int error) {
+        if (showFailures) {
+            app_.ShowFileError(workflow::kTextFileWriteFailed, where, error, nullptr);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", where.c_str(),
+                         error != 0 ? std::generic_category().message(error).c_str() : "not saved");
+        }
+    };
+    const std::filesystem::path envSetPath = workflow::EnvSetPath(DataRoot());
+    if (const int error = workflow::SaveEnvironment(envSetPath, envSet, envSetSaved); error != 0)
+        tell(envSetPath.string(), error);
+    if (const workflow::CalibWriteFailure failure = workflow::WriteBackModified(MakeManageContext(), entries);
+        failure.error != 0) {
+        tell(failure.where.string(), failure.error);
+    }
+    if (app_.SaveSerialInfo() == kFalse) tell(models::SerialInfoPath().string(), 0);
 }
 
 void CCalibAppDlg::OnDestroy() {
@@ -693,7 +713,7 @@ void CCalibAppDlg::OnDestroy() {
     CloseCenterDialog();
     if (listPanel != nullptr) {
         RememberSelection();
-        SaveEverything();
+        SaveEverything(true);
     }
     app_.DeleteAppFont();
     entries.clear();
@@ -717,5 +737,5 @@ void CCalibAppDlg::OnEndSession() {
     while (fileWriting.load() != 0) platform::CurrentClock().Sleep(kEndSessionWaitMs);
     RememberSelection();
     CloseCenterDialog();
-    SaveEverything();
+    SaveEverything(false);
 }

@@ -74,6 +74,10 @@ void CCalibAppDlg::ShowWarning(int32_t textId) {
     });
 }
 
+void CCalibAppDlg::ShowFileError(int32_t textId, const std::string& where, int error) {
+    RunOnGuiThread(this, [&] { app_.ShowFileError(textId, where, error, this); });
+}
+
 void CCalibAppDlg::ShowInformation(int32_t textId) {
     RunOnGuiThread(this, [&] {
         ui::MessageBox(this, QString::fromStdString(app_.GetText(textId)), QString::fromStdString(app_.title),

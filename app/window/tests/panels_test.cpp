@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "app/panels/calib_list_ctrl.h"
 #include "app/panels/custom_combo_box.h"
@@ -192,6 +193,31 @@ TEST_F(SettingPanel, ManualViewListsEveryModeFirstAndFillsEntriesWithEachIndex) 
     for (int32_t id : ids) EXPECT_GT(id, 0);
     EXPECT_STREQ(entry.info.driverName, kDriver);
     EXPECT_STREQ(entry.info.deviceName, "Meter");
+}
+
+TEST_F(SettingPanel, ARemovedQueueLeavesTheListAndThePrinterInUseStays) {
+    const QString inUse = panel->printerList->currentText();
+    ASSERT_FALSE(inUse.isEmpty());
+    // A queue removed after the list was filled.
+    panel->printerList->addItem("Removed Queue");
+    machine.app.printerNames.push_back("Removed Queue");
+    const int removed = panel->printerList->count() - 1;
+    panel->printerList->setCurrentIndex(removed);
+    emit panel->printerList->activated(removed);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(host.Of({WM_CLOSE}).empty());
+    EXPECT_NE(machine.app.initOk, 0);
+    EXPECT_EQ(panel->printerList->findText("Removed Queue"), -1);
+    EXPECT_EQ(panel->printerList->currentText(), inUse);
+    EXPECT_EQ(std::count(machine.app.printerNames.begin(), machine.app.printerNames.end(), "Removed Queue"), 0);
+
+    // The printer in use going away still closes the program.
+    machine.app.currentPrinter = "Removed Queue";
+    panel->printerList->addItem("Removed Queue");
+    panel->printerList->setCurrentIndex(panel->printerList->count() - 1);
+    emit panel->printerList->activated(panel->printerList->count() - 1);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T732"});
+    EXPECT_EQ(host.Of({WM_CLOSE}).size(), 1u);
 }
 
 // A model whose black ink can change, with a media for both inks.

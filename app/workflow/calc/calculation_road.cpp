@@ -4,6 +4,7 @@
 #include "workflow/calc/calculation_road.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -116,12 +117,24 @@ uint32_t CalculationThreadProc(CALC_THREAD_ARGS* args) {
         return kThreadFalse;
     }
 
+    // A file that cannot be written leaves the entry as it was, so that a retry starts from its
+    // old comment and path.
+    const LIST_DATA before = entry;
     StoreComment(entry.info, context.ui->EditComment(TextOf(entry.info.comment, sizeof entry.info.comment)));
     if (args->centreFlag && !ChooseCalibFile(*args, data)) return kThreadFalse;
 
+    CalibWriteFailure failure;
+    CalibFileTarget files = context.files;
+    files.failure = &failure;
     if (!WriteCalibrationFile(args->centreFlag ? kTrue : kFalse, &entry, &header, data.measuredValues,
-                              tables.data(), context.files)) {
-        context.ui->ShowCalculationError(kFileWriteFailed);
+                              tables.data(), files)) {
+        entry = before;
+        // No free file name has been told already.
+        if (failure.error == 0) {
+            context.ui->ShowCalculationError(kFileWriteFailed);
+        } else if (failure.error != EEXIST) {
+            context.ui->ShowFileError(kTextFileWriteFailed, failure.where.string(), failure.error);
+        }
         return kThreadFalse;
     }
     return kThreadTrue;

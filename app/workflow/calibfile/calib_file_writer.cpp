@@ -35,22 +35,28 @@ private:
     std::atomic<int16_t>* flag_;
 };
 
+// Tells the caller where and why a write failed; false, for the caller to return.
+bool Failed(const CalibFileTarget& target, const std::filesystem::path& where, int error) {
+    if (target.failure != nullptr) *target.failure = {where, error != 0 ? error : EIO};
+    return false;
+}
+
 // The folder and name of a new file for the entry; false (and text 712 when every
 // name is taken) when none can be made.
 bool ChooseNewPath(const CALIB_INFO& info, const CalibFileTarget& target, std::string& path) {
     // The driver name and the serial number each become one folder name.
-    if (!IsPlainName(info.driverName) || !IsPlainName(info.serial)) return false;
+    if (!IsPlainName(info.driverName) || !IsPlainName(info.serial)) return Failed(target, target.dataFolder, EINVAL);
     const std::filesystem::path folder = target.dataFolder / "Data" / info.driverName / info.serial;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return false;
+    if (error) return Failed(target, folder, error.value());
     const std::optional<std::filesystem::path> name = FindFreeCalibFileName(folder);
     if (!name) {
         if (target.ui != nullptr) target.ui->ShowError(kTextNoFreeFileName);
-        return false;
+        return Failed(target, folder, EEXIST);
     }
     path = name->string();
-    return path.size() < kMaxPath;
+    return path.size() < kMaxPath || Failed(target, folder, ENAMETOOLONG);
 }
 
 // Rewrites the information block of an existing file in place: a fixed-size field
@@ -126,14 +132,20 @@ Bool16 WriteCalibrationFile(Bool16 create, LIST_DATA* entry, const CALIB_LUT_HEA
         const int error = WriteNewCalibFile(path, EncodeCalibFile(header, copy.info, measured, tables));
         StrCpyS(entry->path, sizeof entry->path, path.c_str());
         if (error == EEXIST && target.ui != nullptr) target.ui->ShowError(kTextNoFreeFileName);
+        if (error != 0) Failed(target, path.parent_path(), error);
         return error == 0 ? kTrue : kFalse;
     }
 
     platform::FileLock lock(copy.path);
-    if (!lock.held()) return kFalse;
-    if (!whole) return WriteBlockInPlace(copy.path, copy.info) ? kTrue : kFalse;
+    const std::filesystem::path folder = std::filesystem::path(copy.path).parent_path();
+    if (!lock.held()) {
+        Failed(target, folder, lock.error());
+        return kFalse;
+    }
+    if (!whole) return WriteBlockInPlace(copy.path, copy.info) || Failed(target, copy.path, errno) ? kTrue : kFalse;
     const std::vector<uint8_t> bytes = EncodeCalibFile(header, copy.info, measured, tables);
-    return platform::WriteFileAtomically(copy.path, bytes.data(), bytes.size()) == 0 ? kTrue : kFalse;
+    const int error = platform::WriteFileAtomically(copy.path, bytes.data(), bytes.size());
+    return error == 0 || Failed(target, folder, error) ? kTrue : kFalse;
 }
 
 }  // namespace workflow

@@ -157,12 +157,18 @@ Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, 
     return kTrue;
 }
 
-void WriteBackModified(const ManageContext& context, CalibEntries& entries) {
+CalibWriteFailure WriteBackModified(const ManageContext& context, CalibEntries& entries) {
+    CalibWriteFailure first;
+    CalibFileTarget files = context.files;
     for (std::unique_ptr<LIST_DATA>& entry : entries) {
         if (entry->dirty == 0) continue;
-        WriteCalibrationFile(kFalse, entry.get(), nullptr, nullptr, nullptr, context.files);
+        CalibWriteFailure failure;
+        files.failure = &failure;
+        if (!WriteCalibrationFile(kFalse, entry.get(), nullptr, nullptr, nullptr, files) && first.error == 0)
+            first = failure.error != 0 ? failure : CalibWriteFailure{entry->path, EIO};
         entry->dirty = 0;
     }
+    return first;
 }
 
 void FreeEntries(const ManageContext& context, CalibEntries& entries) {

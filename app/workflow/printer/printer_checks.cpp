@@ -3,10 +3,13 @@
 #include <QString>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "app/core/calib_app.h"
 #include "app/panels/gui_thread.h"
+#include "app/panels/wait_dlg.h"
 #include "common/prn_engine.h"
+#include "platform/clock.h"
 #include "platform/ui/message_box.h"
 #include "workflow/manage/reidentify_printer.h"
 #include "workflow/state/check_history.h"
@@ -79,10 +82,41 @@ bool CPrinterChecks::OpenCurrentChannel(uint16_t openFlag) {
     return true;
 }
 
+int32_t CPrinterChecks::PollWhileBusy(CWaitDlg* box) {
+    // A box without a time-out of its own still gives up after the cleaning's.
+    const uint32_t start = platform::CurrentClock().TickCount();
+    int32_t state = kStateBusy;
+    while (state == kStateBusy && box->GetState() == 0 &&
+           platform::CurrentClock().TickCount() - start < static_cast<uint32_t>(kCleaningTimeoutMs)) {
+        platform::CurrentClock().Sleep(kMaintenancePollMs);
+        if (!OpenCurrentChannel(0)) return -1;
+        state = Engine()->GetPrinterState();
+        Engine()->CloseChannel();
+    }
+    return state;
+}
+
+int32_t CPrinterChecks::StateAfterBusy() {
+    // A maintenance worker waits behind its own box.
+    if (waitBox != nullptr) return PollWhileBusy(waitBox);
+    CWaitDlg box(app_, QString::fromStdString(app_.GetText(kTextWaitCleaning)), kCleaningTimeoutMs,
+                 window_.Owner());
+    int32_t state = kStateBusy;
+    std::thread poller([&] {
+        state = PollWhileBusy(&box);
+        box.Finish();
+    });
+    box.exec();
+    poller.join();
+    return state;
+}
+
 Bool16 CPrinterChecks::CheckPrinterReady() {
     if (!OpenCurrentChannel(0)) return kFalse;
-    const int32_t state = Engine()->GetPrinterState();
+    int32_t state = Engine()->GetPrinterState();
     Engine()->CloseChannel();
+    // A printer still finishing a cleaning or an ink change is waited for, not refused.
+    if (state == kStateBusy && (state = StateAfterBusy()) < 0) return kFalse;
     switch (state) {
         case kStateReady:
         case kStateAsleep:

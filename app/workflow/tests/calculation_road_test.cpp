@@ -1,6 +1,7 @@
 // From the measured chart to the stored calibration file, end to end through the
 // test plug-in.
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,9 +201,37 @@ TEST_F(CalculationRoadTest, ComputationAndFileFailuresAreShownAndUndone) {
     test::WriteBytes(blocker, {1});
     StrCpyS(entry_.path, sizeof entry_.path, (blocker / "x.clb").c_str());
     EXPECT_EQ(Calibrate(), kFalse);
-    EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"calculation", -6, 0}}));
+    EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"file", kTextFileWriteFailed, ENOTDIR}}));
+    EXPECT_EQ(ui_.filePlaces, (std::vector<std::string>{blocker.string()}));
     EXPECT_EQ(entry_.info.state, kCalibStateDry);
     EXPECT_EQ(entry_.info.calibDate.year, 0);
+}
+
+TEST_F(CalculationRoadTest, UnwritableDataFolderIsNamedKeepsTheEntryAndARetryStoresOneComment) {
+    // Nothing can be made below the data folder while "Data" is a file.
+    const std::filesystem::path blocked = calc_.files.dataFolder / "Data";
+    std::filesystem::create_directories(calc_.files.dataFolder);
+    test::WriteBytes(blocked, {1});
+    StrCpyS(entry_.info.comment, sizeof entry_.info.comment, "old");
+    ui_.commentAnswer = "old e2e";
+    EXPECT_EQ(Calibrate(), kFalse);
+    EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"file", kTextFileWriteFailed, ENOTDIR}}));
+    EXPECT_EQ(ui_.filePlaces.size(), 1u);
+    EXPECT_EQ(ui_.filePlaces[0].rfind(blocked.string(), 0), 0u) << ui_.filePlaces[0];
+    EXPECT_STREQ(entry_.info.comment, "old");
+    EXPECT_EQ(entry_.path[0], '\0');
+    EXPECT_EQ(test::ReadBytes(blocked), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(calc_.files.dataFolder),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    std::filesystem::remove(blocked);
+    ui_.shown.clear();
+    ASSERT_EQ(Calibrate(), kTrue);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(ui_.commentsShown, (std::vector<std::string>{"old", "old"}));
+    EXPECT_STREQ(entry_.info.comment, "old e2e");
+    EXPECT_TRUE(std::filesystem::exists(entry_.path));
 }
 
 TEST_F(CalculationRoadTest, CentreFlowNamesTheFileAndAsksBeforeReplacingOne) {

@@ -139,6 +139,24 @@ TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTon
     }
 }
 
+TEST_F(HandHeldRoadTest, WithoutAPrinterNamedTheInstrumentFindsTheChartOnTheSheetPrintedLast) {
+    // As the run command lays it out: no sheet named, the button pressed by the person.
+    fs::create_directory_symlink(SHIPPED_RESOURCES_DIR, program_.path() / "Resources");
+    devices::eyeone_sim::State state;
+    state.values = {{"pressAfterMs", "1"}};
+    ASSERT_TRUE(devices::eyeone_sim::WriteState(state));
+    QTimer finisher;
+    FinishWhenRead(finisher);
+    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
+              kTrue)
+        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
+        << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
+    EXPECT_TRUE(ui_.shown.empty());
+    for (const auto& box : boxes_.Shown())
+        EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK) << box.text.toStdString();
+    EXPECT_EQ(entry_.info.patchCount, 40);
+}
+
 TEST_F(HandHeldRoadTest, ASheetPrintedForAnotherPrinterIsQuestionedAndNotTaken) {
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"foreignSheet", "1"}}));
     boxes_.Answer(platform::ui::IDNO);

@@ -30,7 +30,7 @@ class RecordingUi : public WorkflowUi {
 public:
     struct Shown {
         std::string kind;  // "error", "plugin", "measure", "calculation", "precision", "warning",
-                           // "calibfile", "information"
+                           // "calibfile", "information", "file" (text id and errno)
         int32_t code;
         int32_t detail;
         bool operator==(const Shown&) const = default;
@@ -43,6 +43,11 @@ public:
     void ShowPrecisionError(int32_t code) override { Record({"precision", code, 0}); }
     void ShowWarning(int32_t textId) override { Record({"warning", textId, 0}); }
     void ShowCalibFileError(int32_t code, const LIST_DATA&) override { Record({"calibfile", code, 0}); }
+    void ShowFileError(int32_t textId, const std::string& where, int error) override {
+        Record({"file", textId, error});
+        std::lock_guard lock(mutex_);
+        filePlaces.push_back(where);
+    }
     bool Ask(const Question& question) override {
         std::lock_guard lock(mutex_);
         asked.push_back(question.textId);
@@ -100,6 +105,7 @@ public:
     }
 
     std::vector<Shown> shown;
+    std::vector<std::string> filePlaces;  // where the file errors happened
     std::vector<int32_t> asked;
     std::map<int32_t, std::deque<bool>> answers;  // by text id; none left: yes
     std::vector<std::string> progress;

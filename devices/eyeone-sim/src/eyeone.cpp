@@ -66,8 +66,14 @@ EYEONE_EXPORT int I1_GetNumberOfAvailableSamples() {
     return static_cast<int>(instrument.samples.size());
 }
 
+// A measurement starts with a calibration: the person starts the sheet from its first strip and patch.
 EYEONE_EXPORT int I1_Calibrate() {
-    return ReadState().Int("calibrate", 0);
+    const int answer = ReadState().Int("calibrate", 0);
+    Instrument& instrument = TheInstrument();
+    std::lock_guard lock(instrument.mutex);
+    instrument.nextStrip = 0;
+    instrument.nextPatch = 0;
+    return answer;
 }
 
 EYEONE_EXPORT int I1_TriggerMeasurement() {
@@ -76,11 +82,16 @@ EYEONE_EXPORT int I1_TriggerMeasurement() {
     if (state.Int("triggerFails", 0) == 1) return 1;
     std::lock_guard lock(instrument.mutex);
     ++instrument.readings;
+    // Past the chart's last strip or patch the person starts it over.
     if (SpotMode(instrument)) {
+        const int patches = instrument.sheet.PatchCount(state);
+        if (patches > 0 && instrument.nextPatch >= patches) instrument.nextPatch = 0;
         instrument.samples = {instrument.sheet.Patch(state, instrument.nextPatch++)};
         return 0;
     }
     const int length = instrument.sheet.RowLength(state);
+    const int strips = instrument.sheet.Rows(state);
+    if (strips > 0 && instrument.nextStrip >= strips) instrument.nextStrip = 0;
     const int full = length > 0 ? length : state.Int("stripLength", 21);
     int count = state.Int("stripSamples", full);
     const int shortBy = state.Int("shortBy", 0);

@@ -1,6 +1,6 @@
 // The control client of the simulated hand-held instrument: sets keys of its state
-// ("eyeone-ctl key=value ..."), presses its button ("eyeone-ctl press"), or prints
-// the state ("eyeone-ctl show").
+// ("eyeone-ctl key=value ..."), presses its button ("eyeone-ctl press"), inserts the
+// sheet into the chart reader ("eyeone-ctl insert"), or prints the state ("eyeone-ctl show").
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     using namespace devices::eyeone_sim;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: eyeone-ctl show | press | reset | key=value ...\n");
+        std::fprintf(stderr, "usage: eyeone-ctl show | press | insert | reset | key=value ...\n");
         return 2;
     }
     if (std::strcmp(argv[1], "show") == 0) {
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "press") == 0) return PressButton() ? 0 : 1;
+    if (std::strcmp(argv[1], "insert") == 0) return InsertSheet() ? 0 : 1;
     if (std::strcmp(argv[1], "reset") == 0) return WriteState({}) ? 0 : 1;
     std::map<std::string, std::string> changes;
     for (int i = 1; i < argc; ++i) {

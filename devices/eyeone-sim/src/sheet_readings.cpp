@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "devices/instruments/eye.h"
+#include "devices/instruments/last_chart.h"
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/sheet.h"
+#include "platform/folders.h"
 
 namespace devices::eyeone_sim {
 
@@ -26,13 +27,8 @@ SheetReadings::~SheetReadings() = default;
 
 namespace {
 
-std::vector<int32_t> InkCodes(const std::string& text) {
-    std::vector<int32_t> codes;
-    std::istringstream list(text);
-    std::string code;
-    while (std::getline(list, code, ',')) codes.push_back(std::atoi(code.c_str()));
-    return codes;
-}
+// An address inside this library, to find the library's folder.
+const char kModuleAnchor = 0;
 
 // The serial of another printer: the last four characters, which the chart's identification
 // carries, changed.
@@ -78,10 +74,9 @@ std::vector<int32_t> ForeignSheetReadAt(const instruments::VirtualOperator& pers
 }  // namespace
 
 SheetReadings::Chart* SheetReadings::Load(const State& state) {
+    if (!state.Has("printerState")) return LoadLastPrinted(state);
     if (tried_) return chart_.get();
     tried_ = true;
-    if (!state.Has("printerState")) return nullptr;
-    auto chart = std::make_unique<Chart>();
     instruments::OperatorChart description;
     description.moduleFolder = state.Text("moduleFolder");
     description.printerModel = state.Text("printerModel");
@@ -89,22 +84,62 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
     description.chartIdFlag = state.Int("chartIdFlag", 0);
     description.entryIndex = state.Text("entryIndex", description.calibIndex);
     description.serial = state.Text("serial", "0000000000");
+    printer_sim::Sheet sheet;
+    if (!instruments::ReadLastSheet(state.Text("printerState"), sheet)) return nullptr;
+    chart_ = MakeChart(state, description, std::move(sheet), state.Text("inkCodes", "1,2,3,0"));
+    return chart_.get();
+}
+
+std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& state,
+                                                               const instruments::OperatorChart& description,
+                                                               printer_sim::Sheet sheet, const std::string& inkCodes) {
+    auto chart = std::make_unique<Chart>();
     if (chart->person.Load(description) != 0) return nullptr;
-    if (!instruments::ReadLastSheet(state.Text("printerState"), chart->sheet)) return nullptr;
+    chart->sheet = std::move(sheet);
     chart->person.PlaceOnSheet(chart->sheet);
     if (state.Int("foreignSheet", 0) == 1) {
         chart->patchRead = ForeignSheetReadAt(chart->person, description);
     }
-    ink_model::InkModel model(InkCodes(state.Text("inkCodes", "1,2,3,0")), state.Int("mediaId", 15),
+    ink_model::InkModel model(instruments::ParseInkCodes(state.Text("inkCodes", inkCodes)), state.Int("mediaId", 15),
                               state.Real("dotGain", ink_model::kDefaultDotGain));
     chart->eye = std::make_unique<instruments::Eye>(chart->sheet, std::move(model));
-    chart_ = std::move(chart);
+    return chart;
+}
+
+// Without a printer named in the state the instrument is on the chart a simulated printer printed
+// last, as a person takes it from the printer (passing over later sheets without a chart, such as a
+// nozzle check); a newer sheet makes the person look again.
+SheetReadings::Chart* SheetReadings::LoadLastPrinted(const State& state) {
+    const std::filesystem::path printers = instruments::SimulatedPrintersFolder();
+    instruments::LastSheet newest;
+    if (!instruments::FindLastSheet(printers, newest)) return nullptr;
+    if (tried_ && newest == lastSheet_) return chart_.get();
+    tried_ = true;
+    lastSheet_ = newest;
+    chart_.reset();
+    // The plug-in folder holding this library lies in the program's folder of measuring plug-ins.
+    const std::filesystem::path moduleFolder = platform::ModuleOf(&kModuleAnchor).folder.parent_path();
+    instruments::LastSheet last;
+    printer_sim::Sheet sheet;
+    instruments::PrintedChart printed;
+    if (instruments::FindLastPrintedChart(moduleFolder, printers, last, sheet, printed))
+        chart_ = MakeChart(state, printed.chart, std::move(sheet), printed.inkCodes);
     return chart_.get();
 }
 
 int SheetReadings::RowLength(const State& state) {
     const Chart* chart = Load(state);
     return chart == nullptr ? 0 : chart->person.RowLength();
+}
+
+int SheetReadings::Rows(const State& state) {
+    const Chart* chart = Load(state);
+    return chart == nullptr ? 0 : chart->person.Rows();
+}
+
+int SheetReadings::PatchCount(const State& state) {
+    const Chart* chart = Load(state);
+    return chart == nullptr ? 0 : chart->person.PatchCount();
 }
 
 const instruments::VirtualOperator* SheetReadings::Operator(const State& state) {

@@ -1,8 +1,9 @@
 #pragma once
 // Where the simulated instrument's readings come from: the eye on the simulated
 // printer's last sheet, with the virtual operator placing the instrument on the
-// strips and patches in the order a measurement asks for them; without a sheet in
-// the state, made-up readings that tell the patches apart.
+// strips and patches in the order a measurement asks for them. The sheet is the one
+// the state names, else the one the simulated printers printed last; without one,
+// made-up readings that tell the patches apart.
 
 #include <memory>
 #include <optional>
@@ -11,9 +12,7 @@
 #include "devices/eyeone_sim/state.h"
 #include "devices/ink_model/ink_model.h"
 
-namespace devices::instruments {
-class VirtualOperator;
-}
+#include "devices/instruments/last_chart.h"
 
 namespace devices::eyeone_sim {
 
@@ -28,6 +27,9 @@ public:
     ink_model::Lab Patch(const State& state, int patch);
     // Patches of a strip on the sheet; 0 without a chart.
     int RowLength(const State& state);
+    // Strips and patches of the chart on the sheet; 0 without a chart.
+    int Rows(const State& state);
+    int PatchCount(const State& state);
     // The colour under the aperture at (x, y) millimetres on the sheet; without a
     // sheet, made-up readings that follow the position.
     ink_model::Lab ReadAt(const State& state, double x, double y);
@@ -37,10 +39,14 @@ public:
 private:
     struct Chart;
     Chart* Load(const State& state);
+    Chart* LoadLastPrinted(const State& state);
+    static std::unique_ptr<Chart> MakeChart(const State& state, const instruments::OperatorChart& description,
+                                            printer_sim::Sheet sheet, const std::string& inkCodes);
     ink_model::Lab Read(const State& state, int patch);
 
     std::unique_ptr<Chart> chart_;
     bool tried_ = false;
+    instruments::LastSheet lastSheet_;
 };
 
 }  // namespace devices::eyeone_sim

@@ -81,8 +81,16 @@ bool UpdateState(const std::map<std::string, std::string>& changes) {
     });
 }
 
+bool RaiseCounter(const std::string& key) {
+    return Modify([&](State& state) { state.values[key] = std::to_string(state.Int(key, 0) + 1); });
+}
+
 bool PressButton() {
-    return Modify([](State& state) { state.values["presses"] = std::to_string(state.Int("presses", 0) + 1); });
+    return RaiseCounter("presses");
+}
+
+bool InsertSheet() {
+    return RaiseCounter("inserts");
 }
 
 }  // namespace devices::eyeone_sim

@@ -21,8 +21,8 @@ TEST_F(PrinterCheckTest, ReadinessByPrinterStateClosesTheChannelEveryTime) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {0, kTrue, {}},          {19, kTrue, {}},         {2, kFalse, {T(731)}},
-        {3, kFalse, {T(741)}},  {1, kFalse, {T(704)}},  {9, kFalse, {T(704)}},
+        {0, kTrue, {}},         {19, kTrue, {}},        {3, kFalse, {T(741)}},
+        {1, kFalse, {T(704)}},  {9, kFalse, {T(704)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -33,6 +33,20 @@ TEST_F(PrinterCheckTest, ReadinessByPrinterStateClosesTheChannelEveryTime) {
         EXPECT_EQ(Shown(), c.texts);
         EXPECT_EQ(Count("CXbapiCntrl::CloseChannel"), 1);
     }
+}
+
+TEST_F(PrinterCheckTest, ABusyPrinterIsWaitedForBehindTheWaitBox) {
+    // Still finishing an ink change for two reads, then ready: nothing is reported.
+    engine->printerStates = {2, 2, 0};
+    EXPECT_EQ(checks->CheckPrinterReady(), kTrue);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Count("CXbapiCntrl::OpenChannel"), 3);
+    EXPECT_EQ(Count("CXbapiCntrl::CloseChannel"), 3);
+
+    // Busy past the cleaning's time-out: told as busy.
+    engine->printerStates = {2};
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), std::vector<std::string>{T(731)});
 }
 
 TEST_F(PrinterCheckTest, AFailedModelCheckOrOpenIsShownAndNothingIsAsked) {

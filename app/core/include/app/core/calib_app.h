@@ -124,6 +124,9 @@ public:
     void ShowCalculationError(int code, QWidget* owner) const;
     void ShowPrecisionError(int code, QWidget* owner) const;
     void ShowPrinterError(int code, QWidget* owner) const;
+    // A file or folder that could not be written: the text, the place and the cause (an errno; 0
+    // when it is not known).
+    void ShowFileError(int textId, const std::string& where, int error, QWidget* owner) const;
 
     // Splash screen: prepared by start-up, shown by the main window when its
     // initialisation begins (its fonts exist by then) and closed when that ends,

@@ -151,6 +151,9 @@ private:
     void UpdateUnitIcons();
     void ValidateEnvironment();
     void FatalExit(int textId);
+    // Takes a printer whose queue is gone out of the list and the program's printers: false when
+    // no printer is left.
+    bool DropPrinter(const std::string& name);
     void ShowAutoCut();
     void UpdateToolTips();
     // The current selection's data.

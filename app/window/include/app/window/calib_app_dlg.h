@@ -156,6 +156,7 @@ public:
     void ShowCalculationError(int32_t code) override;
     void ShowPrecisionError(int32_t code) override;
     void ShowWarning(int32_t textId) override;
+    void ShowFileError(int32_t textId, const std::string& where, int error) override;
     void ShowCalibFileError(int32_t code, const LIST_DATA& entry) override;
     bool Ask(const workflow::Question& question) override;
     void OpenProgress(int32_t textId) override;
@@ -226,7 +227,7 @@ private:
     void ShowPanels(std::initializer_list<QWidget*> visible);
     void BuildMenu();
     void OnDestroy();
-    void SaveEverything();
+    void SaveEverything(bool showFailures);
     workflow::ManageContext MakeManageContext();
     workflow::MeasureContext MakeMeasureContext();
     workflow::CalculationContext MakeCalculationContext();

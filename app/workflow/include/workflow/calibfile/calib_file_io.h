@@ -21,6 +21,12 @@ inline constexpr int32_t kCalibFileReadError = -5;
 inline constexpr int32_t kCalibFileWriteError = -6;
 inline constexpr int32_t kCalibFileOutOfMemory = -9;
 
+// Why a write failed: the folder or file that could not be written and the errno.
+struct CalibWriteFailure {
+    std::filesystem::path where;
+    int error = 0;
+};
+
 // What the writer shares with the main window.
 struct CalibFileTarget {
     // The program's data folder (common application data, "ORVEX/ORVEX Tresselon");
@@ -29,6 +35,8 @@ struct CalibFileTarget {
     // Set to 1 while a file is open for writing (the end-of-logon handler waits on it).
     std::atomic<int16_t>* fileBusy = nullptr;
     WorkflowUi* ui = nullptr;  // shows "no free file name"
+    // When set, a failed write says here where and why it failed.
+    CalibWriteFailure* failure = nullptr;
 };
 
 // Writes an entry's file: the whole file when header, measured values and tables

@@ -67,6 +67,8 @@ public:
     virtual void ShowPrecisionError(int32_t code) = 0;
     // A box with the warning icon.
     virtual void ShowWarning(int32_t textId) = 0;
+    // A file or folder that could not be written: the text, then the place and the cause (an errno).
+    virtual void ShowFileError(int32_t textId, const std::string& where, int error) = 0;
     // Why an imported file cannot be used here (codes 2 other driver, 3 other
     // serial number, 7 other black ink).
     virtual void ShowCalibFileError(int32_t code, const LIST_DATA& entry) = 0;

@@ -48,8 +48,9 @@ Bool16 LoadEntryFromFile(const ManageContext& context, const std::string& path, 
 // names.
 bool IsCalibFileComplete(const char* path);
 
-// Writes the information block of every modified entry into its file.
-void WriteBackModified(const ManageContext& context, CalibEntries& entries);
+// Writes the information block of every modified entry into its file; the first
+// failure says where and why (error 0: every write succeeded).
+CalibWriteFailure WriteBackModified(const ManageContext& context, CalibEntries& entries);
 // Writes back, empties the entries and the list panel.
 void FreeEntries(const ManageContext& context, CalibEntries& entries);
 

@@ -169,6 +169,11 @@ private:
     CXbapiCntrl* Engine() const;
     // The engine check and channel open of every operation; a failure is shown.
     bool OpenCurrentChannel(uint16_t openFlag);
+    // The printer's state once it is no longer busy: polled behind a wait box (the running
+    // maintenance's, else one of its own) until it has finished, Cancel is pressed or the box's
+    // time-out passes; -1 when the channel could not be opened (already shown).
+    int32_t StateAfterBusy();
+    int32_t PollWhileBusy(CWaitDlg* box);
     Bool16 RunMaintenance(MaintenanceKind kind, int16_t wantedBlackInk);
     void RunCleaningWorker(bool cleaning, int16_t wantedBlackInk);
     // The steps of a worker before the printer's maintenance runs: readiness,

@@ -20,7 +20,9 @@ std::filesystem::path StateFile();
 //   calibrate        the answer of a calibration, 0 accepts
 //   physicalFilter   "2" ultraviolet cut, "1" none
 //   revision         hardware revision, "A"; "none" lists no device
-//   autoPress        1: the button is pressed pressAfterMs after the plug-in starts waiting
+//   autoPress        1: the button is pressed pressAfterMs after the plug-in starts waiting;
+//                    0: only a press of the control client or the instrument window counts
+//                    (the run command's installation)
 //   pressAfterMs     30
 //   presses          a counter the control client raises for each press (autoPress 0)
 //   keyError         n >= 0: the button poll reports an instrument error after n readings
@@ -31,6 +33,7 @@ std::filesystem::path StateFile();
 //   recognitionFails, triggerFails   1 refuses that option or the trigger
 //   The chart on the sheet (readings come from the eye when printerState is set):
 //   printerState, moduleFolder, printerModel, calibIndex, chartIdFlag, entryIndex, serial
+//                    (without printerState: the sheet the simulated printers printed last)
 //   foreignSheet     1: the sheet under the instrument was printed for another printer, so its
 //                    identification patches do not match the chart's
 struct State {
@@ -48,7 +51,11 @@ State ReadState();
 bool WriteState(const State& state);
 // Sets some keys and keeps the others.
 bool UpdateState(const std::map<std::string, std::string>& changes);
+// Raises a counter key by one.
+bool RaiseCounter(const std::string& key);
 // Raises the press counter by one.
 bool PressButton();
+// Raises the chart reader's insert counter by one: the person inserts the sheet.
+bool InsertSheet();
 
 }  // namespace devices::eyeone_sim

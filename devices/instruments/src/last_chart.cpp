@@ -1,0 +1,198 @@
+#include "devices/instruments/last_chart.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "devices/printer_sim/job.h"
+#include "devices/printer_sim/printer_state.h"
+#include "platform/atomic_file.h"
+#include "platform/machine_root.h"
+
+namespace devices::instruments {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The plug-in whose resources hold every printer's charts.
+constexpr const char* kChartPlugIn = "OXTRi1";
+// A patch shows ink when its inks cover this share of its centre together.
+constexpr double kInkShown = 0.02;
+
+void SheetsOf(const fs::path& stateFolder, std::vector<LastSheet>& sheets) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(stateFolder / "sheets", ec)) {
+        if (entry.path().extension() != ".sheet") continue;
+        std::error_code inner;
+        const fs::file_time_type when = entry.last_write_time(inner);
+        if (!inner) sheets.push_back({stateFolder, entry.path(), when});
+    }
+}
+
+// How many of the newest sheets are looked through for the chart.
+constexpr size_t kSheetsLookedAt = 8;
+
+// Every chart places ink on most of its patches: a sheet on which the best chart misplaces more than
+// this share of its patches carries none.
+constexpr int kMisplacedShare = 10;
+
+std::string ValueOf(const std::string& text, const std::string& key) {
+    size_t at = text.rfind("\n" + key + "=");
+    if (at == std::string::npos) {
+        if (text.compare(0, key.size() + 1, key + "=") != 0) return {};
+        at = 0;
+    } else {
+        ++at;
+    }
+    at += key.size() + 1;
+    return text.substr(at, text.find_first_of("\r\n", at) - at);
+}
+
+// The bundled driver whose model file names the printer's model ("ORVEX Lumino 7100.ini" for
+// "Lumino 7100"); empty when there is none.
+std::string DriverOf(const fs::path& resources, const std::string& model) {
+    std::error_code ec;
+    std::vector<std::string> drivers;
+    for (const auto& entry : fs::directory_iterator(resources, ec)) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".ini" && stem.size() > model.size() &&
+            stem.compare(stem.size() - model.size(), model.size(), model) == 0 &&
+            stem[stem.size() - model.size() - 1] == ' ') {
+            drivers.push_back(stem);
+        }
+    }
+    std::sort(drivers.begin(), drivers.end());
+    return drivers.empty() ? std::string() : drivers.front();
+}
+
+std::string ReadText(const fs::path& file) {
+    std::vector<uint8_t> bytes;
+    if (platform::ReadWholeFile(file, bytes, 1 << 20) != 0) return {};
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool IsCalibIndex(const std::string& name) {
+    return name.size() == 6 && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Every calibration index some printer's charts are kept under, in order.
+std::set<std::string> ChartIndices(const fs::path& moduleFolder) {
+    std::set<std::string> indices;
+    std::error_code ec;
+    for (const auto& model : fs::directory_iterator(moduleFolder / kChartPlugIn / "Resources", ec)) {
+        std::error_code inner;
+        for (const auto& index : fs::directory_iterator(model.path(), inner)) {
+            if (index.is_directory(inner) && IsCalibIndex(index.path().filename().string()))
+                indices.insert(index.path().filename().string());
+        }
+    }
+    return indices;
+}
+
+}  // namespace
+
+fs::path SimulatedPrintersFolder() {
+    const fs::path root = platform::MachineRoot();
+    return root.empty() ? fs::path() : root / "devices" / "printer-sim";
+}
+
+std::vector<LastSheet> NewestSheets(const fs::path& printersFolder, size_t count) {
+    std::vector<LastSheet> sheets;
+    if (printersFolder.empty()) return sheets;
+    SheetsOf(printersFolder, sheets);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(printersFolder, ec)) {
+        std::error_code inner;
+        if (entry.is_directory(inner) && entry.path().filename() != "sheets") SheetsOf(entry.path(), sheets);
+    }
+    // Between printers the later write comes first; within one printer the later job, whose name is later.
+    std::sort(sheets.begin(), sheets.end(), [](const LastSheet& a, const LastSheet& b) {
+        if (a.printedAt != b.printedAt) return a.printedAt > b.printedAt;
+        return a.printerState == b.printerState ? a.file > b.file : a.printerState < b.printerState;
+    });
+    if (sheets.size() > count) sheets.resize(count);
+    return sheets;
+}
+
+bool FindLastSheet(const fs::path& printersFolder, LastSheet& last) {
+    const std::vector<LastSheet> sheets = NewestSheets(printersFolder, 1);
+    if (sheets.empty()) return false;
+    last = sheets.front();
+    return true;
+}
+
+std::vector<int32_t> ParseInkCodes(const std::string& list) {
+    std::vector<int32_t> codes;
+    std::istringstream items(list);
+    std::string code;
+    while (std::getline(items, code, ',')) codes.push_back(std::atoi(code.c_str()));
+    return codes;
+}
+
+int MisplacedPatches(const VirtualOperator& chart, const printer_sim::Sheet& sheet) {
+    int misplaced = 0;
+    for (int32_t p = 0; p < chart.PatchCount(); ++p) {
+        const SheetRect rect = chart.Patch(p);
+        const double w = (rect.right - rect.left) / 4, h = (rect.bottom - rect.top) / 4;
+        double ink = 0;
+        for (const printer_sim::SheetPlane& plane : sheet.planes)
+            ink += sheet.MeanCoverage(plane.colourCode, rect.left + w, rect.top + h, rect.right - w, rect.bottom - h);
+        const int32_t* values = chart.DeviceValues(p);
+        const bool expected = std::any_of(values, values + chart.ValueCount(), [](int32_t v) { return v > 0; });
+        if (expected != (ink > kInkShown)) ++misplaced;
+    }
+    return misplaced;
+}
+
+bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerState,
+                          const printer_sim::Sheet& sheet, PrintedChart& printed) {
+    printer_sim::PrinterState state;
+    if (printer_sim::PrinterStore(printerState).Load(state) != 0) return false;
+    const fs::path resources = moduleFolder.parent_path().parent_path() / "Resources";
+    const std::string driver = DriverOf(resources, state.model);
+    if (driver.empty()) return false;
+
+    OperatorChart description;
+    description.moduleFolder = moduleFolder.string();
+    description.printerModel = driver;
+    description.serial = state.serial;
+    description.chartIdFlag = 1;
+    // The identification patches differ between entries, their places do not: any entry index finds
+    // where the chart lies, and the instrument reads what is printed there.
+    int best = -1;
+    int32_t bestCount = 0;
+    for (const std::string& index : ChartIndices(moduleFolder)) {
+        OperatorChart candidate = description;
+        candidate.calibIndex = index;
+        candidate.entryIndex = index;
+        VirtualOperator chart;
+        if (chart.Load(candidate) != 0 || chart.PatchCount() <= 0) continue;
+        chart.PlaceOnSheet(sheet);
+        const int misplaced = MisplacedPatches(chart, sheet);
+        // A chart that is a part of the printed one fits as well: the whole one is taken.
+        if (best < 0 || misplaced < best || (misplaced == best && chart.PatchCount() > bestCount)) {
+            best = misplaced;
+            bestCount = chart.PatchCount();
+            printed.chart = candidate;
+        }
+    }
+    if (best < 0 || best * kMisplacedShare > bestCount) return false;
+    printed.inkCodes = ValueOf(ReadText(resources / (driver + ".ini")), "InkCode");
+    return true;
+}
+
+bool FindLastPrintedChart(const fs::path& moduleFolder, const fs::path& printersFolder, LastSheet& last,
+                          printer_sim::Sheet& sheet, PrintedChart& printed) {
+    for (const LastSheet& candidate : NewestSheets(printersFolder, kSheetsLookedAt)) {
+        if (printer_sim::ReadSheet(candidate.file, sheet) != printer_sim::SheetResult::kOk) continue;
+        if (!DescribePrintedChart(moduleFolder, candidate.printerState, sheet, printed)) continue;
+        last = candidate;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace devices::instruments
