@@ -635,6 +635,20 @@ TEST(ErrorLayer, TallMiddleLightBlocksRaiseP0AndP1Further) {
         layer.E(0) = Threshold(1000) + c.over - a[0];
         EXPECT_EQ((layer.Step(a, c.random) & 1u) != 0, c.dot) << "random " << c.random << " over " << c.over;
     }
+    // P1: P0 (u0 = 250) stays below its raised threshold and hands (250 >> 3) + (250 >> 2) = 93 on,
+    // so u1 = E(1) + 250 + 93. Bit 1 of 0x12 raises P1 by 768 + 1920, that of 0x16 by 896 + 1920.
+    const struct {
+        uint32_t random;
+        int32_t over;
+        bool dot;
+    } p1Cases[] = {{0x12u, 769, false}, {0x12u, 2688, false}, {0x12u, 2689, true}, {0x16u, 2817, true}};
+    for (const auto& c : p1Cases) {
+        Layer layer(Kind::kTall);
+        layer.carry().history = 0x3;
+        const int32_t a[4] = {250, 250, 250, 250};
+        layer.E(1) = Threshold(1000) + c.over - 343;
+        EXPECT_EQ((layer.Step(a, c.random) & 3u), c.dot ? 2u : 0u) << "P1 random " << c.random << " over " << c.over;
+    }
 }
 
 // A single dot of the H = 2V layers reaches by the block sum: 1-64 from R[x-11] to R[x+16], 65-128
