@@ -55,8 +55,8 @@ TEST(Ht2DrawsTest, EachDiffusedPlaneTakesAWordAtEntryAndOneWhenItsBitsRunOut) {
     }
 }
 
-// One group, a flat curve of 100 and levels of 100 a pixel (sum 400; two bits: medium): each diffused plane places a
-// single dot at position (bits AND 3) of its first layer step, whose bits are its word at entry
+// One group, a flat curve of 100 and levels of 100 a pixel (sum 400; two bits: medium): each diffused plane
+// places a single dot at position (bits AND 3) of its first layer step, whose bits are its word at entry
 // shifted once. Words 0x110, 0x220, 0x330 drawn in the order 4, 5, 6 put plane 4's dot at P1
 // (line 0, column 1), plane 5's at P2 (line 1, column 0) and plane 6's at P3.
 TEST(Ht2DrawsTest, DiffusedPlanesDrawInTheOrderFourFiveSix) {
@@ -75,7 +75,8 @@ TEST(Ht2DrawsTest, DiffusedPlanesDrawInTheOrderFourFiveSix) {
         for (int32_t k = 4; k <= 6; ++k) {
             const int32_t d = k - 3;
             for (int32_t p = 0; p < 4; ++p) {
-                EXPECT_EQ(t.Dot(p / 2, k, p % 2) != 0, p == d) << "set " << set.name << " plane " << k << " P" << p;
+                EXPECT_EQ(t.Dot(p / 2, k, p % 2) != 0, p == d)
+                    << "set " << set.name << " plane " << k << " P" << p;
             }
         }
     }

@@ -52,7 +52,7 @@ TestObject::TestObject(int32_t lineWidth, int32_t bitsPerDot, int32_t halftoneMo
     }
     for (int32_t s = 0; s < kHt2Slots; ++s) {
         wide_[s].assign(kHt2WideEntries, Ht2Triple{});
-        for (int32_t t = 0; t < 3; ++t) o->wideTableSets[s][t] = wide_[s].data();
+        Ht2ViewWideTables(o, s, wide_[s].data());
     }
     planeBytes_ = (lineWidth * bitsPerDot + 7) / 8 + 8;
     for (int32_t l = 0; l < 2; ++l) {
