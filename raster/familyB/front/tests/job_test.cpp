@@ -98,7 +98,14 @@ protected:
         EXPECT_EQ(writer.WriteHeader(&row), kRasterOk);
         EXPECT_EQ(writer.WriteTrailer(), kRasterOk);
         const std::string framing = front_test::ReadFile(folder_ / "framing.prn");
-        const size_t headerSize = 16413 + writer.BuildJobSetup(row).size();
+        // The sizes the print-file format fixes: a preamble of 16 413 bytes; a job set-up of
+        // 284 + 2n bytes for a job name ("<h>x<v>") of n characters, 7 more with the US record of
+        // B2 and B3; a trailer of form feed, ESC @ and the 28-byte job end.
+        const size_t jobName = std::to_string(info.hResolution).size() + 1 + std::to_string(info.vResolution).size();
+        const size_t headerSize = 16413 + 284 + 2 * jobName + (plugIn.writer.userSettingRecord ? 7 : 0);
+        constexpr size_t kTrailerSize = 3 + 28;
+        EXPECT_EQ(framing.size(), headerSize + kTrailerSize);
+        EXPECT_EQ(framing.substr(headerSize, 3), "\x0C\x1B\x40");
         return {framing.substr(0, headerSize), framing.substr(headerSize)};
     }
 
