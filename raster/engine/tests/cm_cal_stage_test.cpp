@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cal_block_cases.h"
 #include "cm_test_blocks.h"
 #include "engine/cm_cal_stage.h"
 #include "engine/cm_lut.h"
@@ -140,6 +141,16 @@ TEST(CmCalPositionTest, PositionWithinTheReferenceCurve) {
     EXPECT_EQ(CmCalPositionInCurve(reference, -1), 0);
     EXPECT_EQ(CmCalPositionInCurve(reference, 25), 2 * 256 + 128);
     EXPECT_EQ(CmCalPositionInCurve(reference, 2550), 65280);
+}
+
+// The index block's framing: the same malformed blocks every reader of it refuses.
+TEST_F(CmCalStageTest, MalformedIndexBlocksAreRefused) {
+    resources_[991] = Index(0);
+    ASSERT_EQ(Build(), kHtOk);
+    for (const auto& malformed : cal_block_test::MalformedBlocks(Index(0))) {
+        resources_[991] = malformed.block;
+        EXPECT_EQ(Build(), kHtBadData) << malformed.what;
+    }
 }
 
 }  // namespace

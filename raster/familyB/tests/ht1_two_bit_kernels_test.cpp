@@ -258,6 +258,84 @@ TEST(FamilyBTwoBitKernelsTest, ALightDotReachesExactlyAsFarAsItsClassSpreads) {
     }
 }
 
+// Cells of the two-bit kernels by hand, one cell at column m = 64 with threshold 1000 and every
+// generator draw 0x10000: the medium pass's pool is 0x10000 x 17 - 1 >> 16 = 16 (noise 0, position
+// P0), the small pass's 16 >> 4 = 1 (noise 4, position P1). Amounts are the same for any size and
+// medium. Light: amount 48 a pixel (T = 192) on B0 = 1000, so x = 1192 passes and e = -2888:
+// e >> 3 = -361, e >> 4 = -181, e >> 5 = -91, e >> 6 = -46. Middle: amount 300 on B0 = 1000.
+// Dense: amount 4080 a pixel on B0 = B1 = 400, x = 800 passed on as the kernel's white cell does.
+TEST(FamilyBTwoBitKernelsTest, CellsByHand) {
+    constexpr int32_t m = 64;
+    struct Entry {
+        int32_t offset, value;
+    };
+    const struct Cell {
+        const char* what;
+        Ht1Kernel kernel;
+        int32_t ratio;
+        int32_t amount;
+        std::vector<Entry> medium;  // medium-row entries relative to m
+        int32_t code = 2;           // at P0, and with the dense amount everywhere
+        std::vector<Entry> small = {};
+    } cells[] = {
+        // clang-format off
+        // 1:1 L1: e >> 3 to m-3 and m-1, e >> 4 to m-5, m+4 and m+6, m-2 the pending 0. The small
+        // pass counts P0's dot: x = 192 - 4080 = -3888, no dot; m-1 takes x >> 2 = -972.
+        {"1:1 light", familyB::Ht1Diffuse2Bit1x1, kRatioEqual, 48,
+         {{-5, -181}, {-3, -361}, {-2, 0}, {-1, -361}, {4, -181}, {6, -181}}, 2, {{-1, -972}}},
+        // 1:1 M1 (T = 1200, no history): y0 = 1300 > 1000, a dot, e0 = -2780. y1 = 300 + (e0 >> 3 =
+        // -348) + (e0 >> 2 = -695) = -743; y2 = 300 - 695 + (-743 >> 2 = -186) = -581; y3 = 300 +
+        // (-581 >> 3 = -73) + (-581 >> 2 = -146) + (-743 >> 3 = -93) - 348 - 695 = -1055: no more
+        // dots. m+3 += -1055 >> 3 = -132; m-2 := -581 >> 3 = -73; m-1 := -132. The small pass counts
+        // P0 and stays below its threshold elsewhere.
+        {"1:1 middle", familyB::Ht1Diffuse2Bit1x1, kRatioEqual, 300, {{-2, -73}, {-1, -132}, {3, -132}}},
+        // 1:1 full: u = 800 >> 2 = 200 to m-1, m-2 the pending 0.
+        {"1:1 dense", familyB::Ht1Diffuse2Bit1x1, kRatioEqual, 4080, {{-2, 0}, {-1, 200}}},
+        // 4:1, T 129-192: aq = s6 + s5 = -137 to m-3 .. m-11, s5 to m-13 and m+14, dp = s6 + s4 =
+        // -227 to m+4 and m+6, s4 to m+8 and m+10, aq to m+12; m-1 := s4, m-2 := the pending 0.
+        {"4:1 light", familyB::Ht1Diffuse2Bit4x1, kRatioHQuad, 48,
+         {{-13, -91}, {-11, -137}, {-9, -137}, {-7, -137}, {-5, -137}, {-3, -137}, {-2, 0}, {-1, -181},
+          {4, -227}, {6, -227}, {8, -181}, {10, -181}, {12, -137}, {14, -91}}},
+        // 4:1 full: c = (800 >> 4) + (800 >> 3) = 150 to m-4 and m+4; m-2 := c, m-1 := 0. The small
+        // pass ORs code 1 over the medium dots: code 3.
+        {"4:1 dense", familyB::Ht1Diffuse2Bit4x1, kRatioHQuad, 4080, {{-4, 150}, {-2, 150}, {-1, 0}, {4, 150}}, 3},
+        // 1:2, T <= 128 or position 0: e >> 4 to m-5, m-3, m+4 and m+6; m-1 := e >> 3.
+        {"1:2 light", familyB::Ht1Diffuse2Bit1x2, kRatioVDouble, 48,
+         {{-5, -181}, {-3, -181}, {-1, -361}, {4, -181}, {6, -181}}},
+        // 1:2 full: m-1 := 800 >> 2; the small pass ORs code 1 over the medium dots: code 3.
+        {"1:2 dense", familyB::Ht1Diffuse2Bit1x2, kRatioVDouble, 4080, {{-1, 200}}, 3},
+        // 2:1, T 129-320: e >> 4 to m-7, m-3, m+6 and m+8, e >> 3 to m-5 and m+4; m-1 := e >> 3.
+        {"2:1 light", familyB::Ht1Diffuse2Bit2x1, kRatioHDouble, 48,
+         {{-7, -181}, {-5, -361}, {-3, -181}, {-2, 0}, {-1, -361}, {4, -361}, {6, -181}, {8, -181}}},
+        // 2:1 four inks, the dot at P0: the weights of T 65-128 (e >> 4 also to m-11, m-9, m-5, m+4,
+        // m+10 and m+12); m-1 := e >> 4.
+        {"2:1 four inks light", familyB::Ht1Diffuse2Bit2x1Ink4, kRatioHDouble, 48,
+         {{-11, -181}, {-9, -181}, {-7, -181}, {-5, -181}, {-3, -181}, {-1, -181}, {4, -181}, {6, -181},
+          {8, -181}, {10, -181}, {12, -181}}},
+        // 2:1 full: m-1 := (800 >> 2) + (800 >> 3).
+        {"2:1 dense", familyB::Ht1Diffuse2Bit2x1, kRatioHDouble, 4080, {{-2, 0}, {-1, 300}}},
+        // clang-format on
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.what);
+        TwoBitRun run(c.ratio);
+        run.Seed(0x10000u);
+        run.Level(1, c.amount, c.amount);
+        if (c.amount == 4080) {
+            run.Medium()[m] = run.Medium()[m + 1] = 400;
+        } else {
+            run.Medium()[m] = 1000;
+        }
+        run.SetCells({1});
+        run.Run(c.kernel, m, 2);
+        EXPECT_EQ(run.Code(0, 0), c.code);
+        const int32_t others = c.amount == 4080 ? 3 * c.code : 0;
+        EXPECT_EQ(run.Code(0, 1) + run.Code(1, 0) + run.Code(1, 1), others);
+        for (const Entry& e : c.medium) EXPECT_EQ(run.Medium()[m + e.offset], e.value) << "m" << e.offset;
+        for (const Entry& e : c.small) EXPECT_EQ(run.Small()[m + e.offset], e.value) << "small m" << e.offset;
+    }
+}
+
 const Ht1Kernel kDiffusionKernels[] = {familyB::Ht1Diffuse2Bit1x1, familyB::Ht1Diffuse2Bit1x1Ink4,
                                        familyB::Ht1Diffuse2Bit4x1, familyB::Ht1Diffuse2Bit1x2,
                                        familyB::Ht1Diffuse2Bit2x1, familyB::Ht1Diffuse2Bit2x1Ink4};

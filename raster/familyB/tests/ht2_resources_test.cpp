@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "cal_block_cases.h"
 #include "cm_ic_test_blocks.h"
 #include "engine/mem.h"
 #include "engine/status.h"
@@ -227,6 +228,16 @@ TEST_F(FamilyBHt2ResourcesTest, TaggedParamsGiveEachInkTheMeanOfItsCells) {
         SCOPED_TRACE(f.what);
         PrinterSettings p(f.inkSetType, 2, f.count);
         EXPECT_EQ(familyB::Ht2LoadTaggedParams(View(f.block), &p.settings), kHtBadData);
+    }
+}
+
+// The index block's framing: the same malformed blocks every reader of it refuses.
+TEST_F(FamilyBHt2ResourcesTest, MalformedTaggedParamBlocksAreRefused) {
+    PrinterSettings valid(9, 2);
+    ASSERT_EQ(familyB::Ht2LoadTaggedParams(View(ht2_test::TaggedParams(9)), &valid.settings), kHtOk);
+    for (const auto& malformed : cal_block_test::MalformedBlocks(ht2_test::TaggedParams(9))) {
+        PrinterSettings p(9, 2);
+        EXPECT_EQ(familyB::Ht2LoadTaggedParams(View(malformed.block), &p.settings), kHtBadData) << malformed.what;
     }
 }
 

@@ -65,6 +65,7 @@ int32_t Ht2Band2Bit4x1(Ht2Object* object) {
 void Ht2ClearErrorLines(Ht2Object* object) {
     const int64_t previous = object->previousLineNumber;
     const int32_t line = object->lineNumber;
+    kernels2::HtClearOutsideTheLine(object->errorRowA, object->errorRowB, kHt2Channels, object->lineWidth);
     if (previous + 2 < line) {
         memset(object->lineBufferBlock, 0, static_cast<size_t>(object->lineBufferBytes));
         return;

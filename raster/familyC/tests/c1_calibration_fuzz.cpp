@@ -20,9 +20,9 @@ constexpr uint8_t kCurveSignature[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35
 
 // Four channels of ink kind 1, one cell each, in one row and two columns; device "M1" row 0.
 Bytes PlainIndex() {
-    Bytes b = {'H', 'L', '<', 'c', 0, 0, 0, 0, 1, 0, 3, 0};
+    Bytes b = {'H', 'L', '<', 'c', 0, 0, 0, 0, 1, 0, 4, 0};
     for (const Bytes& record : {Bytes{0, 1, 4, 1, 2}, Bytes{3, 1, 4, 1, 1, 0, 2, 1, 3, 2, 0, 3},
-                                Bytes{4, 1, 0, 'M', '1', 0, 0}}) {
+                                Bytes{4, 1, 0, 'M', '1', 0, 0}, Bytes{255}}) {
         cm_test::Put16(&b, static_cast<uint16_t>(record.size() + 2));
         b.insert(b.end(), record.begin(), record.end());
     }

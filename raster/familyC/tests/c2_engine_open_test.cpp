@@ -1,7 +1,7 @@
 // Method 2 of HalftoneC1 through the engine top layer: a colour record naming the text-configured
 // engine opens the family's method-2 object over the authored set for each print mode of the set,
-// its pages come out of EngineBand alike after the page reset, V = 2H opens but refuses its bands,
-// and closing leaves no block.
+// its pages of RGB and of 16-bit sample ramps come out of EngineBand alike after the page reset with
+// ink rising step by step, V = 2H opens but refuses its bands, and closing leaves no block.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@ namespace {
 
 constexpr int32_t kWidth = 192;
 constexpr int32_t kPageRows = 32;
+constexpr int32_t kRgb = 1;
+constexpr int32_t kSamples16 = 9;  // eight 16-bit samples a pixel
+constexpr int32_t kSteps = 8;
 
 struct PrintMode {
     int32_t halftoneMode, hRes, vRes, bits;
@@ -32,7 +35,7 @@ protected:
         EXPECT_EQ(MemLiveCount(), 0);
         MemTerm();
     }
-    int32_t Open(const PrintMode& mode) {
+    int32_t Open(const PrintMode& mode, int32_t inputKind = kRgb) {
         MemInit();
         SetResourcePattern(C2_RESOURCES, "Kez%3.3d.bin");
         cm_ = CmParam{};
@@ -40,7 +43,7 @@ protected:
         cm_.adjustment = &adjust_;
         param_ = HalftoneParam{};
         param_.mode = mode.halftoneMode;
-        param_.inputKind = 1;  // RGB
+        param_.inputKind = inputKind;
         param_.inkSetType = 9;
         param_.hRes = mode.hRes;
         param_.vRes = mode.vRes;
@@ -49,9 +52,10 @@ protected:
         params_ = EngineParams{0, &cm_, 0, nullptr, 0, &param_, 0, 0, &token_};
         return EngineOpen(&context_, kEngineApiVersion, &params_);
     }
-    // One page of two-line bands of a grey ramp with a colour cast that changes by row; the status of
-    // the first band that fails.
-    std::vector<uint8_t> Page(int32_t bits, int32_t* status) {
+    // One page of two-line bands of a ramp of kSteps steps from no ink to full ink: RGB greys (the
+    // set's colour table gives ink rising with the grey level, none at 0), or every 16-bit sample
+    // alike; the status of the first band that fails.
+    std::vector<uint8_t> Page(int32_t bits, int32_t inputKind, int32_t* status) {
         const int32_t planeBytes = kWidth * bits / 8;
         std::vector<uint8_t> page;
         *status = kHtOk;
@@ -60,9 +64,17 @@ protected:
             std::vector<uint8_t> out[2];
             for (int32_t k = 0; k < 2; ++k) {
                 for (int32_t x = 0; x < kWidth; ++x) {
-                    const auto grey = static_cast<uint8_t>(x * 255 / (kWidth - 1));
-                    lines[k].insert(lines[k].end(),
-                                    {grey, static_cast<uint8_t>(grey ^ ((row + k) * 5)), grey});
+                    const int32_t step = x * kSteps / kWidth;
+                    if (inputKind == kRgb) {
+                        const auto grey = static_cast<uint8_t>(step * 255 / (kSteps - 1));
+                        lines[k].insert(lines[k].end(), {grey, grey, grey});
+                        continue;
+                    }
+                    const auto sample = static_cast<uint16_t>(step * 65535 / (kSteps - 1));
+                    for (int32_t c = 0; c < 8; ++c) {
+                        lines[k].push_back(static_cast<uint8_t>(sample & 0xFF));
+                        lines[k].push_back(static_cast<uint8_t>(sample >> 8));
+                    }
                 }
                 out[k].assign(static_cast<size_t>(8 * planeBytes), 0);
             }
@@ -82,6 +94,23 @@ protected:
     EngineContext* context_ = nullptr;
 };
 
+// The ink of each ramp step over all planes of a page: the sum of the dot codes.
+std::vector<int64_t> StepInk(const std::vector<uint8_t>& page, int32_t bits) {
+    const int32_t planeBytes = kWidth * bits / 8;
+    const size_t lineBytes = static_cast<size_t>(8 * planeBytes);
+    std::vector<int64_t> ink(kSteps, 0);
+    for (size_t line = 0; line + lineBytes <= page.size(); line += lineBytes) {
+        for (int32_t p = 0; p < 8; ++p) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint8_t byte = page[line + static_cast<size_t>(p * planeBytes + x * bits / 8)];
+                const int32_t shift = 8 - bits * (x % (8 / bits) + 1);
+                ink[static_cast<size_t>(x * kSteps / kWidth)] += (byte >> shift) & ((1 << bits) - 1);
+            }
+        }
+    }
+    return ink;
+}
+
 TEST_F(C2EngineOpenTest, EveryPrintModeOfTheSetPrintsItsPagesAlike) {
     const PrintMode modes[] = {
         {1, 720, 720, 2, kHtOk}, {1, 1440, 720, 2, kHtOk}, {1, 2880, 720, 2, kHtOk},
@@ -89,24 +118,28 @@ TEST_F(C2EngineOpenTest, EveryPrintModeOfTheSetPrintsItsPagesAlike) {
     };
     for (const PrintMode& mode : modes) {
         SCOPED_TRACE(testing::Message() << mode.hRes << " x " << mode.vRes << ", " << mode.bits << " bits");
-        ASSERT_EQ(Open(mode), kHtOk);
-        EXPECT_EQ(CmGetOutput(context_->colourA)->engineFlag, kCmEngineTextConfigured);
-        int32_t status = kHtOk;
-        const std::vector<uint8_t> first = Page(mode.bits, &status);
-        EXPECT_EQ(status, mode.bandStatus);
-        if (status == kHtOk) {
-            ASSERT_EQ(EngineResetPage(context_), kHtOk);
-            EXPECT_EQ(Page(mode.bits, &status), first);
-            // The ramp prints: some dots are set and not every one.
-            size_t set = 0;
-            for (uint8_t byte : first) set += static_cast<size_t>(__builtin_popcount(byte));
-            EXPECT_GT(set, 0u);
-            EXPECT_LT(set, first.size() * 8);
+        for (const int32_t input : {kRgb, kSamples16}) {
+            SCOPED_TRACE(input == kRgb ? "RGB" : "16-bit samples");
+            ASSERT_EQ(Open(mode, input), kHtOk);
+            EXPECT_EQ(CmGetOutput(context_->colourA)->engineFlag, kCmEngineTextConfigured);
+            int32_t status = kHtOk;
+            const std::vector<uint8_t> first = Page(mode.bits, input, &status);
+            EXPECT_EQ(status, mode.bandStatus);
+            if (status == kHtOk) {
+                ASSERT_EQ(EngineResetPage(context_), kHtOk);
+                EXPECT_EQ(Page(mode.bits, input, &status), first);
+                // The ramp prints rising from nothing: each step carries at least the ink of the one before.
+                const std::vector<int64_t> ink = StepInk(first, mode.bits);
+                EXPECT_EQ(ink.front(), 0);
+                for (int32_t step = 1; step < kSteps; ++step)
+                    EXPECT_GE(ink[step], ink[step - 1]) << "step " << step;
+                EXPECT_GT(ink.back(), ink[kSteps / 2]);
+            }
+            EXPECT_EQ(EngineClose(context_), kHtOk);
+            context_ = nullptr;
+            EXPECT_EQ(MemLiveCount(), 0);
+            MemTerm();
         }
-        EXPECT_EQ(EngineClose(context_), kHtOk);
-        context_ = nullptr;
-        EXPECT_EQ(MemLiveCount(), 0);
-        MemTerm();
     }
 }
 

@@ -113,12 +113,13 @@ TEST(FamilyCKernels, TheDiffusionKernelsMatchFamilyAOnTheSameNibbles) {
         KernelFn familyA;
         Ht1RatioMode ratio = kRatioHDouble;
         int32_t inks = 8;
-        // Family A's four-ink H = V and its V = 2H kernels fill the nibble pool with a word drawn at
+        // Family A's four-ink H = V and H = 2V and its V = 2H kernels fill the nibble pool with a word drawn at
         // their entry; family C's pool starts empty. A word of 0 there gives the same nibbles.
         bool familyADrawsAtEntry = false;
     } cases[] = {
         {"H = 2V, two bits", 2, Ht1Kernel2Bit2x1Ink8, FamilyA<kernels1::Ht1Diffuse2Bit2x1>},
         {"H = 2V, one bit", 1, OneRow<Ht1Kernel1Bit2x1>, OneRowA<kernels1::Ht1Diffuse1Bit2x1>},
+        {"H = 2V, four inks", 2, Ht1Kernel2Bit2x1Ink4, FamilyA<kernels1::Ht1Diffuse2Bit2x1Ink4>, kRatioHDouble, 4, true},
         {"H = V, four inks", 2, Ht1Kernel2Bit1x1Ink4, FamilyA<kernels1::Ht1DiffusePlane2Bit>, kRatioEqual, 4, true},
         {"H = V, eight inks", 2, Ht1Kernel2Bit1x1Ink8, FamilyA<kernels1::Ht1DiffusePlane2Bit8>, kRatioEqual},
         {"V = 2H", 2, Ht1Kernel2Bit1x2, FamilyA<kernels1::Ht1Diffuse2Bit1x2>, kRatioVDouble, 8, true},

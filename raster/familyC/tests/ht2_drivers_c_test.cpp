@@ -128,11 +128,11 @@ TEST(FamilyCHt2DriversTest, ErrorRowsAreClearedOnLineGapsAndAfterLine15) {
         ASSERT_EQ(t.Run(familyC::Ht2Band1Bit1x1, c.second, BandInput::Grey(kEnd, 0), 0, kEnd, 0, 1), kHtOk);
         for (int32_t k = 0; k < kHt2Channels; ++k) {
             for (const int32_t* row : {o->errorRowA[k], o->errorRowB[k]}) {
-                EXPECT_EQ(row[-1], c.allCleared ? 0 : 7) << k;
+                EXPECT_EQ(row[-1], 0) << k;  // outside the line: cleared at every band
                 EXPECT_EQ(row[kEnd - 1], c.allCleared ? 0 : 7) << k;
                 EXPECT_EQ(row[kEnd], c.rightCleared ? 0 : 7) << k;
                 EXPECT_EQ(row[kWidth - 1], c.rightCleared ? 0 : 7) << k;
-                EXPECT_EQ(row[kWidth], c.allCleared ? 0 : 7) << k;  // beyond the line
+                EXPECT_EQ(row[kWidth], 0) << k;
             }
         }
     }

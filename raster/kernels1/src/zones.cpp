@@ -27,6 +27,7 @@ namespace {
 void ClearErrorRows(Ht1State* state, int32_t slots) {
     const int64_t previous = state->previousLineNumber;
     const int64_t line = state->lineNumber;
+    kernels2::HtClearOutsideTheLine(state->errorRowA, state->errorRowB, slots, state->lineWidth);
     if (previous + 2 < line) {
         memset(state->lineBufferBlock, 0, static_cast<size_t>(state->lineBufferBytes));
         return;

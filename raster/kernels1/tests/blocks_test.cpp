@@ -140,14 +140,15 @@ TEST_F(ErrorRows, EverySixteenthConsecutiveLineClearsPastTheBandsEnd) {
     Fill();
     Band(14, 15, 0, 40);
     Ht1ClearErrorRows8(s);
-    EXPECT_EQ(Count(0), 16 * 24);  // entries 40..63 of all sixteen rows
+    EXPECT_EQ(Count(0), 16 * (24 + 59));  // entries 40..63 and those outside the line of all sixteen rows
     EXPECT_EQ(s->errorRowB[7][39], 7);
     EXPECT_EQ(s->errorRowB[7][40], 0);
-    EXPECT_EQ(s->errorRowB[7][64], 7);
+    EXPECT_EQ(s->errorRowB[7][64], 0);
 }
 
 // On a consecutive line whose number AND 15 is 15, each of the sixteen rows is cleared from the
-// band's end column to the line end, or before the start column when the end column is 0.
+// band's end column to the line end, or before the start column when the end column is 0. The
+// cells outside the line, which only receive error, are cleared at every band.
 TEST_F(ErrorRows, SixteenthLinesClearOnlyOutsideTheBand) {
     const struct {
         int32_t line, startX, endX, from, to;
@@ -164,7 +165,7 @@ TEST_F(ErrorRows, SixteenthLinesClearOnlyOutsideTheBand) {
         Ht1ClearErrorRows8(s);
         for (int32_t k = 0; k < 8; ++k) {
             for (int32_t x = -30; x < 64 + 29; ++x) {
-                const int32_t expected = x >= c.from && x < c.to ? 0 : 7;
+                const int32_t expected = (x >= c.from && x < c.to) || x < 0 || x >= 64 ? 0 : 7;
                 ASSERT_EQ(s->errorRowA[k][x], expected) << "line " << c.line << " row A" << k << " x " << x;
                 ASSERT_EQ(s->errorRowB[k][x], expected) << "line " << c.line << " row B" << k << " x " << x;
             }
@@ -177,7 +178,7 @@ TEST_F(ErrorRows, OtherLinesKeepTheRows) {
         Fill();
         Band(lines.first, lines.second, 0, 40);
         Ht1ClearErrorRows8(s);
-        EXPECT_EQ(Count(7), 16 * 123) << lines.first << " " << lines.second;
+        EXPECT_EQ(Count(7), 16 * 64) << lines.first << " " << lines.second;  // the line's own cells
     }
 }
 

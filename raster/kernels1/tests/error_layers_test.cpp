@@ -617,6 +617,34 @@ TEST(ErrorLayer, ARunOfEmptyBlocksDropsTheError) {
     }
 }
 
+// The H = 2V layers of the eight-ink kernels test a block of 576-832 (577-832 for two bits) with
+// the jitter and decide its dots against the threshold plus the jitter; the four-ink two-bit layer
+// does neither. The block of amounts 700, 0, 0, 0 reads th = 110; random 0x1F gives a jitter of 60,
+// 0x10 none. o = E0 + E1 + 700 and u0 = E0 + 700.
+TEST(ErrorLayer, WideMiddleBlocksOfTheEightInkLayersAddTheJitter) {
+    const struct {
+        Kind kind;
+        uint32_t random;
+        int32_t e0, e1;
+        uint32_t dots;
+    } cases[] = {
+        {Kind::kWideOneBit, 0x1Fu, -530, 0, 0},  // o = 170 = th + jitter: the block takes no dot
+        {Kind::kWideOneBit, 0x1Fu, -530, 1, 0},  // o = 171 passes; u0 = 170 is not above th + jitter
+        {Kind::kWideOneBit, 0x1Fu, -529, 0, 1},  // o = u0 = 171
+        {Kind::kWideOneBit, 0x10u, -589, 0, 1},  // o = u0 = 111 above th without jitter
+        {Kind::kWideTwoBit, 0x1Fu, -530, 1, 0},
+        {Kind::kWideTwoBit, 0x1Fu, -529, 0, 1},
+        {Kind::kWideFour, 0x1Fu, -589, 0, 1},  // no jitter: 111 > 110
+    };
+    for (const auto& c : cases) {
+        Layer layer(c.kind);
+        const int32_t a[4] = {700, 0, 0, 0};
+        layer.E(0) = c.e0;
+        layer.E(1) = c.e1;
+        EXPECT_EQ(layer.Step(a, c.random), c.dots) << Name(c.kind) << " E0 " << c.e0 << " E1 " << c.e1;
+    }
+}
+
 // The V = 2H layer's blocks of 833-1280 raise the threshold of P0 by a further 1920 when random
 // bit 0 is set, and that of P1 when bit 1 is, on top of the boost (768 for 0x12, 800 for 0x13, 896
 // for 0x16). P0's value lies `over` above the plain threshold; P0 and P1 have a dot in the history.
@@ -634,6 +662,20 @@ TEST(ErrorLayer, TallMiddleLightBlocksRaiseP0AndP1Further) {
         const int32_t a[4] = {250, 250, 250, 250};
         layer.E(0) = Threshold(1000) + c.over - a[0];
         EXPECT_EQ((layer.Step(a, c.random) & 1u) != 0, c.dot) << "random " << c.random << " over " << c.over;
+    }
+    // P1: P0 (u0 = 250) stays below its raised threshold and hands (250 >> 3) + (250 >> 2) = 93 on,
+    // so u1 = E(1) + 250 + 93. Bit 1 of 0x12 raises P1 by 768 + 1920, that of 0x16 by 896 + 1920.
+    const struct {
+        uint32_t random;
+        int32_t over;
+        bool dot;
+    } p1Cases[] = {{0x12u, 769, false}, {0x12u, 2688, false}, {0x12u, 2689, true}, {0x16u, 2817, true}};
+    for (const auto& c : p1Cases) {
+        Layer layer(Kind::kTall);
+        layer.carry().history = 0x3;
+        const int32_t a[4] = {250, 250, 250, 250};
+        layer.E(1) = Threshold(1000) + c.over - 343;
+        EXPECT_EQ((layer.Step(a, c.random) & 3u), c.dot ? 2u : 0u) << "P1 random " << c.random << " over " << c.over;
     }
 }
 

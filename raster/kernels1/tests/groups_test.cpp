@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ protected:
     TestState Make(int32_t width) { return Make(width, GetParam().modes.front()); }
     int32_t inks() const { return GetParam().inks; }
 };
+
+// The cases that only groups diffusing some plane, or taking eight-channel ink input, can show.
+class DiffusingGroupTest : public GroupTest {};
+class EightInkGroupTest : public GroupTest {};
+
+std::vector<Group> GroupsWhere(bool (*fits)(const Group&)) {
+    std::vector<Group> out;
+    std::copy_if(std::begin(kGroups), std::end(kGroups), std::back_inserter(out), fits);
+    return out;
+}
 
 // A gradient image: the steps mix uniform and detailed blocks.
 BandInput Gradient(int32_t width, int32_t y) {
@@ -104,9 +115,8 @@ TEST_P(GroupTest, WhiteGivesNoDotsAndFullInkEveryDot) {
 // The band draws once for the first-byte noise and once for the input stage; white steps of the
 // diffused planes draw nothing (the four-ink routine still takes its word at entry), steps with ink
 // draw four bits a layer.
-TEST_P(GroupTest, WhiteStepsDrawNoRandomNumbers) {
+TEST_P(DiffusingGroupTest, WhiteStepsDrawNoRandomNumbers) {
     const Group& g = GetParam();
-    if (g.diffused.empty()) GTEST_SKIP() << "nothing diffused";
     const auto planes = static_cast<int32_t>(g.diffused.size());
     TestState t = Make(64, 1);
     t.SetFlatGrid(0);
@@ -125,8 +135,7 @@ TEST_P(GroupTest, WhiteStepsDrawNoRandomNumbers) {
 
 // Dot tables normalised to 4080 never exceed a full block; amounts beyond it (bad level data) print
 // as full ink instead of reading a diffusion threshold past the curve's 256 entries.
-TEST_P(GroupTest, AmountsBeyondAFullBlockPrintAsFullInk) {
-    if (GetParam().diffused.empty()) GTEST_SKIP() << "nothing diffused";
+TEST_P(DiffusingGroupTest, AmountsBeyondAFullBlockPrintAsFullInk) {
     TestState t = Make(96, 1);
     t.SetFlatGrid(200);
     t.SetLevelAllSlots(200, 4200, 4200, 4200);
@@ -221,8 +230,7 @@ TEST_P(GroupTest, WritesOnlyTheBytesTheBandReaches) {
 
 // Ink input (eight levels a pixel) skips the colour grids: channel c feeds plane 0, 4, 1, 5, 2, 3,
 // 6, 7 for c = 0..7. Only a whole two-line band from column 0 is accepted.
-TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
-    if (inks() == 4) GTEST_SKIP() << "eight-channel ink input";
+TEST_P(EightInkGroupTest, InkInputFeedsThePlanesDirectly) {
     TestState t = Make(64);
     t.state()->inputLayout = 9;
     t.SetLevelAllSlots(255, 4080, 4080, 4080);
@@ -248,9 +256,8 @@ TEST_P(GroupTest, InkInputFeedsThePlanesDirectly) {
 // The error rows of the diffused planes carry from band to band: a band two lines on clears nothing,
 // a jump of more than two lines clears the whole error block. The later bands cover two columns, so
 // the entries from column 20 on keep what the first band left, or 0.
-TEST_P(GroupTest, ALineJumpOfMoreThanTwoClearsTheErrorRows) {
+TEST_P(DiffusingGroupTest, ALineJumpOfMoreThanTwoClearsTheErrorRows) {
     const Group& g = GetParam();
-    if (g.diffused.empty()) GTEST_SKIP() << "nothing diffused";
     auto rows = [&](TestState& t) {
         std::vector<int32_t> out;
         for (int32_t p : g.diffused) {
@@ -297,8 +304,13 @@ TEST_P(GroupTest, EdgeLinesPrintNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, GroupTest, ::testing::ValuesIn(kGroups),
-                         [](const auto& info) { return info.param.name; });
+auto GroupName = [](const auto& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(Groups, GroupTest, ::testing::ValuesIn(kGroups), GroupName);
+INSTANTIATE_TEST_SUITE_P(Groups, DiffusingGroupTest,
+                         ::testing::ValuesIn(GroupsWhere([](const Group& g) { return !g.diffused.empty(); })),
+                         GroupName);
+INSTANTIATE_TEST_SUITE_P(Groups, EightInkGroupTest,
+                         ::testing::ValuesIn(GroupsWhere([](const Group& g) { return g.inks == 8; })), GroupName);
 
 TEST(OneBitWideGroup, StepModeMinusOneIsRefused) {
     TestState t(64, kRatioHDouble, 1, 3);

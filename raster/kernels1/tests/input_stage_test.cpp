@@ -134,16 +134,19 @@ TEST_P(InputStage, UniformMeansThreePairsWithin25) {
     // P0-P3, P1-P0 and P1-P2 within 25 in every channel: uniform, converted once from the average
     // ((10 + 30 + 45 + 20) >> 2 = 26, between grid levels 24 and 28: 1409 + noise 128 gives level 6).
     // P2 may differ from P0 by more than 25.
-    BandInput in = BandInput::Flat(4, 10, 0, 0);
+    BandInput in = BandInput::Flat(6, 10, 0, 0);
     SetPixel(in, 0, 1, 30, 0, 0);
     SetPixel(in, 1, 0, 45, 0, 0);
     SetPixel(in, 1, 1, 20, 0, 0);
     // Second step: P1 differs from P0 by 26.
     SetPixel(in, 0, 3, 36, 0, 0);
-    ASSERT_EQ(Convert(in, 4), 0);
+    // Third step: P0, P1 and P3 equal, P2 26 from P1.
+    SetPixel(in, 1, 4, 36, 0, 0);
+    ASSERT_EQ(Convert(in, 6), 0);
     EXPECT_FALSE(Mixed(0));
     EXPECT_EQ(Word(0, 0), Level(6, 0));
     EXPECT_TRUE(Mixed(1));
+    EXPECT_TRUE(Mixed(2));
 
     // Reds 100, 125, 150, 75 (each pair 25 apart) step as one colour of red 112.
     BandInput spread = BandInput::Flat(2, 100, 60, 60);

@@ -61,17 +61,17 @@ TEST(PageBytesTest, EveryGroupPrintsTheSamePage) {
         uint64_t digest;
     };
     const Pinned pinned[] = {
-        {"OneBitEqual4", 3, 0x74ce9290dca0a215u},  {"TwoBitEqual4", 1, 0xfdd741aa1531bfb3u},
+        {"OneBitEqual4", 3, 0x74ce9290dca0a215u},  {"TwoBitEqual4", 1, 0xec5a712158e657a4u},
         {"TwoBitEqual4", 3, 0xb74e548db1c058bdu},  {"OneBitEqual8", 3, 0xf276d320ecf6269cu},
-        {"TwoBitEqual", 1, 0xae265039bd8d3b93u},   {"TwoBitEqual", 3, 0xd317fca87ad1a9a3u},
-        {"OneBitWide", 1, 0x5021d13e74bcee74u},    {"OneBitWide", 3, 0xf276d320ecf6269cu},
-        {"TwoBitWide", 1, 0xe81829292ed99a14u},    {"TwoBitWide", 3, 0xd317fca87ad1a9a3u},
-        {"TwoBitTall4", 1, 0xe2eac4dafbeaff43u},   {"TwoBitTall4", 3, 0xb74e548db1c058bdu},
-        {"TwoBitTall", 1, 0x86710f1a43febddau},    {"TwoBitTall", 3, 0xd317fca87ad1a9a3u},
-        {"OneBitWide4", 1, 0x8e3f79eddf86d47u},    {"OneBitWide4", 3, 0x74ce9290dca0a215u},
-        {"TwoBitWide4", 1, 0x58872f1b4d42cee0u},   {"TwoBitWide4", 3, 0xb74e548db1c058bdu},
-        {"TwoBitWidest4", 1, 0xd1d228aa1899c2b3u}, {"TwoBitWidest4", 3, 0xb74e548db1c058bdu},
-        {"TwoBitWidest", 1, 0xd55dbc5af1a3dcfau},  {"TwoBitWidest", 3, 0xd317fca87ad1a9a3u},
+        {"TwoBitEqual", 1, 0x545426f54c583075u},   {"TwoBitEqual", 3, 0xd317fca87ad1a9a3u},
+        {"OneBitWide", 1, 0x4f00873acb711380u},    {"OneBitWide", 3, 0xf276d320ecf6269cu},
+        {"TwoBitWide", 1, 0xbda8cca8cd1e712cu},    {"TwoBitWide", 3, 0xd317fca87ad1a9a3u},
+        {"TwoBitTall4", 1, 0x52da806d0c02763cu},   {"TwoBitTall4", 3, 0xb74e548db1c058bdu},
+        {"TwoBitTall", 1, 0x5d7389a0f0fa9e49u},    {"TwoBitTall", 3, 0xd317fca87ad1a9a3u},
+        {"OneBitWide4", 1, 0x128b5a16ca46e952u},   {"OneBitWide4", 3, 0x74ce9290dca0a215u},
+        {"TwoBitWide4", 1, 0x9c8b5465a8367ec1u},   {"TwoBitWide4", 3, 0xb74e548db1c058bdu},
+        {"TwoBitWidest4", 1, 0xa912bc74462ca39bu}, {"TwoBitWidest4", 3, 0xb74e548db1c058bdu},
+        {"TwoBitWidest", 1, 0x74f338a4a423f21bu},  {"TwoBitWidest", 3, 0xd317fca87ad1a9a3u},
     };
     for (const GroupCase& g : kGroupCases) {
         for (const int32_t mode : g.modes) {

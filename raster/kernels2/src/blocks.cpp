@@ -1,6 +1,7 @@
 // Dot positions, dot masks, the merge of the first output byte, line zones and the three-level
 // compare of a group.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kernels2/ht_blocks.h"
@@ -62,6 +63,16 @@ void Ht2MergeLineBits(uint32_t words[16], uint8_t* const planeLines[16], int32_t
 void Ht2MergeLineBits2(uint32_t words[16], uint8_t* const planeLines[16], int32_t count,
                        const int32_t* positions, int32_t lines) {
     HtMergeLineBitsOf(8, 2, words, planeLines, count, positions, lines);
+}
+
+void HtClearOutsideTheLine(int32_t* const* rowsA, int32_t* const* rowsB, int32_t rows, int32_t lineWidth) {
+    const int32_t after = lineWidth + (lineWidth & 1);
+    for (int32_t k = 0; k < rows; ++k) {
+        for (int32_t* row : {rowsA[k], rowsB[k]}) {
+            std::fill(row - kHtErrorRowMargin, row, 0);
+            std::fill(row + after, row + after + kHtErrorRowMargin, 0);
+        }
+    }
 }
 
 int32_t HtLineZone(const int32_t bounds[6], int32_t y) {

@@ -42,6 +42,7 @@ void Ht2ClearErrorRows(Ht2Object* object) {
     const int64_t line = object->lineNumber;
     const int32_t s = object->startX;
     const int32_t e = object->endX;
+    HtClearOutsideTheLine(object->errorRowA, object->errorRowB, kHt2Channels, object->lineWidth);
     if (previous + 2 < line) {
         memset(object->lineBufferBlock, 0, static_cast<size_t>(object->lineBufferBytes));
         return;

@@ -150,17 +150,22 @@ TEST(Ht2BlocksTest, ErrorRowUpkeep) {
     EXPECT_EQ(o->errorRowA[3][39], 7);
     EXPECT_EQ(o->errorRowA[3][40], 0);
     EXPECT_EQ(o->errorRowB[5][63], 0);
-    EXPECT_EQ(o->errorRowB[5][64], 7);
     fill();
     o->bandWidth = 0;
     band(30, 31, 20, 0);
     EXPECT_EQ(o->errorRowA[1][19], 0);
     EXPECT_EQ(o->errorRowA[1][20], 7);
-    // Any other line keeps the rows.
+    // Any other line keeps the line's cells; those outside it, which only receive error, are
+    // cleared at every band.
     fill();
     band(16, 17, 0, 40);
     band(17, 19, 0, 40);
-    EXPECT_EQ(o->errorRowA[2][50], 7);
+    for (int32_t k = 0; k < 8; ++k) {
+        for (int32_t x = -30; x < 64 + 30; ++x) {
+            ASSERT_EQ(o->errorRowA[k][x], x >= 0 && x < 64 ? 7 : 0) << k << " " << x;
+            ASSERT_EQ(o->errorRowB[k][x], x >= 0 && x < 64 ? 7 : 0) << k << " " << x;
+        }
+    }
 }
 
 TEST(Ht2BlocksTest, MergeKeepsTheFirstPositionsOfTheOutputByte) {

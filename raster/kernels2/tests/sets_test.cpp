@@ -163,8 +163,8 @@ TEST(Ht2SetsTest, ScreeningIsExactAndMonotonic) {
     }
 }
 
-// The 16-bit path agrees with the 8-bit path when its tables agree, in both halftone modes; a
-// sample of 65535 reads the table's last entry.
+// The 16-bit path agrees with the 8-bit path when its tables agree, in both halftone modes, also on
+// edge lines and in edge zones, where neither prints; a sample of 65535 reads the table's last entry.
 TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
     const int32_t width = 64;
     struct Case {
@@ -178,21 +178,30 @@ TEST(Ht2SetsTest, SixteenBitPathAgreesWithTheEightBitPath) {
         {Ht2Band2Bit2x1, 2, 1, kHt2RatioHDouble}, {Ht2Band2Bit4x1, 2, 1, kHt2RatioHQuad},
     };
     for (const Case& c : cases) {
-        TestObject narrow(width, c.bits, c.mode);
-        TestObject wide(width, c.bits, c.mode, 9);
-        narrow.SetRatio(c.ratio);
-        wide.SetRatio(c.ratio);
-        narrow.SetTables(Ramp);
-        wide.SetWideTables([](int32_t s) { return Ramp(s >> 8); });
-        for (int32_t y = 0; y < 8; y += 2) {
-            const int32_t v = 40 + 50 * y / 2;
-            ASSERT_EQ(narrow.Run(c.root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2),
-                      0);
-            ASSERT_EQ(wide.Run(c.root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)), 0,
-                               width, 0, 2),
-                      0);
-            EXPECT_EQ(narrow.Snapshot(), wide.Snapshot())
-                << c.bits << " bits, mode " << c.mode << ", ratio " << c.ratio << ", line " << y;
+        for (const bool edges : {false, true}) {
+            TestObject narrow(width, c.bits, c.mode);
+            TestObject wide(width, c.bits, c.mode, 9);
+            for (TestObject* t : {&narrow, &wide}) {
+                t->SetRatio(c.ratio);
+                if (!edges) continue;
+                // Lines 0-3 and columns 0-7 and 56-63 are edges.
+                t->object()->vZoneBounds[1] = t->object()->vZoneBounds[2] = 4;
+                t->object()->leftEdgeWidth = t->object()->rightEdgeWidth = 8;
+            }
+            narrow.SetTables(Ramp);
+            wide.SetWideTables([](int32_t s) { return Ramp(s >> 8); });
+            for (int32_t y = 0; y < 8; y += 2) {
+                const int32_t v = 40 + 50 * y / 2;
+                ASSERT_EQ(
+                    narrow.Run(c.root, y, BandInput::Grey(width, static_cast<uint8_t>(v)), 0, width, 0, 2),
+                    0);
+                ASSERT_EQ(wide.Run(c.root, y, BandInput::Samples(width, static_cast<uint16_t>(v * 256 + 77)),
+                                   0, width, 0, 2),
+                          0);
+                EXPECT_EQ(narrow.Snapshot(), wide.Snapshot())
+                    << c.bits << " bits, mode " << c.mode << ", ratio " << c.ratio << ", line " << y
+                    << ", edges " << edges;
+            }
         }
     }
     // Samples are prepared from column 0 in pairs: a group straddling the first output position

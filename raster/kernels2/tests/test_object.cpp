@@ -52,7 +52,7 @@ TestObject::TestObject(int32_t lineWidth, int32_t bitsPerDot, int32_t halftoneMo
     }
     for (int32_t s = 0; s < kHt2Slots; ++s) {
         wide_[s].assign(kHt2WideEntries, Ht2Triple{});
-        for (int32_t t = 0; t < 3; ++t) o->wideTableSets[s][t] = wide_[s].data();
+        Ht2ViewWideTables(o, s, wide_[s].data());
     }
     planeBytes_ = (lineWidth * bitsPerDot + 7) / 8 + 8;
     for (int32_t l = 0; l < 2; ++l) {
@@ -191,6 +191,42 @@ std::vector<uint32_t> TestObject::Snapshot() const {
     out.insert(out.end(), std::begin(random.words), std::end(random.words));
     out.push_back(static_cast<uint32_t>(random.wordsLeft));
     return out;
+}
+
+namespace {
+
+// Undoes y ^= (y >> shift) or y ^= (y << shift) & mask: each round fixes `shift` more bits.
+uint32_t UndoRight(uint32_t y, int32_t shift) {
+    uint32_t x = y;
+    for (int32_t i = 0; i < 32 / shift + 1; ++i) x = y ^ (x >> shift);
+    return x;
+}
+uint32_t UndoLeft(uint32_t y, int32_t shift, uint32_t mask) {
+    uint32_t x = y;
+    for (int32_t i = 0; i < 32 / shift + 1; ++i) x = y ^ ((x << shift) & mask);
+    return x;
+}
+
+// The state word the generator's tempering turns into y.
+uint32_t Untemper(uint32_t y) {
+    y = UndoRight(y, 18);
+    y = UndoLeft(y, 15, 0xEFC60000u);
+    y = UndoLeft(y, 7, 0x9D2C5680u);
+    return UndoRight(y, 11);
+}
+
+}  // namespace
+
+void TestObject::InjectRandom(const std::vector<uint32_t>& words) {
+    injected_.clear();
+    for (uint32_t w : words) injected_.push_back(Untemper(w));
+    HtMtState& random = object_->random;
+    random.next = injected_.data();
+    random.wordsLeft = static_cast<int32_t>(injected_.size()) + 1;
+}
+
+int32_t TestObject::RandomDraws() const {
+    return static_cast<int32_t>(injected_.size()) + 1 - object_->random.wordsLeft;
 }
 
 OnePlane::OnePlane(PlaneKernel k, int32_t bits, Ht2RatioCode ratio, int32_t groups, Ht2Triple triple,

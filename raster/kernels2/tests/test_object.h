@@ -63,6 +63,10 @@ public:
     bool GuardsIntact(int32_t bytes);
     // The output lines, the error rows and the generator's state.
     std::vector<uint32_t> Snapshot() const;
+    // The generator gives these words next; RandomDraws counts the words taken since (up to their
+    // number).
+    void InjectRandom(const std::vector<uint32_t>& words);
+    int32_t RandomDraws() const;
 
 private:
     std::unique_ptr<Ht2Object> object_;
@@ -76,6 +80,7 @@ private:
     int32_t planeBytes_;
     std::unique_ptr<HtWorkerPool> pool_;
     std::vector<uint32_t> drawRoom_;
+    std::vector<uint32_t> injected_;
 };
 
 // A method-2 diffusion kernel of one plane; a one-bit kernel takes the small-dot row.

@@ -140,7 +140,7 @@ struct Ht2Object {
     uint8_t* prepBuffers[9];  // the bit row, then channel buffers 1-8
     int32_t levelTableSets[kHt2Slots][3][256];     // one bit: the large amount of the level lookup
     Ht2Triple tripleTableSets[kHt2Slots][3][256];  // the level lookup (table 1 of each set)
-    const Ht2Triple* wideTableSets[kHt2Slots][3];  // all three view the slot's expanded table
+    const Ht2Triple* wideTableSets[kHt2Slots][3];  // edge: no dots; body and blend: the slot's expanded table
     Ht2Zone hZones[5];
     // Lent to each band: the object's worker pool and room for the random words of the diffused
     // planes, drawn before the planes run in parallel. Without them the planes run one after the
@@ -225,6 +225,9 @@ int32_t Ht2PrepareInput(Ht2Object* object);
 uint32_t Ht2Random(HtMtState* state);
 void Ht2InitByArray(const uint32_t* key, int32_t keyLength, HtMtState* state);
 void Ht2Seed(Ht2Object* object);
+// Points a slot's three wide tables (for 16-bit samples) at the expanded table `body`, except the
+// edge table, which holds no dots as the 8-bit edge table does.
+void Ht2ViewWideTables(Ht2Object* object, int32_t slot, const Ht2Triple* body);
 void HtMemSet(void* destination, int32_t value, size_t count);
 void HtMemCopy(void* destination, const void* source, size_t count);
 int32_t HtMemCompare(const void* a, const void* b, size_t count);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cm_lut_engine.h"
+#include "engine/cal_block.h"
 #include "engine/cm_calib.h"
 #include "engine/ht_support.h"
 #include "engine/le_fields.h"
@@ -83,54 +84,46 @@ int32_t RoundedAverage(int32_t sum, int32_t count) {
 
 // Format 1: records, then the cells of the chosen row. noCalibration: the name is marked 255.
 int32_t ReadFormat1(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
-    if (!b.Has(10, 2)) return kHtBadData;
-    const int32_t records = b.U16(10);
     int32_t limit = 0, spreadColumn = -1;
-    bool ended = false, haveSelection = false, haveRow = false;
+    bool haveSelection = false, haveRow = false;
     Selection selection;
-    size_t at = 12;
-    for (int32_t r = 0; r < records; ++r) {
-        if (ended || !b.Has(at, 3)) return kHtBadData;
-        const size_t length = b.U16(at);
-        const int32_t kind = b.U8(at + 2);
-        if (length < 3 || !b.Has(at, length)) return kHtBadData;
-        const size_t end = at + length;
-        const size_t payload = at + 3;
-        switch (kind) {
+    const bool walked = HtCalWalkRecords(b, [&](const HtCalRecord& record) {
+        const size_t length = record.end - record.at;
+        const size_t payload = record.payload;
+        switch (record.type) {
             case 0:
-                if (length != 7 || b.U8(payload) != 1) return kHtBadData;
+                if (length != 7 || b.U8(payload) != 1) return HtCalVisit::kRefuse;
                 limit = b.U8(payload + 1);
                 s->rows = b.U8(payload + 2);
                 s->columns = b.U8(payload + 3);
-                break;
+                return HtCalVisit::kNext;
             case 1:
-                if (length != 6) return kHtBadData;
-                break;
+                return length == 6 ? HtCalVisit::kNext : HtCalVisit::kRefuse;
             case 2:
-                if (static_cast<int32_t>(length) != s->columns + 3) return kHtBadData;
-                break;
+                return static_cast<int32_t>(length) == s->columns + 3 ? HtCalVisit::kNext : HtCalVisit::kRefuse;
             case 3: {
                 bool selected = false;
                 Selection candidate;
-                if (!ReadSelection(b, payload, end, *s, limit, &selected, &candidate)) return kHtBadData;
+                if (!ReadSelection(b, payload, record.end, *s, limit, &selected, &candidate))
+                    return HtCalVisit::kRefuse;
                 if (selected) {
                     selection = candidate;
                     haveSelection = true;
                 }
-                break;
+                return HtCalVisit::kNext;
             }
             case 4: {
-                if (!b.Has(payload, 2)) return kHtBadData;
+                if (!b.Has(payload, 2)) return HtCalVisit::kRefuse;
                 const int32_t count = b.U16(payload);
                 size_t p = payload + 2;
                 for (int32_t e = 0; e < count; ++e) {
                     std::string name;
-                    if (!ReadName(b, &p, 255, &name) || !b.Has(p, 1)) return kHtBadData;
+                    if (!ReadName(b, &p, 255, &name) || !b.Has(p, 1)) return HtCalVisit::kRefuse;
                     const int32_t value = b.U8(p++);
                     if (name != s->engine->micro) continue;
                     if (value == 255) {
                         *noCalibration = true;
-                        return kHtOk;
+                        return HtCalVisit::kStop;
                     }
                     s->chosenRow = value & 15;
                     spreadColumn = value >> 4;
@@ -138,18 +131,16 @@ int32_t ReadFormat1(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
                 }
                 if (!haveRow && s->engine->family.missingDeviceUncalibrated) {
                     *noCalibration = true;
-                    return kHtOk;
+                    return HtCalVisit::kStop;
                 }
-                break;
+                return HtCalVisit::kNext;
             }
-            case 255:
-                ended = true;
-                break;
             default:
-                return kHtBadData;
+                return HtCalVisit::kRefuse;
         }
-        at = end;
-    }
+    });
+    if (!walked) return kHtBadData;
+    if (*noCalibration) return kHtOk;
     if (limit < 1 || limit > kCmCalMaxChannels || s->rows < 1 || s->rows > kCmCalMaxRows || s->columns < 1 ||
         s->columns > kCmCalMaxColumns || !haveRow || s->chosenRow >= s->rows) {
         return kHtBadData;
@@ -270,8 +261,7 @@ int32_t ReadFormat2(CmCalStage* s, const HtBytes& b, bool* noCalibration) {
 }
 
 int32_t ReadIndex(CmCalStage* s, const HtBytes& b, int32_t* next) {
-    if (!b.Has(0, 10) || std::memcmp(b.data, "HL<c", 4) != 0) return kHtBadData;
-    const int32_t format = b.U16(8);
+    const int32_t format = HtCalBlockVersion(b);
     const bool format2 = format == 2 && s->engine->family.calibrationIndexFormat2;
     bool noCalibration = false;
     int32_t status = format == 1 ? ReadFormat1(s, b, &noCalibration)

@@ -116,6 +116,12 @@ void Ht2InitByArray(const uint32_t* key, int32_t keyLength, HtMtState* state) {
     HtMtInitByArray(key, keyLength, state);
 }
 
+void Ht2ViewWideTables(Ht2Object* object, int32_t slot, const Ht2Triple* body) {
+    static const Ht2Triple kNoDots[kHt2WideEntries] = {};
+    object->wideTableSets[slot][0] = kNoDots;
+    object->wideTableSets[slot][1] = object->wideTableSets[slot][2] = body;
+}
+
 void Ht2Seed(Ht2Object* object) {
     static const uint32_t kKey[4] = {0x123, 0x234, 0x345, 0x456};
     Ht2InitByArray(kKey, 4, &object->random);

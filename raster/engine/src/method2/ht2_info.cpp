@@ -225,7 +225,7 @@ int32_t Ht2NewFromInfo(const uint8_t* info, size_t length, Ht2Object** object) {
     for (int32_t s = 0; s < kHt2Slots; ++s) {
         auto* wide = static_cast<Ht2Triple*>(made->buffers[kHt2BufWide].address) + static_cast<size_t>(s) * kHt2WideEntries;
         if (s < kCmIcColumns) Ht2ExpandTable(made->dotTables[s][1], wide);
-        for (int32_t t = 0; t < 3; ++t) made->wideTableSets[s][t] = wide;
+        Ht2ViewWideTables(made, s, wide);
     }
     made->slotsFilled = kCmIcColumns;
     if (const int32_t built = Ht2BuildLevelLookup(made)) return fail(built);

@@ -70,9 +70,7 @@ int32_t DotTableStep(Ht2Object* object, const uint8_t* block, size_t length, int
     for (int32_t s = set->slotsFilled; s < kHt2Slots; ++s) {
         HtMemSet(WideTable(object, s), 0, sizeof(Ht2Triple) * kHt2WideEntries);
     }
-    for (int32_t s = 0; s < kHt2Slots; ++s) {
-        for (int32_t t = 0; t < 3; ++t) object->wideTableSets[s][t] = WideTable(object, s);
-    }
+    for (int32_t s = 0; s < kHt2Slots; ++s) Ht2ViewWideTables(object, s, WideTable(object, s));
     *next = object->ditherResource != -1 ? object->ditherResource : DefaultDither(*object);
     return kHtOk;
 }

@@ -67,7 +67,8 @@ protected:
 
     FamilyBJobTest() {
         // Band i of the chart ramps ink i from nothing to full across the patches.
-        joblayer_test::InkChart chart{.width = kSteps * kColumns, .height = kInks * kRowsPerInk, .samples = 10};
+        joblayer_test::InkChart chart{
+            .width = kSteps * kColumns, .height = kInks * kRowsPerInk, .samples = 10};
         chart.pixel = [](uint32_t x, uint32_t y, int c) {
             const auto amount = static_cast<uint8_t>(255 * (x / kColumns) / (kSteps - 1));
             return ChartByte(c, static_cast<int>(y / kRowsPerInk), amount);
@@ -98,7 +99,15 @@ protected:
         EXPECT_EQ(writer.WriteHeader(&row), kRasterOk);
         EXPECT_EQ(writer.WriteTrailer(), kRasterOk);
         const std::string framing = front_test::ReadFile(folder_ / "framing.prn");
-        const size_t headerSize = 16413 + writer.BuildJobSetup(row).size();
+        // The sizes the print-file format fixes: a preamble of 16 413 bytes; a job set-up of
+        // 284 + 2n bytes for a job name ("<h>x<v>") of n characters, 7 more with the US record of
+        // B2 and B3; a trailer of form feed, ESC @ and the 28-byte job end.
+        const size_t jobName =
+            std::to_string(info.hResolution).size() + 1 + std::to_string(info.vResolution).size();
+        const size_t headerSize = 16413 + 284 + 2 * jobName + (plugIn.writer.userSettingRecord ? 7 : 0);
+        constexpr size_t kTrailerSize = 3 + 28;
+        EXPECT_EQ(framing.size(), headerSize + kTrailerSize);
+        EXPECT_EQ(framing.substr(headerSize, 3), "\x0C\x1B\x40");
         return {framing.substr(0, headerSize), framing.substr(headerSize)};
     }
 
@@ -155,13 +164,14 @@ void FamilyBJobTest::PrintRamps(std::initializer_list<Mode> modes) {
                         dots.push_back(PatchDots(decoded, channel, band * kRowsPerInk * yScale,
                                                  kRowsPerInk * yScale, kColumns * xScale));
                     }
-                    const auto inked = std::max_element(dots.begin(), dots.end(), [](const auto& a, const auto& b) {
-                        return a.back() < b.back();
-                    });
+                    const auto inked =
+                        std::max_element(dots.begin(), dots.end(),
+                                         [](const auto& a, const auto& b) { return a.back() < b.back(); });
                     printed.insert(static_cast<int>(inked - dots.begin()));
                     EXPECT_EQ(inked->front(), 0) << band;
                     EXPECT_GT(inked->back(), 0) << band;
-                    for (int step = 1; step < kSteps; ++step) EXPECT_GE((*inked)[step], (*inked)[step - 1]) << band;
+                    for (int step = 1; step < kSteps; ++step)
+                        EXPECT_GE((*inked)[step], (*inked)[step - 1]) << band;
                 }
                 EXPECT_EQ(printed.size(), static_cast<size_t>(inkedRamps));
                 if (method2) {
@@ -190,6 +200,68 @@ TEST_F(FamilyBJobTest, RampsOfEightInksWithMethod2AtTwoBits) {
 
 TEST_F(FamilyBJobTest, RampsOfEightInksWithMethod2AtOneBit) {
     PrintRamps({{720, 720, 3}, {1440, 720, 3}});
+}
+
+// The dots of each channel of a flat patch of every ink printed in a mode from the given resources.
+std::vector<std::vector<uint8_t>> FlatPatchChannels(const std::filesystem::path& resources,
+                                                    const PRNFILE_INFO& info,
+                                                    const std::pair<std::string, std::string>& framing,
+                                                    int32_t width) {
+    EXPECT_EQ(joblayer::MakePrnFileIn(info, resources, kHalftoneB1Profile), kRasterOk);
+    const std::string file = front_test::ReadFile(info.prnFilePath);
+    const auto& [header, trailer] = framing;
+    if (file.size() <= header.size() + trailer.size()) return {};
+    const std::vector<uint8_t> raster(file.begin() + static_cast<long>(header.size()),
+                                      file.end() - static_cast<long>(trailer.size()));
+    const devices::DecodedRaster decoded = devices::decode_raster(
+        raster, kInks, info.hResolution, info.vResolution, width * info.hResolution / 720);
+    EXPECT_TRUE(decoded.ok);
+    std::vector<std::vector<uint8_t>> channels(kInks);
+    for (const auto& [y, line] : decoded.picture) {
+        for (int c = 0; c < kInks && c < static_cast<int>(line.size()); ++c)
+            channels[c].insert(channels[c].end(), line[c].begin(), line[c].end());
+    }
+    return channels;
+}
+
+// Every method-2 mode but two bits at 720 x 1440 diffuses three inks (planes 4 to 6): a flat patch of
+// every ink printed with the shipped row and with the row set to screen (halftone mode 3) differs in
+// exactly three inked channels and prints the same dots in all others.
+TEST_F(FamilyBJobTest, Method2ModesDiffuseThreeInksOfAFlatPatch) {
+    constexpr int32_t kWidth = 64;
+    joblayer_test::InkChart chart{.width = kWidth, .height = 16, .samples = 10};
+    chart.pixel = [](uint32_t, uint32_t, int) { return uint8_t{100}; };
+    joblayer_test::WriteInkChart(chart_, chart);
+    // The same resources with every method-2 row screening.
+    const std::filesystem::path screened = folder_ / "Screened";
+    std::filesystem::copy(Resources(kPlugIns[0]), screened, std::filesystem::copy_options::recursive);
+    std::string settings = front_test::ReadFile(screened / "PrintSettings.ini");
+    for (size_t at = 0; (at = settings.find(", 0, 7, 1, ", at)) != std::string::npos;)
+        settings.replace(at + 8, 1, "3");
+    std::filesystem::remove(screened / "PrintSettings.ini");
+    front_test::WriteFile(screened / "PrintSettings.ini", settings);
+
+    const Mode modes[] = {{720, 720, 2}, {1440, 720, 2}, {2880, 720, 2}, {720, 720, 3}, {1440, 720, 3}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes) + " media " +
+                     std::to_string(mode.mediaId));
+        const PRNFILE_INFO info = Job(mode.hRes, mode.vRes, 0, mode.mediaId);
+        const auto framing = Framing(kPlugIns[0], info);
+        std::filesystem::remove(prnFile_);
+        const auto diffused = FlatPatchChannels(Resources(kPlugIns[0]), info, framing, kWidth);
+        std::filesystem::remove(prnFile_);
+        const auto screenedDots = FlatPatchChannels(screened, info, framing, kWidth);
+        ASSERT_EQ(diffused.size(), screenedDots.size());
+        int differing = 0;
+        for (size_t c = 0; c < diffused.size(); ++c) {
+            if (diffused[c] == screenedDots[c]) continue;
+            ++differing;
+            EXPECT_NE(std::count(diffused[c].begin(), diffused[c].end(), 0),
+                      static_cast<long>(diffused[c].size()))
+                << "channel " << c;
+        }
+        EXPECT_EQ(differing, 3);
+    }
 }
 
 // A 720-ppi chart whose two rows differ prints both rows at 1440 x 720, where the input repeats no line;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/cal_block.h"
 #include "engine/status.h"
 #include "familyB/ht2_resources.h"
 
@@ -81,23 +82,10 @@ public:
     Version1Reader(const HtBytes& bytes, IcSettings* settings) : bytes_(bytes), settings_(settings) {}
 
     int32_t Read() {
-        if (!bytes_.Has(10, 2)) return kHtBadData;
-        const int32_t records = bytes_.U16(10);
-        size_t at = 12;
-        bool ended = false;
-        for (int32_t r = 0; r < records; ++r) {
-            if (ended || !bytes_.Has(at, 3)) return kHtBadData;
-            const size_t length = bytes_.U16(at);
-            const int32_t type = bytes_.U8(at + 2);
-            if (type == 255) {
-                ended = true;
-                continue;
-            }
-            if (length < 3 || !bytes_.Has(at, length)) return kHtBadData;
-            if (const int32_t status = Record(type, at, at + length)) return status;
-            at += length;
-        }
-        if (!ended || !haveGeometry_ || !haveRow_) return kHtBadData;
+        const bool walked = HtCalWalkRecords(bytes_, [&](const HtCalRecord& record) {
+            return Record(record.type, record.at, record.end) == kHtOk ? HtCalVisit::kNext : HtCalVisit::kRefuse;
+        });
+        if (!walked || !haveGeometry_ || !haveRow_) return kHtBadData;
         const PrinterData data = DataOf(*settings_);
         if (!data.bytes) return kHtOk;
         if (sizes_[0] * sizes_[1] * sizes_[2] != data.size) return kHtBadData;
@@ -281,9 +269,8 @@ int32_t ReadVersion2(const HtBytes& bytes, IcSettings* settings) {
 }  // namespace
 
 int32_t Ht2LoadTaggedParams(const HtBytes& bytes, IcSettings* settings) {
-    if (!bytes.data || !settings || !bytes.Has(0, 10) || memcmp(bytes.data, "HL<c", 4) != 0)
-        return kHtBadData;
-    switch (bytes.U16(8)) {
+    if (!settings) return kHtBadData;
+    switch (HtCalBlockVersion(bytes)) {
         case 1:
             return Version1Reader(bytes, settings).Read();
         case 2:

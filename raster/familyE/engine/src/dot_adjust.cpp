@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cal_block.h"
 #include "engine/cm_calib.h"
 #include "engine/le_fields.h"
 #include "fe_engine/screen_set.h"
@@ -114,18 +115,11 @@ bool ReadChoice(const HtBytes& b, size_t at, size_t end, const DotAdjustParams& 
 }
 
 int32_t ReadVersion1(const HtBytes& b, const DotAdjustParams& p, int32_t valueCount, CorrectionPlan* plan) {
-    if (!b.Has(0, 12)) return kFeBadCorrection;
-    const int32_t records = b.U16(10);
     Version1 v;
-    size_t at = 12;
-    for (int32_t r = 0; r < records; ++r) {
-        if (!b.Has(at, 3)) return kFeBadCorrection;
-        const size_t size = b.U16(at);
-        const int32_t type = b.U8(at + 2);
-        if (size < 3 || !b.Has(at, size)) return kFeBadCorrection;
-        const size_t data = at + 3, end = at + size;
+    const bool walked = HtCalWalkRecords(b, [&](const HtCalRecord& record) {
+        const size_t size = record.end - record.at, data = record.payload, end = record.end;
         bool ok = true;
-        switch (type) {
+        switch (record.type) {
             case 0:
                 ok = size == 7 && b.U8(data) == 1;
                 if (ok) {
@@ -141,12 +135,11 @@ int32_t ReadVersion1(const HtBytes& b, const DotAdjustParams& p, int32_t valueCo
                 break;
             case 3: ok = ReadMapping(b, data, end, p, &v); break;
             case 4: ok = v.variants > 0 && ReadChoice(b, data, end, p, &v); break;
-            case 255: ok = r == records - 1; break;
             default: ok = false;
         }
-        if (!ok) return kFeBadCorrection;
-        at = end;
-    }
+        return ok ? HtCalVisit::kNext : HtCalVisit::kRefuse;
+    });
+    if (!walked) return kFeBadCorrection;
     if (!v.mapped || !v.chosen || v.noCorrection) return kFeOk;
     if (v.variants * v.dots * v.channels != valueCount) return kFeBadCorrection;
     const bool single = (p.outputKind & 15) == 1;
@@ -446,8 +439,7 @@ int32_t CorrectionPlanRead(const uint8_t* data, size_t length, const DotAdjustPa
                            CorrectionPlan* plan) {
     ClearPlan(plan);
     const HtBytes b{data, length};
-    if (!data || !b.Has(0, 10) || std::memcmp(data, "HL<c", 4) != 0) return kFeBadCorrection;
-    switch (b.U16(8)) {
+    switch (HtCalBlockVersion(b)) {
         case 1: return ReadVersion1(b, params, valueCount, plan);
         case 2: return ReadVersion2(b, params, plan);
         default: return kFeBadCorrection;

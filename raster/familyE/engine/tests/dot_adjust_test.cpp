@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adjust_blocks.h"
+#include "cal_block_cases.h"
 #include "fe_engine/dot_adjust.h"
 #include "fe_engine/status.h"
 #include "fe_test_support.h"
@@ -147,6 +148,19 @@ TEST_F(DotAdjustTest, Version2BlockGivesIndexesInTableOrder) {
     EXPECT_EQ(plan.inks[3].index[0][0], 0);
     EXPECT_EQ(plan.inks[0].index[2][0], 5);
     EXPECT_EQ(plan.inks[2].dots, 3);
+}
+
+// The index block's framing: the same malformed blocks every reader of it refuses.
+TEST_F(DotAdjustTest, MalformedCorrectionBlocksAreRefused) {
+    const std::vector<uint8_t> valid = test::Correction991(1, 1, 0);
+    CorrectionPlan plan{};
+    ASSERT_EQ(CorrectionPlanRead(valid.data(), valid.size(), params_, 4, &plan), kFeOk);
+    ASSERT_TRUE(plan.applies);
+    for (const auto& malformed : cal_block_test::MalformedBlocks(valid)) {
+        EXPECT_EQ(CorrectionPlanRead(malformed.block.data(), malformed.block.size(), params_, 4, &plan),
+                  kFeBadCorrection)
+            << malformed.what;
+    }
 }
 
 TEST_F(DotAdjustTest, ResourceErrors) {

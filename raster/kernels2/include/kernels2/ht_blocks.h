@@ -53,6 +53,12 @@ void Ht2MergeLineBits(uint32_t words[16], uint8_t* const planeLines[16], int32_t
 void Ht2MergeLineBits2(uint32_t words[16], uint8_t* const planeLines[16], int32_t count,
                        const int32_t* positions, int32_t lines);
 
+// Spreads send error past either end of the line into cells no group reads: up to
+// kHtErrorRowMargin cells before column 0 and after the line's even width, which every error row
+// has room for. Cleared at every band so that the error cannot pile up there.
+inline constexpr int32_t kHtErrorRowMargin = 30;
+void HtClearOutsideTheLine(int32_t* const* rowsA, int32_t* const* rowsB, int32_t rows, int32_t lineWidth);
+
 // Line kind of line y from bounds 1..5: 0 edge, 2 blend, 1 body, 2 blend, 0 edge, -1 past them.
 int32_t HtLineZone(const int32_t bounds[6], int32_t y);
 
