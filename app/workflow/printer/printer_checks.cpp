@@ -80,13 +80,25 @@ bool CPrinterChecks::OpenCurrentChannel(uint16_t openFlag) {
 }
 
 Bool16 CPrinterChecks::CheckPrinterReady() {
-    if (!OpenCurrentChannel(0)) return kFalse;
+    goneOnUnread_ = false;
+    if (Engine() == nullptr) {
+        ShowPrinterError(kEngineMemory);
+        return kFalse;
+    }
+    const int32_t code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, 0);
+    if (code == kEngineNoReply) return AskGoOnUnread();
+    if (code != 0) {
+        ShowPrinterError(code);
+        return kFalse;
+    }
     const int32_t state = Engine()->GetPrinterState();
     Engine()->CloseChannel();
     switch (state) {
         case kStateReady:
         case kStateAsleep:
             return kTrue;
+        case kPrinterStateUnreadable:
+            return AskGoOnUnread();
         case kStateBusy:
             ShowError(kTextPrinterBusy);
             return kFalse;
@@ -97,6 +109,16 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
             ShowError(kTextPrinterNotReady);
             return kFalse;
     }
+}
+
+Bool16 CPrinterChecks::AskGoOnUnread() {
+    int answer = ui::IDCANCEL;
+    RunOnGuiThread(&gui_, [&] {
+        answer = ui::MessageBox(window_.Owner(), QString::fromStdString(app_.GetText(kTextStateUnreadable)),
+                                QString::fromStdString(app_.title), ui::MB_OKCANCEL | ui::MB_ICONWARNING);
+    });
+    goneOnUnread_ = answer == ui::IDOK;
+    return goneOnUnread_ ? kTrue : kFalse;
 }
 
 Bool16 CPrinterChecks::CheckPrinterType40() {
@@ -125,6 +147,7 @@ Bool16 CPrinterChecks::CheckSnState(int16_t* passed) {
 }
 
 Bool16 CPrinterChecks::CheckBlackInk(int16_t wantedBlackInk) {
+    if (goneOnUnread_) return kTrue;
     if (!OpenCurrentChannel(0)) return kFalse;
     // Offline there is no printer whose ink could differ: the engine's fixed answer
     // would refuse every driver set to black ink 1.
@@ -155,6 +178,7 @@ Bool16 CPrinterChecks::GetPrinterSerial(std::string& serial) {
 }
 
 int16_t CPrinterChecks::CheckPrinterSerial() {
+    if (goneOnUnread_) return kSerialSamePrinter;
     std::string reported;
     if (!GetPrinterSerial(reported)) return kSerialUnreadable;
     const std::string serial = NormalisePrinterSerial(reported);

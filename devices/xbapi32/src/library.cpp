@@ -31,9 +31,8 @@ struct Library::Channel {
 std::vector<XbapiChannelEntry> ChannelsOf(const Route& route) {
     std::vector<XbapiChannelEntry> list;
     if (route.local != LocalKind::kNone) list.push_back({kLocalChannel, kUsableChannelFlags});
-    // The simulated printer also takes the first generation's control channel, on the same connection form.
-    if (route.local == LocalKind::kSimulatedSocket || route.local == LocalKind::kSimulatedInProcess)
-        list.push_back({kControlChannel, kUsableChannelFlags});
+    // The first generation's control channel travels on the same connection as the local one.
+    if (route.local != LocalKind::kNone) list.push_back({kControlChannel, kUsableChannelFlags});
     if (route.network) list.push_back({kNetworkChannel, kUsableChannelFlags});
     return list;
 }

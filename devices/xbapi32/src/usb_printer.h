@@ -25,6 +25,8 @@ public:
     virtual int32_t Write(const uint8_t* bytes, size_t count) = 0;
     // Reads what the printer sends, waiting at most timeoutMs: the count, 0 when nothing came, or negative.
     virtual int32_t Read(uint8_t* buffer, size_t room, uint32_t timeoutMs) = 0;
+    // The printer class's port status byte (paper empty 0x20, selected 0x10, no error 0x08): 0 or negative.
+    virtual int32_t GetPortStatus(uint8_t& status) = 0;
 };
 
 class UsbPrinterBus {
@@ -38,13 +40,17 @@ public:
 std::unique_ptr<UsbPrinterBus> MakeSystemUsbBus();
 
 // The device id in the block the printer class request and the kernel driver give: a two-byte length
-// (high byte first, counting itself) and the text. False when the block is shorter than its length says.
+// (high byte first, counting itself; low byte first where that is the only length that fits) and the
+// text. False when the block is shorter than either length says.
 bool DeviceIdFromBlock(std::span<const uint8_t> block, std::string& id);
 
 // Whether a device id names the printer of a usb://<make>/<model>[?serial=<serial>] URI: make and model
 // compare without letter case after percent-decoding (the model with or without the make before it), and
 // a serial in the URI must equal the id's.
 bool DeviceIdMatchesUri(std::string_view deviceId, std::string_view uri);
+
+// The serial number a device id gives (SN, SERN or SERIALNUMBER); empty when it gives none.
+std::string DeviceIdSerial(std::string_view deviceId);
 
 // Opens the channels to USB printers. Two channels to one printer share its device, one transfer at a time.
 class UsbConnections {

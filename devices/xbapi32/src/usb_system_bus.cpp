@@ -21,6 +21,9 @@ namespace {
 // buffer of `length` bytes.
 constexpr unsigned long LpGetDeviceId(unsigned length) { return _IOC(_IOC_READ, 'P', 1, length); }
 constexpr size_t kDeviceIdRoom = 1024;
+// The kernel printer driver's port status request: the status byte as an int.
+constexpr unsigned long kLpGetStatus = 0x060b;
+constexpr uint8_t kGetPortStatusRequest = 1;
 constexpr unsigned kControlTimeoutMs = 5000;
 constexpr unsigned kWriteTimeoutMs = 30000;
 constexpr uint8_t kPrinterClass = 7;
@@ -54,6 +57,12 @@ public:
         const ssize_t n = ::read(fd_, buffer, room);
         if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : kTransferFailed;
         return static_cast<int32_t>(n);
+    }
+    int32_t GetPortStatus(uint8_t& status) override {
+        int value = 0;
+        if (::ioctl(fd_, kLpGetStatus, &value) < 0) return kNoAnswer;
+        status = static_cast<uint8_t>(value);
+        return kOk;
     }
 
 private:
@@ -108,6 +117,12 @@ public:
                                                &received, std::max<uint32_t>(timeoutMs, 1));
         if (error != 0 && error != LIBUSB_ERROR_TIMEOUT && received == 0) return kTransferFailed;
         return received;
+    }
+    int32_t GetPortStatus(uint8_t& status) override {
+        const int n =
+            libusb_control_transfer(handle_, kClassInterfaceIn, kGetPortStatusRequest, 0,
+                                    static_cast<uint16_t>(interface_), &status, 1, kControlTimeoutMs);
+        return n == 1 ? kOk : kNoAnswer;
     }
 
 private:

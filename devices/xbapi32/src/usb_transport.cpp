@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "result.h"
+#include "standard_status.h"
 #include "usb_printer.h"
 
 namespace xbapi32 {
@@ -24,8 +25,17 @@ public:
         std::lock_guard lock(shared_->mutex);
         return shared_->device->GetDeviceId(id);
     }
-    // The status block travels on the engine's own channel requests; this connection has no status read.
-    int32_t Status(std::vector<uint8_t>&) override { return kNotSupported; }
+    // A USB printer's status is its port status; the serial comes from its device id.
+    int32_t Status(std::vector<uint8_t>& answer) override {
+        std::lock_guard lock(shared_->mutex);
+        uint8_t port = 0;
+        if (const int32_t result = shared_->device->GetPortStatus(port); result != kOk) return result;
+        StandardStatus status;
+        status.condition = ConditionFromPortStatus(port);
+        if (std::string id; shared_->device->GetDeviceId(id) == kOk) status.serial = DeviceIdSerial(id);
+        answer = StatusAnswerOf(status);
+        return kOk;
+    }
     int32_t Send(const uint8_t* bytes, uint32_t count) override {
         std::lock_guard lock(shared_->mutex);
         return shared_->device->Write(bytes, count);

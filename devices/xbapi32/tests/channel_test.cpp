@@ -60,7 +60,7 @@ TEST_F(ChannelListTest, EachKindOfQueueOffersItsChannels) {
         {"daemon", unixPort, {kLocalChannel, kControlChannel}},
         {"in-process", (root_ / "out").string(), {kLocalChannel, kControlChannel}},
         {"outside the root", "/nonexistent/printer.prn", {}},
-        {"usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3", {kLocalChannel}},
+        {"usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3", {kLocalChannel, kControlChannel}},
         {"socket", "socket://127.0.0.1:9100", {kNetworkChannel}},
         {"ipp", "ipp://printer.example/ipp/print", {kNetworkChannel}},
         {"no host", "socket://:9100", {}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 #include "library.h"
 #include "temp_machine_root.h"
@@ -41,17 +42,26 @@ TEST(UsbMatchTest, DeviceIdAgainstQueueUri) {
 }
 
 TEST(UsbMatchTest, DeviceIdBlockIsBoundedByItsLengthAndTheBytes) {
-    std::string id;
-    const uint8_t block[] = {0x00, 0x07, 'M', 'F', 'G', ':', 'X', 'x', 'x'};
-    ASSERT_TRUE(DeviceIdFromBlock(block, id));
-    EXPECT_EQ(id, "MFG:X");
-    const uint8_t longer[] = {0x00, 0x0A, 'M', 'F', 'G'};
-    EXPECT_FALSE(DeviceIdFromBlock(longer, id));
-    const uint8_t tooShort[] = {0x00, 0x01, 'M'};
-    EXPECT_FALSE(DeviceIdFromBlock(tooShort, id));
-    const uint8_t zeroInside[] = {0x00, 0x06, 'A', 0x00, 'B', 'C'};
-    ASSERT_TRUE(DeviceIdFromBlock(zeroInside, id));
-    EXPECT_EQ(id, "A");
+    struct Case {
+        const char* name;
+        Bytes block;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"length high byte first", {0x00, 0x07, 'M', 'F', 'G', ':', 'X', 'x', 'x'}, "MFG:X"},
+        {"length bytes swapped", {0x07, 0x00, 'M', 'F', 'G', ':', 'X', 'x', 'x'}, "MFG:X"},
+        {"longer than the bytes either way", {0x00, 0x0A, 'M', 'F', 'G'}, std::nullopt},
+        {"shorter than the length itself", {0x00, 0x01, 'M'}, std::nullopt},
+        {"a zero ends the text", {0x00, 0x06, 'A', 0x00, 'B', 'C'}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string id;
+        ASSERT_EQ(DeviceIdFromBlock(c.block, id), c.id.has_value());
+        if (c.id) {
+            EXPECT_EQ(id, *c.id);
+        }
+    }
 }
 
 // A USB printer whose reads hand out what the test queued, in the pieces it queued them.
@@ -59,6 +69,7 @@ struct FakeUsbState {
     std::string id;
     Bytes written;
     std::deque<Bytes> reads;
+    uint8_t portStatus = 0x18;  // selected, no error
     int opened = 0;
 };
 
@@ -80,6 +91,10 @@ public:
         const size_t count = std::min(room, next.size());
         std::copy_n(next.begin(), count, buffer);
         return static_cast<int32_t>(count);
+    }
+    int32_t GetPortStatus(uint8_t& status) override {
+        status = state_->portStatus;
+        return 0;
     }
 
 private:
@@ -141,8 +156,20 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
     }
     EXPECT_EQ(result, -9);
 
-    size = sizeof buffer;
-    EXPECT_EQ(MapLibraryError(library_.GetStatus(first, buffer, &size)), 7) << "no status read over USB";
+    // The port status becomes the status answer: its status value and error code, and the id's serial.
+    struct Case {
+        uint8_t port;
+        uint8_t status, error;
+    };
+    for (const Case c : {Case{0x18, 4, 0}, Case{0x38, 0, 6}, Case{0x08, 0, 0}, Case{0x10, 0, 0}}) {
+        ours_->portStatus = c.port;
+        uint8_t answer[256];
+        size = sizeof answer;
+        ASSERT_GT(library_.GetStatus(first, answer, &size), 0);
+        const Bytes expected = {'@', 'B',      'D', 'C', ' ',     'S', 'T', '2', '\r', '\n', 14,  0,   1,
+                                1,   c.status, 2,   1,   c.error, 31,  6,   'A', '1',  'B',  '2', 'C', '3'};
+        EXPECT_EQ(Bytes(answer, answer + size), expected) << int{c.port};
+    }
     EXPECT_EQ(library_.CloseChannel(first), 0);
     EXPECT_EQ(library_.CloseChannel(second), 0);
 }
