@@ -69,8 +69,12 @@ public:
     int32_t Write(const void* data, size_t size, size_t& written) override {
         written = 0;
         if (!http_) return kPrintCancelled;
-        if (cupsWriteRequestData(http_.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE)
+        if (cupsWriteRequestData(http_.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+            // What came before the failure is no whole document: the job is cancelled, never finished.
+            CancelOnServer(jobId_);
+            http_.reset();
             return kWriteFault;
+        }
         written = size;
         return kSuccess;
     }
