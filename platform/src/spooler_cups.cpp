@@ -4,11 +4,17 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "spooler_backends.h"
+
+// libcups's resolver of DNS-SD device URIs, the one its network back-ends use. It is exported by
+// libcups without a public header; its options: 2 resolves to a fully qualified host name.
+extern "C" const char* _httpResolveURI(const char* uri, char* resolvedUri, size_t resolvedSize, int options,
+                                       int (*keepGoing)(void* context), void* context);
 
 namespace platform::spooler::cups {
 namespace {
@@ -241,3 +247,21 @@ int32_t GetOptions(const std::string& printerName, PrinterOptions& options) {
 }
 
 }  // namespace platform::spooler::cups
+
+namespace platform::spooler {
+
+std::string ResolveDeviceUri(std::string_view uri, uint32_t timeLimitMs) {
+    constexpr int kResolveFullyQualified = 2;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    const auto keepGoing = [](void* context) -> int {
+        return Clock::now() < *static_cast<Clock::time_point*>(context);
+    };
+    const std::string wanted(uri);
+    char resolved[1024] = {};
+    const char* found = _httpResolveURI(wanted.c_str(), resolved, sizeof resolved, kResolveFullyQualified,
+                                        keepGoing, &deadline);
+    return found != nullptr ? std::string(found) : std::string();
+}
+
+}  // namespace platform::spooler

@@ -285,3 +285,15 @@ TEST_F(SpoolerTest, PrinterInformationAndDriverFolder) {
 
 }  // namespace
 }  // namespace platform::spooler
+
+namespace platform::spooler {
+namespace {
+
+TEST(SpoolerResolveTest, ADnssdServiceNobodyOffersResolvesToNothing) {
+    EXPECT_EQ(ResolveDeviceUri("dnssd://Nobody%20Here._ipp._tcp.local/", 300), "");
+    // What is no DNS-SD URI comes back as it is.
+    EXPECT_EQ(ResolveDeviceUri("ipp://printer.example/ipp/print", 300), "ipp://printer.example/ipp/print");
+}
+
+}  // namespace
+}  // namespace platform::spooler
