@@ -246,6 +246,15 @@ int32_t GetOptions(const std::string& printerName, PrinterOptions& options) {
     return kSuccess;
 }
 
+bool HasActiveJobs(const std::string& printerName) {
+    Connection http = Connect();
+    if (!http) return false;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http.get(), &jobs, printerName.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count > 0;
+}
+
 }  // namespace platform::spooler::cups
 
 namespace platform::spooler {

@@ -225,10 +225,13 @@ TEST_F(SpoolerTest, AnotherHandleCanDeleteAJobBeingWritten) {
     ASSERT_EQ(OpenPrinter("Queue", writer), kSuccess);
     ASSERT_EQ(OpenPrinter("queue", other), kSuccess);
     int32_t jobId = 0;
+    EXPECT_FALSE(HasActiveJobs(other));
     ASSERT_EQ(StartDocRaw(writer, kTitle, jobId), kSuccess);
     size_t written = 0;
     ASSERT_EQ(WritePrinter(writer, "abc", 3, written), kSuccess);
+    EXPECT_TRUE(HasActiveJobs(other)) << "the job being written holds the port";
     ASSERT_EQ(CancelJob(other, jobId), kSuccess);
+    EXPECT_FALSE(HasActiveJobs(other));
     EXPECT_EQ(WritePrinter(writer, "def", 3, written), kPrintCancelled);
     const auto jobs = listener.WaitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
