@@ -37,7 +37,8 @@ std::vector<XbapiChannelEntry> ChannelsOf(const Route& route) {
     return list;
 }
 
-Library::Library(std::shared_ptr<UsbPrinterBus> usbBus) : usb_(std::move(usbBus)) {}
+Library::Library(std::shared_ptr<UsbPrinterBus> usbBus, UsbConnections::JobsPending usbJobsPending)
+    : usb_(std::move(usbBus), std::move(usbJobsPending)) {}
 Library::~Library() = default;
 
 int32_t Library::Initialize() {
@@ -85,7 +86,7 @@ std::unique_ptr<Transport> Library::Connect(const Route& route, uint32_t channel
             result = kOk;
             return MakeBidiTransport(OpenInProcessSession(route.stateFolder));
         case LocalKind::kUsb:
-            return usb_.Open(route.usbUri, result);
+            return usb_.Open(route.usbUri, route.printerName, result);
         case LocalKind::kNone:
             break;
     }

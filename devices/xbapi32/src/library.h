@@ -30,7 +30,8 @@ namespace xbapi32 {
 
 class Library {
 public:
-    explicit Library(std::shared_ptr<UsbPrinterBus> usbBus);
+    explicit Library(std::shared_ptr<UsbPrinterBus> usbBus,
+                     UsbConnections::JobsPending usbJobsPending = SpoolerHasJobs);
     ~Library();
 
     int32_t Initialize();

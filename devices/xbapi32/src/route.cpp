@@ -128,6 +128,7 @@ int32_t RouteForPrinter(const char* printerName, Route& route) {
     if (spooler::GetPrinterOptions(printer, options) != spooler::kSuccess) options.clear();
     route = RouteForPort(info.portName, spooler::FindPrinterOption(options, "snmp-port"), platform::MachineRoot(),
                          devices::printer_sim::PrinterSim::DefaultStateFolder());
+    route.printerName = info.printerName;
     return route.refusal != 0 ? route.refusal : kOk;
 }
 

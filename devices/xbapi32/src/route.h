@@ -31,6 +31,7 @@ inline constexpr uint16_t kDefaultSnmpPort = 161;
 enum class LocalKind { kNone, kSimulatedSocket, kSimulatedInProcess, kUsb };
 
 struct Route {
+    std::string printerName;  // the queue's name (RouteForPrinter)
     LocalKind local = LocalKind::kNone;
     std::filesystem::path stateFolder;  // simulated printer: its state folder
     std::string usbUri;                 // USB printer: the queue's device URI
