@@ -23,7 +23,8 @@ std::optional<ber::Bytes> UsableArc(std::string_view dotted) {
 }  // namespace
 
 Settings Defaults() {
-    return {std::string(kDefaultReadCommunity), *UsableArc(kDefaultEnterpriseArc)};
+    return {std::string(kDefaultReadCommunity), *UsableArc(kDefaultEnterpriseArc),
+            std::string(kDefaultStandardCommunity)};
 }
 
 Settings Read() {
@@ -34,7 +35,7 @@ Settings Read() {
         return settings;
     std::string text;
     if (key.QueryString(kReadCommunityValue, text) == registry::kSuccess && UsableCommunity(text))
-        settings.readCommunity = text;
+        settings.readCommunity = settings.standardCommunity = text;
     if (key.QueryString(kEnterpriseArcValue, text) == registry::kSuccess)
         if (std::optional<ber::Bytes> arc = UsableArc(text)) settings.enterpriseArc = std::move(*arc);
     return settings;

@@ -48,6 +48,7 @@ protected:
 TEST_F(SnmpSettingsTest, DefaultsWithoutRegistryValues) {
     const snmp_settings::Settings settings = snmp_settings::Read();
     EXPECT_EQ(settings.readCommunity, "vokine");
+    EXPECT_EQ(settings.standardCommunity, "public");
     EXPECT_EQ(settings.enterpriseArc, (Bytes{0x2B, 0x06, 0x01, 0x04, 0x01, 0xA1, 0x12}));
 }
 
@@ -56,6 +57,7 @@ TEST_F(SnmpSettingsTest, RegistryValuesReplaceDefaults) {
     Set(snmp_settings::kEnterpriseArcValue, "1.3.6.1.4.1.99");
     const snmp_settings::Settings settings = snmp_settings::Read();
     EXPECT_EQ(settings.readCommunity, "private");
+    EXPECT_EQ(settings.standardCommunity, "private") << "a configured community serves every read";
     EXPECT_EQ(settings.enterpriseArc, (Bytes{0x2B, 0x06, 0x01, 0x04, 0x01, 0x63}));
 }
 

@@ -362,4 +362,10 @@ int32_t CancelJob(Printer& printer, int32_t jobId) {
     return result;
 }
 
+bool HasActiveJobs(const Printer& printer) {
+    if (!printer.IsOpen()) return false;
+    return printer.backend() == Printer::Backend::kCups ? cups::HasActiveJobs(printer.info().printerName)
+                                                        : local::HasActiveJobs(printer.info().printerName);
+}
+
 }  // namespace platform::spooler

@@ -40,6 +40,7 @@ int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std:
 int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
 int32_t CancelJob(const std::string& printerName, int32_t jobId);
 int32_t GetOptions(const std::string& printerName, PrinterOptions& options);
+bool HasActiveJobs(const std::string& printerName);
 }  // namespace local
 
 namespace cups {
@@ -50,6 +51,7 @@ int32_t StartJob(const PrinterInfo& printer, std::string_view documentName, std:
 int32_t GetJob(const std::string& printerName, int32_t jobId, JobInfo& job);
 int32_t CancelJob(const std::string& printerName, int32_t jobId);
 int32_t GetOptions(const std::string& printerName, PrinterOptions& options);
+bool HasActiveJobs(const std::string& printerName);
 }  // namespace cups
 
 }  // namespace platform::spooler

@@ -4,11 +4,17 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "spooler_backends.h"
+
+// libcups's resolver of DNS-SD device URIs, the one its network back-ends use. It is exported by
+// libcups without a public header; its options: 2 resolves to a fully qualified host name.
+extern "C" const char* _httpResolveURI(const char* uri, char* resolvedUri, size_t resolvedSize, int options,
+                                       int (*keepGoing)(void* context), void* context);
 
 namespace platform::spooler::cups {
 namespace {
@@ -69,8 +75,12 @@ public:
     int32_t Write(const void* data, size_t size, size_t& written) override {
         written = 0;
         if (!http_) return kPrintCancelled;
-        if (cupsWriteRequestData(http_.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE)
+        if (cupsWriteRequestData(http_.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+            // What came before the failure is no whole document: the job is cancelled, never finished.
+            CancelOnServer(jobId_);
+            http_.reset();
             return kWriteFault;
+        }
         written = size;
         return kSuccess;
     }
@@ -236,4 +246,31 @@ int32_t GetOptions(const std::string& printerName, PrinterOptions& options) {
     return kSuccess;
 }
 
+bool HasActiveJobs(const std::string& printerName) {
+    Connection http = Connect();
+    if (!http) return false;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http.get(), &jobs, printerName.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count > 0;
+}
+
 }  // namespace platform::spooler::cups
+
+namespace platform::spooler {
+
+std::string ResolveDeviceUri(std::string_view uri, uint32_t timeLimitMs) {
+    constexpr int kResolveFullyQualified = 2;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    const auto keepGoing = [](void* context) -> int {
+        return Clock::now() < *static_cast<Clock::time_point*>(context);
+    };
+    const std::string wanted(uri);
+    char resolved[1024] = {};
+    const char* found = _httpResolveURI(wanted.c_str(), resolved, sizeof resolved, kResolveFullyQualified,
+                                        keepGoing, &deadline);
+    return found != nullptr ? std::string(found) : std::string();
+}
+
+}  // namespace platform::spooler

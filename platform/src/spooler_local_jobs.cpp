@@ -1,6 +1,7 @@
 // Raw jobs of the machine root's queues: job records under the machine root and
 // delivery to the queue's port while the document is written.
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -160,6 +161,21 @@ int32_t CancelJob(const std::string& printerName, int32_t jobId) {
     if (!ReadRecord(jobId, record) || !SamePrinterName(record.printerName, printerName))
         return kInvalidParameter;
     return EndPrinting(jobId, kCancelled) ? kSuccess : kInvalidParameter;
+}
+
+bool HasActiveJobs(const std::string& printerName) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(JobFolder(), error)) {
+        if (entry.path().extension() != ".job") continue;
+        int32_t jobId = 0;
+        const std::string stem = entry.path().stem().string();
+        const auto [end, parsed] = std::from_chars(stem.data(), stem.data() + stem.size(), jobId);
+        JobRecord record;
+        if (parsed == std::errc() && end == stem.data() + stem.size() && ReadRecord(jobId, record) &&
+            record.state == kPrinting && SamePrinterName(record.printerName, printerName))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace platform::spooler::local

@@ -136,7 +136,9 @@ TEST_F(SpoolerCupsTest, CancelDuringTheTransferDeletesTheJob) {
     ASSERT_EQ(StartDoc(printer, kTitle, "", jobId), kSuccess);
     size_t written = 0;
     ASSERT_EQ(WritePrinter(printer, piece.data(), piece.size(), written), kSuccess);
+    EXPECT_TRUE(HasActiveJobs(printer));
     ASSERT_EQ(CancelJob(printer, jobId), kSuccess);
+    EXPECT_FALSE(HasActiveJobs(printer));
     EXPECT_EQ(WritePrinter(printer, piece.data(), piece.size(), written), kPrintCancelled);
     EXPECT_EQ(EndDoc(printer), kPrintCancelled);
     JobInfo job;

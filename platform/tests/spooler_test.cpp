@@ -225,10 +225,13 @@ TEST_F(SpoolerTest, AnotherHandleCanDeleteAJobBeingWritten) {
     ASSERT_EQ(OpenPrinter("Queue", writer), kSuccess);
     ASSERT_EQ(OpenPrinter("queue", other), kSuccess);
     int32_t jobId = 0;
+    EXPECT_FALSE(HasActiveJobs(other));
     ASSERT_EQ(StartDocRaw(writer, kTitle, jobId), kSuccess);
     size_t written = 0;
     ASSERT_EQ(WritePrinter(writer, "abc", 3, written), kSuccess);
+    EXPECT_TRUE(HasActiveJobs(other)) << "the job being written holds the port";
     ASSERT_EQ(CancelJob(other, jobId), kSuccess);
+    EXPECT_FALSE(HasActiveJobs(other));
     EXPECT_EQ(WritePrinter(writer, "def", 3, written), kPrintCancelled);
     const auto jobs = listener.WaitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
@@ -281,6 +284,18 @@ TEST_F(SpoolerTest, PrinterInformationAndDriverFolder) {
     EXPECT_EQ(info.portName, "/dev/null");
     EXPECT_EQ(info.attributes, 0u);
     EXPECT_EQ(PrinterDriverDirectory(), root_ / "spool" / "drivers");
+}
+
+}  // namespace
+}  // namespace platform::spooler
+
+namespace platform::spooler {
+namespace {
+
+TEST(SpoolerResolveTest, ADnssdServiceNobodyOffersResolvesToNothing) {
+    EXPECT_EQ(ResolveDeviceUri("dnssd://Nobody%20Here._ipp._tcp.local/", 300), "");
+    // What is no DNS-SD URI comes back as it is.
+    EXPECT_EQ(ResolveDeviceUri("ipp://printer.example/ipp/print", 300), "ipp://printer.example/ipp/print");
 }
 
 }  // namespace

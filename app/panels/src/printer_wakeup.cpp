@@ -76,6 +76,8 @@ Bool16 CWakeupWaitDlg::ReadPrinterState(int* state) const {
         return kFalse;
     if (engine->OpenChannel(target_.printerName.c_str(), target_.title.c_str(), 0) != 0) return kFalse;
     *state = engine->GetPrinterState();
+    // A status that could not be read is the engine's "not ready or unknown", as the wake-up knows it.
+    if (*state == kPrinterStateUnreadable) *state = kStateNotReady;
     engine->CloseChannel();
     return kTrue;
 }

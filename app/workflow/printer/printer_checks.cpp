@@ -89,7 +89,7 @@ int32_t CPrinterChecks::PollWhileBusy(CWaitDlg* box) {
     while (state == kStateBusy && box->GetState() == 0 &&
            platform::CurrentClock().TickCount() - start < static_cast<uint32_t>(kCleaningTimeoutMs)) {
         platform::CurrentClock().Sleep(kMaintenancePollMs);
-        if (!OpenCurrentChannel(0)) return -1;
+        if (!OpenCurrentChannel(0)) return kChannelFailed;
         state = Engine()->GetPrinterState();
         Engine()->CloseChannel();
     }
@@ -112,15 +112,27 @@ int32_t CPrinterChecks::StateAfterBusy() {
 }
 
 Bool16 CPrinterChecks::CheckPrinterReady() {
-    if (!OpenCurrentChannel(0)) return kFalse;
+    goneOnUnread_ = false;
+    if (Engine() == nullptr) {
+        ShowPrinterError(kEngineMemory);
+        return kFalse;
+    }
+    const int32_t code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, 0);
+    if (code == kEngineNoReply) return AskGoOnUnread();
+    if (code != 0) {
+        ShowPrinterError(code);
+        return kFalse;
+    }
     int32_t state = Engine()->GetPrinterState();
     Engine()->CloseChannel();
     // A printer still finishing a cleaning or an ink change is waited for, not refused.
-    if (state == kStateBusy && (state = StateAfterBusy()) < 0) return kFalse;
+    if (state == kStateBusy && (state = StateAfterBusy()) == kChannelFailed) return kFalse;
     switch (state) {
         case kStateReady:
         case kStateAsleep:
             return kTrue;
+        case kPrinterStateUnreadable:
+            return AskGoOnUnread();
         case kStateBusy:
             ShowError(kTextPrinterBusy);
             return kFalse;
@@ -131,6 +143,16 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
             ShowError(kTextPrinterNotReady);
             return kFalse;
     }
+}
+
+Bool16 CPrinterChecks::AskGoOnUnread() {
+    int answer = ui::IDCANCEL;
+    RunOnGuiThread(&gui_, [&] {
+        answer = ui::MessageBox(window_.Owner(), QString::fromStdString(app_.GetText(kTextStateUnreadable)),
+                                QString::fromStdString(app_.title), ui::MB_OKCANCEL | ui::MB_ICONWARNING);
+    });
+    goneOnUnread_ = answer == ui::IDOK;
+    return goneOnUnread_ ? kTrue : kFalse;
 }
 
 Bool16 CPrinterChecks::CheckPrinterType40() {
@@ -159,6 +181,7 @@ Bool16 CPrinterChecks::CheckSnState(int16_t* passed) {
 }
 
 Bool16 CPrinterChecks::CheckBlackInk(int16_t wantedBlackInk) {
+    if (goneOnUnread_) return kTrue;
     if (!OpenCurrentChannel(0)) return kFalse;
     // Offline there is no printer whose ink could differ: the engine's fixed answer
     // would refuse every driver set to black ink 1.
@@ -189,6 +212,7 @@ Bool16 CPrinterChecks::GetPrinterSerial(std::string& serial) {
 }
 
 int16_t CPrinterChecks::CheckPrinterSerial() {
+    if (goneOnUnread_) return kSerialSamePrinter;
     std::string reported;
     if (!GetPrinterSerial(reported)) return kSerialUnreadable;
     const std::string serial = NormalisePrinterSerial(reported);

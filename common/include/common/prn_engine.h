@@ -29,6 +29,10 @@ enum EngineCode : int32_t {
     kEngineFailure = 7,
 };
 
+// GetPrinterState's answer when no status could be read from the printer: no answer, or a printer
+// that speaks no status form this system reads.
+inline constexpr int32_t kPrinterStateUnreadable = -1;
+
 // Printer status records, private to the engine plug-ins.
 class CStatusReply;
 
@@ -93,7 +97,8 @@ public:
     // inkCode '1' or 'Q'.
     virtual int32_t StartInkTypeChange(uint16_t checkReady, char inkCode) = 0;
 
-    // 0 ready, 1 not ready or unknown, 2 busy, 3 paper out (19 asleep, later generations).
+    // 0 ready, 1 not ready or unknown, 2 busy, 3 paper out (19 asleep, later generations);
+    // kPrinterStateUnreadable when the printer's status could not be read at all.
     virtual int32_t GetPrinterState() = 0;
     virtual Bool16 IsStatusReady() = 0;
     virtual Bool16 IsStatusSeven() = 0;

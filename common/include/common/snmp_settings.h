@@ -16,6 +16,9 @@ inline constexpr const char* kReadCommunityValue = "ReadCommunity";  // string
 inline constexpr const char* kEnterpriseArcValue = "EnterpriseArc";  // string, dotted ("1.3.6.1.4.1.4242")
 
 inline constexpr std::string_view kDefaultReadCommunity = "vokine";
+// The standard printer objects are read with the configured read community, or else with the one
+// printers are delivered with.
+inline constexpr std::string_view kDefaultStandardCommunity = "public";
 inline constexpr std::string_view kDefaultEnterpriseArc = "1.3.6.1.4.1.4242";
 
 // Bounds that keep every request well inside one datagram.
@@ -25,6 +28,7 @@ inline constexpr size_t kMaxEnterpriseArc = 32;  // BER bytes
 struct Settings {
     std::string readCommunity;
     ber::Bytes enterpriseArc;  // BER content, without tag and length
+    std::string standardCommunity;
 };
 
 // The defaults, as they are used when the registry holds nothing.

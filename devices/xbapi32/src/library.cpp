@@ -31,14 +31,14 @@ struct Library::Channel {
 std::vector<XbapiChannelEntry> ChannelsOf(const Route& route) {
     std::vector<XbapiChannelEntry> list;
     if (route.local != LocalKind::kNone) list.push_back({kLocalChannel, kUsableChannelFlags});
-    // The simulated printer also takes the first generation's control channel, on the same connection form.
-    if (route.local == LocalKind::kSimulatedSocket || route.local == LocalKind::kSimulatedInProcess)
-        list.push_back({kControlChannel, kUsableChannelFlags});
+    // The first generation's control channel travels on the same connection as the local one.
+    if (route.local != LocalKind::kNone) list.push_back({kControlChannel, kUsableChannelFlags});
     if (route.network) list.push_back({kNetworkChannel, kUsableChannelFlags});
     return list;
 }
 
-Library::Library(std::shared_ptr<UsbPrinterBus> usbBus) : usb_(std::move(usbBus)) {}
+Library::Library(std::shared_ptr<UsbPrinterBus> usbBus, UsbConnections::JobsPending usbJobsPending)
+    : usb_(std::move(usbBus), std::move(usbJobsPending)) {}
 Library::~Library() = default;
 
 int32_t Library::Initialize() {
@@ -86,7 +86,7 @@ std::unique_ptr<Transport> Library::Connect(const Route& route, uint32_t channel
             result = kOk;
             return MakeBidiTransport(OpenInProcessSession(route.stateFolder));
         case LocalKind::kUsb:
-            return usb_.Open(route.usbUri, result);
+            return usb_.Open(route.usbUri, route.printerName, result);
         case LocalKind::kNone:
             break;
     }

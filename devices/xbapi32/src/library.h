@@ -7,10 +7,11 @@
 // Which channels a queue offers: route.h. How each one travels:
 //   local, simulated printer  frames of the channel socket (or its in-process session): device id 'D',
 //                             status 'S', send 'W', receive 'R'
-//   local, USB                the printer's device: the device-id request, bulk writes and reads; no
-//                             status read
+//   local, USB                the printer's device: the device-id request, bulk writes and reads; the
+//                             status from its port status (standard_status.h)
 //   network                   the engine's datagrams as they are; device id and status as this library's
-//                             own SNMP reads (network_transport.h)
+//                             own SNMP reads, the standard printer objects where the private status
+//                             is not answered (network_transport.h)
 // A receive answers 0 while nothing has come (after waiting a short slice) and kTimeLimit once its time
 // limit has passed on the platform clock, counted from the first empty receive of the engine's loop.
 
@@ -29,7 +30,8 @@ namespace xbapi32 {
 
 class Library {
 public:
-    explicit Library(std::shared_ptr<UsbPrinterBus> usbBus);
+    explicit Library(std::shared_ptr<UsbPrinterBus> usbBus,
+                     UsbConnections::JobsPending usbJobsPending = SpoolerHasJobs);
     ~Library();
 
     int32_t Initialize();

@@ -14,6 +14,7 @@
 #include "devices/printer_sim/bidi.h"
 #include "devices/snmp.h"
 #include "result.h"
+#include "standard_status.h"
 
 namespace xbapi32 {
 namespace {
@@ -21,6 +22,23 @@ namespace {
 namespace snmp = devices::snmp;
 
 constexpr const char* kDeviceIdObject = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
+// The printer's device (hrDeviceIndex 1) in the Host Resources MIB, and the Printer MIB's objects.
+constexpr const char* kHrDeviceStatus = "1.3.6.1.2.1.25.3.2.1.5.1";
+constexpr const char* kHrPrinterStatus = "1.3.6.1.2.1.25.3.5.1.1.1";
+constexpr const char* kHrPrinterErrorState = "1.3.6.1.2.1.25.3.5.1.2.1";
+constexpr const char* kPrtSerialNumber = "1.3.6.1.2.1.43.5.1.1.17.1";
+constexpr const char* kPrtSuppliesMaxCapacity = "1.3.6.1.2.1.43.11.1.1.8.1";
+constexpr const char* kPrtSuppliesLevel = "1.3.6.1.2.1.43.11.1.1.9.1";
+constexpr uint32_t kMaxSupplies = 16;
+
+snmp::Bytes Oid(const char* dotted) {
+    return *ber::EncodeDottedOid(dotted);
+}
+snmp::Bytes SupplyOid(const char* column, uint32_t supply) {
+    snmp::Bytes oid = Oid(column);
+    ber::AppendSubIdentifier(oid, supply);
+    return oid;
+}
 // A read's answer is awaited this long, twice.
 constexpr int kReadWaitMs = 1500;
 constexpr int kReadAttempts = 2;
@@ -57,6 +75,26 @@ int32_t NextRequestId() {
     return next.fetch_add(1) & 0x7FFFFFFF;
 }
 
+// The agent's GetResponse to `request` in a datagram; nullopt for anything else.
+std::optional<snmp::Message> ResponseTo(std::span<const uint8_t> datagram, const snmp::Message& request) {
+    std::optional<snmp::Message> message = snmp::Decode(datagram);
+    if (!message || message->pdu != snmp::PduType::kGetResponse || message->requestId != request.requestId)
+        return std::nullopt;
+    return message;
+}
+
+// The one octet string of a response for `oid`: kNotSupported when the agent answered without it.
+int32_t ValueOfResponse(const snmp::Message& response, std::span<const uint8_t> oid,
+                        std::vector<uint8_t>& value) {
+    if (response.errorStatus != snmp::kNoError || response.bindings.size() != 1) return kNotSupported;
+    const snmp::VarBind& binding = response.bindings.front();
+    if (!std::equal(binding.oid.begin(), binding.oid.end(), oid.begin(), oid.end()) ||
+        binding.value.type != snmp::ValueType::kOctetString)
+        return kNotSupported;
+    value = binding.value.bytes;
+    return kOk;
+}
+
 class NetworkTransport : public Transport {
 public:
     NetworkTransport(int fd, std::string host, uint16_t port) : fd_(fd), host_(std::move(host)), port_(port) {}
@@ -66,10 +104,13 @@ public:
         std::vector<uint8_t> value;
         const int32_t result = Read(DeviceIdObjectId(), value);
         if (result == kOk) id.assign(value.begin(), value.end());
-        return result;
+        // Without the id there is nothing of the printer to go on: no answer, as from a silent one.
+        return result == kNotSupported ? kNoAnswer : result;
     }
+    // The private status form first; an agent that answers without it is asked the standard objects.
     int32_t Status(std::vector<uint8_t>& answer) override {
-        return Read(StatusObjectId(snmp_settings::Read().enterpriseArc), answer);
+        const int32_t result = Read(StatusObjectId(snmp_settings::Read().enterpriseArc), answer);
+        return result == kNotSupported ? StandardStatusAnswer(answer) : result;
     }
     int32_t Send(const uint8_t* bytes, uint32_t count) override {
         if (::send(fd_, bytes, count, MSG_NOSIGNAL) == static_cast<ssize_t>(count)) return kOk;
@@ -97,33 +138,122 @@ public:
     }
 
 private:
-    // One GetRequest on a socket of its own, so that it never takes the engine's datagrams.
-    int32_t Read(const std::vector<uint8_t>& oid, std::vector<uint8_t>& value) {
+    // One GetRequest for `oids` on a socket of its own, so that it never takes the engine's datagrams:
+    // kOk with the agent's GetResponse (whatever its error status), or the reason none came. The
+    // request goes out once per community of the settings (the private one, then the one for the
+    // standard objects), at once; the first answer counts, as an agent ignores a community it lacks.
+    int32_t Exchange(const std::vector<snmp::Bytes>& oids, snmp::Message& response) {
         int32_t result = kOk;
         const int fd = OpenUdpSocket(host_, port_, result);
         if (fd < 0) return result;
-        snmp::Message request;
-        request.community = snmp_settings::Read().readCommunity;
-        request.requestId = NextRequestId();
-        request.bindings.push_back({oid, snmp::Value::Null()});
-        const snmp::Bytes datagram = snmp::Encode(request);
+        const snmp_settings::Settings settings = snmp_settings::Read();
+        std::vector<snmp::Message> requests;
+        for (const std::string& community : {settings.readCommunity, settings.standardCommunity}) {
+            if (std::any_of(requests.begin(), requests.end(),
+                            [&](const auto& r) { return r.community == community; }))
+                continue;
+            snmp::Message& request = requests.emplace_back();
+            request.community = community;
+            request.requestId = NextRequestId();
+            for (const snmp::Bytes& oid : oids) request.bindings.push_back({oid, snmp::Value::Null()});
+        }
         std::vector<uint8_t> reply(kDatagramRoom);
         result = kNoAnswer;
         for (int attempt = 0; attempt < kReadAttempts && result != kOk; ++attempt) {
-            if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) < 0) {
-                result = SocketError(errno);
-                continue;
+            for (const snmp::Message& request : requests) {
+                const snmp::Bytes datagram = snmp::Encode(request);
+                if (::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) < 0)
+                    result = SocketError(errno);
             }
             pollfd p{fd, POLLIN, 0};
             while (result != kOk && ::poll(&p, 1, kReadWaitMs) > 0) {
                 const ssize_t n = ::recv(fd, reply.data(), reply.size(), 0);
                 if (n < 0) break;
-                result = ValueFromResponse(std::span<const uint8_t>(reply.data(), static_cast<size_t>(n)),
-                                           request.requestId, oid, value);
+                for (const snmp::Message& request : requests) {
+                    if (const std::optional<snmp::Message> message = ResponseTo(
+                            std::span<const uint8_t>(reply.data(), static_cast<size_t>(n)), request)) {
+                        response = *message;
+                        result = kOk;
+                        break;
+                    }
+                }
             }
         }
         ::close(fd);
         return result;
+    }
+
+    // The octet string of one object: kNotSupported when the agent answered without it.
+    int32_t Read(const snmp::Bytes& oid, std::vector<uint8_t>& value) {
+        snmp::Message response;
+        if (const int32_t result = Exchange({oid}, response); result != kOk) return result;
+        return ValueOfResponse(response, oid, value);
+    }
+
+    // The objects of `oids` the agent has: a version-1 agent refuses a whole request for one missing
+    // object, so each refused object is left out and the rest asked again. kNoAnswer when the agent
+    // stopped answering.
+    int32_t ReadAvailable(std::vector<snmp::Bytes> oids, std::vector<snmp::VarBind>& found) {
+        while (!oids.empty()) {
+            snmp::Message response;
+            if (const int32_t result = Exchange(oids, response); result != kOk) return result;
+            if (response.errorStatus == snmp::kNoError && response.bindings.size() == oids.size()) {
+                found = std::move(response.bindings);
+                return kOk;
+            }
+            if (response.errorStatus != snmp::kNoSuchName || response.errorIndex < 1 ||
+                static_cast<size_t>(response.errorIndex) > oids.size())
+                return kNotSupported;
+            oids.erase(oids.begin() + (response.errorIndex - 1));
+        }
+        found.clear();
+        return kOk;
+    }
+
+    // The status answer built from the Host Resources and Printer MIBs.
+    int32_t StandardStatusAnswer(std::vector<uint8_t>& answer) {
+        const std::vector<snmp::Bytes> objects = {Oid(kHrDeviceStatus), Oid(kHrPrinterStatus),
+                                                  Oid(kHrPrinterErrorState), Oid(kPrtSerialNumber)};
+        std::vector<snmp::VarBind> found;
+        if (const int32_t result = ReadAvailable(objects, found); result != kOk) return result;
+        std::optional<int32_t> deviceStatus, printerStatus;
+        snmp::Bytes errorState;
+        StandardStatus status;
+        for (const snmp::VarBind& binding : found) {
+            const bool integer = binding.value.type == snmp::ValueType::kInteger;
+            const bool text = binding.value.type == snmp::ValueType::kOctetString;
+            if (binding.oid == objects[0] && integer) deviceStatus = binding.value.integer;
+            if (binding.oid == objects[1] && integer) printerStatus = binding.value.integer;
+            if (binding.oid == objects[2] && text) errorState = binding.value.bytes;
+            if (binding.oid == objects[3] && text)
+                status.serial.assign(binding.value.bytes.begin(), binding.value.bytes.end());
+        }
+        const std::optional<PrinterCondition> condition =
+            ConditionFromHostResources(deviceStatus, printerStatus, errorState);
+        if (!condition) return kNotSupported;
+        status.condition = *condition;
+        status.inkLevels = SupplyLevels();
+        answer = StatusAnswerOf(status);
+        return kOk;
+    }
+
+    // The marker supplies' levels in percent, supply 1 on until the first the agent does not have.
+    std::vector<uint8_t> SupplyLevels() {
+        std::vector<uint8_t> levels;
+        for (uint32_t supply = 1; supply <= kMaxSupplies; ++supply) {
+            const std::vector<snmp::Bytes> objects = {SupplyOid(kPrtSuppliesLevel, supply),
+                                                      SupplyOid(kPrtSuppliesMaxCapacity, supply)};
+            snmp::Message response;
+            if (Exchange(objects, response) != kOk || response.errorStatus != snmp::kNoError ||
+                response.bindings.size() != 2)
+                break;
+            const snmp::Value& level = response.bindings[0].value;
+            const snmp::Value& capacity = response.bindings[1].value;
+            if (level.type != snmp::ValueType::kInteger || capacity.type != snmp::ValueType::kInteger) break;
+            if (const std::optional<uint8_t> percent = SupplyPercent(level.integer, capacity.integer))
+                levels.push_back(*percent);
+        }
+        return levels;
     }
 
     int fd_;
@@ -135,15 +265,10 @@ private:
 
 int32_t ValueFromResponse(std::span<const uint8_t> datagram, int32_t requestId, std::span<const uint8_t> oid,
                           std::vector<uint8_t>& value) {
-    const std::optional<snmp::Message> message = snmp::Decode(datagram);
-    if (!message || message->pdu != snmp::PduType::kGetResponse || message->requestId != requestId ||
-        message->errorStatus != snmp::kNoError || message->bindings.size() != 1)
-        return kNoAnswer;
-    const snmp::VarBind& binding = message->bindings.front();
-    if (!std::equal(binding.oid.begin(), binding.oid.end(), oid.begin(), oid.end()) ||
-        binding.value.type != snmp::ValueType::kOctetString)
-        return kNoAnswer;
-    value = binding.value.bytes;
+    snmp::Message request;
+    request.requestId = requestId;
+    const std::optional<snmp::Message> response = ResponseTo(datagram, request);
+    if (!response || ValueOfResponse(*response, oid, value) != kOk) return kNoAnswer;
     return kOk;
 }
 

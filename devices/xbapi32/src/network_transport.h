@@ -9,6 +9,10 @@
 // line ended by CR LF and the binary status block, under 256 bytes. The device id is read the same way
 // from ppmPrinterIEEE1284DeviceId.1 (1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1). Datagrams from the port that
 // are not that answer are skipped; without an answer the request is sent once more.
+//
+// An agent that answers the status request with an error (a printer without the private object) is
+// asked the standard objects instead (standard_status.h): hrDeviceStatus, hrPrinterStatus and
+// hrPrinterDetectedErrorState of device 1, prtGeneralSerialNumber, and the marker supplies' levels.
 
 #include <cstdint>
 #include <memory>

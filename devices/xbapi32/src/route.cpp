@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::string_view kUnixPrefix = "unix:";
 constexpr std::string_view kUsbPrefix = "usb://";
+constexpr std::string_view kDnssdPrefix = "dnssd://";
+constexpr std::string_view kImplicitClassPrefix = "implicitclass://";
+// How long a DNS-SD service is looked for.
+constexpr uint32_t kResolveLimitMs = 5000;
 constexpr std::array<std::string_view, 6> kNetworkSchemes = {"socket", "ipp", "ipps", "lpd", "http", "https"};
 
 // A port number 1..65535 written in decimal with nothing around it.
@@ -58,9 +62,27 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 }  // namespace
 
-Route RouteForPort(std::string_view port, std::string_view snmpPortOption, const std::filesystem::path& machineRoot,
-                   const std::filesystem::path& simulatedStateFolder) {
+std::string ResolveWithCups(std::string_view uri) {
+    return platform::spooler::ResolveDeviceUri(uri, kResolveLimitMs);
+}
+
+Route RouteForPort(std::string_view port, std::string_view snmpPortOption,
+                   const std::filesystem::path& machineRoot,
+                   const std::filesystem::path& simulatedStateFolder, const DnssdResolver& resolve) {
     Route route;
+    if (port.starts_with(kImplicitClassPrefix)) {
+        route.refusal = kChannelNotOffered;
+        return route;
+    }
+    if (port.starts_with(kDnssdPrefix)) {
+        const std::string resolved = resolve(port);
+        // A service that resolves to another DNS-SD name would only lead here again.
+        if (resolved.empty() || resolved.starts_with(kDnssdPrefix)) {
+            route.refusal = kNotConnected;
+            return route;
+        }
+        return RouteForPort(resolved, snmpPortOption, {}, {}, resolve);
+    }
     uint16_t optionPort = 0;
     const bool hasOptionPort = ParsePort(snmpPortOption, optionPort);
     if (port.starts_with(kUnixPrefix)) {
@@ -106,7 +128,8 @@ int32_t RouteForPrinter(const char* printerName, Route& route) {
     if (spooler::GetPrinterOptions(printer, options) != spooler::kSuccess) options.clear();
     route = RouteForPort(info.portName, spooler::FindPrinterOption(options, "snmp-port"), platform::MachineRoot(),
                          devices::printer_sim::PrinterSim::DefaultStateFolder());
-    return kOk;
+    route.printerName = info.printerName;
+    return route.refusal != 0 ? route.refusal : kOk;
 }
 
 }  // namespace xbapi32

@@ -61,12 +61,18 @@ std::string PercentDecode(std::string_view text) {
 
 bool DeviceIdFromBlock(std::span<const uint8_t> block, std::string& id) {
     if (block.size() < 2) return false;
-    const size_t length = size_t{block[0]} << 8 | block[1];
+    size_t length = size_t{block[0]} << 8 | block[1];
+    // Some printers send the two length bytes low byte first.
+    if (length < 2 || length > block.size()) length = size_t{block[1]} << 8 | block[0];
     if (length < 2 || length > block.size()) return false;
     id.assign(block.begin() + 2, block.begin() + static_cast<std::ptrdiff_t>(length));
     // Some printers count the text only; a zero ends the text either way.
     id.resize(std::min(id.size(), id.find('\0')));
     return true;
+}
+
+std::string DeviceIdSerial(std::string_view deviceId) {
+    return std::string(Field(deviceId, {"SN", "SERN", "SERIALNUMBER"}));
 }
 
 bool DeviceIdMatchesUri(std::string_view deviceId, std::string_view uri) {
@@ -94,8 +100,7 @@ bool DeviceIdMatchesUri(std::string_view deviceId, std::string_view uri) {
         const size_t amp = params.find('&');
         const std::string_view param = params.substr(0, amp);
         params = amp == std::string_view::npos ? std::string_view() : params.substr(amp + 1);
-        if (param.starts_with("serial=") &&
-            PercentDecode(param.substr(7)) != Field(deviceId, {"SN", "SERN", "SERIALNUMBER"}))
+        if (param.starts_with("serial=") && PercentDecode(param.substr(7)) != DeviceIdSerial(deviceId))
             return false;
     }
     return true;

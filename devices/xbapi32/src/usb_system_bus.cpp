@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "result.h"
@@ -21,6 +22,9 @@ namespace {
 // buffer of `length` bytes.
 constexpr unsigned long LpGetDeviceId(unsigned length) { return _IOC(_IOC_READ, 'P', 1, length); }
 constexpr size_t kDeviceIdRoom = 1024;
+// The kernel printer driver's port status request: the status byte as an int.
+constexpr unsigned long kLpGetStatus = 0x060b;
+constexpr uint8_t kGetPortStatusRequest = 1;
 constexpr unsigned kControlTimeoutMs = 5000;
 constexpr unsigned kWriteTimeoutMs = 30000;
 constexpr uint8_t kPrinterClass = 7;
@@ -55,10 +59,27 @@ public:
         if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : kTransferFailed;
         return static_cast<int32_t>(n);
     }
+    int32_t GetPortStatus(uint8_t& status) override {
+        int value = 0;
+        if (::ioctl(fd_, kLpGetStatus, &value) < 0) return kNoAnswer;
+        status = static_cast<uint8_t>(value);
+        return kOk;
+    }
 
 private:
     int fd_;
 };
+
+// The printer class's device-id request on an open handle.
+int32_t ReadDeviceId(libusb_device_handle* handle, int config, int interface, int alternate,
+                     std::string& id) {
+    uint8_t block[kDeviceIdRoom] = {};
+    const int n = libusb_control_transfer(
+        handle, kClassInterfaceIn, kGetDeviceIdRequest, static_cast<uint16_t>(config),
+        static_cast<uint16_t>(interface << 8 | alternate), block, sizeof block, kControlTimeoutMs);
+    if (n < 0) return kNoAnswer;
+    return DeviceIdFromBlock(std::span<const uint8_t>(block, static_cast<size_t>(n)), id) ? kOk : kNoAnswer;
+}
 
 struct LibusbContext {
     libusb_context* context = nullptr;
@@ -82,13 +103,7 @@ public:
     }
 
     int32_t GetDeviceId(std::string& id) override {
-        uint8_t block[kDeviceIdRoom] = {};
-        const int n = libusb_control_transfer(
-            handle_, kClassInterfaceIn, kGetDeviceIdRequest,
-            static_cast<uint16_t>(config_), static_cast<uint16_t>(interface_ << 8 | alternate_), block, sizeof block,
-            kControlTimeoutMs);
-        if (n < 0) return kNoAnswer;
-        return DeviceIdFromBlock(std::span<const uint8_t>(block, static_cast<size_t>(n)), id) ? kOk : kNoAnswer;
+        return ReadDeviceId(handle_, config_, interface_, alternate_, id);
     }
     int32_t Write(const uint8_t* bytes, size_t count) override {
         for (size_t done = 0; done < count;) {
@@ -109,6 +124,12 @@ public:
         if (error != 0 && error != LIBUSB_ERROR_TIMEOUT && received == 0) return kTransferFailed;
         return received;
     }
+    int32_t GetPortStatus(uint8_t& status) override {
+        const int n =
+            libusb_control_transfer(handle_, kClassInterfaceIn, kGetPortStatusRequest, 0,
+                                    static_cast<uint16_t>(interface_), &status, 1, kControlTimeoutMs);
+        return n == 1 ? kOk : kNoAnswer;
+    }
 
 private:
     std::shared_ptr<LibusbContext> context_;
@@ -117,18 +138,91 @@ private:
     uint8_t bulkOut_, bulkIn_;
 };
 
-void AddUsblpDevices(std::vector<std::unique_ptr<UsbPrinterDevice>>& devices) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/usb", error)) {
-        if (!entry.path().filename().string().starts_with("lp")) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0) devices.push_back(std::make_unique<UsblpDevice>(fd));
+// A node of the kernel printer driver: its id from the driver's sysfs attribute, so that finding the
+// printer never takes the node's one opener.
+class UsblpCandidate : public UsbPrinterCandidate {
+public:
+    explicit UsblpCandidate(std::filesystem::path node) : node_(std::move(node)) {}
+    int32_t GetDeviceId(std::string& id) override {
+        const std::filesystem::path attribute =
+            std::filesystem::path("/sys/class/usbmisc") / node_.filename() / "device" / "ieee1284_id";
+        std::ifstream in(attribute);
+        std::getline(in, id, '\n');
+        id.resize(std::min(id.size(), id.find('\0')));
+        return id.empty() ? kNoAnswer : kOk;
     }
+    std::unique_ptr<UsbPrinterDevice> Open(int32_t& result) override {
+        const int fd = ::open(node_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            result = errno == EBUSY ? kNoAnswer : kNotConnected;
+            return nullptr;
+        }
+        result = kOk;
+        return std::make_unique<UsblpDevice>(fd);
+    }
+
+private:
+    std::filesystem::path node_;
+};
+
+void AddUsblpCandidates(std::vector<std::unique_ptr<UsbPrinterCandidate>>& candidates) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/usb", error))
+        if (entry.path().filename().string().starts_with("lp"))
+            candidates.push_back(std::make_unique<UsblpCandidate>(entry.path()));
 }
 
+// The printer interface of a device that no kernel driver holds: its id read through the class
+// request on a handle that claims nothing; claimed only when opened.
+class LibusbCandidate : public UsbPrinterCandidate {
+public:
+    LibusbCandidate(std::shared_ptr<LibusbContext> context, libusb_device* device, int config, int interface,
+                    int alternate, bool alternates, uint8_t bulkOut, uint8_t bulkIn)
+        : context_(std::move(context)),
+          device_(libusb_ref_device(device)),
+          config_(config),
+          interface_(interface),
+          alternate_(alternate),
+          alternates_(alternates),
+          bulkOut_(bulkOut),
+          bulkIn_(bulkIn) {}
+    ~LibusbCandidate() override { libusb_unref_device(device_); }
+
+    int32_t GetDeviceId(std::string& id) override {
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open(device_, &handle) != 0) return kNotConnected;
+        const int32_t result = ReadDeviceId(handle, config_, interface_, alternate_, id);
+        libusb_close(handle);
+        return result;
+    }
+    std::unique_ptr<UsbPrinterDevice> Open(int32_t& result) override {
+        libusb_device_handle* handle = nullptr;
+        result = kNotConnected;
+        if (libusb_open(device_, &handle) != 0) return nullptr;
+        // An interface the kernel driver holds is served through its device node.
+        if (libusb_kernel_driver_active(handle, interface_) == 1 ||
+            libusb_claim_interface(handle, interface_) != 0) {
+            libusb_close(handle);
+            result = kNoAnswer;
+            return nullptr;
+        }
+        if (alternates_) libusb_set_interface_alt_setting(handle, interface_, alternate_);
+        result = kOk;
+        return std::make_unique<LibusbDevice>(context_, handle, config_, interface_, alternate_, bulkOut_,
+                                              bulkIn_);
+    }
+
+private:
+    std::shared_ptr<LibusbContext> context_;
+    libusb_device* device_;
+    int config_, interface_, alternate_;
+    bool alternates_;
+    uint8_t bulkOut_, bulkIn_;
+};
+
 // The printer interface of a device with a bulk out endpoint (and a bulk in one when bidirectional).
-void AddLibusbDevice(const std::shared_ptr<LibusbContext>& context, libusb_device* device,
-                     std::vector<std::unique_ptr<UsbPrinterDevice>>& devices) {
+void AddLibusbCandidate(const std::shared_ptr<LibusbContext>& context, libusb_device* device,
+                        std::vector<std::unique_ptr<UsbPrinterCandidate>>& candidates) {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0) return;
     for (int i = 0; i < config->bNumInterfaces; ++i) {
@@ -142,18 +236,9 @@ void AddLibusbDevice(const std::shared_ptr<LibusbContext>& context, libusb_devic
                 ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
             }
             if (out == 0) continue;
-            libusb_device_handle* handle = nullptr;
-            if (libusb_open(device, &handle) != 0) continue;
-            // An interface the kernel driver holds is served through its device node.
-            if (libusb_kernel_driver_active(handle, alt.bInterfaceNumber) == 1 ||
-                libusb_claim_interface(handle, alt.bInterfaceNumber) != 0) {
-                libusb_close(handle);
-                continue;
-            }
-            if (config->interface[i].num_altsetting > 1)
-                libusb_set_interface_alt_setting(handle, alt.bInterfaceNumber, alt.bAlternateSetting);
-            devices.push_back(std::make_unique<LibusbDevice>(context, handle, config->bConfigurationValue - 1,
-                                                             alt.bInterfaceNumber, alt.bAlternateSetting, out, in));
+            candidates.push_back(std::make_unique<LibusbCandidate>(
+                context, device, config->bConfigurationValue - 1, alt.bInterfaceNumber, alt.bAlternateSetting,
+                config->interface[i].num_altsetting > 1, out, in));
             libusb_free_config_descriptor(config);
             return;
         }
@@ -163,16 +248,16 @@ void AddLibusbDevice(const std::shared_ptr<LibusbContext>& context, libusb_devic
 
 class SystemUsbBus : public UsbPrinterBus {
 public:
-    std::vector<std::unique_ptr<UsbPrinterDevice>> Enumerate() override {
-        std::vector<std::unique_ptr<UsbPrinterDevice>> devices;
-        AddUsblpDevices(devices);
+    std::vector<std::unique_ptr<UsbPrinterCandidate>> Enumerate() override {
+        std::vector<std::unique_ptr<UsbPrinterCandidate>> candidates;
+        AddUsblpCandidates(candidates);
         auto context = std::make_shared<LibusbContext>();
-        if (context->context == nullptr) return devices;
+        if (context->context == nullptr) return candidates;
         libusb_device** list = nullptr;
         const ssize_t count = libusb_get_device_list(context->context, &list);
-        for (ssize_t i = 0; i < count; ++i) AddLibusbDevice(context, list[i], devices);
+        for (ssize_t i = 0; i < count; ++i) AddLibusbCandidate(context, list[i], candidates);
         if (count >= 0) libusb_free_device_list(list, 1);
-        return devices;
+        return candidates;
     }
 };
 

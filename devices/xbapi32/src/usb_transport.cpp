@@ -1,20 +1,54 @@
 #include <algorithm>
 
+#include "platform/spooler.h"
 #include "result.h"
+#include "standard_status.h"
 #include "usb_printer.h"
 
 namespace xbapi32 {
 
 struct UsbConnections::Shared {
     std::mutex mutex;
-    std::unique_ptr<UsbPrinterDevice> device;
-    std::vector<uint8_t> pending;  // read from the device, not yet taken
+    std::shared_ptr<UsbPrinterBus> bus;
+    JobsPending jobsPending;
+    std::string uri;
+    std::string printerName;
+    std::string deviceId;                      // read when the channel opened
+    std::unique_ptr<UsbPrinterDevice> device;  // null while not held
+    std::vector<uint8_t> pending;              // read from the device, not yet taken
 };
 
 namespace {
 
 // Reads from the device in blocks this large, so that a bulk packet always fits.
 constexpr size_t kReadBlock = 16384;
+// Acquire's answer while the spooler has the printer.
+constexpr int32_t kSpoolerHasPrinter = 1;
+
+// The printer of `uri` on the bus, not opened; null when none matches.
+std::unique_ptr<UsbPrinterCandidate> FindPrinter(UsbPrinterBus& bus, const std::string& uri,
+                                                 std::string& id) {
+    for (std::unique_ptr<UsbPrinterCandidate>& candidate : bus.Enumerate())
+        if (candidate->GetDeviceId(id) == kOk && DeviceIdMatchesUri(id, uri)) return std::move(candidate);
+    return nullptr;
+}
+
+// The device, held for one transfer: kOk, kSpoolerHasPrinter (and the device let go) while the spooler
+// has a job for the queue, or why the printer cannot be opened.
+int32_t Acquire(UsbConnections::Shared& shared) {
+    if (shared.jobsPending(shared.printerName)) {
+        shared.device.reset();
+        shared.pending.clear();
+        return kSpoolerHasPrinter;
+    }
+    if (shared.device) return kOk;
+    std::string id;
+    const std::unique_ptr<UsbPrinterCandidate> printer = FindPrinter(*shared.bus, shared.uri, id);
+    if (printer == nullptr) return kNotConnected;
+    int32_t result = kOk;
+    shared.device = printer->Open(result);
+    return shared.device ? kOk : result;
+}
 
 class UsbTransport : public Transport {
 public:
@@ -22,18 +56,42 @@ public:
 
     int32_t DeviceId(std::string& id) override {
         std::lock_guard lock(shared_->mutex);
-        return shared_->device->GetDeviceId(id);
+        id = shared_->deviceId;
+        return kOk;
     }
-    // The status block travels on the engine's own channel requests; this connection has no status read.
-    int32_t Status(std::vector<uint8_t>&) override { return kNotSupported; }
+    // A USB printer's status is its port status; the serial comes from its device id. While the
+    // spooler sends it a job the printer is busy with that job.
+    int32_t Status(std::vector<uint8_t>& answer) override {
+        std::lock_guard lock(shared_->mutex);
+        StandardStatus status;
+        status.serial = DeviceIdSerial(shared_->deviceId);
+        const int32_t acquired = Acquire(*shared_);
+        if (acquired == kSpoolerHasPrinter) {
+            status.condition = PrinterCondition::kBusy;
+        } else if (acquired != kOk) {
+            return acquired;
+        } else {
+            uint8_t port = 0;
+            if (const int32_t result = shared_->device->GetPortStatus(port); result != kOk) return result;
+            status.condition = ConditionFromPortStatus(port);
+        }
+        answer = StatusAnswerOf(status);
+        return kOk;
+    }
     int32_t Send(const uint8_t* bytes, uint32_t count) override {
         std::lock_guard lock(shared_->mutex);
+        const int32_t acquired = Acquire(*shared_);
+        if (acquired == kSpoolerHasPrinter) return kNotConnected;
+        if (acquired != kOk) return acquired;
         return shared_->device->Write(bytes, count);
     }
     int32_t Receive(uint8_t* buffer, uint32_t room, uint32_t waitMs, uint32_t&) override {
         std::lock_guard lock(shared_->mutex);
         std::vector<uint8_t>& pending = shared_->pending;
         if (pending.empty()) {
+            const int32_t acquired = Acquire(*shared_);
+            if (acquired == kSpoolerHasPrinter) return 0;
+            if (acquired != kOk) return acquired;
             std::vector<uint8_t> block(kReadBlock);
             const int32_t n = shared_->device->Read(block.data(), block.size(), waitMs);
             if (n <= 0) return n;
@@ -51,7 +109,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> UsbConnections::Open(const std::string& uri, int32_t& result) {
+bool SpoolerHasJobs(const std::string& printerName) {
+    platform::spooler::Printer printer;
+    return platform::spooler::OpenPrinter(printerName, printer) == platform::spooler::kSuccess &&
+           platform::spooler::HasActiveJobs(printer);
+}
+
+UsbConnections::UsbConnections(std::shared_ptr<UsbPrinterBus> bus, JobsPending jobsPending)
+    : bus_(std::move(bus)), jobsPending_(std::move(jobsPending)) {}
+
+std::unique_ptr<Transport> UsbConnections::Open(const std::string& uri, const std::string& printerName,
+                                                int32_t& result) {
     std::lock_guard lock(mutex_);
     std::erase_if(open_, [](const auto& entry) { return entry.second.expired(); });
     for (const auto& [openUri, weak] : open_)
@@ -60,17 +128,18 @@ std::unique_ptr<Transport> UsbConnections::Open(const std::string& uri, int32_t&
                 result = kOk;
                 return std::make_unique<UsbTransport>(std::move(shared));
             }
-    for (std::unique_ptr<UsbPrinterDevice>& device : bus_->Enumerate()) {
-        std::string id;
-        if (device->GetDeviceId(id) != kOk || !DeviceIdMatchesUri(id, uri)) continue;
-        auto shared = std::make_shared<Shared>();
-        shared->device = std::move(device);
-        open_.emplace_back(uri, shared);
-        result = kOk;
-        return std::make_unique<UsbTransport>(std::move(shared));
+    auto shared = std::make_shared<Shared>();
+    shared->bus = bus_;
+    shared->jobsPending = jobsPending_;
+    shared->uri = uri;
+    shared->printerName = printerName;
+    if (FindPrinter(*bus_, uri, shared->deviceId) == nullptr) {
+        result = kNotConnected;
+        return nullptr;
     }
-    result = kNotConnected;
-    return nullptr;
+    open_.emplace_back(uri, shared);
+    result = kOk;
+    return std::make_unique<UsbTransport>(std::move(shared));
 }
 
 }  // namespace xbapi32

@@ -60,7 +60,7 @@ TEST_F(ChannelListTest, EachKindOfQueueOffersItsChannels) {
         {"daemon", unixPort, {kLocalChannel, kControlChannel}},
         {"in-process", (root_ / "out").string(), {kLocalChannel, kControlChannel}},
         {"outside the root", "/nonexistent/printer.prn", {}},
-        {"usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3", {kLocalChannel}},
+        {"usb", "usb://ORVEX/Lumino%207100?serial=A1B2C3", {kLocalChannel, kControlChannel}},
         {"socket", "socket://127.0.0.1:9100", {kNetworkChannel}},
         {"ipp", "ipp://printer.example/ipp/print", {kNetworkChannel}},
         {"no host", "socket://:9100", {}},
@@ -89,6 +89,11 @@ TEST_F(ChannelListTest, EachKindOfQueueOffersItsChannels) {
     EXPECT_EQ(lib_.GetAvailableChannel("daemon", one, &size), -4) << "three entries do not fit one";
     EXPECT_EQ(size, 3 * sizeof(XbapiChannelEntry));
     EXPECT_LT(lib_.OpenChannel("socket", kLocalChannel), 0) << "a channel the queue does not offer";
+
+    // A class of printers CUPS picks from per job has no one printer to talk to.
+    AddQueue("class", "implicitclass://Lumino_7100/");
+    EXPECT_EQ(lib_.GetAvailableChannel("class", nullptr, &size), -8);
+    EXPECT_EQ(lib_.OpenChannel("class", kNetworkChannel), -8);
 }
 
 TEST(RouteTest, NetworkHostsAndSnmpPorts) {
@@ -112,6 +117,37 @@ TEST(RouteTest, NetworkHostsAndSnmpPorts) {
     }
     EXPECT_EQ(RouteForPort("/root/../etc/out", "", "/root", "/root/sim").local, LocalKind::kNone);
     EXPECT_EQ(RouteForPort("/root/spool/out", "", "/root", "/root/sim").stateFolder, "/root/sim");
+}
+
+TEST(RouteTest, QueuesCupsFindsOnTheNetwork) {
+    const auto resolve = [](std::string_view uri) -> std::string {
+        if (uri == "dnssd://Lumino%207100._ipp._tcp.local/?uuid=4509a320")
+            return "ipp://lumino.local:631/ipp/print";
+        if (uri == "dnssd://Loop._ipp._tcp.local/") return "dnssd://Loop._ipp._tcp.local/";
+        return {};
+    };
+    struct Case {
+        std::string port, option;
+        bool network;
+        std::string host;
+        uint16_t snmpPort;
+        int32_t refusal;
+    };
+    const Case cases[] = {
+        {"dnssd://Lumino%207100._ipp._tcp.local/?uuid=4509a320", "", true, "lumino.local", 161, 0},
+        {"dnssd://Lumino%207100._ipp._tcp.local/?uuid=4509a320", "1161", true, "lumino.local", 1161, 0},
+        {"dnssd://Gone._ipp._tcp.local/", "", false, "", 161, -3},
+        {"dnssd://Loop._ipp._tcp.local/", "", false, "", 161, -3},
+        {"implicitclass://Lumino_7100/", "", false, "", 161, -8},
+    };
+    for (const Case& c : cases) {
+        const Route route = RouteForPort(c.port, c.option, "/root", "/root/sim", resolve);
+        EXPECT_EQ(route.network, c.network) << c.port;
+        EXPECT_EQ(route.local, LocalKind::kNone);
+        EXPECT_EQ(route.host, c.host) << c.port;
+        EXPECT_EQ(route.snmpPort, c.snmpPort) << c.port;
+        EXPECT_EQ(route.refusal, c.refusal) << c.port;
+    }
 }
 
 class LocalChannelTest : public LoadedLibraryTest {

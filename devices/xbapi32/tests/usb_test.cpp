@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 #include "library.h"
 #include "temp_machine_root.h"
@@ -41,30 +42,46 @@ TEST(UsbMatchTest, DeviceIdAgainstQueueUri) {
 }
 
 TEST(UsbMatchTest, DeviceIdBlockIsBoundedByItsLengthAndTheBytes) {
-    std::string id;
-    const uint8_t block[] = {0x00, 0x07, 'M', 'F', 'G', ':', 'X', 'x', 'x'};
-    ASSERT_TRUE(DeviceIdFromBlock(block, id));
-    EXPECT_EQ(id, "MFG:X");
-    const uint8_t longer[] = {0x00, 0x0A, 'M', 'F', 'G'};
-    EXPECT_FALSE(DeviceIdFromBlock(longer, id));
-    const uint8_t tooShort[] = {0x00, 0x01, 'M'};
-    EXPECT_FALSE(DeviceIdFromBlock(tooShort, id));
-    const uint8_t zeroInside[] = {0x00, 0x06, 'A', 0x00, 'B', 'C'};
-    ASSERT_TRUE(DeviceIdFromBlock(zeroInside, id));
-    EXPECT_EQ(id, "A");
+    struct Case {
+        const char* name;
+        Bytes block;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"length high byte first", {0x00, 0x07, 'M', 'F', 'G', ':', 'X', 'x', 'x'}, "MFG:X"},
+        {"length bytes swapped", {0x07, 0x00, 'M', 'F', 'G', ':', 'X', 'x', 'x'}, "MFG:X"},
+        {"longer than the bytes either way", {0x00, 0x0A, 'M', 'F', 'G'}, std::nullopt},
+        {"shorter than the length itself", {0x00, 0x01, 'M'}, std::nullopt},
+        {"a zero ends the text", {0x00, 0x06, 'A', 0x00, 'B', 'C'}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string id;
+        ASSERT_EQ(DeviceIdFromBlock(c.block, id), c.id.has_value());
+        if (c.id) {
+            EXPECT_EQ(id, *c.id);
+        }
+    }
 }
 
-// A USB printer whose reads hand out what the test queued, in the pieces it queued them.
+// A USB printer whose reads hand out what the test queued, in the pieces it queued them. Like the
+// kernel's printer driver it allows one opener at a time.
 struct FakeUsbState {
     std::string id;
     Bytes written;
     std::deque<Bytes> reads;
-    int opened = 0;
+    uint8_t portStatus = 0x18;  // selected, no error
+    int openers = 0;            // open now
+    int opens = 0;              // ever opened
 };
 
 class FakeUsbDevice : public UsbPrinterDevice {
 public:
-    explicit FakeUsbDevice(std::shared_ptr<FakeUsbState> state) : state_(std::move(state)) { ++state_->opened; }
+    explicit FakeUsbDevice(std::shared_ptr<FakeUsbState> state) : state_(std::move(state)) {
+        ++state_->openers;
+        ++state_->opens;
+    }
+    ~FakeUsbDevice() override { --state_->openers; }
     int32_t GetDeviceId(std::string& id) override {
         id = state_->id;
         return 0;
@@ -81,6 +98,26 @@ public:
         std::copy_n(next.begin(), count, buffer);
         return static_cast<int32_t>(count);
     }
+    int32_t GetPortStatus(uint8_t& status) override {
+        status = state_->portStatus;
+        return 0;
+    }
+
+private:
+    std::shared_ptr<FakeUsbState> state_;
+};
+
+class FakeUsbCandidate : public UsbPrinterCandidate {
+public:
+    explicit FakeUsbCandidate(std::shared_ptr<FakeUsbState> state) : state_(std::move(state)) {}
+    int32_t GetDeviceId(std::string& id) override {
+        id = state_->id;
+        return 0;
+    }
+    std::unique_ptr<UsbPrinterDevice> Open(int32_t& result) override {
+        result = state_->openers == 0 ? 0 : -2;
+        return result == 0 ? std::make_unique<FakeUsbDevice>(state_) : nullptr;
+    }
 
 private:
     std::shared_ptr<FakeUsbState> state_;
@@ -89,10 +126,11 @@ private:
 class FakeUsbBus : public UsbPrinterBus {
 public:
     std::vector<std::shared_ptr<FakeUsbState>> printers;
-    std::vector<std::unique_ptr<UsbPrinterDevice>> Enumerate() override {
-        std::vector<std::unique_ptr<UsbPrinterDevice>> devices;
-        for (const auto& printer : printers) devices.push_back(std::make_unique<FakeUsbDevice>(printer));
-        return devices;
+    std::vector<std::unique_ptr<UsbPrinterCandidate>> Enumerate() override {
+        std::vector<std::unique_ptr<UsbPrinterCandidate>> candidates;
+        for (const auto& printer : printers)
+            candidates.push_back(std::make_unique<FakeUsbCandidate>(printer));
+        return candidates;
     }
 };
 
@@ -110,7 +148,8 @@ protected:
     std::shared_ptr<FakeUsbBus> bus_ = std::make_shared<FakeUsbBus>();
     std::shared_ptr<FakeUsbState> other_ = std::make_shared<FakeUsbState>();
     std::shared_ptr<FakeUsbState> ours_ = std::make_shared<FakeUsbState>();
-    Library library_{bus_};
+    bool spoolerJob_ = false;  // the spooler has a job for the queue
+    Library library_{bus_, [this](const std::string& printer) { return printer == "usb" && spoolerJob_; }};
 };
 
 TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
@@ -128,7 +167,8 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
     EXPECT_EQ(library_.Send(first, command, sizeof command), static_cast<int32_t>(sizeof command));
     EXPECT_EQ(library_.Send(second, command, 2), 2);
     EXPECT_EQ(ours_->written.size(), sizeof command + 2);
-    EXPECT_TRUE(other_->written.empty());
+    EXPECT_EQ(ours_->opens, 1) << "two channels share the one opener";
+    EXPECT_EQ(other_->opens, 0) << "finding the printer opens no other";
 
     ours_->reads = {Bytes{'@', 'B', 'D', 'C', ' ', 'P', 'S'}};
     uint8_t buffer[4];
@@ -141,8 +181,20 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
     }
     EXPECT_EQ(result, -9);
 
-    size = sizeof buffer;
-    EXPECT_EQ(MapLibraryError(library_.GetStatus(first, buffer, &size)), 7) << "no status read over USB";
+    // The port status becomes the status answer: its status value and error code, and the id's serial.
+    struct Case {
+        uint8_t port;
+        uint8_t status, error;
+    };
+    for (const Case c : {Case{0x18, 4, 0}, Case{0x38, 0, 6}, Case{0x08, 0, 0}, Case{0x10, 0, 0}}) {
+        ours_->portStatus = c.port;
+        uint8_t answer[256];
+        size = sizeof answer;
+        ASSERT_GT(library_.GetStatus(first, answer, &size), 0);
+        const Bytes expected = {'@', 'B',      'D', 'C', ' ',     'S', 'T', '2', '\r', '\n', 14,  0,   1,
+                                1,   c.status, 2,   1,   c.error, 31,  6,   'A', '1',  'B',  '2', 'C', '3'};
+        EXPECT_EQ(Bytes(answer, answer + size), expected) << int{c.port};
+    }
     EXPECT_EQ(library_.CloseChannel(first), 0);
     EXPECT_EQ(library_.CloseChannel(second), 0);
 }
@@ -152,6 +204,42 @@ TEST_F(UsbChannelTest, NoMatchingPrinterIsNotConnected) {
     EXPECT_EQ(MapLibraryError(library_.OpenChannel(1, "usb", kLocalChannel)), 3);
     EXPECT_EQ(library_.OpenChannel(1, "usb", kNetworkChannel), -8);
     EXPECT_EQ(library_.OpenChannel(2, "usb", kLocalChannel), -1) << "the leading constant is 1";
+}
+
+TEST_F(UsbChannelTest, ThePrinterIsLetGoWhileTheSpoolerHasAJobForIt) {
+    const int32_t channel = library_.OpenChannel(1, "usb", kLocalChannel);
+    ASSERT_GT(channel, 0);
+    uint8_t answer[256];
+    uint32_t size = sizeof answer;
+    ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
+    EXPECT_EQ(answer[14], 4) << "ready";
+    EXPECT_EQ(ours_->openers, 1);
+
+    // A job for the queue: the channel lets go, so that the spooler's back-end can open the printer.
+    spoolerJob_ = true;
+    size = sizeof answer;
+    ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
+    EXPECT_EQ(answer[14], 2) << "busy with the job";
+    EXPECT_EQ(ours_->openers, 0);
+    int32_t result = 0;
+    auto backEnd = FakeUsbCandidate(ours_).Open(result);
+    ASSERT_NE(backEnd, nullptr) << "the spooler's back-end gets the printer";
+    uint32_t room = sizeof answer;
+    EXPECT_EQ(library_.Receive(channel, answer, &room, 1000), 0) << "nothing comes meanwhile";
+    const uint8_t command[] = {0x1B, 0x40};
+    EXPECT_EQ(MapLibraryError(library_.Send(channel, command, sizeof command)), 3);
+    EXPECT_EQ(ours_->openers, 1);
+
+    // The job has left the queue: the channel takes the printer again.
+    backEnd.reset();
+    spoolerJob_ = false;
+    size = sizeof answer;
+    ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
+    EXPECT_EQ(answer[14], 4);
+    EXPECT_EQ(ours_->openers, 1);
+    EXPECT_EQ(other_->opens, 0);
+    EXPECT_EQ(library_.CloseChannel(channel), 0);
+    EXPECT_EQ(ours_->openers, 0);
 }
 
 }  // namespace

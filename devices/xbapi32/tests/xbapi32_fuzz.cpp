@@ -1,6 +1,8 @@
 #include "xbapi32_fuzz.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "bidi_transport.h"
 #include "common/snmp_settings.h"
 #include "network_transport.h"
+#include "standard_status.h"
 #include "usb_printer.h"
 
 // A stream of reply frames: each decoded frame must lie inside the bytes and consume at least its header.
@@ -42,5 +45,37 @@ int FuzzUsbDeviceId(const uint8_t* data, size_t size) {
         xbapi32::DeviceIdMatchesUri(id, uri);
     }
     xbapi32::DeviceIdMatchesUri(text.substr(blockStart), uri);
+    return 0;
+}
+
+// Bytes 0-3: hrDeviceStatus and hrPrinterStatus (each 0 for "not answered"); 4-11: a supply's level and
+// capacity, low byte first; the rest: the error-state bits, and after a zero byte the serial. The
+// answer must carry its own length and start with the status line.
+int FuzzStandardStatus(const uint8_t* data, size_t size) {
+    if (size < 12) return 0;
+    const auto word = [&](size_t at) {
+        return static_cast<int32_t>(uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 |
+                                    uint32_t{data[at + 2]} << 16 | uint32_t{data[at + 3]} << 24);
+    };
+    const auto status = [&](size_t at) -> std::optional<int32_t> {
+        const int32_t value = data[at] | data[at + 1] << 8;
+        return value == 0 ? std::nullopt : std::optional<int32_t>(value);
+    };
+    const std::span<const uint8_t> rest(data + 12, size - 12);
+    const auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
+    const std::span<const uint8_t> bits(rest.begin(), zero);
+    xbapi32::StandardStatus standard;
+    standard.condition = xbapi32::ConditionFromHostResources(status(0), status(2), bits)
+                             .value_or(xbapi32::PrinterCondition::kFault);
+    if (const std::optional<uint8_t> percent = xbapi32::SupplyPercent(word(4), word(8))) {
+        if (*percent > 100) std::abort();
+        standard.inkLevels.assign(rest.size() % 100, *percent);
+    }
+    if (zero != rest.end()) standard.serial.assign(zero + 1, rest.end());
+    const std::vector<uint8_t> answer = xbapi32::StatusAnswerOf(standard);
+    const size_t line = std::string_view("@BDC ST2\r\n").size();
+    if (answer.size() < line + 2 ||
+        answer.size() - line - 2 != size_t{answer[line]} + (size_t{answer[line + 1]} << 8))
+        std::abort();
     return 0;
 }

@@ -30,4 +30,10 @@ TEST(Xbapi32Fuzz, UsbDeviceIds) {
     RunMutations(LoadCorpus(kCorpus / "usb_device_id"), kMutations, 20261219, mutator, FuzzUsbDeviceId);
 }
 
+TEST(Xbapi32Fuzz, StandardStatus) {
+    const Mutator mutator({.bytes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x40, 0x80, 0xFF},
+                           .words = {0, 100, 0xFFFFFFFD, 0x7FFFFFFF, 0x80000000}});
+    RunMutations(LoadCorpus(kCorpus / "standard_status"), kMutations, 20261220, mutator, FuzzStandardStatus);
+}
+
 }  // namespace

@@ -94,7 +94,7 @@ TEST(SnmpWrap, LengthsGrowWithHighBytesAndTakeTheLongForm) {
 }
 
 TEST(SnmpWrap, MessagesUseTheSettings) {
-    const snmp_settings::Settings other{"pub", {0x2B, 0x06, 0x01, 0x04, 0x01, 0x63}};
+    const snmp_settings::Settings other{"pub", {0x2B, 0x06, 0x01, 0x04, 0x01, 0x63}, "pub"};
     const Bytes message = *WrappedCommandMessage(Bytes{0x41}, other);
     EXPECT_EQ(message.size(), 47u);  // L + 44 + c, one byte less for the six-byte arc
     EXPECT_EQ(Bytes(message.begin() + 5, message.begin() + 10), (Bytes{0x04, 0x03, 'p', 'u', 'b'}));

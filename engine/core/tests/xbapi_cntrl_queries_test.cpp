@@ -123,7 +123,7 @@ TEST_F(EngineControlQueries, PrinterStateFollowsTheStatusTable) {
         {"error 7", ErrorAnswer(7), 2},
         {"paper out", ErrorAnswer(6), 3},
         {"error 5", ErrorAnswer(5), 1},
-        {"unreadable", {}, 1},
+        {"unreadable", {}, kPrinterStateUnreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

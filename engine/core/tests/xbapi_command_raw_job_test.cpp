@@ -1,4 +1,5 @@
-// Sequences sent as raw spooler jobs to a machine-root queue whose port is a folder.
+// Sequences sent as raw spooler jobs to a machine-root queue whose port is a folder, and to a queue of
+// a private CUPS server.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <iterator>
 
 #include "platform/spooler.h"
+#include "private_cupsd.h"
+#include "raw_listener.h"
 #include "temp_machine_root.h"
 #include "xbapi_fake_library.h"
 
@@ -70,7 +73,7 @@ TEST_F(XbapiCommandRawJob, SequencesGoToTheSpoolerWithTheKeptNames) {
     EXPECT_TRUE(fake_.sent.empty());  // nothing went over the channel
 }
 
-TEST_F(XbapiCommandRawJob, AShortWriteFailsButPassesTheJobBackAndEndsIt) {
+TEST_F(XbapiCommandRawJob, AShortWriteIsCancelledAndNothingReachesThePrinter) {
     WiredCommand command(fake_);
     ASSERT_EQ(command.Open(), 0);
     SetRawJobWriterForTesting([](spooler::Printer& printer, const void* data, size_t size, size_t& written) {
@@ -80,7 +83,7 @@ TEST_F(XbapiCommandRawJob, AShortWriteFailsButPassesTheJobBackAndEndsIt) {
     EXPECT_EQ(command.CleanHead(0, 2, 1, &job), 7);
     ASSERT_GT(job, 0);
     EXPECT_FALSE(StillQueued(job));
-    EXPECT_EQ(Delivered(job).size(), 25u - 1);  // ESC @, REMOTE1, CH, exit less one byte
+    EXPECT_EQ(JobFiles(), 0u) << "the cleaning less its last byte never reaches the printer";
 }
 
 TEST_F(XbapiCommandRawJob, AFailedWriteKeepsNoJobIdAndLeavesNoOpenJob) {
@@ -111,6 +114,38 @@ TEST_F(XbapiCommandRawJob, AnUnknownPrinterIsNotOpened) {
     EXPECT_EQ(command.CleanHead(0, 2, 1, &job), 4);
     EXPECT_EQ(job, -1);
     EXPECT_EQ(JobFiles(), 0u);
+}
+
+// The same through CUPS: the job whose write took only part of the bytes is cancelled on the server
+// (never finished), so the queue's printer receives nothing of it.
+TEST_F(XbapiCommandRawJob, AShortWriteToACupsQueueIsCancelledOnTheServer) {
+    if (!platform::test_support::PrivateCupsd::Available())
+        GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
+    platform::test_support::RawListener listener;
+    platform::test_support::PrivateCupsd cupsd;
+    ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
+    ASSERT_EQ(cupsd.AddQueue("CupsPrinter", listener.port(), cupsd.WritePpd("ORVEX Test-7000")), 0)
+        << cupsd.ErrorLog();
+    WiredCommand command(fake_);
+    ASSERT_EQ(command.OpenChannel("CupsPrinter", "Maintenance", 0), 0);
+    SetRawJobWriterForTesting([](spooler::Printer& printer, const void* data, size_t size, size_t& written) {
+        return spooler::WritePrinter(printer, data, size - 1, written);
+    });
+    int32_t job = -1;
+    EXPECT_EQ(command.CleanHead(0, 2, 1, &job), 7);
+    ASSERT_GT(job, 0);
+
+    spooler::Printer printer;
+    ASSERT_EQ(spooler::OpenPrinter("CupsPrinter", printer), spooler::kSuccess);
+    spooler::JobInfo info;
+    EXPECT_EQ(spooler::GetJob(printer, job, info), spooler::kInvalidParameter) << "the job has left the queue";
+    // A whole job after it is the only one the printer receives.
+    SetRawJobWriterForTesting({});
+    int32_t next = -1;
+    ASSERT_EQ(command.CleanHead(0, 2, 1, &next), 0);
+    const auto received = listener.WaitForJobs(1);
+    ASSERT_EQ(received.size(), 1u) << cupsd.ErrorLog();
+    EXPECT_EQ(received[0].bytes.size(), 25u);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ int32_t CXbapiCntrlGQ01::PollHeadCleaning() {
 int32_t CXbapiCntrlGQ01::GetPrinterState() {
     if (!Command()) return 1;
     const auto reply = ReadReply();
-    if (!reply) return 1;
+    if (!reply) return kPrinterStateUnreadable;
     switch (reply->GetStatusValue()) {
         case 0:
             if (reply->IsErrorCode(1)) return 2;

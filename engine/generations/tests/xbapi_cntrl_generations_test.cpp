@@ -146,7 +146,10 @@ TEST_F(EngineGenerations, PrinterStateFollowsEachGenerationsTable) {
         {"error 7", ErrorAnswer(7), {2, 2, 2, 2, 2, 2}},
         {"paper error", ErrorAnswer(6), {3, 3, 3, 3, 3, 3}},
         {"other error", ErrorAnswer(5), {1, 1, 1, 1, 1, 1}},
-        {"no answer", {}, {1, 1, 1, 1, 1, 1}},
+        {"no answer",
+         {},
+         {kPrinterStateUnreadable, kPrinterStateUnreadable, kPrinterStateUnreadable, kPrinterStateUnreadable,
+          kPrinterStateUnreadable, kPrinterStateUnreadable}},
     };
     for (size_t g = 0; g < generations.size(); ++g) {
         SCOPED_TRACE(generations[g].name);

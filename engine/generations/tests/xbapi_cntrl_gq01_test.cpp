@@ -369,7 +369,7 @@ TEST_F(AutoNozzleCheck, PrinterStateTable) {
         {ErrorAnswer(1), 2},
         {ErrorAnswer(6), 3},
         {ErrorAnswer(7), 1},
-        {{}, 1},
+        {{}, kPrinterStateUnreadable},
     };
     for (const auto& c : cases) {
         fake_.status = c.status;

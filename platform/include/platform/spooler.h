@@ -178,5 +178,13 @@ int32_t GetJob(const Printer& printer, int32_t jobId, JobInfo& job);
 // Deletes the job; a document of this printer being written with that id is
 // abandoned at once and nothing more of it reaches the printer.
 int32_t CancelJob(Printer& printer, int32_t jobId);
+// Whether a job of the printer has not yet left the queue (waiting, held or printing): then the
+// spooler may hold the printer's port.
+bool HasActiveJobs(const Printer& printer);
+
+// The address a queue's DNS-SD device URI ("dnssd://<service name>._<type>._tcp.<domain>/...") stands
+// for now, as CUPS resolves it for its own back-ends (e.g. "ipp://host.local:631/ipp/print"), waiting at
+// most timeLimitMs; empty when the service is not found in that time.
+std::string ResolveDeviceUri(std::string_view uri, uint32_t timeLimitMs);
 
 }  // namespace platform::spooler

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,10 +17,13 @@
 #include "common/prn_engine.h"
 #include "devices/printer_sim/control.h"
 #include "platform/clock.h"
+#include "platform/machine_root.h"
+#include "platform/spooler.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_message_box.h"
 #include "program_fixture.h"
 #include "register_printers.h"
+#include "snmp_agent.h"
 #include "workflow/printer/printer_checks.h"
 
 namespace {
@@ -214,6 +218,106 @@ TEST_F(BundledPrinterChecks, TheSleepingNetworkPrinterIsWokenAndThenReady) {
     EXPECT_EQ(app.engineControl->OpenChannel(k9500, "Title", 0), 0);
     EXPECT_EQ(app.engineControl->GetPrinterState(), 0);
     app.engineControl->CloseChannel();
+}
+
+// A network printer that speaks only the standard printer objects (net-snmp's agent on the loopback):
+// its state, read from the Host Resources and Printer MIBs, becomes the operator's texts.
+class StandardAgentChecks : public BundledPrinterChecks {
+protected:
+    static constexpr const char* kQueue = k9500;
+    static constexpr const char* kSerial = "AG12345678";
+
+    // The agent's objects for one state of the printer.
+    static std::vector<testing_support::AgentObject> PrinterObjects(int deviceStatus, int printerStatus,
+                                                                    const char* errorBits, int inkLevel) {
+        return {
+            {"1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "octet_str",
+             "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\""},
+            {"1.3.6.1.2.1.43.5.1.1.17.1", "octet_str", kSerial},
+            {"1.3.6.1.2.1.25.3.2.1.5.1", "integer", std::to_string(deviceStatus)},
+            {"1.3.6.1.2.1.25.3.5.1.1.1", "integer", std::to_string(printerStatus)},
+            {"1.3.6.1.2.1.25.3.5.1.2.1", "octet_str", errorBits},
+            {"1.3.6.1.2.1.43.11.1.1.8.1.1", "integer", "200"},
+            {"1.3.6.1.2.1.43.11.1.1.9.1.1", "integer", std::to_string(inkLevel * 2)},
+        };
+    }
+    // The agent serves `objects`; the network model's queue is pointed at it and becomes the current
+    // printer, its engine bound online.
+    void BindAgent(const std::vector<testing_support::AgentObject>& objects) {
+        checks.reset();
+        app.UnloadPrinterEngine();
+        agent.reset();
+        agent.emplace(platform::MachineRoot() / ("snmpd" + std::to_string(++agents)), objects);
+        namespace spooler = platform::spooler;
+        ASSERT_EQ(spooler::AddPrinter({kQueue, k9500, "socket://127.0.0.1"}), spooler::kSuccess);
+        spooler::Printer printer;
+        spooler::PrinterOptions options;
+        ASSERT_EQ(spooler::OpenPrinter(kQueue, printer), spooler::kSuccess);
+        ASSERT_EQ(spooler::GetPrinterOptions(printer, options), spooler::kSuccess);
+        std::erase_if(options, [](const auto& option) { return option.first == "snmp-port"; });
+        options.emplace_back("snmp-port", std::to_string(agent->port()));
+        ASSERT_EQ(spooler::SetPrinterOptions(kQueue, options), spooler::kSuccess);
+        app.currentSerial.clear();
+        Bind(k9500);
+    }
+    void TearDown() override {
+        BundledPrinterChecks::TearDown();
+        agent.reset();
+    }
+
+    std::optional<testing_support::SnmpAgent> agent;
+    int agents = 0;
+};
+
+TEST_F(StandardAgentChecks, EachStateOfTheStandardObjectsBecomesTheOperatorsText) {
+    struct Case {
+        const char* name;
+        int deviceStatus, printerStatus;  // hrDeviceStatus, hrPrinterStatus
+        const char* errorBits;            // hrPrinterDetectedErrorState
+        int inkLevel;                     // percent
+        Bool16 ready;
+        std::vector<int> texts;
+        bool inkLow;
+    };
+    const Case cases[] = {
+        {"idle", 2, 3, "0x0000", 80, kTrue, {}, false},
+        {"printing", 2, 4, "0x0000", 80, kFalse, {workflow::kTextPrinterBusy}, false},
+        {"paper out", 3, 1, "0x4000", 80, kFalse, {kPaperOutText}, false},
+        {"door open", 5, 1, "0x0800", 80, kFalse, {workflow::kTextPrinterNotReady}, false},
+        {"ink low", 3, 3, "0x2000", 5, kTrue, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(
+            BindAgent(PrinterObjects(c.deviceStatus, c.printerStatus, c.errorBits, c.inkLevel)));
+        EXPECT_EQ(checks->CheckPrinterReady(), c.ready);
+        std::vector<std::string> expected;
+        for (int id : c.texts) expected.push_back(app.GetText(id));
+        EXPECT_EQ(Shown(), expected);
+
+        // The management view's printer information: the serial the Printer MIB gives.
+        EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+        EXPECT_EQ(app.currentSerial, kSerial);
+        // The marker supply's level reaches the ink checks of the maintenance.
+        ASSERT_EQ(app.engineControl->OpenChannel(kQueue, "Title", 0), 0);
+        EXPECT_EQ(app.engineControl->IsInkLow(10) != 0, c.inkLow);
+        app.engineControl->CloseChannel();
+    }
+}
+
+TEST_F(StandardAgentChecks, AnAgentWithoutThePrinterObjectsLetsTheOperatorGoOn) {
+    ASSERT_NO_FATAL_FAILURE(BindAgent({}));
+    boxes.Answer(ui::IDOK);
+    EXPECT_EQ(checks->CheckPrinterReady(), kTrue);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextStateUnreadable}));
+    // The checks before a chart prints cannot read the printer either, and let it print.
+    EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+    EXPECT_EQ(checks->CheckBlackInk(0), kTrue);
+    EXPECT_TRUE(Shown().empty());
+
+    boxes.Answer(ui::IDCANCEL);
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextStateUnreadable}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/prn_engine.h"
 #include "engine_core/status_reply.h"
 
 namespace engine_cntrl {
@@ -14,7 +15,8 @@ struct PrinterStateRules {
     bool passAsleep = false;
 };
 
-// 0 ready, 2 busy, 3 paper problem, 19 asleep, else 1; an unread status (null) answers 1.
+// 0 ready, 2 busy, 3 paper problem, 19 asleep, else 1; an unread status (null) answers
+// kPrinterStateUnreadable.
 int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules);
 
 }  // namespace engine_cntrl

@@ -1,6 +1,7 @@
-// Whole command sequences as raw spooler jobs. A job that was started always ends its page and its
-// document, so that the spooler keeps no open job, and the job id is passed back once the bytes were
-// handed to the spooler, whether all of them were taken or not.
+// Whole command sequences as raw spooler jobs. A job that was started never stays open in the spooler:
+// a job whose bytes were all taken ends its page and its document; a job whose write failed or took
+// only part of the bytes is cancelled, so that no part of a command sequence reaches the printer. The
+// job id is passed back once the bytes were handed to the spooler, whether all of them were taken or not.
 
 #include <utility>
 
@@ -54,10 +55,12 @@ int32_t CXbapiCommand::SendRawJob(const char* printerName, const char* documentN
     }
     size_t written = 0;
     const int32_t writeResult = WriteRawJobBytes(printer, bytes, count, written);
+    const bool whole = writeResult == spooler::kSuccess && written == count;
+    if (!whole) spooler::CancelJob(printer, jobId);
     spooler::EndPage(printer);
-    spooler::EndDoc(printer);
+    spooler::EndDoc(printer);  // after the cancel it only lets go of the document
     printer.Close();
     if (writeResult != spooler::kSuccess) return kGeneralFailure;
     if (job != nullptr) *job = jobId;
-    return written == count ? kDone : kGeneralFailure;
+    return whole ? kDone : kGeneralFailure;
 }

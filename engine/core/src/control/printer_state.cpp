@@ -12,7 +12,7 @@ constexpr int32_t kAsleep = 19;
 }  // namespace
 
 int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules) {
-    if (reply == nullptr) return kOther;
+    if (reply == nullptr) return kPrinterStateUnreadable;
     const int32_t status = reply->GetStatusValue();
     switch (status) {
         case 0: {

@@ -156,7 +156,7 @@ int32_t CXbapiCntrl::WaitWhileBusy() {
 int32_t CXbapiCntrl::GetPrinterState() {
     if (!command_) return 1;
     const auto reply = ReadReply();
-    // An unread status counts as the error state with error code 0.
+    // An unread status is told apart from the error state, so that the program can say so.
     return PrinterStateOf(reply.get(), {});
 }
 

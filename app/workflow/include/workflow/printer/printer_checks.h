@@ -38,6 +38,8 @@ inline constexpr int32_t kTextMaintenanceFailed = 728;
 inline constexpr int32_t kTextPrinterBusy = 731;
 inline constexpr int32_t kTextPrinterNotInstalled = 732;
 inline constexpr int32_t kTextType40Failed = 738;
+// The printer's state cannot be read; the operator may go on (OK) or stop (Cancel).
+inline constexpr int32_t kTextStateUnreadable = 770;
 inline constexpr int32_t kTextNozzleQuestion = 807;
 inline constexpr int32_t kTextCleaningFinished = 4007;
 inline constexpr int32_t kTextNozzleCheckFinished = 4008;
@@ -171,7 +173,8 @@ private:
     bool OpenCurrentChannel(uint16_t openFlag);
     // The printer's state once it is no longer busy: polled behind a wait box (the running
     // maintenance's, else one of its own) until it has finished, Cancel is pressed or the box's
-    // time-out passes; -1 when the channel could not be opened (already shown).
+    // time-out passes; kChannelFailed when the channel could not be opened (already shown).
+    static constexpr int32_t kChannelFailed = INT32_MIN;
     int32_t StateAfterBusy();
     int32_t PollWhileBusy(CWaitDlg* box);
     Bool16 RunMaintenance(MaintenanceKind kind, int16_t wantedBlackInk);
@@ -189,6 +192,9 @@ private:
     bool RepeatUntilPassed(Bool16 (CPrinterChecks::*check)(int16_t*), int16_t kind);
     int RunInformationBox(int16_t kind, int16_t blackInk);
 
+    // The state could not be read: the operator is told and chooses to go on (kTrue) or stop.
+    Bool16 AskGoOnUnread();
+
     void ShowText(int32_t textId, unsigned flags);
     void ShowError(int32_t textId);
     void ShowInformation(int32_t textId);
@@ -197,6 +203,9 @@ private:
     CCalibApp& app_;
     PrinterCheckWindow& window_;
     QObject gui_;  // created on the GUI thread: the target of the worker's blocking calls
+    // The operator went on although the last readiness check could not read the printer: the serial
+    // and black-ink checks that follow it cannot read it either and pass.
+    bool goneOnUnread_ = false;
 };
 
 // The worker thread's body: runs the worker of the record's kind and frees the record.

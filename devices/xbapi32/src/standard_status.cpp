@@ -1,0 +1,128 @@
+#include "standard_status.h"
+
+#include <algorithm>
+
+#include "devices/printer_sim/printer_model.h"
+
+namespace xbapi32 {
+namespace {
+
+// hrDeviceStatus
+constexpr int32_t kDeviceRunning = 2;
+constexpr int32_t kDeviceWarning = 3;
+constexpr int32_t kDeviceDown = 5;
+// hrPrinterStatus
+constexpr int32_t kPrinterIdle = 3;
+constexpr int32_t kPrinterPrinting = 4;
+constexpr int32_t kPrinterWarmup = 5;
+
+// hrPrinterDetectedErrorState bits, numbered from the high bit of the first octet.
+enum ErrorBit : unsigned {
+    kNoPaper = 1,
+    kNoToner = 3,
+    kDoorOpen = 4,
+    kJammed = 5,
+    kOffline = 6,
+    kServiceRequested = 7,
+    kInputTrayMissing = 8,
+    kOutputTrayMissing = 9,
+    kMarkerSupplyMissing = 10,
+    kOutputFull = 12,
+    kInputTrayEmpty = 13,
+};
+
+bool HasBit(std::span<const uint8_t> bits, unsigned bit) {
+    return bit / 8 < bits.size() && (bits[bit / 8] & (0x80u >> (bit % 8))) != 0;
+}
+
+// The printer class's port status bits.
+constexpr uint8_t kPortNoError = 0x08;
+constexpr uint8_t kPortSelected = 0x10;
+constexpr uint8_t kPortPaperEmpty = 0x20;
+
+constexpr uint8_t kStatusReady = 4;
+constexpr uint8_t kStatusBusy = 2;
+constexpr uint8_t kStatusError = 0;
+constexpr uint8_t kErrorPaperOut = 6;
+constexpr uint8_t kErrorOther = 0;
+
+void AppendRecord(std::vector<uint8_t>& block, uint8_t type, std::span<const uint8_t> data) {
+    const size_t length = std::min<size_t>(data.size(), 255);
+    block.push_back(type);
+    block.push_back(static_cast<uint8_t>(length));
+    block.insert(block.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+}  // namespace
+
+std::optional<PrinterCondition> ConditionFromHostResources(std::optional<int32_t> deviceStatus,
+                                                           std::optional<int32_t> printerStatus,
+                                                           std::span<const uint8_t> detectedErrorState) {
+    if (!deviceStatus && !printerStatus) return std::nullopt;
+    if (HasBit(detectedErrorState, kNoPaper) || HasBit(detectedErrorState, kInputTrayEmpty))
+        return PrinterCondition::kPaperOut;
+    for (unsigned bit : {kNoToner, kDoorOpen, kJammed, kOffline, kServiceRequested, kInputTrayMissing,
+                         kOutputTrayMissing, kMarkerSupplyMissing, kOutputFull})
+        if (HasBit(detectedErrorState, bit)) return PrinterCondition::kFault;
+    if (deviceStatus == kDeviceDown) return PrinterCondition::kFault;
+    if (printerStatus == kPrinterPrinting || printerStatus == kPrinterWarmup) return PrinterCondition::kBusy;
+    if (printerStatus == kPrinterIdle) return PrinterCondition::kReady;
+    // "other" or "unknown" (or no printer status): the device's own status decides.
+    if (deviceStatus == kDeviceRunning || deviceStatus == kDeviceWarning) return PrinterCondition::kReady;
+    return PrinterCondition::kFault;
+}
+
+std::optional<uint8_t> SupplyPercent(int32_t level, int32_t maxCapacity) {
+    if (level < 0 || maxCapacity <= 0) return std::nullopt;
+    return static_cast<uint8_t>(std::min<int64_t>(100, int64_t{level} * 100 / maxCapacity));
+}
+
+PrinterCondition ConditionFromPortStatus(uint8_t portStatus) {
+    if ((portStatus & kPortPaperEmpty) != 0) return PrinterCondition::kPaperOut;
+    if ((portStatus & kPortSelected) == 0 || (portStatus & kPortNoError) == 0)
+        return PrinterCondition::kFault;
+    return PrinterCondition::kReady;
+}
+
+std::vector<uint8_t> StatusAnswerOf(const StandardStatus& status) {
+    uint8_t value = kStatusReady;
+    uint8_t error = kErrorOther;
+    switch (status.condition) {
+        case PrinterCondition::kReady:
+            break;
+        case PrinterCondition::kBusy:
+            value = kStatusBusy;
+            break;
+        case PrinterCondition::kPaperOut:
+            value = kStatusError;
+            error = kErrorPaperOut;
+            break;
+        case PrinterCondition::kFault:
+            value = kStatusError;
+            break;
+    }
+    std::vector<uint8_t> records;
+    const uint8_t head[] = {value};
+    AppendRecord(records, 1, head);
+    const uint8_t code[] = {error};
+    AppendRecord(records, 2, code);
+    if (!status.inkLevels.empty()) {
+        constexpr uint8_t kEntrySize = 3;
+        std::vector<uint8_t> inks{kEntrySize};
+        for (size_t i = 0; i < status.inkLevels.size() && inks.size() + kEntrySize <= 255; ++i)
+            inks.insert(inks.end(), {0, static_cast<uint8_t>(i), status.inkLevels[i]});
+        AppendRecord(records, 15, inks);
+    }
+    if (!status.serial.empty())
+        AppendRecord(records, 31,
+                     std::span(reinterpret_cast<const uint8_t*>(status.serial.data()), status.serial.size()));
+
+    const std::string_view line = devices::printer_sim::kStatusLine;
+    std::vector<uint8_t> answer(line.begin(), line.end());
+    answer.push_back(static_cast<uint8_t>(records.size() & 0xFF));
+    answer.push_back(static_cast<uint8_t>(records.size() >> 8));
+    answer.insert(answer.end(), records.begin(), records.end());
+    return answer;
+}
+
+}  // namespace xbapi32

@@ -1,0 +1,45 @@
+#pragma once
+// The printer's state as the standards every printer speaks report it, and the status answer this
+// library builds from it for printers that do not answer the private status form.
+//
+//   network  Host Resources MIB: hrDeviceStatus, hrPrinterStatus and the bits of
+//            hrPrinterDetectedErrorState; Printer MIB: the marker supplies' levels and the serial number
+//   USB      the printer class's port status (paper empty, selected, no error) and the device id's serial
+//
+// Both become one condition, written as the status answer the engine reads: record 1 (status value:
+// 4 ready, 2 busy, 0 error state), record 2 (error code: 6 paper out, 0 any other fault), record 15 (one
+// entry per supply whose level is known: kind 0, identifier, percent) and record 31 (the serial, when
+// known). Ink that is only low keeps the printer ready; its level tells the ink checks.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace xbapi32 {
+
+enum class PrinterCondition { kReady, kBusy, kPaperOut, kFault };
+
+struct StandardStatus {
+    PrinterCondition condition = PrinterCondition::kReady;
+    std::vector<uint8_t> inkLevels;  // percent, per supply whose level is known
+    std::string serial;              // empty when unknown
+};
+
+// What the Host Resources MIB says; nullopt when neither status object was answered.
+std::optional<PrinterCondition> ConditionFromHostResources(std::optional<int32_t> deviceStatus,
+                                                           std::optional<int32_t> printerStatus,
+                                                           std::span<const uint8_t> detectedErrorState);
+
+// A supply's level in percent from prtMarkerSuppliesLevel and prtMarkerSuppliesMaxCapacity; nullopt
+// when either is one of the MIB's "unknown" or "some remains" values.
+std::optional<uint8_t> SupplyPercent(int32_t level, int32_t maxCapacity);
+
+// The printer class's GET_PORT_STATUS byte (the kernel printer driver's LPGETSTATUS).
+PrinterCondition ConditionFromPortStatus(uint8_t portStatus);
+
+// The status answer: the status line, the block's length word and its records.
+std::vector<uint8_t> StatusAnswerOf(const StandardStatus& status);
+
+}  // namespace xbapi32

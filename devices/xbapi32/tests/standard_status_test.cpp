@@ -1,0 +1,126 @@
+// Printers that do not answer the private status form: the standard objects of a network printer
+// (net-snmp's agent on the loopback) and the port status of a USB printer become the status answer.
+
+#include <gtest/gtest.h>
+
+#include "library.h"
+#include "result.h"
+#include "snmp_agent.h"
+#include "standard_status.h"
+#include "temp_machine_root.h"
+#include "xbapi_fixture.h"
+
+namespace xbapi32 {
+namespace {
+
+using namespace test_support;
+
+// Status value, error code and the ink levels of an answer built here.
+struct Reading {
+    uint8_t status;
+    uint8_t error;
+    std::vector<uint8_t> inks;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading Read(const Bytes& answer) {
+    const std::string_view line = "@BDC ST2\r\n";
+    Reading reading{};
+    EXPECT_TRUE(answer.size() > line.size() + 2 && std::equal(line.begin(), line.end(), answer.begin()));
+    for (size_t at = line.size() + 2; at + 2 <= answer.size(); at += 2 + answer[at + 1]) {
+        const uint8_t type = answer[at];
+        const auto data = answer.begin() + static_cast<std::ptrdiff_t>(at + 2);
+        if (type == 1) reading.status = data[0];
+        if (type == 2) reading.error = data[0];
+        if (type == 15)
+            for (size_t e = 1; e + 3 <= answer[at + 1]; e += 3)
+                reading.inks.push_back(data[static_cast<std::ptrdiff_t>(e + 2)]);
+    }
+    return reading;
+}
+
+TEST(StandardStatusTest, HostResourcesStatesBecomeTheEnginesStatus) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> device, printer;
+        Bytes errorBits;
+        std::optional<PrinterCondition> condition;
+    };
+    const Case cases[] = {
+        {"idle", 2, 3, {0x00, 0x00}, PrinterCondition::kReady},
+        {"printing", 2, 4, {}, PrinterCondition::kBusy},
+        {"warming up", 3, 5, {}, PrinterCondition::kBusy},
+        {"paper out", 3, 1, {0x40}, PrinterCondition::kPaperOut},
+        {"input tray empty", 3, 1, {0x00, 0x04}, PrinterCondition::kPaperOut},
+        {"door open", 5, 1, {0x08}, PrinterCondition::kFault},
+        {"jammed", 5, 1, {0x04}, PrinterCondition::kFault},
+        {"offline", 5, 1, {0x02}, PrinterCondition::kFault},
+        {"ink empty", 5, 1, {0x10}, PrinterCondition::kFault},
+        {"service", 3, 3, {0x01}, PrinterCondition::kFault},
+        {"ink low only", 3, 3, {0x20}, PrinterCondition::kReady},
+        {"paper low only", 3, 3, {0x80}, PrinterCondition::kReady},
+        {"device down", 5, 3, {}, PrinterCondition::kFault},
+        {"printer status unknown, device running", 2, 2, {}, PrinterCondition::kReady},
+        {"device status only", 2, std::nullopt, {}, PrinterCondition::kReady},
+        {"neither", std::nullopt, std::nullopt, {0x40}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConditionFromHostResources(c.device, c.printer, c.errorBits), c.condition) << c.name;
+
+    EXPECT_EQ(SupplyPercent(50, 200), 25);
+    EXPECT_EQ(SupplyPercent(300, 200), 100);
+    EXPECT_EQ(SupplyPercent(-3, 200), std::nullopt) << "some remains";
+    EXPECT_EQ(SupplyPercent(10, -2), std::nullopt) << "unknown capacity";
+    EXPECT_EQ(SupplyPercent(10, 0), std::nullopt);
+
+    EXPECT_EQ(ConditionFromPortStatus(0x18), PrinterCondition::kReady);
+    EXPECT_EQ(ConditionFromPortStatus(0x38), PrinterCondition::kPaperOut);
+    EXPECT_EQ(ConditionFromPortStatus(0x10), PrinterCondition::kFault) << "error";
+    EXPECT_EQ(ConditionFromPortStatus(0x08), PrinterCondition::kFault) << "not selected";
+}
+
+class AgentStatusTest : public platform::test_support::TempMachineRootTest {
+protected:
+    // The queue's printer is an agent serving `objects`; the status answer of a network channel to it.
+    int32_t StatusOf(const std::vector<testing_support::AgentObject>& objects, Bytes& answer) {
+        testing_support::SnmpAgent agent(root_ / ("snmpd" + std::to_string(++agents_)), objects);
+        AddQueue("net", "socket://127.0.0.1", {{"snmp-port", std::to_string(agent.port())}});
+        Library library(nullptr);
+        library.Initialize();
+        const int32_t handle = library.OpenChannel(1, "net", kNetworkChannel);
+        EXPECT_GT(handle, 0);
+        answer.resize(512);
+        uint32_t size = static_cast<uint32_t>(answer.size());
+        const int32_t result = library.GetStatus(handle, answer.data(), &size);
+        answer.resize(result > 0 ? size : 0);
+        library.CloseChannel(handle);
+        library.Release();
+        return result;
+    }
+    int agents_ = 0;
+};
+
+TEST_F(AgentStatusTest, AnAgentWithThePrinterObjectsGivesTheirStateAndInkLevels) {
+    const std::vector<testing_support::AgentObject> objects = {
+        {"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "3"},
+        {"1.3.6.1.2.1.25.3.5.1.1.1", "integer", "1"},
+        {"1.3.6.1.2.1.25.3.5.1.2.1", "octet_str", "0x4000"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.1", "integer", "200"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.1", "integer", "10"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.2", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.2", "integer", "-3"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.3", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.3", "integer", "70"},
+    };
+    Bytes answer;
+    ASSERT_GT(StatusOf(objects, answer), 0);
+    EXPECT_EQ(Read(answer), (Reading{0, 6, {5, 70}})) << "paper out; the supply of unknown level is left out";
+}
+
+TEST_F(AgentStatusTest, AnAgentWithoutThemLeavesTheStatusUnread) {
+    Bytes answer;
+    EXPECT_EQ(StatusOf({}, answer), kNotSupported);
+}
+
+}  // namespace
+}  // namespace xbapi32
