@@ -109,7 +109,9 @@ EYEONE_IO_EXPORT int I1_IsConnected() {
 }
 
 EYEONE_IO_EXPORT int I1_IsTableConnected() {
-    return ReadState().Int("tableConnected", 1) == 1 ? 0 : 1;
+    // The measuring head rides on the table: without it on the cable there is no table either.
+    const State state = ReadState();
+    return state.Int("tableConnected", 1) == 1 && state.Int("connected", 1) == 1 ? 0 : 1;
 }
 
 // While the plug-in waits for a registration point, the person moves the arm over

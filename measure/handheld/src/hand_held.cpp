@@ -50,13 +50,14 @@ int CHandHeld::MeasureSheet(XCR_PARAM* param, bool simulation) {
     QWidget* owner = OwnerOf(param);
     const QString title = LocalizedText(settings, kTextTitle);
     if (simulation) platform::ui::MessageBox(owner, "Demo mode", title, platform::ui::MB_ICONINFORMATION);
-    platform::ui::MessageBox(owner,
-                             LocalizedText(settings, param->backColor == 1 ? kTextBackColorNotice : kTextPrepareNotice),
-                             title, platform::ui::MB_OK);
+    // The instrument is looked for before the operator is asked to prepare the chart.
     if (!simulation && LoadEyeOneSdk((GetPlugInFolder() + "/EyeOne.so").c_str()) != kSdkLoaded) {
         return kXcrNoInstrumentLibrary;
     }
     SdkSession session(!simulation);
+    platform::ui::MessageBox(owner,
+                             LocalizedText(settings, param->backColor == 1 ? kTextBackColorNotice : kTextPrepareNotice),
+                             title, platform::ui::MB_OK);
     platform::ui::MessageBox(owner, LocalizedText(settings, kTextCalibrateNotice), title, platform::ui::MB_OK);
     if (!simulation && OXi1_Calibrate() != 0) return kXcrInstrumentError;
 

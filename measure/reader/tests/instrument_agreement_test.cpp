@@ -1,7 +1,8 @@
 // One printed sheet on the simulated printer, measured through the plug-ins'
 // entry points with the hand-held instrument, the scanning table and the chart
 // reader: each finds every patch where the chart put it, so the three give the
-// same CIELAB per patch.
+// same CIELAB per patch. With the instrument unplugged each says so before it asks
+// the operator for anything.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,26 @@ using XcrEntry = void (*)(uint32_t, XCR_PARAM*, int32_t*);
 // The readings of the same sheet differ only by where each instrument's aperture
 // lies inside a patch of one ink coverage, and by the single-precision samples.
 constexpr double kSameColour = 0.01;
+
+// Opens the plug-in, makes its chart and measures through its entry point; the
+// measurement's result comes back in *measureResult.
+std::vector<double> MeasureThroughEntry(const char* plugIn, int32_t* measureResult) {
+    platform::Module library;
+    EXPECT_TRUE(library.Load(fs::path(MEASURE_PLUGIN_DIR) / plugIn));
+    const auto entry = library.Function<XcrEntry>("XCREntry");
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return {};
+    BundledBlock block;
+    int32_t result = -99;
+    entry(1, &block.param, &result);
+    EXPECT_EQ(result, 0) << plugIn;
+    entry(2, &block.param, &result);
+    EXPECT_EQ(result, 0) << plugIn;
+    block.AllocateArrays();
+    entry(3, &block.param, measureResult);
+    entry(5, &block.param, &result);
+    return block.measured;
+}
 
 class InstrumentAgreement : public platform::test_support::TempMachineRootTest {
 protected:
@@ -62,22 +83,10 @@ protected:
 
     // The measured values of the chart's patches through the plug-in's entry point.
     std::vector<double> Measure(const char* plugIn) {
-        platform::Module library;
-        EXPECT_TRUE(library.Load(fs::path(MEASURE_PLUGIN_DIR) / plugIn));
-        const auto entry = library.Function<XcrEntry>("XCREntry");
-        EXPECT_NE(entry, nullptr);
-        if (entry == nullptr) return {};
-        BundledBlock block;
         int32_t result = -99;
-        entry(1, &block.param, &result);
+        std::vector<double> measured = MeasureThroughEntry(plugIn, &result);
         EXPECT_EQ(result, 0) << plugIn;
-        entry(2, &block.param, &result);
-        EXPECT_EQ(result, 0) << plugIn;
-        block.AllocateArrays();
-        entry(3, &block.param, &result);
-        EXPECT_EQ(result, 0) << plugIn;
-        entry(5, &block.param, &result);
-        return block.measured;
+        return measured;
     }
 
     platform::ui::RecordingMessageBoxService boxes_;
@@ -105,6 +114,31 @@ TEST_F(InstrumentAgreement, TheThreeInstrumentsReadTheSameColours) {
         EXPECT_LE(deltaE(&table[p * 3]), kSameColour) << "patch " << p;
         EXPECT_LE(deltaE(&reader[p * 3]), kSameColour) << "patch " << p;
         EXPECT_NE(h[0], -7.0) << "patch " << p;
+    }
+}
+
+class UnpluggedInstrument : public platform::test_support::TempMachineRootTest {
+protected:
+    platform::ui::RecordingMessageBoxService boxes_;
+    platform::ui::ScopedMessageBoxService boxService_{boxes_};
+};
+
+TEST_F(UnpluggedInstrument, IsReportedNotConnectedBeforeAnyPrompt) {
+    constexpr int32_t kNotConnected = -13;
+    struct Case {
+        const char* plugIn;
+        const char* unplugKey;
+    };
+    for (const Case& c : {Case{"OXTRi1.so", "connected"}, Case{"OXTRi1iO.so", "connected"},
+                          Case{"OXTRi1iO.so", "tableConnected"}, Case{"OXTRi1iSis.so", "readerConnected"}}) {
+        SCOPED_TRACE(std::string(c.plugIn) + " " + c.unplugKey);
+        ASSERT_TRUE(devices::eyeone_sim::WriteState({}));
+        ASSERT_TRUE(devices::eyeone_sim::UpdateState({{c.unplugKey, "0"}}));
+        boxes_.Clear();
+        int32_t result = 0;
+        MeasureThroughEntry(c.plugIn, &result);
+        EXPECT_EQ(result, kNotConnected);
+        EXPECT_TRUE(boxes_.Shown().empty()) << boxes_.Shown().front().text.toStdString();
     }
 }
 

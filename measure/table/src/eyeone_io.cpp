@@ -77,15 +77,17 @@ int CEyeOneiO::MeasureChart(XCR_PARAM* param, bool simulation) {
     QWidget* owner = OwnerOf(param);
     const QString title = LocalizedText(settings, kTextTitle);
     if (simulation) platform::ui::MessageBox(owner, "Demo mode", title, platform::ui::MB_ICONINFORMATION);
-    platform::ui::MessageBox(owner, LocalizedText(settings, kTextPrepare), title, platform::ui::MB_OK);
-
-    WaitCursor cursor;
+    // The table is looked for before the operator is asked to lay the chart, so an
+    // unplugged table is reported as such instead of after work done for nothing.
     TableSession table;
     if (!simulation) {
         if (LoadTableSdk((GetPlugInFolder() + "/EyeOneIO.so").c_str()) != 0) return kXcrNoInstrumentLibrary;
         table.Loaded();
-        if (CalibrateTable() != 0) return kXcrInstrumentError;
     }
+    platform::ui::MessageBox(owner, LocalizedText(settings, kTextPrepare), title, platform::ui::MB_OK);
+
+    WaitCursor cursor;
+    if (!simulation && CalibrateTable() != 0) return kXcrInstrumentError;
 
     char info[kInfoSlots][kInfoSlotBytes] = {};
     if (simulation) {

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated scanning table: the hand-held instrument's state file and control
 // client drive it too. Its own keys:
-//   tableConnected   1, or 0 for no table on the cable
+//   tableConnected   1, or 0 for no table on the cable (the hand-held's connected 0,
+//                    no measuring head, answers the same)
 //   integrationTime  the instrument's integration time, "0.01"
 //   points           without a chart, the three corners the person registers,
 //                    "10,20;10,200;210,200"
