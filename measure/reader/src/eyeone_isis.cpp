@@ -18,8 +18,8 @@ constexpr int32_t kDetailUnknownFilter = 0x8;
 constexpr int kTextTitle = 0;
 constexpr const char* kGeometryFile = "OXTRi1iSis.ini";
 
-// The result dialog's texts of this plug-in: heading, label, filter lines, Cancel, OK.
-constexpr ResultDialogTexts kReaderResultTexts = {4, 7, 8, 9, 2, 3, 0};
+// The result dialog's texts of this plug-in: heading, label, filter lines, Cancel, OK, the marks' legend.
+constexpr ResultDialogTexts kReaderResultTexts = {4, 7, 8, 9, 2, 3, 0, 20};
 
 }  // namespace
 
