@@ -1,5 +1,6 @@
 // Whole HalftoneC1 jobs: a chart of ink ramps printed through every compiled print mode with the
-// family's resources, read back by the interleave decoder.
+// family's resources, and through every mode of the method-2 set under a profile of the tests whose
+// rows ask for the text-configured engine, read back by the interleave decoder.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,19 @@ protected:
         return front_test::PatchCoverage(decoded.picture, kSteps, kColumns * mode.hRes / 720, mode.bitsPerDot);
     }
 
+    // Prints the job and checks that its patches rise from no ink, each above the one before; the
+    // print file's bytes.
+    std::string PrintRisingRamps(const PRNFILE_INFO& info, const PrintModeRow& mode, const char* resources,
+                                 const JobProfile& profile) const {
+        EXPECT_EQ(MakePrnFileIn(info, resources, profile), kRasterOk);
+        const std::vector<double> coverage = PrintedCoverage(info, mode);
+        EXPECT_EQ(coverage.size(), static_cast<size_t>(kSteps));
+        if (coverage.size() != static_cast<size_t>(kSteps)) return {};
+        EXPECT_EQ(coverage.front(), 0.0);
+        for (int step = 1; step < kSteps; ++step) EXPECT_GT(coverage[step], coverage[step - 1]) << step;
+        return front_test::ReadFile(prnFile_);
+    }
+
     ScratchFolder folder_;
     std::filesystem::path chart_ = folder_ / "ramp.tif";
     std::filesystem::path prnFile_ = folder_ / "Chart.prn";
@@ -89,12 +103,7 @@ protected:
 TEST_P(C1PrintTest, RampsPrintWhole) {
     const PrintModeRow& mode = GetParam();
     const PRNFILE_INFO info = Job(mode);
-    ASSERT_EQ(MakePrnFileIn(info, C1_RESOURCES, kHalftoneC1Profile), kRasterOk);
-    const std::string first = front_test::ReadFile(prnFile_);
-    const std::vector<double> coverage = PrintedCoverage(info, mode);
-    ASSERT_EQ(coverage.size(), static_cast<size_t>(kSteps));
-    EXPECT_EQ(coverage.front(), 0.0);
-    for (int step = 1; step < kSteps; ++step) EXPECT_GT(coverage[step], coverage[step - 1]) << step;
+    const std::string first = PrintRisingRamps(info, mode, C1_RESOURCES, kHalftoneC1Profile);
 
     // The engine is reseeded for every job: a second run of one job gives the same file.
     if (mode.mediaId == 15) {
@@ -150,6 +159,60 @@ std::string ModeName(const ::testing::TestParamInfo<PrintModeRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CompiledModes, C1PrintTest, ::testing::ValuesIn(familyC::kPrintModes), ModeName);
+
+// No compiled row asks for the text-configured engine, so the tests give HalftoneC1 a profile whose
+// rows do (engine kind 7, halftone mode and sub-mode in their own columns) over the method-2 set; the
+// link then hands the engine 16-bit ink samples. One row for each mode of the set that prints.
+constexpr PrintModeRow kMethod2Modes[] = {
+    {15, 0, 0, 720, 720, 0, kCmIntentTextConfigured, 1, 0, 2, 116, 0, 0},
+    {15, 0, 0, 1440, 720, 0, kCmIntentTextConfigured, 1, 0, 2, 118, 0, 0},
+    {15, 0, 0, 2880, 720, 0, kCmIntentTextConfigured, 1, 0, 2, 118, 0, 0},
+    {15, 0, 0, 720, 720, 0, kCmIntentTextConfigured, 3, 0, 1, 105, 0, 0},
+    {15, 0, 0, 1440, 720, 0, kCmIntentTextConfigured, 1, 0, 1, 105, 0, 0},
+};
+// The set's V = 2H mode, whose bands the method-2 object refuses.
+constexpr PrintModeRow kMethod2Refused[] = {{15, 0, 0, 720, 1440, 0, kCmIntentTextConfigured, 3, 0, 2, 116, 0, 0}};
+constexpr plugin::SizeEstimateRow kMethod2SizeRows[] = {
+    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {2880, 720, 60}, {0, 0, 0}};
+constexpr TextConfiguredEngine kMethod2Set{{"", "Kez", 3, ".bin"}, {0, 0, 220, 0, 0, 0, 0, 0, 0}};
+
+const JobProfile kMethod2Profile = [] {
+    JobProfile profile = kHalftoneC1Profile;
+    profile.compiledModes = kMethod2Modes;
+    profile.sizeRows = kMethod2SizeRows;
+    profile.cmWords = kPrintModeCmWords;
+    profile.halftoneWords = kPrintModeHalftoneWords;
+    profile.textConfigured = &kMethod2Set;
+    return profile;
+}();
+
+using C2PrintTest = C1PrintTest;
+
+// Every mode of the method-2 set prints the ramps whole, each patch with more ink than the one before,
+// and the same job printed twice gives the same bytes.
+TEST_P(C2PrintTest, RampsPrintWhole) {
+    const PrintModeRow& mode = GetParam();
+    const PRNFILE_INFO info = Job(mode);
+    const std::string first = PrintRisingRamps(info, mode, C2_RESOURCES, kMethod2Profile);
+    ASSERT_EQ(MakePrnFileIn(info, C2_RESOURCES, kMethod2Profile), kRasterOk);
+    EXPECT_TRUE(front_test::ReadFile(prnFile_) == first);
+}
+
+std::string Method2ModeName(const ::testing::TestParamInfo<PrintModeRow>& info) {
+    const PrintModeRow& m = info.param;
+    return std::to_string(m.hRes) + "x" + std::to_string(m.vRes) + "Mode" + std::to_string(m.halftoneMode) +
+           "Bits" + std::to_string(m.bitsPerDot);
+}
+
+// A job whose bands the engine refuses fails and leaves no print file.
+TEST_F(C2PrintTest, RefusedBandsLeaveNoFile) {
+    JobProfile profile = kMethod2Profile;
+    profile.compiledModes = kMethod2Refused;
+    EXPECT_EQ(MakePrnFileIn(Job(kMethod2Refused[0]), C2_RESOURCES, profile), kRasterInvalid);
+    EXPECT_FALSE(std::filesystem::exists(prnFile_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Method2Set, C2PrintTest, ::testing::ValuesIn(kMethod2Modes), Method2ModeName);
 
 }  // namespace
 }  // namespace joblayer
