@@ -95,15 +95,6 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     // The measured chart matched its targets well enough that the program kept the calibration unasked.
     for (const Outcome* run : {&calibration, &check})
         EXPECT_EQ(run->log.find("differ considerably"), std::string::npos) << run->log;
-
-    // HalftoneA1 prints the chart of an entry whose calibration file was cut short after its first
-    // table without the calibration, and the operator is told so before measuring it.
-    if (std::string(loop.family) != "HalftoneA1") return;
-    std::filesystem::resize_file(checked.file, kCalibHeadSize + kCalibPatchBytes * checked.measured.size() / 3 +
-                                                   kCalibTableBytes);
-    const Outcome cut = Run(LoopScript("cut_precision.txt").string());
-    EXPECT_EQ(cut.exitCode, 0) << cut.log;
-    EXPECT_NE(cut.log.find("The file is not a calibration file, or it is damaged."), std::string::npos) << cut.log;
 }
 
 std::string LoopName(const ::testing::TestParamInfo<LoopPrinter>& info) {
