@@ -252,15 +252,15 @@ TEST_F(FamilyBJobTest, Method2ModesDiffuseThreeInksOfAFlatPatch) {
         std::filesystem::remove(prnFile_);
         const auto screenedDots = FlatPatchChannels(screened, info, framing, kWidth);
         ASSERT_EQ(diffused.size(), screenedDots.size());
-        int differing = 0;
+        std::vector<size_t> differing;
         for (size_t c = 0; c < diffused.size(); ++c) {
             if (diffused[c] == screenedDots[c]) continue;
-            ++differing;
+            differing.push_back(c);
             EXPECT_NE(std::count(diffused[c].begin(), diffused[c].end(), 0),
                       static_cast<long>(diffused[c].size()))
                 << "channel " << c;
         }
-        EXPECT_EQ(differing, 3);
+        EXPECT_EQ(differing, (std::vector<size_t>{4, 5, 6}));
     }
 }
 
