@@ -12,52 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 
-if [[ -z "${BLACKBOX_ON_DISPLAY:-}" ]]; then
-  BLACKBOX_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-if [[ -n "${ASAN_OPTIONS:-}" ]]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
-
-root=$(mktemp -d)
-run_pid=
-stop_program() {
-  [[ -n "$run_pid" ]] || return 0
-  pkill -TERM -P "$run_pid" 2>/dev/null || true
-  for _ in $(seq 100); do pgrep -P "$run_pid" >/dev/null || break; sleep 0.1; done
-  kill -TERM "$run_pid" 2>/dev/null || true
-  wait "$run_pid" 2>/dev/null || true
-  run_pid=
-}
-finish() {
-  stop_program
-  rm -rf "$root"
-}
-trap finish EXIT
-export TRESSELON_MACHINE_ROOT="$root"
-echo "leak:libdbus-1.so" > "$root/lsan.supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/lsan.supp"
-
+source scripts/blackbox_lib.sh
+blackbox_set_up "1600x1000x24" "$0" "$@"
 fail() { echo "blackbox calibration: $*"; exit 1; }
 title="ORVEX Tresselon"
-window=
-
-# Starts the run command and waits for the program's main window.
-start_program() {
-  TRESSELON_BUILD="$build" TRESSELON_NO_BUILD=1 bash scripts/run.sh &
-  run_pid=$!
-  window=
-  for _ in $(seq 600); do
-    for candidate in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-      width=$(xdotool getwindowgeometry --shell "$candidate" 2>/dev/null | sed -n 's/^WIDTH=//p') || width=0
-      if ((width >= 900)); then window=$candidate; fi
-    done
-    [[ -n "$window" ]] && break
-    kill -0 "$run_pid" 2>/dev/null || fail "the program ended before its window showed"
-    sleep 0.2
-  done
-  [[ -n "$window" ]] || fail "no main window"
-  sleep 1
-}
 
 # Clicks at a point of a window, in its own coordinates.
 click() {

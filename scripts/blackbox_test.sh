@@ -10,55 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 
-# The whole test runs on a virtual display of its own.
-if [[ -z "${BLACKBOX_ON_DISPLAY:-}" ]]; then
-  BLACKBOX_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-# The X11 keyboard library reads its strings unterminated and within their bounds, which a strict
-# string check of a sanitizer build reports; the program's own code is checked by every other test.
-if [[ -n "${ASAN_OPTIONS:-}" ]]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
-
-root=$(mktemp -d)
-run_pid=
-finish() {
-  if [[ -n "$run_pid" ]]; then
-    # The program is a child of the run script: end it before the script, so that nothing still
-    # runs on the machine root removed below.
-    pkill -TERM -P "$run_pid" 2>/dev/null || true
-    for _ in $(seq 50); do pgrep -P "$run_pid" >/dev/null || break; sleep 0.1; done
-    kill -TERM "$run_pid" 2>/dev/null || true
-    wait "$run_pid" 2>/dev/null || true
-  fi
-  rm -rf "$root"
-}
-trap finish EXIT
-export TRESSELON_MACHINE_ROOT="$root"
-# The desktop bus library keeps a buffer until the process ends; a leak check there is not ours.
-echo "leak:libdbus-1.so" > "$root/lsan.supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/lsan.supp"
+source scripts/blackbox_lib.sh
+blackbox_set_up "1280x1024x24" "$0" "$@"
+fail() { echo "blackbox: $*"; exit 1; }
 
 settings="$build/program/Resources/English/Settings/Localize.ini"
 title=$(sed -n 's/^00000002=//p' "$settings" | tr -d '\r')
 wizard=$(sed -n 's/^00000046=//p' "$settings" | tr -d '\r')
 title=${title:-ORVEX Tresselon}
 
-TRESSELON_BUILD="$build" TRESSELON_NO_BUILD=1 bash scripts/run.sh &
-run_pid=$!
-
-# The main window: the program's window of the client area's width, once the splash screen is gone.
-window=
-for _ in $(seq 600); do
-  for candidate in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-    # The splash screen may close between the search and this question: a vanished window has no width.
-    width=$(xdotool getwindowgeometry --shell "$candidate" 2>/dev/null | sed -n 's/^WIDTH=//p') || width=0
-    if ((width >= 900)); then window=$candidate; fi
-  done
-  [[ -n "$window" ]] && break
-  kill -0 "$run_pid" 2>/dev/null || { echo "blackbox: the program ended before its window showed"; exit 1; }
-  sleep 0.2
-done
-[[ -n "$window" ]] || { echo "blackbox: no main window titled \"$title\""; exit 1; }
+start_program
 
 xdotool windowfocus --sync "$window"
 expected="$title - $wizard"
