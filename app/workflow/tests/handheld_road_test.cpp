@@ -74,6 +74,20 @@ protected:
         finisher.start(1);
     }
 
+    // Measures through the hand-held's plug-in, Finish pressed once every strip is read: the chart
+    // identification matched when no question came up besides the plug-in's notices.
+    void MeasureWithoutQuestions() {
+        QTimer finisher;
+        FinishWhenRead(finisher);
+        ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
+                  kTrue)
+            << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
+            << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
+        EXPECT_TRUE(ui_.shown.empty());
+        for (const auto& box : boxes_.Shown())
+            EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK) << box.text.toStdString();
+    }
+
     platform::test_support::FreshMachineRoot machineRoot_;
     platform::ui::RecordingMessageBoxService boxes_;
     platform::ui::ScopedMessageBoxService boxService_{boxes_};
@@ -84,16 +98,7 @@ protected:
 
 TEST_F(HandHeldRoadTest, ReadingsOfADotGainSheetCalibrateToLessInkInTheMiddleTones) {
     // The instrument measures by itself.
-    QTimer finisher;
-    FinishWhenRead(finisher);
-    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
-              kTrue)
-        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
-        << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
-    EXPECT_TRUE(ui_.shown.empty());
-    // The chart identification matched: no question besides the plug-in's notices.
-    for (const auto& box : boxes_.Shown())
-        EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK);
+    ASSERT_NO_FATAL_FAILURE(MeasureWithoutQuestions());
     EXPECT_EQ(entry_.info.filter, 2);
     EXPECT_EQ(state_.instrumentGeneration, 1);
     ASSERT_NE(data_, nullptr);
@@ -145,15 +150,7 @@ TEST_F(HandHeldRoadTest, WithoutAPrinterNamedTheInstrumentFindsTheChartOnTheShee
     devices::eyeone_sim::State state;
     state.values = {{"pressAfterMs", "1"}};
     ASSERT_TRUE(devices::eyeone_sim::WriteState(state));
-    QTimer finisher;
-    FinishWhenRead(finisher);
-    ASSERT_EQ(Measure(context_, state_, entry_, "OXTRi1.so", inkCountCode_, channelCount_, data_, kFalse),
-              kTrue)
-        << (ui_.shown.empty() ? 0 : ui_.shown[0].code) << " detail "
-        << (ui_.shown.empty() ? 0 : ui_.shown[0].detail);
-    EXPECT_TRUE(ui_.shown.empty());
-    for (const auto& box : boxes_.Shown())
-        EXPECT_EQ(box.flags & platform::ui::MB_TYPEMASK, platform::ui::MB_OK) << box.text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(MeasureWithoutQuestions());
     EXPECT_EQ(entry_.info.patchCount, 40);
 }
 
