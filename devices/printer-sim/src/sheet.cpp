@@ -1,6 +1,7 @@
 #include "devices/printer_sim/sheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/atomic_file.h"
@@ -22,6 +23,29 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
     out.push_back(static_cast<uint8_t>(length));
     out.push_back(static_cast<uint8_t>(length >> 8));
     out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// Coverages are stored little-endian, two bytes a cell; on a little-endian host that is their memory.
+void PutCells(const std::vector<uint16_t>& cells, uint8_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!cells.empty()) std::memcpy(out, cells.data(), 2 * cells.size());
+    } else {
+        for (uint16_t c : cells) {
+            *out++ = static_cast<uint8_t>(c);
+            *out++ = static_cast<uint8_t>(c >> 8);
+        }
+    }
+}
+
+void TakeCells(const uint8_t* in, std::vector<uint16_t>& cells) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!cells.empty()) std::memcpy(cells.data(), in, 2 * cells.size());
+    } else {
+        for (uint16_t& c : cells) {
+            c = static_cast<uint16_t>(in[0] | (in[1] << 8));
+            in += 2;
+        }
+    }
 }
 
 // Bounded reads over the file's bytes.
@@ -49,6 +73,12 @@ public:
         return true;
     }
     size_t left() const { return size_ - at_; }
+    // The next n bytes, which the caller has checked are there.
+    const uint8_t* Take(size_t n) {
+        const uint8_t* bytes = data_ + at_;
+        at_ += n;
+        return bytes;
+    }
 
 private:
     const uint8_t* data_;
@@ -98,13 +128,16 @@ std::vector<uint8_t> SerializeSheet(const Sheet& sheet) {
     PutText(out, sheet.queueName);
     PutText(out, sheet.port);
     PutText(out, sheet.documentName);
+    // A sheet of a metre square holds millions of cells a plane: size the buffer once and fill it.
+    size_t total = out.size();
+    for (const SheetPlane& plane : sheet.planes) total += 8 + 2 * plane.coverage.size();
+    out.reserve(total);
     for (const SheetPlane& plane : sheet.planes) {
         Put32(out, plane.colourCode);
         Put32(out, plane.dotGain);
-        for (uint16_t c : plane.coverage) {
-            out.push_back(static_cast<uint8_t>(c));
-            out.push_back(static_cast<uint8_t>(c >> 8));
-        }
+        const size_t at = out.size();
+        out.resize(at + 2 * plane.coverage.size());
+        PutCells(plane.coverage, out.data() + at);
     }
     return out;
 }
@@ -140,7 +173,7 @@ SheetResult ParseSheet(const uint8_t* data, size_t size, Sheet& sheet) {
         if (read.PlaneOf(plane.colourCode) != nullptr || plane.dotGain > kMaxDotGain)
             return SheetResult::kMalformed;
         plane.coverage.resize(cells);
-        for (uint16_t& c : plane.coverage) c = in.U16();
+        TakeCells(in.Take(2 * cells), plane.coverage);
         read.planes.push_back(std::move(plane));
     }
     sheet = std::move(read);
