@@ -223,6 +223,8 @@ private:
     int32_t collectedExitCode_ = kStateFailure;
     std::atomic<bool> stopping_{false};
     int32_t spoolerJob_ = 0;
+    // The last spooler wait read the printer busy (not ready, no error) while the job was queued.
+    bool spoolerWaitSawBusy_ = false;
     uint16_t jobFraming_ = 0;
 };
 
