@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint8_t kReadyPortStatus = 0x18;
+constexpr uint8_t kPortPaperEmpty = 0x20;
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,6 +49,9 @@ public:
     int32_t GetPortStatus(uint8_t& status) override {
         const std::string text = FileText(folder_ / "port_status");
         status = text.empty() ? kReadyPortStatus : static_cast<uint8_t>(std::stoul(text, nullptr, 16));
+        const std::string paperOutAt = FileText(folder_ / "paper_out_at");
+        if (!paperOutAt.empty() && FileText(folder_ / "received").find(paperOutAt) != std::string::npos)
+            status |= kPortPaperEmpty;
         return kOk;
     }
 
@@ -104,6 +108,11 @@ void FolderUsbBus::AddPrinter(const std::string& name, const std::string& device
 
 void FolderUsbBus::SetPortStatus(const std::string& name, uint8_t status) const {
     std::ofstream(folder_ / name / "port_status") << std::hex << int{status};
+}
+
+void FolderUsbBus::RunOutOfPaperAt(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(folder_ / name / "paper_out_at", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> FolderUsbBus::Received(const std::string& name) const {

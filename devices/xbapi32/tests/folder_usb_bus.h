@@ -6,6 +6,7 @@
 //
 //   <bus>/<printer>/ieee1284_id   the device id text
 //   <bus>/<printer>/port_status   the port status byte in hexadecimal (ready, 18, when missing)
+//   <bus>/<printer>/paper_out_at  bytes after whose arrival the printer reports paper empty
 //   <bus>/<printer>/received      every byte written to the printer, in order
 //   <bus>/<printer>/opens         one line per open, by any process
 
@@ -28,6 +29,8 @@ public:
     // Adds a printer with its device id.
     void AddPrinter(const std::string& name, const std::string& deviceId) const;
     void SetPortStatus(const std::string& name, uint8_t status) const;
+    // The printer runs out of paper once it has received `bytes` (a document's command, say).
+    void RunOutOfPaperAt(const std::string& name, const std::vector<uint8_t>& bytes) const;
     std::vector<uint8_t> Received(const std::string& name) const;
     // How often the printer was opened, by any process.
     int Opens(const std::string& name) const;

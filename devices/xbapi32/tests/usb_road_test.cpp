@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
 #include "devices/printer_sim/job.h"
 #include "engine_core/xbapi_cntrl.h"
+#include "engine_generations/xbapi_cntrl_gq01.h"
 #include "engine_generations/xbapi_command_gq01.h"
 #include "folder_usb_bus.h"
 #include "library.h"
@@ -42,6 +44,18 @@ public:
     }
 };
 
+// Polls the check's result like the host while it is one of `running` (0 at least), for a minute of
+// real time at most: the last result.
+int32_t PollWhile(engine_cntrl::CXbapiCntrl& control, std::initializer_list<int32_t> running) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int32_t result = 0;
+    do {
+        result = control.GetNozzleCheckResult();
+    } while (std::find(running.begin(), running.end(), result) != running.end() &&
+             std::chrono::steady_clock::now() < deadline);
+    return result;
+}
+
 // The engine-control object with the test's library state behind its command object.
 class UsbCntrl : public engine_cntrl::CXbapiCntrl {
 public:
@@ -61,18 +75,27 @@ protected:
     const std::shared_ptr<FolderUsbBus> bus_ = std::make_shared<FolderUsbBus>(root_ / "usb-bus");
 };
 
-TEST_F(UsbRoadTest, ANozzleCheckOnAUsbQueueRunsToItsEndWhileTheChannelWatchesThePrinter) {
-    if (!platform::test_support::PrivateCupsd::Available())
-        GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
-    platform::test_support::PrivateCupsd cupsd(
-        {{{"usb", USB_BACKEND_PATH}}, {{"TRESSELON_USB_BUS", bus_->folder().string()}}});
-    ASSERT_TRUE(cupsd.running()) << cupsd.ErrorLog();
-    ASSERT_EQ(cupsd.AddQueue(kQueue, kUri, cupsd.WritePpd(test_support::kDriver)), 0) << cupsd.ErrorLog();
+// The queue on a private print server whose USB back-end sends jobs to the test bus; the engine's pauses
+// on a paced clock, its library state on the bus.
+class UsbQueueTest : public UsbRoadTest {
+protected:
+    void SetUp() override {
+        if (!platform::test_support::PrivateCupsd::Available())
+            GTEST_SKIP() << "cupsd is not installed (scripts/setup.sh installs it)";
+        cupsd_.emplace(platform::test_support::PrivateCupsd::Extras{
+            {{"usb", USB_BACKEND_PATH}}, {{"TRESSELON_USB_BUS", bus_->folder().string()}}});
+        ASSERT_TRUE(cupsd_->running()) << cupsd_->ErrorLog();
+        ASSERT_EQ(cupsd_->AddQueue(kQueue, kUri, cupsd_->WritePpd(test_support::kDriver)), 0) << cupsd_->ErrorLog();
+    }
 
-    PacedClock clock;
-    platform::ScopedClock scoped(clock);
-    Library library(bus_);
-    test_support::BoundLibrary bound(library);
+    std::optional<platform::test_support::PrivateCupsd> cupsd_;
+    PacedClock clock_;
+    platform::ScopedClock scoped_{clock_};
+    Library library_{bus_};
+    test_support::BoundLibrary bound_{library_};
+};
+
+TEST_F(UsbQueueTest, ANozzleCheckRunsToItsEndWhileTheChannelWatchesThePrinter) {
     UsbCntrl control;
     ASSERT_EQ(control.Initialize(test_support::kDriver, kQueue, 0, 1), 0);
     ASSERT_EQ(control.CheckPrinterModel(test_support::kDriver, kQueue), 0);
@@ -83,10 +106,7 @@ TEST_F(UsbRoadTest, ANozzleCheckOnAUsbQueueRunsToItsEndWhileTheChannelWatchesThe
 
     // The check's job goes through the server; its back-end gets the printer once the channel lets go.
     ASSERT_EQ(control.StartNozzleCheck(1, 1, nullptr), 0);
-    int32_t result = 0;
-    while ((result = control.GetNozzleCheckResult()) == 0) {
-    }
-    EXPECT_EQ(result, 1) << cupsd.ErrorLog();
+    EXPECT_EQ(PollWhile(control, {0}), 1) << cupsd_->ErrorLog();
     const Bytes received = bus_->Received(kOurs);
     const devices::printer_sim::ParsedJob job = devices::printer_sim::ParseJob(received.data(), received.size());
     EXPECT_EQ(job.log.error, "");
@@ -100,6 +120,53 @@ TEST_F(UsbRoadTest, ANozzleCheckOnAUsbQueueRunsToItsEndWhileTheChannelWatchesThe
     EXPECT_EQ(bus_->Opens(kOurs), 3);
     EXPECT_EQ(bus_->Opens(kOther), 0);
     EXPECT_EQ(control.GetPrinterState(), 0);
+    control.CloseChannel();
+    control.Terminate();
+}
+
+// The first generation's engine-control object with the test's library state behind its command object.
+class UsbCntrlGQ01 : public engine_cntrl::CXbapiCntrlGQ01 {
+public:
+    int32_t State() { return Sync().GetState(); }
+    ~UsbCntrlGQ01() override { StopWorker(); }
+    std::unique_ptr<CXbapiCommand> CreateCommand() override {
+        return std::make_unique<test_support::BoundCommand<CXbapiCommandGQ01>>();
+    }
+};
+
+// The first generation's automatic check on a USB printer, whose port status shows it busy only while
+// the server sends it a document: the paper document is followed to its end, and a paper problem at the
+// sensor check ends the check with the cancel command on the control channel, after the sensor document;
+// the operator's cancel then closes it.
+TEST_F(UsbQueueTest, APaperProblemInTheFirstGenerationsCheckIsCancelledInsideThePrinter) {
+    const Bytes sensorCheck = {0x44, 0x44, 0x05, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00};
+    bus_->RunOutOfPaperAt(kOurs, sensorCheck);
+    UsbCntrlGQ01 control;
+    ASSERT_EQ(control.Initialize(test_support::kDriver, kQueue, 0, 0), 0);
+    ASSERT_EQ(control.OpenChannel(kQueue, "Tresselon", 0), 0);
+    ASSERT_EQ(control.StartNozzleCheck(0, 1, nullptr), 0);
+    ASSERT_EQ(PollWhile(control, {0}), 3) << "the host asks to retry or cancel";
+    // The check ends by itself, dropping the job inside the printer, before the operator cancels.
+    const Bytes cancel = {0x72, 0x73, 0x01, 0x00, 0x01};
+    const auto cancelled = [&] {
+        const Bytes received = bus_->Received(kOurs);
+        return received.size() > cancel.size() &&
+               std::equal(cancel.begin(), cancel.end(), received.end() - cancel.size());
+    };
+    for (int i = 0; i < 2000 && !cancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(cancelled()) << "the cancel command comes last";
+    int16_t accepted = 0;
+    ASSERT_EQ(control.CancelNozzleCheck(&accepted), 0);
+    EXPECT_EQ(PollWhile(control, {0, 3}), 1);
+    EXPECT_EQ(control.State(), 18);
+
+    const Bytes received = bus_->Received(kOurs);
+    const Bytes paper = {0x50, 0x50, 0x03, 0x00, 0x00, 0x01, 0xFF};
+    const auto paperAt = std::search(received.begin(), received.end(), paper.begin(), paper.end());
+    const auto sensorAt = std::search(received.begin(), received.end(), sensorCheck.begin(), sensorCheck.end());
+    EXPECT_LT(paperAt, sensorAt) << "the paper document, then the sensor check";
+    EXPECT_TRUE(cancelled()) << "nothing after the cancel";
+    EXPECT_EQ(bus_->Opens(kOther), 0);
     control.CloseChannel();
     control.Terminate();
 }

@@ -303,10 +303,8 @@ int32_t CXbapiCntrl::RunMonitor(const MonitorRules& rules) {
         return waited;
     }
 
-    // A printer that was busy while the spooler passed the job on has been busy with the operation: a
-    // USB printer's port status has no busy state, so only the spooler wait sees it busy (the channel
-    // lets the printer go to the spooler meanwhile).
-    bool busySeen = rules.nozzleCheck && spoolerWaitSawBusy_;
+    // A printer that was busy while the spooler passed the job on has been busy with the operation.
+    bool busySeen = rules.nozzleCheck && SpoolerWaitSawBusy();
     int readyCount = 0;
     int32_t code = rules.runningState;
     for (;;) {
