@@ -244,6 +244,7 @@ private:
         snmp::VarBind next;
         int32_t result = Next(printerStatus, next);
         std::optional<uint32_t> row = result == kOk ? RowOfColumn(next.oid, printerStatus) : std::nullopt;
+        if (result == kNotSupported) result = kOk;  // nothing after the column: the walk below decides
         const snmp::Bytes deviceType = Oid(kHrDeviceType);
         const snmp::Bytes printerType = Oid(kHrDevicePrinter);
         snmp::Bytes at = deviceType;
@@ -264,7 +265,8 @@ private:
     int32_t StandardStatusAnswer(std::vector<uint8_t>& answer) {
         uint32_t device = kFirstDevice;
         if (const int32_t result = PrinterIndex(device); result != kOk) return result;
-        const std::vector<snmp::Bytes> objects = {RowOid(kHrDeviceStatus, {device}), RowOid(kHrPrinterStatus, {device}),
+        const std::vector<snmp::Bytes> objects = {RowOid(kHrDeviceStatus, {device}),
+                                                  RowOid(kHrPrinterStatus, {device}),
                                                   RowOid(kHrPrinterErrorState, {device}),
                                                   RowOid(kPrtSerialNumber, {device})};
         std::vector<snmp::VarBind> found;
