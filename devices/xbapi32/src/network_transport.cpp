@@ -252,7 +252,8 @@ private:
             if ((result = Next(at, next)) != kOk) break;
             const std::optional<uint32_t> device = RowOfColumn(next.oid, deviceType);
             if (!device) break;
-            if (next.value.type == snmp::ValueType::kObjectId && next.value.bytes == printerType) row = device;
+            if (next.value.type == snmp::ValueType::kObjectId && next.value.bytes == printerType)
+                row = device;
             at = next.oid;
         }
         if (result != kOk && result != kNotSupported) return result;
@@ -265,10 +266,9 @@ private:
     int32_t StandardStatusAnswer(std::vector<uint8_t>& answer) {
         uint32_t device = kFirstDevice;
         if (const int32_t result = PrinterIndex(device); result != kOk) return result;
-        const std::vector<snmp::Bytes> objects = {RowOid(kHrDeviceStatus, {device}),
-                                                  RowOid(kHrPrinterStatus, {device}),
-                                                  RowOid(kHrPrinterErrorState, {device}),
-                                                  RowOid(kPrtSerialNumber, {device})};
+        const std::vector<snmp::Bytes> objects = {
+            RowOid(kHrDeviceStatus, {device}), RowOid(kHrPrinterStatus, {device}),
+            RowOid(kHrPrinterErrorState, {device}), RowOid(kPrtSerialNumber, {device})};
         std::vector<snmp::VarBind> found;
         if (const int32_t result = ReadAvailable(objects, found); result != kOk) return result;
         std::optional<int32_t> deviceStatus, printerStatus;

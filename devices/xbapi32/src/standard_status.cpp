@@ -78,7 +78,8 @@ std::optional<uint8_t> SupplyPercent(int32_t level, int32_t maxCapacity) {
 }
 
 std::optional<uint32_t> RowOfColumn(std::span<const uint8_t> oid, std::span<const uint8_t> column) {
-    if (oid.size() <= column.size() || !std::equal(column.begin(), column.end(), oid.begin())) return std::nullopt;
+    if (oid.size() <= column.size() || !std::equal(column.begin(), column.end(), oid.begin()))
+        return std::nullopt;
     const std::span<const uint8_t> index = oid.subspan(column.size());
     // One sub-identifier: base-128 groups, the last without bit 7, no leading empty group, 32 bits.
     constexpr size_t kLongestSubIdentifier = 5;

@@ -31,7 +31,8 @@ public:
         table->xbGetDeviceID = [](int32_t one, const char* printer, char* buffer, uint32_t* size) {
             return current_->GetDeviceId(one, printer, buffer, size);
         };
-        table->xbGetAvailableChannel = [](int32_t one, const char* printer, XbapiChannelEntry* list, uint32_t* size) {
+        table->xbGetAvailableChannel = [](int32_t one, const char* printer, XbapiChannelEntry* list,
+                                          uint32_t* size) {
             return current_->GetAvailableChannel(one, printer, list, size);
         };
         table->xbOpenChannel = [](int32_t one, const char* printer, uint32_t type) {

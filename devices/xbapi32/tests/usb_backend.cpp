@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
         int32_t result = xbapi32::kOk;
         for (int attempt = 0; attempt < kRetries && !(device = candidate->Open(result)); ++attempt) {
             if (result != xbapi32::kNoAnswer) break;
-            if (attempt == 0) std::fputs("STATE: +connecting-to-device\nINFO: The printer is in use.\n", stderr);
+            if (attempt == 0)
+                std::fputs("STATE: +connecting-to-device\nINFO: The printer is in use.\n", stderr);
             std::this_thread::sleep_for(kRetryPause);
         }
         if (!device) {

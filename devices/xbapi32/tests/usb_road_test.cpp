@@ -85,7 +85,8 @@ protected:
         cupsd_.emplace(platform::test_support::PrivateCupsd::Extras{
             {{"usb", USB_BACKEND_PATH}}, {{"TRESSELON_USB_BUS", bus_->folder().string()}}});
         ASSERT_TRUE(cupsd_->running()) << cupsd_->ErrorLog();
-        ASSERT_EQ(cupsd_->AddQueue(kQueue, kUri, cupsd_->WritePpd(test_support::kDriver)), 0) << cupsd_->ErrorLog();
+        ASSERT_EQ(cupsd_->AddQueue(kQueue, kUri, cupsd_->WritePpd(test_support::kDriver)), 0)
+            << cupsd_->ErrorLog();
     }
 
     std::optional<platform::test_support::PrivateCupsd> cupsd_;
@@ -108,10 +109,12 @@ TEST_F(UsbQueueTest, ANozzleCheckRunsToItsEndWhileTheChannelWatchesThePrinter) {
     ASSERT_EQ(control.StartNozzleCheck(1, 1, nullptr), 0);
     EXPECT_EQ(PollWhile(control, {0}), 1) << cupsd_->ErrorLog();
     const Bytes received = bus_->Received(kOurs);
-    const devices::printer_sim::ParsedJob job = devices::printer_sim::ParseJob(received.data(), received.size());
+    const devices::printer_sim::ParsedJob job =
+        devices::printer_sim::ParseJob(received.data(), received.size());
     EXPECT_EQ(job.log.error, "");
     std::vector<std::string> commands;
-    for (const devices::printer_sim::RemoteCommand& command : job.log.commands) commands.push_back(command.Describe());
+    for (const devices::printer_sim::RemoteCommand& command : job.log.commands)
+        commands.push_back(command.Describe());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "NC value=1"), commands.end()) << received.size();
     EXPECT_EQ(commands.front(), "JS name=");
     EXPECT_EQ(commands.back(), "JE");
@@ -163,7 +166,8 @@ TEST_F(UsbQueueTest, APaperProblemInTheFirstGenerationsCheckIsCancelledInsideThe
     const Bytes received = bus_->Received(kOurs);
     const Bytes paper = {0x50, 0x50, 0x03, 0x00, 0x00, 0x01, 0xFF};
     const auto paperAt = std::search(received.begin(), received.end(), paper.begin(), paper.end());
-    const auto sensorAt = std::search(received.begin(), received.end(), sensorCheck.begin(), sensorCheck.end());
+    const auto sensorAt =
+        std::search(received.begin(), received.end(), sensorCheck.begin(), sensorCheck.end());
     EXPECT_LT(paperAt, sensorAt) << "the paper document, then the sensor check";
     EXPECT_TRUE(cancelled()) << "nothing after the cancel";
     EXPECT_EQ(bus_->Opens(kOther), 0);
