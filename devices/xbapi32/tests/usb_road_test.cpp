@@ -44,8 +44,8 @@ public:
     }
 };
 
-// Polls the check's result like the host while it is one of `running` (0 at least), for a minute of
-// real time at most: the last result.
+// Polls the check's result like the host while it is one of `running`, for a minute of real time at
+// most: the last result.
 int32_t PollWhile(engine_cntrl::CXbapiCntrl& control, std::initializer_list<int32_t> running) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int32_t result = 0;
