@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
+#include <optional>
 
 #include "common/ber.h"
 #include "common/snmp_settings.h"
@@ -22,21 +24,29 @@ namespace {
 namespace snmp = devices::snmp;
 
 constexpr const char* kDeviceIdObject = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
-// The printer's device (hrDeviceIndex 1) in the Host Resources MIB, and the Printer MIB's objects.
-constexpr const char* kHrDeviceStatus = "1.3.6.1.2.1.25.3.2.1.5.1";
-constexpr const char* kHrPrinterStatus = "1.3.6.1.2.1.25.3.5.1.1.1";
-constexpr const char* kHrPrinterErrorState = "1.3.6.1.2.1.25.3.5.1.2.1";
-constexpr const char* kPrtSerialNumber = "1.3.6.1.2.1.43.5.1.1.17.1";
-constexpr const char* kPrtSuppliesMaxCapacity = "1.3.6.1.2.1.43.11.1.1.8.1";
-constexpr const char* kPrtSuppliesLevel = "1.3.6.1.2.1.43.11.1.1.9.1";
+// Columns of the Host Resources MIB and the Printer MIB, whose rows are the agent's devices
+// (hrDeviceIndex); the marker supplies are rows of the printer's device row.
+constexpr const char* kHrDeviceType = "1.3.6.1.2.1.25.3.2.1.2";
+constexpr const char* kHrDeviceStatus = "1.3.6.1.2.1.25.3.2.1.5";
+constexpr const char* kHrPrinterStatus = "1.3.6.1.2.1.25.3.5.1.1";
+constexpr const char* kHrPrinterErrorState = "1.3.6.1.2.1.25.3.5.1.2";
+constexpr const char* kPrtSerialNumber = "1.3.6.1.2.1.43.5.1.1.17";
+constexpr const char* kPrtSuppliesMaxCapacity = "1.3.6.1.2.1.43.11.1.1.8";
+constexpr const char* kPrtSuppliesLevel = "1.3.6.1.2.1.43.11.1.1.9";
+// hrDeviceType's value for a printer.
+constexpr const char* kHrDevicePrinter = "1.3.6.1.2.1.25.3.1.5";
+// The printer's row when the agent lists none.
+constexpr uint32_t kFirstDevice = 1;
+constexpr uint32_t kMaxDevices = 64;
 constexpr uint32_t kMaxSupplies = 16;
 
 snmp::Bytes Oid(const char* dotted) {
     return *ber::EncodeDottedOid(dotted);
 }
-snmp::Bytes SupplyOid(const char* column, uint32_t supply) {
+// A column's object in a row: the column followed by the row's index.
+snmp::Bytes RowOid(const char* column, std::initializer_list<uint32_t> index) {
     snmp::Bytes oid = Oid(column);
-    ber::AppendSubIdentifier(oid, supply);
+    for (uint32_t sub : index) ber::AppendSubIdentifier(oid, sub);
     return oid;
 }
 // A read's answer is awaited this long, twice.
@@ -142,7 +152,8 @@ private:
     // kOk with the agent's GetResponse (whatever its error status), or the reason none came. The
     // request goes out once per community of the settings (the private one, then the one for the
     // standard objects), at once; the first answer counts, as an agent ignores a community it lacks.
-    int32_t Exchange(const std::vector<snmp::Bytes>& oids, snmp::Message& response) {
+    int32_t Exchange(const std::vector<snmp::Bytes>& oids, snmp::Message& response,
+                     snmp::PduType pdu = snmp::PduType::kGetRequest) {
         int32_t result = kOk;
         const int fd = OpenUdpSocket(host_, port_, result);
         if (fd < 0) return result;
@@ -154,6 +165,7 @@ private:
                 continue;
             snmp::Message& request = requests.emplace_back();
             request.community = community;
+            request.pdu = pdu;
             request.requestId = NextRequestId();
             for (const snmp::Bytes& oid : oids) request.bindings.push_back({oid, snmp::Value::Null()});
         }
@@ -210,10 +222,53 @@ private:
         return kOk;
     }
 
+    // The binding that follows `oid` in the agent's objects: kOk, kNotSupported when the agent has none
+    // after it, or the reason no answer came.
+    int32_t Next(const snmp::Bytes& oid, snmp::VarBind& next) {
+        snmp::Message response;
+        if (const int32_t result = Exchange({oid}, response, snmp::PduType::kGetNextRequest); result != kOk)
+            return result;
+        if (response.errorStatus != snmp::kNoError || response.bindings.size() != 1) return kNotSupported;
+        next = std::move(response.bindings.front());
+        return kOk;
+    }
+
+    // The printer's row in the device tables: the first row of hrPrinterTable, else the first device
+    // whose hrDeviceType is hrDevicePrinter, else 1. Found once per channel.
+    int32_t PrinterIndex(uint32_t& index) {
+        if (printerIndex_) {
+            index = *printerIndex_;
+            return kOk;
+        }
+        const snmp::Bytes printerStatus = Oid(kHrPrinterStatus);
+        snmp::VarBind next;
+        int32_t result = Next(printerStatus, next);
+        std::optional<uint32_t> row = result == kOk ? RowOfColumn(next.oid, printerStatus) : std::nullopt;
+        if (result == kNotSupported) result = kOk;  // nothing after the column: the walk below decides
+        const snmp::Bytes deviceType = Oid(kHrDeviceType);
+        const snmp::Bytes printerType = Oid(kHrDevicePrinter);
+        snmp::Bytes at = deviceType;
+        for (uint32_t devices = 0; !row && result == kOk && devices < kMaxDevices; ++devices) {
+            if ((result = Next(at, next)) != kOk) break;
+            const std::optional<uint32_t> device = RowOfColumn(next.oid, deviceType);
+            if (!device) break;
+            if (next.value.type == snmp::ValueType::kObjectId && next.value.bytes == printerType)
+                row = device;
+            at = next.oid;
+        }
+        if (result != kOk && result != kNotSupported) return result;
+        printerIndex_ = row.value_or(kFirstDevice);
+        index = *printerIndex_;
+        return kOk;
+    }
+
     // The status answer built from the Host Resources and Printer MIBs.
     int32_t StandardStatusAnswer(std::vector<uint8_t>& answer) {
-        const std::vector<snmp::Bytes> objects = {Oid(kHrDeviceStatus), Oid(kHrPrinterStatus),
-                                                  Oid(kHrPrinterErrorState), Oid(kPrtSerialNumber)};
+        uint32_t device = kFirstDevice;
+        if (const int32_t result = PrinterIndex(device); result != kOk) return result;
+        const std::vector<snmp::Bytes> objects = {
+            RowOid(kHrDeviceStatus, {device}), RowOid(kHrPrinterStatus, {device}),
+            RowOid(kHrPrinterErrorState, {device}), RowOid(kPrtSerialNumber, {device})};
         std::vector<snmp::VarBind> found;
         if (const int32_t result = ReadAvailable(objects, found); result != kOk) return result;
         std::optional<int32_t> deviceStatus, printerStatus;
@@ -232,17 +287,17 @@ private:
             ConditionFromHostResources(deviceStatus, printerStatus, errorState);
         if (!condition) return kNotSupported;
         status.condition = *condition;
-        status.inkLevels = SupplyLevels();
+        status.inkLevels = SupplyLevels(device);
         answer = StatusAnswerOf(status);
         return kOk;
     }
 
     // The marker supplies' levels in percent, supply 1 on until the first the agent does not have.
-    std::vector<uint8_t> SupplyLevels() {
+    std::vector<uint8_t> SupplyLevels(uint32_t device) {
         std::vector<uint8_t> levels;
         for (uint32_t supply = 1; supply <= kMaxSupplies; ++supply) {
-            const std::vector<snmp::Bytes> objects = {SupplyOid(kPrtSuppliesLevel, supply),
-                                                      SupplyOid(kPrtSuppliesMaxCapacity, supply)};
+            const std::vector<snmp::Bytes> objects = {RowOid(kPrtSuppliesLevel, {device, supply}),
+                                                      RowOid(kPrtSuppliesMaxCapacity, {device, supply})};
             snmp::Message response;
             if (Exchange(objects, response) != kOk || response.errorStatus != snmp::kNoError ||
                 response.bindings.size() != 2)
@@ -259,6 +314,7 @@ private:
     int fd_;
     std::string host_;
     uint16_t port_;
+    std::optional<uint32_t> printerIndex_;
 };
 
 }  // namespace

@@ -12,7 +12,9 @@
 //
 // An agent that answers the status request with an error (a printer without the private object) is
 // asked the standard objects instead (standard_status.h): hrDeviceStatus, hrPrinterStatus and
-// hrPrinterDetectedErrorState of device 1, prtGeneralSerialNumber, and the marker supplies' levels.
+// hrPrinterDetectedErrorState, prtGeneralSerialNumber and the marker supplies' levels, all in the
+// printer's device row (hrDeviceIndex): the first row of hrPrinterTable, else the first device whose
+// hrDeviceType is hrDevicePrinter (both found by GetNextRequests), else 1.
 
 #include <cstdint>
 #include <memory>

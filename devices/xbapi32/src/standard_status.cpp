@@ -77,6 +77,23 @@ std::optional<uint8_t> SupplyPercent(int32_t level, int32_t maxCapacity) {
     return static_cast<uint8_t>(std::min<int64_t>(100, int64_t{level} * 100 / maxCapacity));
 }
 
+std::optional<uint32_t> RowOfColumn(std::span<const uint8_t> oid, std::span<const uint8_t> column) {
+    if (oid.size() <= column.size() || !std::equal(column.begin(), column.end(), oid.begin()))
+        return std::nullopt;
+    const std::span<const uint8_t> index = oid.subspan(column.size());
+    // One sub-identifier: base-128 groups, the last without bit 7, no leading empty group, 32 bits.
+    constexpr size_t kLongestSubIdentifier = 5;
+    if (index.size() > kLongestSubIdentifier || index.front() == 0x80 || (index.back() & 0x80) != 0)
+        return std::nullopt;
+    uint64_t row = 0;
+    for (size_t i = 0; i < index.size(); ++i) {
+        if (i + 1 < index.size() && (index[i] & 0x80) == 0) return std::nullopt;
+        row = row << 7 | (index[i] & 0x7F);
+    }
+    if (row > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(row);
+}
+
 PrinterCondition ConditionFromPortStatus(uint8_t portStatus) {
     if ((portStatus & kPortPaperEmpty) != 0) return PrinterCondition::kPaperOut;
     if ((portStatus & kPortSelected) == 0 || (portStatus & kPortNoError) == 0)

@@ -36,6 +36,11 @@ std::optional<PrinterCondition> ConditionFromHostResources(std::optional<int32_t
 // when either is one of the MIB's "unknown" or "some remains" values.
 std::optional<uint8_t> SupplyPercent(int32_t level, int32_t maxCapacity);
 
+// The row an object identifier (BER content) names in a table column (BER content): the one
+// sub-identifier after the column's; nullopt when the identifier lies outside the column or its index
+// has more than one sub-identifier. A GetNext answer past a column's last row lies outside it.
+std::optional<uint32_t> RowOfColumn(std::span<const uint8_t> oid, std::span<const uint8_t> column);
+
 // The printer class's GET_PORT_STATUS byte (the kernel printer driver's LPGETSTATUS).
 PrinterCondition ConditionFromPortStatus(uint8_t portStatus);
 

@@ -79,6 +79,32 @@ TEST(StandardStatusTest, HostResourcesStatesBecomeTheEnginesStatus) {
     EXPECT_EQ(ConditionFromPortStatus(0x08), PrinterCondition::kFault) << "not selected";
 }
 
+TEST(StandardStatusTest, AGetNextAnswerNamesARowOfTheColumnOrNone) {
+    const Bytes column = {0x2B, 0x06, 0x01, 0x02, 0x01, 0x19, 0x03, 0x05, 0x01, 0x01};  // hrPrinterStatus
+    const auto in = [&](Bytes index) {
+        Bytes oid = column;
+        oid.insert(oid.end(), index.begin(), index.end());
+        return oid;
+    };
+    struct Case {
+        const char* name;
+        Bytes oid;
+        std::optional<uint32_t> row;
+    };
+    const Case cases[] = {
+        {"row 1", in({0x01}), 1},
+        {"row 300, two groups", in({0x82, 0x2C}), 300},
+        {"the largest row", in({0x8F, 0xFF, 0xFF, 0xFF, 0x7F}), UINT32_MAX},
+        {"beyond 32 bits", in({0x90, 0x80, 0x80, 0x80, 0x00}), std::nullopt},
+        {"an index of two sub-identifiers", in({0x01, 0x02}), std::nullopt},
+        {"an empty leading group", in({0x80, 0x01}), std::nullopt},
+        {"cut inside a sub-identifier", in({0x82}), std::nullopt},
+        {"the column itself", column, std::nullopt},
+        {"the next column", {0x2B, 0x06, 0x01, 0x02, 0x01, 0x19, 0x03, 0x05, 0x01, 0x02, 0x01}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RowOfColumn(c.oid, column), c.row) << c.name;
+}
+
 class AgentStatusTest : public platform::test_support::TempMachineRootTest {
 protected:
     // The queue's printer is an agent serving `objects`; the status answer of a network channel to it.
@@ -115,6 +141,32 @@ TEST_F(AgentStatusTest, AnAgentWithThePrinterObjectsGivesTheirStateAndInkLevels)
     Bytes answer;
     ASSERT_GT(StatusOf(objects, answer), 0);
     EXPECT_EQ(Read(answer), (Reading{0, 6, {5, 70}})) << "paper out; the supply of unknown level is left out";
+}
+
+// The printer is the agent's third device: its objects are read in that row, whichever way the agent
+// lists it, and another device's row is not taken for it.
+TEST_F(AgentStatusTest, ThePrintersObjectsAreReadInItsOwnDeviceRow) {
+    const std::vector<testing_support::AgentObject> otherDevice = {
+        {"1.3.6.1.2.1.25.3.2.1.2.1", "object_id", ".1.3.6.1.2.1.25.3.1.4"},
+        {"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "2"},
+    };
+    const std::vector<testing_support::AgentObject> printer = {
+        {"1.3.6.1.2.1.25.3.2.1.2.3", "object_id", ".1.3.6.1.2.1.25.3.1.5"},
+        {"1.3.6.1.2.1.25.3.2.1.5.3", "integer", "3"},
+        {"1.3.6.1.2.1.25.3.5.1.2.3", "octet_str", "0x4000"},
+        {"1.3.6.1.2.1.43.11.1.1.8.3.1", "integer", "200"},
+        {"1.3.6.1.2.1.43.11.1.1.9.3.1", "integer", "50"},
+    };
+    const testing_support::AgentObject printerStatus = {"1.3.6.1.2.1.25.3.5.1.1.3", "integer", "1"};
+    for (const bool inPrinterTable : {true, false}) {
+        SCOPED_TRACE(inPrinterTable ? "a row of hrPrinterTable" : "hrDeviceType only");
+        std::vector<testing_support::AgentObject> objects = otherDevice;
+        objects.insert(objects.end(), printer.begin(), printer.end());
+        if (inPrinterTable) objects.push_back(printerStatus);
+        Bytes answer;
+        ASSERT_GT(StatusOf(objects, answer), 0);
+        EXPECT_EQ(Read(answer), (Reading{0, 6, {25}})) << "paper out, the ink at a quarter";
+    }
 }
 
 TEST_F(AgentStatusTest, AnAgentWithoutThemLeavesTheStatusUnread) {

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "bidi_transport.h"
+#include "common/ber.h"
 #include "common/snmp_settings.h"
+#include "devices/snmp.h"
 #include "network_transport.h"
 #include "standard_status.h"
 #include "usb_printer.h"
@@ -26,10 +28,22 @@ int FuzzFrameReplies(const uint8_t* data, size_t size) {
 }
 
 // One datagram as the answer to request 1 for the status object; a value found must fit the datagram.
+// Each of its bindings read as a GetNext answer in the status object's column: a row found must name
+// the binding's identifier again.
 int FuzzSnmpReadReply(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> oid = xbapi32::StatusObjectId(snmp_settings::Defaults().enterpriseArc);
     std::vector<uint8_t> value;
     if (xbapi32::ValueFromResponse({data, size}, 1, oid, value) == 0 && value.size() > size) std::abort();
+    if (const std::optional<devices::snmp::Message> message = devices::snmp::Decode({data, size})) {
+        const std::span<const uint8_t> column(oid.data(), oid.size() - 1);
+        for (const devices::snmp::VarBind& binding : message->bindings) {
+            if (const std::optional<uint32_t> row = xbapi32::RowOfColumn(binding.oid, column)) {
+                std::vector<uint8_t> again(column.begin(), column.end());
+                ber::AppendSubIdentifier(again, *row);
+                if (again != binding.oid) std::abort();
+            }
+        }
+    }
     return 0;
 }
 

@@ -53,6 +53,11 @@ public:
         if (beforeJob) beforeJob();
         return engine_cntrl::CXbapiCntrl::SendNozzleCheckJob();
     }
+    int32_t GetStatusSized(CStatusReply* reply) override {
+        const int32_t read = engine_cntrl::CXbapiCntrl::GetStatusSized(reply);
+        if (afterStatusRead) afterStatusRead();
+        return read;
+    }
     int32_t MonitorNozzleCheck() override {
         return monitorCode ? monitorCode() : engine_cntrl::CXbapiCntrl::MonitorNozzleCheck();
     }
@@ -68,10 +73,12 @@ public:
     }
     int32_t State() { return Sync().GetState(); }
     int32_t SpoolerJobId() { return SpoolerJob(); }
+    void SetSpoolerJob(int32_t job) { SpoolerJob() = job; }
     void SetContinue(bool go) { Sync().SetContinue(go); }
 
     bool withCommand = true;
     std::function<void()> beforeJob;
+    std::function<void()> afterStatusRead;
     std::function<int32_t()> monitorCode;
 
 private:

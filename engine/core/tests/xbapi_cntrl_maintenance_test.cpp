@@ -190,6 +190,35 @@ TEST_F(EngineMaintenance, SpoolerWaitEndsAtOnceWhenTheJobHasLeft) {
     EXPECT_EQ(control.WaitSpoolerJob(job, 0, 10000), 7);  // without the wait flag an error ends it
 }
 
+// A printer whose status never shows it busy after the job (a USB printer's port status has no busy
+// state) was busy while the spooler passed the job on: the check ends once it has been back ready three
+// times, not at its time limit. A printer ready throughout still runs to the time limit.
+TEST_F(EngineMaintenance, ABusyPrinterDuringTheSpoolerWaitCountsForTheNozzleCheck) {
+    for (const bool busyWhileQueued : {true, false}) {
+        SCOPED_TRACE(busyWhileQueued ? "busy while queued" : "ready throughout");
+        FakeXbapi fake;
+        TestCntrl control(fake);
+        ASSERT_EQ(control.Open(), 0);
+        platform::spooler::Printer printer;
+        ASSERT_EQ(platform::spooler::OpenPrinter(kTestPrinter, printer), 0);
+        int32_t job = 0;
+        ASSERT_EQ(platform::spooler::StartDocRaw(printer, "Maintenance", job), 0);
+        control.SetSpoolerJob(job);
+        fake.statusScript = {StatusAnswer(busyWhileQueued ? 2 : 4), StatusAnswer(4)};
+        int reads = 0;
+        control.afterStatusRead = [&] {
+            if (++reads == 1) platform::spooler::EndDoc(printer);
+        };
+        control.SetContinue(true);
+        const uint32_t start = clock_.TickCount();
+        EXPECT_EQ(control.MonitorNozzleCheck(), busyWhileQueued ? 15 : 5);
+        if (busyWhileQueued) {
+            EXPECT_EQ(reads, 4) << "one read while queued, three ready ones after";
+        }
+        EXPECT_LT(clock_.TickCount() - start, busyWhileQueued ? 10000u : 910000u);
+    }
+}
+
 // Destroying the object, or terminating it, while a worker runs stops the worker first.
 TEST(EngineMaintenanceLifetime, DestructionAndTerminateWaitForTheWorker) {
     FakeXbapi fake;

@@ -93,7 +93,9 @@ int32_t CXbapiCntrlGQ01::RunAutoMonitor(const AutoMonitor& monitor) {
         return waited;
     }
 
-    bool otherSeen = false;
+    // The spooler wait's reads are this monitor's first polls: a printer busy while the job was queued
+    // showed another status than ready.
+    bool otherSeen = SpoolerWaitSawBusy();
     int32_t answer = kStateFailure;
     for (;;) {
         CStatusReplyGQ01 reply;

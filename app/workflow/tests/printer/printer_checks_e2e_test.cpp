@@ -227,18 +227,20 @@ protected:
     static constexpr const char* kQueue = k9500;
     static constexpr const char* kSerial = "AG12345678";
 
-    // The agent's objects for one state of the printer.
+    // The agent's objects for one state of the printer, the agent's device `device`.
     static std::vector<testing_support::AgentObject> PrinterObjects(int deviceStatus, int printerStatus,
-                                                                    const char* errorBits, int inkLevel) {
+                                                                    const char* errorBits, int inkLevel,
+                                                                    int device = 1) {
+        const std::string row = std::to_string(device);
         return {
             {"1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "octet_str",
              "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\""},
-            {"1.3.6.1.2.1.43.5.1.1.17.1", "octet_str", kSerial},
-            {"1.3.6.1.2.1.25.3.2.1.5.1", "integer", std::to_string(deviceStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.1.1", "integer", std::to_string(printerStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.2.1", "octet_str", errorBits},
-            {"1.3.6.1.2.1.43.11.1.1.8.1.1", "integer", "200"},
-            {"1.3.6.1.2.1.43.11.1.1.9.1.1", "integer", std::to_string(inkLevel * 2)},
+            {"1.3.6.1.2.1.43.5.1.1.17." + row, "octet_str", kSerial},
+            {"1.3.6.1.2.1.25.3.2.1.5." + row, "integer", std::to_string(deviceStatus)},
+            {"1.3.6.1.2.1.25.3.5.1.1." + row, "integer", std::to_string(printerStatus)},
+            {"1.3.6.1.2.1.25.3.5.1.2." + row, "octet_str", errorBits},
+            {"1.3.6.1.2.1.43.11.1.1.8." + row + ".1", "integer", "200"},
+            {"1.3.6.1.2.1.43.11.1.1.9." + row + ".1", "integer", std::to_string(inkLevel * 2)},
         };
     }
     // The agent serves `objects`; the network model's queue is pointed at it and becomes the current
@@ -303,6 +305,23 @@ TEST_F(StandardAgentChecks, EachStateOfTheStandardObjectsBecomesTheOperatorsText
         EXPECT_EQ(app.engineControl->IsInkLow(10) != 0, c.inkLow);
         app.engineControl->CloseChannel();
     }
+}
+
+// A printer that is not the agent's first device (here its third, after a network interface that is
+// down): its state, serial and ink come from its own row.
+TEST_F(StandardAgentChecks, APrinterInAnotherDeviceRowShowsItsOwnState) {
+    std::vector<testing_support::AgentObject> objects = PrinterObjects(3, 1, "0x4000", 5, 3);
+    objects.push_back({"1.3.6.1.2.1.25.3.2.1.2.1", "object_id", ".1.3.6.1.2.1.25.3.1.4"});
+    objects.push_back({"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "5"});
+    objects.push_back({"1.3.6.1.2.1.25.3.2.1.2.3", "object_id", ".1.3.6.1.2.1.25.3.1.5"});
+    ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), Texts({kPaperOutText}));
+    EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+    EXPECT_EQ(app.currentSerial, kSerial);
+    ASSERT_EQ(app.engineControl->OpenChannel(kQueue, "Title", 0), 0);
+    EXPECT_NE(app.engineControl->IsInkLow(10), 0);
+    app.engineControl->CloseChannel();
 }
 
 TEST_F(StandardAgentChecks, AnAgentWithoutThePrinterObjectsLetsTheOperatorGoOn) {

@@ -1,8 +1,9 @@
 #pragma once
 // A small SNMP version 1 codec for the simulated printer's agent and the device-id read of the
 // communication library's stand-in: GetRequest and GetResponse messages whose values are integers,
-// octet strings, object identifiers or NULL. Decoding is strict: every length must lie inside its
-// enclosing element, every element must fill its parent exactly, and anything else is refused.
+// octet strings, object identifiers or NULL (a GetNextRequest is written, never read). Decoding is
+// strict: every length must lie inside its enclosing element, every element must fill its parent
+// exactly, and anything else is refused.
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ namespace devices::snmp {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class PduType : uint8_t { kGetRequest = 0xA0, kGetResponse = 0xA2 };
+enum class PduType : uint8_t { kGetRequest = 0xA0, kGetNextRequest = 0xA1, kGetResponse = 0xA2 };
 
 // Error status of a response (SNMP v1).
 enum ErrorStatus : int32_t {

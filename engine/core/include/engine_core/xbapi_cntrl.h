@@ -195,6 +195,9 @@ protected:
     WorkerBlock& Worker() { return worker_; }
     CSyncState& Sync() { return worker_.state; }
     int32_t& SpoolerJob() { return spoolerJob_; }
+    // Whether the last WaitSpoolerJob read the printer busy while the job was queued: a printer whose
+    // status has no busy state (a USB printer's port status) is busy only then, taking the job.
+    bool SpoolerWaitSawBusy() const { return spoolerWaitSawBusy_; }
     int32_t& NozzleCheckResult() { return nozzleCheckResult_; }
     int32_t& CleaningResult() { return cleaningResult_; }
 
@@ -223,6 +226,8 @@ private:
     int32_t collectedExitCode_ = kStateFailure;
     std::atomic<bool> stopping_{false};
     int32_t spoolerJob_ = 0;
+    // The last spooler wait read the printer busy (not ready, no error) while the job was queued.
+    bool spoolerWaitSawBusy_ = false;
     uint16_t jobFraming_ = 0;
 };
 

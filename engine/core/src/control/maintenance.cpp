@@ -303,7 +303,8 @@ int32_t CXbapiCntrl::RunMonitor(const MonitorRules& rules) {
         return waited;
     }
 
-    bool busySeen = false;
+    // A printer that was busy while the spooler passed the job on has been busy with the operation.
+    bool busySeen = rules.nozzleCheck && SpoolerWaitSawBusy();
     int readyCount = 0;
     int32_t code = rules.runningState;
     for (;;) {
@@ -384,6 +385,7 @@ int32_t CXbapiCntrl::WaitSpoolerJob(int32_t jobId, uint16_t waitFlag, uint32_t t
     if (IsOffline()) return kEngineOk;
     if (jobId == 0) return kEngineFailure;
     const uint32_t start = platform::CurrentClock().TickCount();
+    spoolerWaitSawBusy_ = false;
     spooler::Printer printer;
     if (spooler::OpenPrinter(printerName_, printer) != spooler::kSuccess) return kEngineNoReply;
 
@@ -409,6 +411,7 @@ int32_t CXbapiCntrl::WaitSpoolerJob(int32_t jobId, uint16_t waitFlag, uint32_t t
             code = kEngineFailure;
             break;
         }
+        if (!reply->IsReady() && !reply->IsErrorState()) spoolerWaitSawBusy_ = true;
         if (job.status != 0 && (job.status & spooler::kJobStatusPrinting) == 0) {
             code = kEngineFailure;
             break;
