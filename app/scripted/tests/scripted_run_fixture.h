@@ -184,8 +184,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
         bool ended = false;
         if (process.waitForStarted()) {
-            while (!(ended = process.waitForFinished(kWatchPeriodMs)) && process.state() == QProcess::Running &&
-                   std::chrono::steady_clock::now() < deadline) {
+            while (!(ended = process.state() == QProcess::NotRunning) && std::chrono::steady_clock::now() < deadline) {
+                process.waitForFinished(kWatchPeriodMs);
                 if (!watch || process.bytesAvailable() == 0) continue;
                 outcome.log += process.readAll().toStdString();
                 watch(outcome.log);
