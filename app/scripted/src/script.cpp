@@ -132,8 +132,8 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.value = *minutes;
         return {};
     }
-    if (verb == "file") {
-        action.kind = ActionKind::kFile;
+    if (verb == "file" || verb == "wait") {
+        action.kind = verb == "file" ? ActionKind::kFile : ActionKind::kWait;
         if (auto error = expect(1); !error.empty()) return error;
         if (!quoted[1] || words[1].empty()) return "the path is written in double quotes";
         action.text = words[1];
@@ -225,6 +225,7 @@ std::string Describe(const Action& action) {
         case ActionKind::kClock: return "clock " + std::to_string(action.value);
         case ActionKind::kFile: return "file " + Quoted(action.text);
         case ActionKind::kSelected: return "selected " + id + " " + Quoted(action.text);
+        case ActionKind::kWait: return "wait " + Quoted(action.text);
     }
     return {};
 }

@@ -17,6 +17,9 @@
 //                           path; a relative path lies under the machine root
 //   selected <id> "<text>"  a check: the list or combo box shows the entry of that text (its first
 //                           column) as its selection; the run fails when it does not
+//   wait "<path>"           waits, once no box is open, until the file exists (a relative path lies
+//                           under the machine root): the test playing the run changes what it needs
+//                           meanwhile and then makes the file; "waiting for <path>" is logged first
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +29,7 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kWait };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
@@ -34,7 +37,7 @@ struct Action {
     int control = 0;        // click, choose, type, answer <id>, selected
     int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
     std::string text;       // choose, selected: the entry's text; type: the text; key: the key's name;
-                            // file: the path
+                            // file, wait: the path
 };
 
 struct Script {

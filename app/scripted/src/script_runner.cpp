@@ -29,6 +29,12 @@ constexpr uint32_t kTimerPeriodMs = 5000;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
+// The path of a file or wait action: a relative one lies under the machine root.
+std::filesystem::path PathOf(const Action& action) {
+    const std::filesystem::path path(action.text);
+    return path.is_absolute() ? path : platform::MachineRoot() / path;
+}
+
 // The text of a list's or combo box's selected entry (a list's first column); empty without one.
 QString SelectedText(QWidget* control) {
     if (auto* combo = qobject_cast<QComboBox*>(control))
@@ -170,6 +176,11 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
         waiting = "the box to be answered: " + Text(boxes_.back()->text);
         return nullptr;
     }
+    if (action.kind == ActionKind::kWait) {
+        waiting = "the file " + PathOf(action).string();
+        std::error_code error;
+        return std::filesystem::exists(PathOf(action), error) ? boxTarget_.get() : nullptr;
+    }
     QWidget* dialog = OpenDialog();
     // The measurement dialog swallows input while it makes a reading and counts a
     // second press before its reading as the same one; the operator waits for the
@@ -215,6 +226,9 @@ void ScriptRunner::Tick() {
             std::string texts;
             for (const QLabel* label : dialog->findChildren<QLabel*>())
                 if (label->isVisible() && !label->text().isEmpty()) texts += " | " + Text(label->text());
+            // What an edit holds when the dialog comes up, in brackets.
+            for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (edit->isVisible()) texts += " | [" + Text(edit->text()) + "]";
             Log(std::string("dialog ") + dialog->metaObject()->className() + texts);
         }
     }
@@ -228,6 +242,11 @@ void ScriptRunner::Tick() {
     std::string waiting;
     QWidget* target = TargetOf(action, waiting);
     if (target == nullptr) {
+        // The test behind the run learns that its turn has come.
+        if (action.kind == ActionKind::kWait && announcedWait_ != next_) {
+            announcedWait_ = next_;
+            Log("waiting for " + PathOf(action).string());
+        }
         if (now - since_ > timeout_)
             Fail("line " + std::to_string(action.line) + " (" + Describe(action) + ") waited for " + waiting);
         return;
@@ -300,14 +319,11 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             answered_.notify_all();
             break;
         }
-        case ActionKind::kFile: {
-            const std::filesystem::path path = std::filesystem::path(action.text).is_absolute()
-                                                   ? std::filesystem::path(action.text)
-                                                   : platform::MachineRoot() / action.text;
-            AnswerFileDialog(where, QString::fromStdString(path.string()));
+        case ActionKind::kFile:
+            AnswerFileDialog(where, QString::fromStdString(PathOf(action).string()));
             break;
-        }
         case ActionKind::kSelected:
+        case ActionKind::kWait:
             break;  // the check was made when the action became playable
         case ActionKind::kPress:
             if (!devices::eyeone_sim::PressButton()) Fail(where + "the instrument's state cannot be written");

@@ -10,6 +10,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -82,6 +83,7 @@ private:
     QPointer<QWidget> mainWindow_;
     QTimer* ticker_ = nullptr;
     size_t next_ = 0;
+    size_t announcedWait_ = SIZE_MAX;  // the wait action whose waiting was logged
     bool scheduled_ = false;  // an action is queued and has not started yet
     int performing_ = 0;      // actions started and not returned (a click that opened a dialog)
     std::chrono::steady_clock::time_point since_;

@@ -36,6 +36,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"clock 30\r", ActionKind::kClock, 0, 30, ""},
         {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
         {"selected 1113 \"centre.clb\"", ActionKind::kSelected, 1113, 0, "centre.clb"},
+        {"wait \"writable again\"", ActionKind::kWait, 0, 0, "writable again"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.line);
@@ -75,6 +76,7 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
         {"file exports/a.clb", "line 1: the path is written in double quotes"},
         {"file \"\"", "line 1: the path is written in double quotes"},
         {"selected 1113 centre.clb", "line 1: the entry's text is written in double quotes"},
+        {"wait unlocked", "line 1: the path is written in double quotes"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.text);

@@ -12,7 +12,6 @@
 
 #include "chart_delta_e.h"
 #include "devices/eyeone_sim/state.h"
-#include "platform/atomic_file.h"
 #include "scripted_run_fixture.h"
 #include "stored_entry.h"
 
@@ -38,20 +37,13 @@ constexpr const char* kDotGain = "0.5";
 
 class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
 protected:
-    // A loop script with the printer's values filled in, written beside the run's temporaries.
+    // A loop script with the printer's values filled in.
     fs::path LoopScript(const std::string& name) {
-        std::string text = ReadText(fs::path(LOOP_SCRIPTS) / name);
         std::string presses;
         for (int i = 0; i < GetParam().strips; ++i) presses += "press\n";
-        for (const auto& [field, value] : {std::pair<std::string, std::string>{"{printer}", GetParam().driver},
-                                           {"{row}", std::to_string(GetParam().row)},
-                                           {"{presses}", presses}}) {
-            for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
-                text.replace(at, field.size(), value);
-        }
-        const fs::path path = temp_.path() / name;
-        EXPECT_EQ(platform::WriteFileAtomically(path, text.data(), text.size()), 0);
-        return path;
+        return FilledScript(fs::path(LOOP_SCRIPTS) / name, {{"{printer}", GetParam().driver},
+                                                            {"{row}", std::to_string(GetParam().row)},
+                                                            {"{presses}", presses}});
     }
 };
 

@@ -8,12 +8,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/eyeone_sim/state.h"
@@ -37,6 +40,8 @@ using testing_support::ScopedEnv;
 // covers the two runs a test may play, so that a run that hangs ends here, with its log.
 inline constexpr int kStepTimeoutSeconds = 300;
 inline constexpr int kRunTimeoutMs = 480'000;
+// How often a watched run's log is looked at.
+inline constexpr int kWatchPeriodMs = 100;
 static_assert(2 * kRunTimeoutMs / 1000 < SCRIPTED_TEST_TIMEOUT, "CTest would stop the test before its runs end");
 
 inline std::string ReadText(const fs::path& path) {
@@ -146,7 +151,22 @@ protected:
              {"serial", SerialOf(printer)}}));
     }
 
-    Outcome Run(const std::string& script) {
+    // A script with the fields in braces filled in ({"{printer}", driver}, ...), written beside the run's
+    // temporaries under its own name.
+    fs::path FilledScript(const fs::path& source, const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string text = ReadText(source);
+        for (const auto& [field, value] : fields) {
+            for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+                text.replace(at, field.size(), value);
+        }
+        const fs::path path = temp_.path() / source.filename();
+        EXPECT_EQ(platform::WriteFileAtomically(path, text.data(), text.size()), 0);
+        return path;
+    }
+
+    // watch, when given, sees the run's log so far whenever more of it has come: a script's wait
+    // action leaves the test its turn (script.h).
+    Outcome Run(const std::string& script, const std::function<void(const std::string& log)>& watch = {}) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
@@ -161,13 +181,23 @@ protected:
              QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout",
              QString::number(kStepTimeoutSeconds)});
         Outcome outcome;
-        if (!process.waitForStarted() || !process.waitForFinished(kRunTimeoutMs)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
+        bool ended = false;
+        if (process.waitForStarted()) {
+            while (!(ended = process.state() == QProcess::NotRunning) && std::chrono::steady_clock::now() < deadline) {
+                process.waitForFinished(kWatchPeriodMs);
+                if (!watch || process.bytesAvailable() == 0) continue;
+                outcome.log += process.readAll().toStdString();
+                watch(outcome.log);
+            }
+        }
+        if (!ended) {
             process.kill();
             process.waitForFinished();
         } else if (process.exitStatus() == QProcess::NormalExit) {
             outcome.exitCode = process.exitCode();
         }
-        outcome.log = process.readAll().toStdString();
+        outcome.log += process.readAll().toStdString();
         return outcome;
     }
 

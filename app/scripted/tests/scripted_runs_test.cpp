@@ -4,10 +4,15 @@
 // the simulated hand-held instrument reading the sheets they print.
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +130,99 @@ TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     EXPECT_EQ(printer.JobCount(), 0u) << JobLogs(printer);
     // Offline the printer's serial is never read: the entry belongs to the engine's offline serial.
     ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, "0000000000", "scripted run 5");
+}
+
+// Every file and folder below the folders, with the bytes of each file.
+std::map<std::string, std::string> DiskContents(const std::vector<fs::path>& folders) {
+    std::map<std::string, std::string> contents;
+    for (const fs::path& folder : folders) {
+        if (!fs::exists(folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            contents[entry.path().string()] = entry.is_directory() ? std::string("<folder>") : ReadText(entry.path());
+    }
+    return contents;
+}
+
+// Permissions bind an unprivileged user only: run as root, the test is played again by "nobody", in a
+// temporary folder of that user's own, and passes when that run passes. The program runs for printer
+// administrators, so that user is in the lpadmin group, which grants no access to files.
+void PlayAsUnprivilegedUser(const fs::path& temporary) {
+    const passwd* user = getpwnam("nobody");
+    ASSERT_NE(user, nullptr) << "this test runs as the user \"nobody\" when started as root; there is none";
+    const group* administrators = getgrnam("lpadmin");
+    ASSERT_NE(administrators, nullptr) << "the group \"lpadmin\" (of the print server's package) is missing";
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    ASSERT_FALSE(setpriv.isEmpty()) << "setpriv (util-linux) is needed to run this test as an unprivileged user";
+    const fs::path home = temporary / "unprivileged";
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), user->pw_uid, user->pw_gid), 0) << std::strerror(errno);
+    fs::permissions(home, fs::perms::owner_all);
+
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(home.string()));
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QString("--reuid=%1").arg(user->pw_uid), QString("--regid=%1").arg(user->pw_gid),
+                          QString("--groups=%1").arg(administrators->gr_gid), "--", QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                          QString::fromStdString("--gtest_filter=" + filter)});
+    const bool ended = child.waitForStarted() && child.waitForFinished(kRunTimeoutMs + 60'000);
+    if (!ended) child.kill();
+    child.waitForFinished();
+    const std::string log = child.readAll().toStdString();
+    ASSERT_TRUE(ended) << log;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << log;
+    EXPECT_EQ(child.exitCode(), 0) << log;
+    EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
+}
+
+// The printer's data folder cannot be written when the measured chart's calibration is to be stored:
+// the box names the folder, nothing changes on disk, the entry keeps its comment, and once the folder is
+// writable again a second measurement stores the entry with the comment given once.
+TEST_F(ScriptedRun, AnUnwritableDataFolderIsNamedAndARetryStoresTheEntryOnce) {
+    if (geteuid() == 0) {
+        PlayAsUnprivilegedUser(temp_.path());
+        return;
+    }
+    StartPrinters();
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    const std::string serial = SerialOf(printer);
+    PointInstrumentAt(printer, kDriver7100, "001521");
+    const fs::path folder = root_.path() / "ProgramData" / "ORVEX" / "ORVEX Tresselon" / "Data" / kDriver7100 / serial;
+
+    const std::vector<fs::path> watched{root_.path() / "ProgramData", root_.path() / "registry"};
+    std::map<std::string, std::string> before, after;
+    const auto reached = [&](const std::string& log, const char* wait) {
+        return log.find("waiting for " + (root_.path() / wait).string()) != std::string::npos;
+    };
+    const Outcome run = Run("run6_unwritable_data_folder.txt", [&](const std::string& log) {
+        if (before.empty() && reached(log, "unwritable")) {
+            before = DiskContents(watched);
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            std::ofstream(root_.path() / "unwritable");
+        }
+        if (after.empty() && reached(log, "writable-again")) {
+            after = DiskContents(watched);
+            fs::permissions(folder, fs::perms::owner_all);
+            std::ofstream(root_.path() / "writable-again");
+        }
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+
+    EXPECT_NE(FindInOrder(run.log, {"box ", "The file could not be opened or written.", folder.string(),
+                                    "waiting for"}),
+              std::string::npos)
+        << run.log;
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+    // The retry's comment box showed the entry's comment as it was before the failed store: none.
+    EXPECT_NE(FindInOrder(run.log, {"writable-again", "dialog CCommentDlg", "[]", "type 1128"}), std::string::npos)
+        << run.log;
+    ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, serial, "unwritable folder");
 }
 
 }  // namespace

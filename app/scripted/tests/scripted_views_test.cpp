@@ -13,6 +13,7 @@
 
 #include "common/calib_file.h"
 #include "devices/eyeone_sim/state.h"
+#include "devices/printer_sim/control.h"
 #include "devices/instruments/eye.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "models/model_table.h"
@@ -170,6 +171,41 @@ TEST_F(ScriptedView, ManagementViewCommentsExportsImportsAppliesDeletesAndServic
                                            "command=NC value=6", "command=NC value=4", "command=packet"}),
               std::string::npos)
         << JobLogs(first);
+}
+
+// A nozzle check from the management view on a printer with clogged nozzles: the printer that prints
+// its pattern for the operator to judge (the 7100) shows the gaps on it, and the program sends the
+// operator to the pattern instead of vouching for the nozzles; the first generation's automatic check
+// (the 4000), which cleans at most three times, reports the nozzles still clogged with the model's text.
+TEST_F(ScriptedView, ANozzleCheckOnCloggedNozzlesReportsThem) {
+    const struct {
+        const char* driver;
+        const char* clog;         // cleanings the nozzles of pattern 1 need
+        const char* text;         // what the program tells
+        const char* printed;      // the nozzle pattern's line of the printer's first job, or nullptr
+    } cases[] = {
+        {kDriver7100, "clog-1=1", "The nozzle check has finished. Where the printed nozzle pattern shows gaps",
+         "nozzle-pattern=gaps in pattern 1\n"},
+        {kDriver4000, "clog-1=5", "The nozzle check still finds clogged nozzles after the automatic cleaning",
+         nullptr},
+    };
+    StartPrinters();
+    // The bundled 4000's model file leaves its nozzle-check group off.
+    ASSERT_NO_FATAL_FAILURE(SetModelValue(kDriver4000, "AutoCleaningButton", "1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const PrinterSimDaemon& printer = Printer(c.driver);
+        std::string out;
+        ASSERT_EQ(devices::printer_sim::RunControl(printer.stateFolder(), {"set", c.clog}, out), 0) << out;
+        const Outcome run = Run(FilledScript(fs::path(RUN_SCRIPTS) / "view_nozzle_check.txt",
+                                             {{"{printer}", c.driver}})
+                                    .string());
+        ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+        EXPECT_NE(FindInOrder(run.log, {"click 1065", "box ", c.text, "answer ok"}), std::string::npos) << run.log;
+        if (c.printed != nullptr) {
+            EXPECT_NE(ReadText(printer.JobLogPath(1)).find(c.printed), std::string::npos) << JobLogs(printer);
+        }
+    }
 }
 
 // The calibration files of a folder, by file name.

@@ -207,12 +207,15 @@ int32_t ReloadEntries(const ManageContext& context, CalibEntries& entries, const
     return 0;
 }
 
-int32_t AddNewEntry(const ManageContext& context, CalibEntries& entries, std::unique_ptr<LIST_DATA> entry) {
+int32_t AddNewEntry(const ManageContext& context, CalibEntries& entries, std::unique_ptr<LIST_DATA> entry,
+                    CalibWriteFailure* failure) {
     entry->info.version = kCalibVersion;
     std::memset(entry->info.serial, 0, sizeof entry->info.serial);
     StrCpyS(entry->info.serial, sizeof entry->info.serial, context.currentSerial.c_str());
     entry->info.state = kCalibStatePrinted;
-    if (!WriteCalibrationFile(kTrue, entry.get(), nullptr, nullptr, nullptr, context.files)) return -6;
+    CalibFileTarget files = context.files;
+    files.failure = failure;
+    if (!WriteCalibrationFile(kTrue, entry.get(), nullptr, nullptr, nullptr, files)) return -6;
     UpdateAppliedState(context, *entry);
     entry->dirty = 0;
     entries.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -214,8 +215,15 @@ namespace {
 Bool16 StoreEntryOnOwnerThread(PrintContext& context, int32_t entryId, const LIST_DATA& entry) {
     if (context.entries == nullptr || context.manage == nullptr) return kFalse;
     if (entryId < 0) {
-        if (AddNewEntry(*context.manage, *context.entries, std::make_unique<LIST_DATA>(entry)) != 0) {
-            context.chart.ui->ShowError(kTextFileWriteFailed);
+        CalibWriteFailure failure;
+        if (AddNewEntry(*context.manage, *context.entries, std::make_unique<LIST_DATA>(entry), &failure) != 0) {
+            // The folder that cannot take the entry is named with the cause; no free file name has been
+            // told already.
+            if (failure.error == 0) {
+                context.chart.ui->ShowError(kTextFileWriteFailed);
+            } else if (failure.error != EEXIST) {
+                context.chart.ui->ShowFileError(kTextFileWriteFailed, failure.where.string(), failure.error);
+            }
             return kFalse;
         }
         if (context.removeNewRow) context.removeNewRow();

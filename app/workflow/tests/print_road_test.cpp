@@ -309,6 +309,25 @@ TEST_F(PrintRoadTest, TheWorkerStoresEntriesOnTheThreadThatDispatchesMessages) {
     EXPECT_TRUE(inPlace) << "the owner's own call runs at once";
 }
 
+// The new entry's file cannot be made: the box names the folder and the cause, and no entry is added.
+TEST_F(PrintRoadTest, ANewEntryWhoseFolderCannotBeMadeIsNamedWithTheCause) {
+    // Nothing can be made below the data folder while "Data" is a file.
+    const std::filesystem::path dataRoot = root_.path() / "data";
+    std::filesystem::create_directories(dataRoot);
+    WriteBytes(dataRoot / "Data", {1});
+    manage_.files.dataFolder = dataRoot;
+    manage_.currentSerial = "TS00000001";
+    context_.fillEntry = [](LIST_DATA& entry, std::vector<int32_t>& ids) {
+        StrCpyS(entry.info.driverName, sizeof entry.info.driverName, kShippedModel);
+        ids = {1521};
+    };
+    EXPECT_EQ(PrintCharts(context_, -1), kFalse);
+    EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"file", kTextFileWriteFailed, ENOTDIR}}));
+    ASSERT_EQ(ui_.filePlaces.size(), 1u);
+    EXPECT_EQ(ui_.filePlaces[0].rfind((dataRoot / "Data").string(), 0), 0u) << ui_.filePlaces[0];
+    EXPECT_EQ(entries_.size(), 1u);
+}
+
 TEST_F(PrintRoadTest, ANotReadyPrinterStopsTheRunAfterTheFirstPrintFile) {
     indexIds_ = {1511, 1521};
     host_.ready = kFalse;

@@ -22,6 +22,8 @@ constexpr uint8_t kErrorPaper = 6;
 // NC values of the nozzle-pattern documents that ask the sensor to read pattern 1 or 2, and its verdicts.
 constexpr uint8_t kReadPattern1 = 5, kReadPattern2 = 6;
 constexpr uint8_t kPatternPassed = 5, kNozzlesMissing = 6;
+// NC values that print a nozzle pattern: the one in the document's print data, the printer's own.
+constexpr uint8_t kPrintPattern = 0, kPrintOwnPattern = 1;
 
 void Record(std::vector<uint8_t>& block, uint8_t type, const std::vector<uint8_t>& data) {
     const size_t length = std::min<size_t>(data.size(), 255);
@@ -259,6 +261,18 @@ std::string React(PrinterState& state, const std::vector<RemoteCommand>& command
         answers += CommandAnswer(state, command);
     }
     return answers;
+}
+
+std::string PrintedNozzlePattern(const PrinterState& state, const std::vector<RemoteCommand>& commands) {
+    const bool printsPattern = std::any_of(commands.begin(), commands.end(), [](const RemoteCommand& command) {
+        return command.name == "NC" && command.params.size() == 2 &&
+               (command.params[1] == kPrintPattern || command.params[1] == kPrintOwnPattern);
+    });
+    if (!printsPattern) return {};
+    if (state.clog1 > 0 && state.clog2 > 0) return "gaps in patterns 1 and 2";
+    if (state.clog1 > 0) return "gaps in pattern 1";
+    if (state.clog2 > 0) return "gaps in pattern 2";
+    return "complete";
 }
 
 void UsePrintedInk(PrinterState& state, const Sheet& sheet) {

@@ -35,7 +35,7 @@ int MakeFolder(const std::filesystem::path& folder) {
     return error ? error.value() : 0;
 }
 
-std::string JobLogText(uint32_t job, const JobSource& source, const ParsedJob& parsed) {
+std::string JobLogText(uint32_t job, const JobSource& source, const ParsedJob& parsed, const std::string& pattern) {
     const JobLog& log = parsed.log;
     std::string text = "job=" + std::to_string(job) + "\n";
     text += "queue=" + OneLine(source.queueName) + "\n";
@@ -48,6 +48,7 @@ std::string JobLogText(uint32_t job, const JobSource& source, const ParsedJob& p
     text += "dots-off-sheet=" + std::to_string(log.dotsOffSheet) + "\n";
     text += "sheet=" + (parsed.printed ? "sheets/" + Numbered(job, ".sheet") : std::string()) + "\n";
     text += "error=" + log.error + "\n";
+    if (!pattern.empty()) text += "nozzle-pattern=" + pattern + "\n";
     for (const RemoteCommand& command : log.commands) text += "command=" + command.Describe() + "\n";
     return text;
 }
@@ -115,15 +116,20 @@ int PrinterSim::StoreJob(uint32_t job, const JobSource& source, const uint8_t* d
         if (const int error = platform::WriteFileAtomically(SheetPath(job), sheet.data(), sheet.size()))
             return error;
     }
-    const std::string log = JobLogText(job, source, result);
-    if (const int error = platform::WriteFileAtomically(JobLogPath(job), log.data(), log.size()))
-        return error;
-    // The printer reacts to the job's commands as to those of its channel, and its ink goes down.
+    // The printer reacts to the job's commands as to those of its channel, and its ink goes down; a nozzle
+    // pattern it prints shows its nozzles as they are then.
+    std::string pattern;
     const int reacted = PrinterStore(folder_).Update([&](PrinterState& state, std::string&) {
+        pattern = PrintedNozzlePattern(state, result.log.commands);
         React(state, result.log.commands, "job", nullptr);
         if (result.printed) UsePrintedInk(state, result.sheet);
     });
     if (reacted != 0) return reacted;
+    // The log last: a job whose log is there has been taken whole, its sheet is out and the printer has
+    // reacted to it, so that whoever waits for the log reads the printer as the job left it.
+    const std::string log = JobLogText(job, source, result, pattern);
+    if (const int error = platform::WriteFileAtomically(JobLogPath(job), log.data(), log.size()))
+        return error;
     if (parsed != nullptr) *parsed = std::move(result);
     return 0;
 }

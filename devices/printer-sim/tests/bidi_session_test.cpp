@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "bidi_bytes.h"
 #include "common/snmp_settings.h"
@@ -13,6 +16,7 @@
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/printer_state.h"
 #include "devices/printer_sim/snmp_agent.h"
+#include "platform/atomic_file.h"
 #include "devices/snmp.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
@@ -21,6 +25,11 @@ namespace printer_sim_test {
 namespace {
 
 using namespace devices::printer_sim;
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class BidiTest : public ::testing::Test {
 protected:
@@ -177,6 +186,63 @@ TEST_F(BidiTest, ReactionsAreCountedInStatusReads) {
     EXPECT_EQ(records.at(15)[3], 96);
     EXPECT_EQ(records.at(39), Bytes{'Q'});
     EXPECT_EQ(records.at(15)[10], 11);
+}
+
+// Whoever waits for a job's log reads the printer as the job left it: the log is published only after
+// the printer has reacted to the job's commands.
+TEST_F(BidiTest, AJobsLogAppearsOnceThePrinterHasReactedToIt) {
+    PrinterSim printer(state_.path());
+    std::vector<std::string> reactionsAtLog;
+    platform::SetAtomicWriteHookForTesting([&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(state_.path() / "jobs", error)) {
+            if (entry.path().filename().string().starts_with(".000001.log.")) {
+                const PrinterState state = ParseState(ReadText(state_.path() / "printer-state"));
+                reactionsAtLog.push_back(state.reaction == Reaction::kNozzleCheck ? "nozzle check" : "none");
+            }
+        }
+    });
+    const Bytes nozzleCheck = Concat({kInit, kInit, kEnterRemote, Remote("NC", {0, 1}), kExitRemote});
+    uint32_t job = 0;
+    const int printed = printer.PrintJob({}, nozzleCheck.data(), nozzleCheck.size(), job);
+    platform::SetAtomicWriteHookForTesting(nullptr);
+    ASSERT_EQ(printed, 0);
+    EXPECT_EQ(reactionsAtLog, std::vector<std::string>{"nozzle check"});
+    EXPECT_EQ(StatusValue(), 2);
+}
+
+// A nozzle pattern the printer prints shows the nozzles clogged when it printed it; a job that prints
+// none says nothing of them.
+TEST_F(BidiTest, APrintedNozzlePatternShowsTheCloggedNozzles) {
+    PrinterSim printer(state_.path());
+    const Bytes ownPattern = Concat({kInit, kInit, kEnterRemote, Remote("NC", {0, 1}), kExitRemote});
+    const Bytes dataPattern = Concat({kInit, kEnterRemote, Remote("NC", {0, 0}), kExitRemote});
+    const Bytes finish = Concat({kInit, kEnterRemote, Remote("NC", {0, 4}), kExitRemote});
+    const struct {
+        const char* setting;
+        Bytes job;
+        const char* pattern;  // the job log's line, or nullptr for none
+    } cases[] = {
+        {"clog-1=0", ownPattern, "nozzle-pattern=complete\n"},
+        {"clog-1=2", ownPattern, "nozzle-pattern=gaps in pattern 1\n"},
+        {"clog-2=1", dataPattern, "nozzle-pattern=gaps in patterns 1 and 2\n"},
+        {"clog-1=0", dataPattern, "nozzle-pattern=gaps in pattern 2\n"},
+        {"clog-2=0", finish, nullptr},
+        {"clog-1=1", SmallJob("cyan"), nullptr},
+    };
+    for (const auto& c : cases) {
+        Set(c.setting);
+        uint32_t job = 0;
+        ASSERT_EQ(printer.PrintJob({}, c.job.data(), c.job.size(), job), 0);
+        const std::string log = ReadText(printer.JobLogPath(job));
+        if (c.pattern != nullptr) {
+            EXPECT_NE(log.find(c.pattern), std::string::npos) << c.setting << "\n" << log;
+        } else {
+            EXPECT_EQ(log.find("nozzle-pattern="), std::string::npos) << c.setting << "\n" << log;
+        }
+        while (StatusValue() != 4) {
+        }
+    }
 }
 
 TEST_F(BidiTest, RawJobsReactAsTheChannelDoesAndPrintingUsesInk) {

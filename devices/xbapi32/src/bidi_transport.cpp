@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "devices/printer_sim/bidi.h"
 #include "platform/clock.h"
@@ -21,6 +24,7 @@ namespace bidi = devices::printer_sim;
 constexpr size_t kReplyHeader = 8;
 // How long a request waits for its reply frame before the printer counts as not answering.
 constexpr int kReplyWaitMs = 5000;
+std::atomic<int> replyWaitMs{kReplyWaitMs};
 
 uint32_t ReadU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -43,14 +47,32 @@ int32_t PrinterResult(int32_t result) {
     }
 }
 
+// A connected stream socket to the path; -1 when none can be made.
+int ConnectUnixSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class SocketLink : public FrameLink {
 public:
-    explicit SocketLink(int fd) : fd_(fd) {}
-    ~SocketLink() override { ::close(fd_); }
+    SocketLink(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~SocketLink() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
 
     int32_t Request(uint8_t operation, std::span<const uint8_t> payload, std::vector<uint8_t>& reply) override {
         reply.clear();
-        if (broken_) return kTransferFailed;
+        // A connection given up takes a new one, so that a printer that was only slow answers the retry.
+        if (fd_ < 0 && (fd_ = ConnectUnixSocket(path_)) < 0) return kNotConnected;
         const std::vector<uint8_t> frame = EncodeFrameRequest(operation, payload);
         for (size_t sent = 0; sent < frame.size();) {
             const ssize_t n = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -72,7 +94,7 @@ public:
                     break;
             }
             pollfd p{fd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, kReplyWaitMs);
+            const int ready = ::poll(&p, 1, replyWaitMs.load());
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) return Broken(kNoAnswer);
             uint8_t chunk[4096];
@@ -84,13 +106,15 @@ public:
     }
 
 private:
-    // A connection out of step with its frames cannot be used again.
+    // A connection out of step with its frames cannot be used again: a late reply would be read as the
+    // next request's. It is closed; the next request connects anew.
     int32_t Broken(int32_t result = kTransferFailed) {
-        broken_ = true;
+        ::close(fd_);
+        fd_ = -1;
         return result;
     }
+    std::string path_;
     int fd_;
-    bool broken_ = false;
 };
 
 class SessionLink : public FrameLink {
@@ -161,26 +185,18 @@ std::vector<uint8_t> EncodeFrameRequest(uint8_t operation, std::span<const uint8
 }
 
 std::unique_ptr<FrameLink> ConnectChannelSocket(const std::filesystem::path& stateFolder, int32_t& result) {
-    const std::string path = bidi::ChannelSocketPath(stateFolder).string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        result = kNotConnected;
-        return nullptr;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string path = bidi::ChannelSocketPath(stateFolder).string();
+    const int fd = ConnectUnixSocket(path);
     if (fd < 0) {
         result = kNotConnected;
         return nullptr;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        result = kNotConnected;
-        return nullptr;
-    }
     result = kOk;
-    return std::make_unique<SocketLink>(fd);
+    return std::make_unique<SocketLink>(std::move(path), fd);
+}
+
+void SetReplyWaitForTesting(int milliseconds) {
+    replyWaitMs = milliseconds > 0 ? milliseconds : kReplyWaitMs;
 }
 
 std::unique_ptr<FrameLink> OpenInProcessSession(const std::filesystem::path& stateFolder) {

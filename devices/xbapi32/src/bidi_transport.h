@@ -31,8 +31,12 @@ public:
     virtual int32_t Request(uint8_t operation, std::span<const uint8_t> payload, std::vector<uint8_t>& reply) = 0;
 };
 
-// A connection to <state>/channel.sock; null with `result` set when it cannot be made.
+// A connection to <state>/channel.sock; null with `result` set when it cannot be made. A request whose
+// reply does not come within the reply wait (5 s) fails with kNoAnswer, and the next one goes over a new
+// connection.
 std::unique_ptr<FrameLink> ConnectChannelSocket(const std::filesystem::path& stateFolder, int32_t& result);
+// Another reply wait for the connections' requests (0: the usual one), so that a test need not wait 5 s.
+void SetReplyWaitForTesting(int milliseconds);
 // A session on the simulated printer of a state folder, in this process.
 std::unique_ptr<FrameLink> OpenInProcessSession(const std::filesystem::path& stateFolder);
 

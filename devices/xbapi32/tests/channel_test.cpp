@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string_view>
+#include <thread>
 
+#include "bidi_transport.h"
 #include "common/snmp_settings.h"
 #include "network_transport.h"
+#include "result.h"
 #include "route.h"
 #include "xbapi_fixture.h"
 
@@ -241,6 +247,33 @@ TEST_F(LocalChannelTest, PrinterFailuresAndAMissingDaemon) {
     ASSERT_GT(channel, 0);
     EXPECT_EQ(MapLibraryError(lib_.GetStatus(channel, buffer, &size)), 3);
     EXPECT_EQ(MapLibraryError(lib_.Receive(channel, buffer, &size, 1000)), 3);
+}
+
+// A printer that answers a request too late loses that request only: the late reply is not read as the
+// next one's, and the next request goes over a new connection, so that the engine's retry reads the
+// printer again instead of failing on a link given up.
+TEST_F(LocalChannelTest, ARequestAnsweredTooLateCostsThatRequestOnly) {
+    std::atomic<bool> released{false};
+    std::atomic<int> statusReads{0};
+    FakeChannelServer server(state_, [&](auto& connection, uint8_t op, const Bytes& payload, Bytes& reply) {
+        if (op == bidi::kOpStatus && statusReads++ == 0) {
+            while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            reply = Text("late");
+            return 0;
+        }
+        return SimplePrinter(connection, op, payload, reply);
+    });
+    SetReplyWaitForTesting(100);
+    int32_t connected = 0;
+    const std::unique_ptr<FrameLink> link = ConnectChannelSocket(state_, connected);
+    ASSERT_EQ(connected, kOk);
+    Bytes reply;
+    EXPECT_EQ(link->Request(bidi::kOpStatus, {}, reply), kNoAnswer);
+    released = true;
+    EXPECT_EQ(link->Request(bidi::kOpStatus, {}, reply), 0);
+    EXPECT_EQ(reply, kStatusAnswer);
+    EXPECT_EQ(server.connections(), 2);
+    SetReplyWaitForTesting(0);
 }
 
 TEST_F(LocalChannelTest, ReleaseClosesEveryChannel) {

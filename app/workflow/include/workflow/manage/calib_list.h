@@ -8,6 +8,7 @@
 
 #include "common/calib_file.h"
 #include "common/types.h"
+#include "workflow/calibfile/calib_file_io.h"
 #include "workflow/manage/calib_entries.h"
 #include "workflow/manage/manage_context.h"
 #include "workflow/state/drying_timer.h"
@@ -73,7 +74,8 @@ struct ReloadRequest {
 int32_t ReloadEntries(const ManageContext& context, CalibEntries& entries, const ReloadRequest& request);
 
 // Creates the file of a new entry (state 0) and appends it, selected. 0, or -6 when
-// the file cannot be created.
-int32_t AddNewEntry(const ManageContext& context, CalibEntries& entries, std::unique_ptr<LIST_DATA> entry);
+// the file cannot be created (where and why in `failure`, when given).
+int32_t AddNewEntry(const ManageContext& context, CalibEntries& entries, std::unique_ptr<LIST_DATA> entry,
+                    CalibWriteFailure* failure = nullptr);
 
 }  // namespace workflow

@@ -56,6 +56,11 @@ std::vector<uint8_t> ReadStatus(PrinterState& state);
 std::string React(PrinterState& state, const std::vector<RemoteCommand>& commands, const char* source,
                   std::string* log);
 
+// What the nozzle pattern a job prints shows (NC 0 or NC 1: the printer's own pattern, or the one the
+// job's data carries): "complete", or the patterns whose clogged nozzles leave gaps ("gaps in pattern 1",
+// "gaps in patterns 1 and 2"); empty for a job that prints no nozzle pattern.
+std::string PrintedNozzlePattern(const PrinterState& state, const std::vector<RemoteCommand>& commands);
+
 // The ink a printed job used: one level of every ink that painted the sheet.
 void UsePrintedInk(PrinterState& state, const Sheet& sheet);
 

@@ -6,8 +6,10 @@
 // State folder:
 //   job-counter        the number of the last job taken (text), changed under a file lock
 //   jobs/NNNNNN.log    one job log per job: "key=value" lines (job, queue, port, document, bytes,
-//                      job-name, pages, dots, dots-off-sheet, sheet, error, then one command= line per
-//                      remote-mode command or packet, in the order received)
+//                      job-name, pages, dots, dots-off-sheet, sheet, error, nozzle-pattern when the job
+//                      printed one (printer_model.h), then one command= line per remote-mode command or
+//                      packet, in the order received); written last, once the sheet is out and the
+//                      printer has reacted to the job
 //   sheets/NNNNNN.sheet the printed sheet of a job that carried raster data (format in sheet.h)
 //   printer-state      the printer's bidirectional state (printer_state.h); a job's commands react on it
 //                      (nozzle check, cleaning, ink change) and its printing uses up ink
