@@ -18,7 +18,8 @@ class RecordingStages final : public HtBandStages {
 public:
     enum Stage { kRead, kHalftone, kWrite, kNone };
 
-    explicit RecordingStages(int64_t bands, Stage stopStage = kNone, int64_t stopBand = 0, bool throws = false)
+    explicit RecordingStages(int64_t bands, Stage stopStage = kNone, int64_t stopBand = 0,
+                             bool throws = false)
         : bands_(bands), stopStage_(stopStage), stopBand_(stopBand), throws_(throws) {}
 
     int32_t Read(int64_t band, int32_t slot) override {

@@ -37,9 +37,8 @@ public:
         for (int64_t band = 0;; ++band) {
             const int64_t step = StepOf(band, stage);
             {
-                const auto lock = ht_wait::SpinThenLock(mutex_, wake_, [&] {
-                    return stopAt_.load() <= step || Ready(stage, band);
-                });
+                const auto lock = ht_wait::SpinThenLock(
+                    mutex_, wake_, [&] { return stopAt_.load() <= step || Ready(stage, band); });
                 if (stopAt_.load() <= step) return;
             }
             int32_t result = 0;

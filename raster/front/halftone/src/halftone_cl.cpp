@@ -21,7 +21,8 @@ int64_t NowMs() {
 
 int32_t HalftoneCL::HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count,
                                  int32_t firstLine) {
-    return Halftone(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count, firstLine, 0, 0);
+    return Halftone(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count, firstLine, 0,
+                    0);
 }
 
 void HalftoneCL::Init(const HalftoneParam& param, const ParaSetCL& para, HalftoneObject* handle,
@@ -87,7 +88,8 @@ public:
     int32_t Halftone(int64_t band, int32_t slot) override {
         Slot& s = slots_[slot];
         const int64_t before = NowMs();
-        status_ = loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_, static_cast<int32_t>(band) * linesPerCall_);
+        status_ = loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_,
+                                     static_cast<int32_t>(band) * linesPerCall_);
         halftoneTicks_ += NowMs() - before;
         return status_ != 0 ? HalftoneCL::kLibraryFailed : 0;
     }
@@ -142,8 +144,8 @@ int HalftoneCL::Run(int32_t* status, int64_t* halftoneTicks, int64_t* totalTicks
     const size_t blockBytes =
         para_->lineBytes > 0 ? static_cast<size_t>(outputColours_) * static_cast<size_t>(para_->lineBytes)
                              : PlaneLineBytes(dots, param_.outputBits);
-    LoopStages stages(*this, *input_, *output_, counter_, linesPerCall, inputBytes, dots, para_->intent2 != -1,
-                      blockBytes);
+    LoopStages stages(*this, *input_, *output_, counter_, linesPerCall, inputBytes, dots,
+                      para_->intent2 != -1, blockBytes);
     int64_t bands = 0;
     const int32_t result = HtRunBands(stages, HtWorkerCount(), &bands);
     linesDone_ = static_cast<int>(bands) * linesPerCall;
