@@ -13,8 +13,9 @@ inline constexpr int32_t kHtBandSlots = 4;
 
 class HtBandStages {
 public:
-    // What Read returns when the input is used up: the band does not exist.
-    static constexpr int32_t kNoMoreBands = -1;
+    // What Read returns when the input is used up: the band does not exist. No result code of a
+    // plug-in has this value.
+    static constexpr int32_t kNoMoreBands = INT32_MIN;
 
     virtual ~HtBandStages() = default;
     // Each stage returns 0 to go on; any other value stops the loop. Halftone runs on the caller's
