@@ -85,22 +85,50 @@ int32_t ReadStep(const Stage& g, Ht1PixelReader& in, int32_t& phase, int32_t x, 
     return 0;
 }
 
+// The noise word `count` steps on: the step v -> 17v - 1 raised to the count by squaring (its powers
+// commute, so the order of composing them does not matter).
+uint32_t NoiseAfter(uint32_t v, int32_t count) {
+    uint32_t stepA = 17u, stepB = ~0u;  // v -> stepA v + stepB
+    uint32_t a = 1u, b = 0u;
+    for (; count > 0; count >>= 1) {
+        if (count & 1) {
+            b = stepA * b + stepB;
+            a = stepA * a;
+        }
+        stepB = stepA * stepB + stepB;
+        stepA = stepA * stepA;
+    }
+    return a * v + b;
+}
+
 // Moves the cursor `count` steps on without reading a pixel, as ReadStep moves it over steps before
 // the band's last. Not for step mode -1 of the one-bit stage, which refuses such steps.
 template <bool kTwoBit>
 void SkipSteps(const Stage& g, StepCursor& c, int32_t count) {
     int32_t pixels = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (kTwoBit && g.mode == -1) {
-            pixels += 4;
-        } else if (g.mode != 0) {
-            if (g.cycle[c.phase] != 0) ++pixels;
-            c.phase = g.cycle[c.phase + 1] < 0 ? 0 : c.phase + 1;
-        } else {
-            pixels += 2;
+    if (kTwoBit && g.mode == -1) {
+        pixels = 4 * count;
+    } else if (g.mode != 0) {
+        auto step = [&g](int32_t& phase, int32_t& advanced) {
+            if (g.cycle[phase] != 0) ++advanced;
+            phase = g.cycle[phase + 1] < 0 ? 0 : phase + 1;
+        };
+        int32_t left = count;
+        for (; left > 0 && c.phase != 0; --left) step(c.phase, pixels);
+        if (left > 0) {
+            // Whole cycles from phase 0, then the rest.
+            int32_t period = 0, perCycle = 0, phase = 0;
+            do {
+                step(phase, perCycle);
+                ++period;
+            } while (phase != 0);
+            pixels += left / period * perCycle;
+            for (left %= period; left > 0; --left) step(c.phase, pixels);
         }
-        c.v = 17u * c.v - 1u;
+    } else {
+        pixels = 2 * count;
     }
+    c.v = NoiseAfter(c.v, count);
     Ht1PixelReader in{c.lines};
     in.Advance(pixels);
     c.step += count;

@@ -98,7 +98,8 @@ TEST(Workers, EveryWorkerCountGivesTheSameBitsAfterEveryBand) {
 
 // The colour input stage cut into pieces after non-uniform steps, one piece a worker, gives the step
 // words and flags of one pass, for both ink counts, both stages and every step mode; also where the
-// line turns white, so that the later pieces find no non-uniform step to start after.
+// line turns white, so that the later pieces find no non-uniform step to start after, and from either
+// phase of the step cycle.
 TEST(Workers, InputStageInPiecesGivesTheStepsOfOnePass) {
     constexpr int32_t kWide = 4099;
     const std::vector<Band> page = Page(2, 99u);
@@ -127,29 +128,33 @@ TEST(Workers, InputStageInPiecesGivesTheStepsOfOnePass) {
         };
         for (const auto& c : stages) {
             for (int32_t stepMode : c.stepModes) {
-                std::vector<uint32_t> alone;
-                for (int32_t workers : {1, 3, 8}) {
-                    TestState t(kWide, kRatioEqual, 2, 3, c.inks);
-                    t.SetGradientGrid();
-                    if (workers > 1) t.SetWorkers(workers);
-                    Ht1State* s = t.state();
-                    s->stepCycleMode = stepMode;
-                    s->startX = 0;
-                    s->bandWidth = kWide;
-                    const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(), in.tags[0].data(),
-                                               in.tags[1].data()};
-                    ASSERT_EQ(c.stage(s, 0, 0, lines), 0);
-                    std::vector<uint32_t> steps(s->prepBuffers[0], s->prepBuffers[0] + kWide / 64 + 1);
-                    for (int32_t p = 0; p < c.inks; ++p)
-                        steps.insert(steps.end(), s->prepBuffers[1 + p],
-                                     s->prepBuffers[1 + p] + (kWide + 1) / 2);
-                    const std::vector<uint32_t> snapshot = t.Snapshot();
-                    steps.insert(steps.end(), snapshot.end() - 626, snapshot.end());  // generator and draws
-                    if (workers == 1) {
-                        alone = steps;
-                    } else {
-                        EXPECT_TRUE(steps == alone) << c.inks << " inks, step mode " << stepMode << ", "
-                                                    << workers << " workers, white from " << whiteFrom;
+                for (int32_t phase : {0, 1}) {
+                    std::vector<uint32_t> alone;
+                    for (int32_t workers : {1, 3, 8}) {
+                        TestState t(kWide, kRatioEqual, 2, 3, c.inks);
+                        t.SetGradientGrid();
+                        if (workers > 1) t.SetWorkers(workers);
+                        Ht1State* s = t.state();
+                        s->stepCycleMode = stepMode;
+                        s->startX = 0;
+                        s->bandWidth = kWide;
+                        const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(),
+                                                   in.tags[0].data(), in.tags[1].data()};
+                        ASSERT_EQ(c.stage(s, phase, 0, lines), 0);
+                        std::vector<uint32_t> steps(s->prepBuffers[0], s->prepBuffers[0] + kWide / 64 + 1);
+                        for (int32_t p = 0; p < c.inks; ++p)
+                            steps.insert(steps.end(), s->prepBuffers[1 + p],
+                                         s->prepBuffers[1 + p] + (kWide + 1) / 2);
+                        const std::vector<uint32_t> snapshot = t.Snapshot();
+                        steps.insert(steps.end(), snapshot.end() - 626,
+                                     snapshot.end());  // generator and draws
+                        if (workers == 1) {
+                            alone = steps;
+                        } else {
+                            EXPECT_TRUE(steps == alone)
+                                << c.inks << " inks, step mode " << stepMode << ", phase " << phase << ", "
+                                << workers << " workers, white from " << whiteFrom;
+                        }
                     }
                 }
             }
