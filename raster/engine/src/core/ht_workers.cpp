@@ -1,5 +1,5 @@
 // The worker pool: threads that wait for a run (a short spin, then a sleep on a condition variable),
-// take task indices from one counter and report the run's end through another.
+// wake one another, take task indices from one counter and report the run's end through another.
 
 #include "engine/ht_workers.h"
 
@@ -53,6 +53,13 @@ HtWorkerPool::~HtWorkerPool() {
     delete shared_;
 }
 
+// Wakes two sleeping threads; each thread that wakes to a run with tasks left wakes two more, so the
+// caller pays for two wake-ups, not one for every thread, and all are up after a few rounds.
+static void WakeTwo(std::condition_variable& wake) {
+    wake.notify_one();
+    wake.notify_one();
+}
+
 // Runs tasks of the current run until none is left; the count of those run.
 static int32_t RunTasks(void (*task)(void*, int32_t), void* context, int32_t count,
                         std::atomic<int32_t>& next) {
@@ -81,11 +88,13 @@ void HtWorkerPool::WorkerLoop() {
             context = s.context;
             count = s.count;
         }
+        if (s.next.load() < count) WakeTwo(s.wake);
         const int32_t done = RunTasks(task, context, count, s.next);
         std::lock_guard<std::mutex> lock(s.mutex);
         s.finished += done;
         --s.active;
-        s.done.notify_all();
+        // Only what a waiter waits for: the run's last task, or the last thread leaving.
+        if (s.finished == s.count || s.active == 0) s.done.notify_all();
     }
 }
 
@@ -107,7 +116,7 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
         s.next.store(0);
         ++s.generation;
     }
-    s.wake.notify_all();
+    WakeTwo(s.wake);
     const int32_t done = RunTasks(task, context, count, s.next);
     // Ends with the last task; threads that woke late find the counter past the end.
     {
