@@ -60,7 +60,7 @@ public:
             }
         }
         if (tagged) {
-            // The tag lines stay 0: every pixel takes the first colour table.
+            // The tag lines are never filled: every pixel carries tag 0.
             for (auto& line : tagLines_) line.assign(static_cast<size_t>(std::max(dots, 0)), 0);
             for (Slot& slot : slots_) {
                 for (int k = 0; k < 2; ++k) slot.inputs[2 + k] = tagLines_[k].data();
