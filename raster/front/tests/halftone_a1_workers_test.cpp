@@ -1,6 +1,7 @@
 // The print file of a whole job does not depend on the number of halftone workers: a chart of smooth
 // mixtures, where the diffused planes carry error from band to band, prints the same bytes at 1, 2, 4
-// and 8 workers in each print mode. The clock stands still, so whole files compare.
+// and 8 workers in each print mode. The clock stands still, so whole files compare. An odd number of
+// rows ends the page on a band of one line, which halftones the band before's second line again.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace front_test {
 namespace {
 
 constexpr int kChartWidth = 160;
-constexpr int kChartRows = 96;
+constexpr int kChartRows = 97;
 
 class HalftoneA1WorkersTest : public ::testing::TestWithParam<PrintMode> {
 protected:

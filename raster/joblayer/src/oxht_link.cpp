@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/ht_workers.h"
 #include "joblayer/create_prn.h"
 #include "joblayer/data_input.h"
 #include "plugin/result_codes.h"
@@ -96,9 +97,10 @@ int COXHTLink::SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput*
             planeBytes_ = (static_cast<size_t>(htParam->outputBits) * enginePixels_ + 7) / 8;
             const size_t lineBytes =
                 static_cast<size_t>(paddedInput) * input->GetOutChannels() * (wideSamples_ ? 2 : 1);
-            const int inputs = htParam->secondOutput != 0 ? 1 : 2;
-            for (int i = 0; i < inputs; ++i) inputBuffers_[i].assign(lineBytes, 0);
-            for (auto& output : outputBuffers_) output.assign(profile_.planes * planeBytes_, 0);
+            for (BandSlot& slot : slots_) {
+                for (auto& input : slot.input) input.assign(lineBytes, 0);
+                for (auto& output : slot.output) output.assign(profile_.planes * planeBytes_, 0);
+            }
         }
     } catch (const std::bad_alloc&) {
         result = kRasterNoMemory;
@@ -131,65 +133,99 @@ int COXHTLink::OpenLibraryObjects(CmParam* cmParam, HalftoneParam* htParam) {
     });
 }
 
+// The link's band steps as the stages of the band pipeline.
+class COXHTLink::BandStages final : public HtBandStages {
+public:
+    explicit BandStages(COXHTLink& link) : link_(link) {}
+
+    int32_t Read(int64_t, int32_t slot) override {
+        BandSlot& band = link_.slots_[slot];
+        const int read = link_.ReadBand(band, linesRead_);
+        if (read == 1) return kNoMoreBands;
+        linesRead_ += band.outputs;
+        return read;
+    }
+    int32_t Halftone(int64_t, int32_t slot) override { return link_.HalftoneBand(link_.slots_[slot]); }
+    int32_t Write(int64_t, int32_t slot) override { return link_.WriteBand(link_.slots_[slot]); }
+
+private:
+    COXHTLink& link_;
+    int linesRead_ = 0;
+};
+
 int COXHTLink::Run() {
     if (input_ == nullptr || writer_ == nullptr) return kRasterInvalid;
-    int done = 0;
-    int result = kRasterOk;
-    while ((result = ProcessBand(&done)) == kRasterOk) {
-    }
+    BandStages stages(*this);
+    const int result = EngineReady() ? HtRunBands(stages, HtWorkerCount()) : kRasterInvalid;
     // The page is reset whatever the band loop ended with; its failure replaces the loop's result.
     const int reset = ResetPage();
     if (reset != kRasterOk) return reset;
-    return result == 1 ? kRasterOk : result;
+    return result;
 }
 
 int COXHTLink::ProcessBand(int* linesDone) {
     if (input_ == nullptr || writer_ == nullptr || linesDone == nullptr || !EngineReady())
         return kRasterInvalid;
+    BandSlot& slot = slots_[0];
+    int result = ReadBand(slot, *linesDone);
+    if (result == kRasterOk) result = HalftoneBand(slot);
+    if (result == kRasterOk) result = WriteBand(slot);
+    if (result == kRasterOk) *linesDone += slot.outputs;
+    return result;
+}
+
+int COXHTLink::ReadBand(BandSlot& slot, int linesDone) {
     int lines = htParam_->secondOutput != 0 ? 1 : 2;
-    int outputs = 2;
-    int engineLines = 2;
+    slot.outputs = 2;
+    slot.engineLines = 2;
+    slot.firstLine = linesDone;
     const int64_t expected =
         static_cast<int64_t>(input_->GetHeight()) * input_->GetExpandY() * (htParam_->secondOutput + 1);
-    for (auto& output : outputBuffers_) std::fill(output.begin(), output.end(), 0);
 
     const size_t lineSize = input_->GetLineSize();
     for (int i = 0; i < lines; ++i) {
         uint8_t* line = nullptr;
         const int read = input_->ReadLine(&line);
-        if (read == 1 && i == 0) return *linesDone == expected ? 1 : kRasterInternal;
+        if (read == 1 && i == 0) return linesDone == expected ? 1 : kRasterInternal;
         if (read == 1) {
-            lines = outputs = i;
-            if (htParam_->inputKind != profile_.shortBandPair) engineLines = i;
+            lines = slot.outputs = i;
+            if (htParam_->inputKind != profile_.shortBandPair) slot.engineLines = i;
             break;
         }
         if (read != kRasterOk) return read;
         // The input runs with extent tracking off: the span is the whole line.
+        std::vector<uint8_t>& buffer = slot.input[i];
         if (wideSamples_) {
             for (size_t b = 0; b < lineSize; ++b) {
-                inputBuffers_[i][2 * b] = line[b];
-                inputBuffers_[i][2 * b + 1] = line[b];
+                buffer[2 * b] = line[b];
+                buffer[2 * b + 1] = line[b];
             }
         } else {
-            std::memcpy(inputBuffers_[i].data(), line, lineSize);
+            std::memcpy(buffer.data(), line, lineSize);
         }
     }
     // A short band halftoned as a pair repeats its last line.
-    for (int i = lines; i < engineLines; ++i) inputBuffers_[i] = inputBuffers_[lines - 1];
+    for (int i = lines; i < slot.engineLines; ++i) slot.input[i] = slot.input[lines - 1];
+    return kRasterOk;
+}
 
+int COXHTLink::HalftoneBand(BandSlot& slot) {
     const uint8_t* in[4] = {};
     uint8_t* out[2] = {};
-    for (int i = 0; i < engineLines; ++i) {
-        in[i] = inputBuffers_[i].data();
-        out[i] = outputBuffers_[i].data();
+    for (int i = 0; i < slot.engineLines; ++i) {
+        std::fill(slot.output[i].begin(), slot.output[i].end(), 0);
+        in[i] = slot.input[i].data();
+        out[i] = slot.output[i].data();
     }
-    const int32_t status = BandCall(in, out, engineLines, *linesDone);
-    if (status != 0) return EngineErrorToResult(status);
-    for (int i = 0; i < outputs; ++i) {
-        const int written = writer_->WriteLine(outputBuffers_[i].data(), outputBuffers_[i].size());
+    const int32_t status = BandCall(in, out, slot.engineLines, slot.firstLine);
+    return status != 0 ? EngineErrorToResult(status) : kRasterOk;
+}
+
+int COXHTLink::WriteBand(const BandSlot& slot) {
+    for (int i = 0; i < slot.outputs; ++i) {
+        const int written = writer_->WriteLine(slot.output[i].data(), slot.output[i].size());
         if (written != kRasterOk) return written;
     }
-    *linesDone += outputs;
     return kRasterOk;
 }
 
@@ -207,8 +243,10 @@ int COXHTLink::Release() {
 }
 
 void COXHTLink::FreeBuffers() {
-    for (auto& buffer : inputBuffers_) std::vector<uint8_t>().swap(buffer);
-    for (auto& buffer : outputBuffers_) std::vector<uint8_t>().swap(buffer);
+    for (BandSlot& slot : slots_) {
+        for (auto& buffer : slot.input) std::vector<uint8_t>().swap(buffer);
+        for (auto& buffer : slot.output) std::vector<uint8_t>().swap(buffer);
+    }
 }
 
 }  // namespace joblayer

@@ -3,11 +3,14 @@
 //
 // A step's conversion depends on the steps before it only through the noise word (v = 17v - 1 a
 // step), the pixel position and cycle phase, and the smoothing memory of uniform steps, which a
-// non-uniform step clears. With a worker pool a cheap scan first marks the steps and notes where
-// the band may be cut (after a non-uniform step) with the noise word, position and phase there;
-// the pieces are then converted on the workers and give the bytes of one pass.
+// non-uniform step clears. With a worker pool the band is cut into pieces, each converted on a worker,
+// that give the bytes of one pass: a piece starts right after the first non-uniform step at or after
+// its share of the steps, and ends where the next piece starts by the same rule. Each piece finds
+// its own start (the noise word, position and phase there follow from the step number alone) and its
+// own end while it converts, so no pass over the whole band comes first.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -82,11 +85,80 @@ int32_t ReadStep(const Stage& g, Ht1PixelReader& in, int32_t& phase, int32_t x, 
     return 0;
 }
 
-// Converts the steps from `from` up to the step at column `endX`. kScan: the steps are judged
-// here and their flags written (one pass over the whole band); otherwise the flags of the scan
-// say which steps are uniform.
+// The noise word `count` steps on: the step v -> 17v - 1 raised to the count by squaring (its powers
+// commute, so the order of composing them does not matter).
+uint32_t NoiseAfter(uint32_t v, int32_t count) {
+    uint32_t stepA = 17u, stepB = ~0u;  // v -> stepA v + stepB
+    uint32_t a = 1u, b = 0u;
+    for (; count > 0; count >>= 1) {
+        if (count & 1) {
+            b = stepA * b + stepB;
+            a = stepA * a;
+        }
+        stepB = stepA * stepB + stepB;
+        stepA = stepA * stepA;
+    }
+    return a * v + b;
+}
+
+// Moves the cursor `count` steps on without reading a pixel, as ReadStep moves it over steps before
+// the band's last. Not for step mode -1 of the one-bit stage, which refuses such steps.
+template <bool kTwoBit>
+void SkipSteps(const Stage& g, StepCursor& c, int32_t count) {
+    int32_t pixels = 0;
+    if (kTwoBit && g.mode == -1) {
+        pixels = 4 * count;
+    } else if (g.mode != 0) {
+        auto step = [&g](int32_t& phase, int32_t& advanced) {
+            if (g.cycle[phase] != 0) ++advanced;
+            phase = g.cycle[phase + 1] < 0 ? 0 : phase + 1;
+        };
+        int32_t left = count;
+        for (; left > 0 && c.phase != 0; --left) step(c.phase, pixels);
+        if (left > 0) {
+            // Whole cycles from phase 0, then the rest.
+            int32_t period = 0, perCycle = 0, phase = 0;
+            do {
+                step(phase, perCycle);
+                ++period;
+            } while (phase != 0);
+            pixels += left / period * perCycle;
+            for (left %= period; left > 0; --left) step(c.phase, pixels);
+        }
+    } else {
+        pixels = 2 * count;
+    }
+    c.v = NoiseAfter(c.v, count);
+    Ht1PixelReader in{c.lines};
+    in.Advance(pixels);
+    c.step += count;
+    c.x += 2 * count;
+}
+
+// Where a piece whose share starts at step `share` begins: right after the first non-uniform step
+// at or after share - 1. False when none is left before the band's end.
+template <bool kTwoBit>
+bool FindPieceStart(const Stage& g, StepCursor& c, int32_t share) {
+    SkipSteps<kTwoBit>(g, c, share - 1 - c.step);
+    Ht1PixelReader in{c.lines};
+    for (; c.x < g.end;) {
+        Ht1Pixel p[4];
+        ReadStep<kTwoBit>(g, in, c.phase, c.x, p);
+        c.v = 17u * c.v - 1u;
+        ++c.step;
+        c.x += 2;
+        if (!Uniform(p)) return c.x < g.end;
+    }
+    return false;
+}
+
+// Converts the steps from `from` up to the step at column `endX`, or with `nextShare`, up to the first
+// step at or after that step number that follows a non-uniform step. kScan: the steps are judged
+// here and their flags written; otherwise the flags of the scan say which steps are uniform. With
+// `shared` flags the piece ORs its flag words into words the other pieces fill too.
 template <bool kTwoBit, bool kScan>
-int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX) {
+int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX, int32_t nextShare = INT32_MAX,
+                     bool shared = false) {
     Ht1State* state = g.state;
     const Ht1Inks& inks = *g.inks;
     uint32_t v = from.v;
@@ -96,6 +168,14 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX) {
     bool fresh = true;
     uint32_t flagWord = 0;
     uint32_t* flags = state->prepBuffers[0];
+    auto putFlags = [&](int32_t word) {
+        if (shared) {
+            if (flagWord != 0) std::atomic_ref<uint32_t>(flags[word]).fetch_or(flagWord);
+        } else {
+            flags[word] = flagWord;
+        }
+        flagWord = 0;
+    };
     uint32_t* words[8];
     for (int32_t p = 0; p < inks.count; ++p) words[p] = state->prepBuffers[1 + p];
     const int32_t unsmoothed = inks.nodeByte[2];
@@ -103,6 +183,7 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX) {
 
     int32_t step = from.step;
     for (int32_t x = from.x; x < endX; ++step, x += 2) {
+        if (step >= nextShare && fresh) break;
         const int32_t noise = static_cast<int32_t>((v >> 24) & 0xFE);
         const int32_t roundBit = static_cast<int32_t>((v >> 1) & 1);
         Ht1Pixel p[4];  // P0, P1, P2, P3
@@ -153,46 +234,10 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX) {
             }
         }
         v = 17u * v - 1u;
-        if (kScan && (step & 31) == 31) {
-            flags[step >> 5] = flagWord;
-            flagWord = 0;
-        }
+        if (kScan && (step & 31) == 31) putFlags(step >> 5);
     }
-    if (kScan && (step & 31) != 0) flags[step >> 5] = flagWord;
+    if (kScan && (step & 31) != 0) putFlags(step >> 5);
     return 0;
-}
-
-// Judges every step, writes the flags and notes up to `pieces` starting points, each at or after
-// an even share of the steps and right after a non-uniform step; returns the number noted.
-template <bool kTwoBit>
-int32_t ScanSteps(const Stage& g, StepCursor cursor, int32_t pieces, StepCursor starts[kMaxPieces],
-                  int32_t* status) {
-    const int32_t steps = (g.end - cursor.x + 1) / 2;
-    uint32_t* flags = g.state->prepBuffers[0];
-    uint32_t flagWord = 0;
-    int32_t count = 0;
-    starts[count++] = cursor;
-    bool afterMixed = false;
-    Ht1PixelReader in{cursor.lines};
-    int32_t step = 0;
-    for (int32_t x = cursor.x; x < g.end; ++step, x += 2) {
-        if (afterMixed && count < pieces && step >= count * steps / pieces) {
-            StepCursor& s = starts[count++];
-            s = {step, x, cursor.v, cursor.phase, {}};
-            for (int32_t i = 0; i < 4; ++i) s.lines[i] = in.lines[i];
-        }
-        Ht1Pixel p[4];
-        if ((*status = ReadStep<kTwoBit>(g, in, cursor.phase, x, p)) != 0) return count;
-        afterMixed = !Uniform(p);
-        if (afterMixed) flagWord |= 1u << (step & 31);
-        cursor.v = 17u * cursor.v - 1u;
-        if ((step & 31) == 31) {
-            flags[step >> 5] = flagWord;
-            flagWord = 0;
-        }
-    }
-    if ((step & 31) != 0) flags[step >> 5] = flagWord;
-    return count;
 }
 
 template <bool kTwoBit>
@@ -208,15 +253,17 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_
     if (steps / kMinPieceSteps < pieces) pieces = steps / kMinPieceSteps;
     if (pieces <= 1) return ConvertSteps<kTwoBit, true>(g, start, g.end);
 
-    StepCursor starts[kMaxPieces];
-    int32_t status = 0;
-    const int32_t count = ScanSteps<kTwoBit>(g, start, pieces, starts, &status);
-    if (status != 0) return status;
+    // Step mode -1 of the one-bit stage refuses every step but the last: one pass reports it.
+    if (!kTwoBit && g.mode == -1) return ConvertSteps<kTwoBit, true>(g, start, g.end);
+
+    std::fill(state->prepBuffers[0], state->prepBuffers[0] + (steps + 31) / 32, 0u);
     auto convert = [&](int32_t i) {
-        const int32_t endX = i + 1 < count ? starts[i + 1].x : g.end;
-        ConvertSteps<kTwoBit, false>(g, starts[i], endX);
+        StepCursor from = start;
+        if (i > 0 && !FindPieceStart<kTwoBit>(g, from, i * steps / pieces)) return;
+        ConvertSteps<kTwoBit, true>(g, from, g.end, i + 1 < pieces ? (i + 1) * steps / pieces : INT32_MAX,
+                                    true);
     };
-    pool->ForEach(count, convert);
+    pool->ForEach(pieces, convert);
     return 0;
 }
 

@@ -97,54 +97,65 @@ TEST(Workers, EveryWorkerCountGivesTheSameBitsAfterEveryBand) {
 }
 
 // The colour input stage cut into pieces after non-uniform steps, one piece a worker, gives the step
-// words and flags of one pass, for both ink counts, both stages and every step mode.
+// words and flags of one pass, for both ink counts, both stages and every step mode; also where the
+// line turns white, so that the later pieces find no non-uniform step to start after, and from either
+// phase of the step cycle.
 TEST(Workers, InputStageInPiecesGivesTheStepsOfOnePass) {
     constexpr int32_t kWide = 4099;
     const std::vector<Band> page = Page(2, 99u);
-    BandInput in;
-    for (int32_t l = 0; l < 2; ++l) {
-        for (int32_t x = 0; x < 2 * kWide; ++x) {
-            const BandInput& from = page[static_cast<size_t>(x / kLineWidth) % page.size()].input;
-            const int32_t at = x % kLineWidth;
-            in.colour[l].insert(in.colour[l].end(), &from.colour[l][3 * at], &from.colour[l][3 * at] + 3);
-            in.tags[l].push_back(from.tags[l][at]);
+    for (int32_t whiteFrom : {2 * kWide, kWide / 2}) {
+        BandInput in;
+        for (int32_t l = 0; l < 2; ++l) {
+            for (int32_t x = 0; x < 2 * kWide; ++x) {
+                const BandInput& from = page[static_cast<size_t>(x / kLineWidth) % page.size()].input;
+                const int32_t at = x % kLineWidth;
+                const uint8_t white[3] = {255, 255, 255};
+                const uint8_t* rgb = x < whiteFrom ? &from.colour[l][3 * at] : white;
+                in.colour[l].insert(in.colour[l].end(), rgb, rgb + 3);
+                in.tags[l].push_back(x < whiteFrom ? from.tags[l][at] : 0);
+            }
         }
-    }
-    using Stage = int32_t (*)(Ht1State*, int32_t, int32_t, const uint8_t**);
-    const struct {
-        int32_t inks;
-        Stage stage;
-        std::vector<int32_t> stepModes;
-    } stages[] = {
-        {4, kernels1::Ht1ConvertInput4, {0, 1, 3}},
-        {4, kernels1::Ht1ConvertInput2Bit4, {0, 7, -1}},
-        {8, kernels1::Ht1ConvertInput8, {0, 15}},
-        {8, kernels1::Ht1ConvertInput2Bit8, {0, 1, -1}},
-    };
-    for (const auto& c : stages) {
-        for (int32_t stepMode : c.stepModes) {
-            std::vector<uint32_t> alone;
-            for (int32_t workers : {1, 3, 8}) {
-                TestState t(kWide, kRatioEqual, 2, 3, c.inks);
-                t.SetGradientGrid();
-                if (workers > 1) t.SetWorkers(workers);
-                Ht1State* s = t.state();
-                s->stepCycleMode = stepMode;
-                s->startX = 0;
-                s->bandWidth = kWide;
-                const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(), in.tags[0].data(),
-                                           in.tags[1].data()};
-                ASSERT_EQ(c.stage(s, 0, 0, lines), 0);
-                std::vector<uint32_t> steps(s->prepBuffers[0], s->prepBuffers[0] + kWide / 64 + 1);
-                for (int32_t p = 0; p < c.inks; ++p)
-                    steps.insert(steps.end(), s->prepBuffers[1 + p], s->prepBuffers[1 + p] + (kWide + 1) / 2);
-                const std::vector<uint32_t> snapshot = t.Snapshot();
-                steps.insert(steps.end(), snapshot.end() - 626, snapshot.end());  // generator and draws
-                if (workers == 1) {
-                    alone = steps;
-                } else {
-                    EXPECT_TRUE(steps == alone)
-                        << c.inks << " inks, step mode " << stepMode << ", " << workers << " workers";
+        using Stage = int32_t (*)(Ht1State*, int32_t, int32_t, const uint8_t**);
+        const struct {
+            int32_t inks;
+            Stage stage;
+            std::vector<int32_t> stepModes;
+        } stages[] = {
+            {4, kernels1::Ht1ConvertInput4, {0, 1, 3}},
+            {4, kernels1::Ht1ConvertInput2Bit4, {0, 7, -1}},
+            {8, kernels1::Ht1ConvertInput8, {0, 15}},
+            {8, kernels1::Ht1ConvertInput2Bit8, {0, 1, -1}},
+        };
+        for (const auto& c : stages) {
+            for (int32_t stepMode : c.stepModes) {
+                for (int32_t phase : {0, 1}) {
+                    std::vector<uint32_t> alone;
+                    for (int32_t workers : {1, 3, 8}) {
+                        TestState t(kWide, kRatioEqual, 2, 3, c.inks);
+                        t.SetGradientGrid();
+                        if (workers > 1) t.SetWorkers(workers);
+                        Ht1State* s = t.state();
+                        s->stepCycleMode = stepMode;
+                        s->startX = 0;
+                        s->bandWidth = kWide;
+                        const uint8_t* lines[4] = {in.colour[0].data(), in.colour[1].data(),
+                                                   in.tags[0].data(), in.tags[1].data()};
+                        ASSERT_EQ(c.stage(s, phase, 0, lines), 0);
+                        std::vector<uint32_t> steps(s->prepBuffers[0], s->prepBuffers[0] + kWide / 64 + 1);
+                        for (int32_t p = 0; p < c.inks; ++p)
+                            steps.insert(steps.end(), s->prepBuffers[1 + p],
+                                         s->prepBuffers[1 + p] + (kWide + 1) / 2);
+                        const std::vector<uint32_t> snapshot = t.Snapshot();
+                        steps.insert(steps.end(), snapshot.end() - 626,
+                                     snapshot.end());  // generator and draws
+                        if (workers == 1) {
+                            alone = steps;
+                        } else {
+                            EXPECT_TRUE(steps == alone)
+                                << c.inks << " inks, step mode " << stepMode << ", phase " << phase << ", "
+                                << workers << " workers, white from " << whiteFrom;
+                        }
+                    }
                 }
             }
         }

@@ -1,5 +1,5 @@
-// The worker pool: threads that sleep on a condition variable between runs, take task indices from
-// one counter and report the run's end through another.
+// The worker pool: threads that wait for a run (a short spin, then a sleep on a condition variable),
+// wake one another, take task indices from one counter and report the run's end through another.
 
 #include "engine/ht_workers.h"
 
@@ -14,20 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "ht_wait.h"
+
 struct HtWorkerPool::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::vector<std::thread> threads;
-    uint64_t generation = 0;
-    bool stopping = false;
+    // Changed under the mutex, read without it while spinning.
+    std::atomic<uint64_t> generation{0};
+    std::atomic<bool> stopping{false};
     // The current run, written under the mutex before the generation moves on.
     void (*task)(void*, int32_t) = nullptr;
     void* context = nullptr;
     int32_t count = 0;
     std::atomic<int32_t> next{0};
-    int32_t finished = 0;  // tasks done, under the mutex
-    int32_t active = 0;    // threads taking tasks, under the mutex
+    std::atomic<int32_t> finished{0};  // tasks done
+    std::atomic<int32_t> active{0};    // threads taking tasks
 };
 
 HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64)), shared_(new Shared) {
@@ -50,6 +53,13 @@ HtWorkerPool::~HtWorkerPool() {
     delete shared_;
 }
 
+// Wakes two sleeping threads; each thread that wakes to a run with tasks left wakes two more, so the
+// caller pays for two wake-ups, not one for every thread, and all are up after a few rounds.
+static void WakeTwo(std::condition_variable& wake) {
+    wake.notify_one();
+    wake.notify_one();
+}
+
 // Runs tasks of the current run until none is left; the count of those run.
 static int32_t RunTasks(void (*task)(void*, int32_t), void* context, int32_t count,
                         std::atomic<int32_t>& next) {
@@ -69,8 +79,8 @@ void HtWorkerPool::WorkerLoop() {
         void* context;
         int32_t count;
         {
-            std::unique_lock<std::mutex> lock(s.mutex);
-            s.wake.wait(lock, [&] { return s.stopping || s.generation != seen; });
+            const auto lock =
+                ht_wait::SpinThenLock(s.mutex, s.wake, [&] { return s.stopping || s.generation != seen; });
             if (s.stopping) return;
             seen = s.generation;
             ++s.active;
@@ -78,11 +88,13 @@ void HtWorkerPool::WorkerLoop() {
             context = s.context;
             count = s.count;
         }
+        if (s.next.load() < count) WakeTwo(s.wake);
         const int32_t done = RunTasks(task, context, count, s.next);
         std::lock_guard<std::mutex> lock(s.mutex);
         s.finished += done;
         --s.active;
-        s.done.notify_all();
+        // Only what a waiter waits for: the run's last task, or the last thread leaving.
+        if (s.finished == s.count || s.active == 0) s.done.notify_all();
     }
 }
 
@@ -96,8 +108,7 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
     {
         // A thread still looking for tasks of the last run finds none; it must be through before the
         // task counter starts again.
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.done.wait(lock, [&] { return s.active == 0; });
+        const auto lock = ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.active == 0; });
         s.task = task;
         s.context = context;
         s.count = count;
@@ -105,12 +116,14 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
         s.next.store(0);
         ++s.generation;
     }
-    s.wake.notify_all();
+    WakeTwo(s.wake);
     const int32_t done = RunTasks(task, context, count, s.next);
     // Ends with the last task; threads that woke late find the counter past the end.
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.finished += done;
-    s.done.wait(lock, [&] { return s.finished == s.count; });
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.finished += done;
+    }
+    ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.finished == count; });
 }
 
 int32_t HtUsableCores() {

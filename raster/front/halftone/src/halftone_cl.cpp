@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "dots/count_dot.h"
+#include "engine/ht_band_pipeline.h"
+#include "engine/ht_workers.h"
 #include "input/input_chain.h"
 #include "output/output.h"
 
@@ -17,8 +19,9 @@ int64_t NowMs() {
 
 }  // namespace
 
-int32_t HalftoneCL::HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count) {
-    return Halftone(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count, linesDone_, 0,
+int32_t HalftoneCL::HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count,
+                                 int32_t firstLine) {
+    return Halftone(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count, firstLine, 0,
                     0);
 }
 
@@ -34,53 +37,121 @@ void HalftoneCL::Init(const HalftoneParam& param, const ParaSetCL& para, Halfton
     linesDone_ = 0;
 }
 
+namespace {
+
+// The loop's band stages over kHtBandSlots sets of input lines and output blocks.
+class LoopStages final : public HtBandStages {
+public:
+    LoopStages(HalftoneCL& loop, InputChainCL& input, OutputCL& output, CountDotCL* counter, int linesPerCall,
+               size_t inputBytes, int dots, bool tagged, size_t blockBytes)
+        : loop_(loop),
+          input_(input),
+          output_(output),
+          counter_(counter),
+          linesPerCall_(linesPerCall),
+          inputBytes_(inputBytes),
+          blockBytes_(blockBytes) {
+        for (Slot& slot : slots_) {
+            for (int k = 0; k < 2; ++k) {
+                slot.lines[k].assign(inputBytes, 0);
+                slot.inputs[k] = slot.lines[k].data();
+                slot.blocks[k].assign(blockBytes, 0);
+                slot.outputs[k] = slot.blocks[k].data();
+            }
+        }
+        if (tagged) {
+            // The tag lines are never filled: every pixel carries tag 0.
+            for (auto& line : tagLines_) line.assign(static_cast<size_t>(std::max(dots, 0)), 0);
+            for (Slot& slot : slots_) {
+                for (int k = 0; k < 2; ++k) slot.inputs[2 + k] = tagLines_[k].data();
+            }
+        }
+    }
+
+    int32_t Read(int64_t band, int32_t slot) override {
+        Slot& s = slots_[slot];
+        s.read = 0;
+        while (s.read < linesPerCall_ && input_.HasLine()) {
+            if (!input_.NextLine()) return HalftoneCL::kInputFailed;
+            std::memcpy(s.lines[s.read].data(), input_.buffer(), inputBytes_);
+            ++s.read;
+        }
+        if (s.read == 0) return kNoMoreBands;
+        // A short last band halftones the previous band's later line again, as one set of lines would.
+        const Slot& previous = slots_[(slot + kHtBandSlots - 1) % kHtBandSlots];
+        for (int k = s.read; k < linesPerCall_ && band > 0; ++k) {
+            std::memcpy(s.lines[k].data(), previous.lines[k].data(), inputBytes_);
+        }
+        return 0;
+    }
+
+    int32_t Halftone(int64_t band, int32_t slot) override {
+        Slot& s = slots_[slot];
+        const int64_t before = NowMs();
+        status_ = loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_,
+                                     static_cast<int32_t>(band) * linesPerCall_);
+        halftoneTicks_ += NowMs() - before;
+        return status_ != 0 ? HalftoneCL::kLibraryFailed : 0;
+    }
+
+    int32_t Write(int64_t, int32_t slot) override {
+        const Slot& s = slots_[slot];
+        for (int k = 0; k < s.read; ++k) {
+            if (counter_) counter_->CountLine(s.outputs[k]);
+            if (buffers_ == nullptr) buffers_ = output_.GetBuffer();
+            if (!buffers_ || !buffers_[0]) return HalftoneCL::kOutputFailed;
+            std::memcpy(buffers_[0], s.outputs[k], blockBytes_);
+            buffers_ = output_.PutLine(buffers_);
+            if (!buffers_) return HalftoneCL::kOutputFailed;
+        }
+        return 0;
+    }
+
+    int32_t status() const { return status_; }
+    int64_t halftoneTicks() const { return halftoneTicks_; }
+
+private:
+    struct Slot {
+        std::vector<uint8_t> lines[2];
+        std::vector<uint8_t> blocks[2];
+        const uint8_t* inputs[4] = {};
+        uint8_t* outputs[2] = {};
+        int read = 0;
+    };
+
+    HalftoneCL& loop_;
+    InputChainCL& input_;
+    OutputCL& output_;
+    CountDotCL* counter_;
+    const int linesPerCall_;
+    const size_t inputBytes_;
+    const size_t blockBytes_;
+    Slot slots_[kHtBandSlots];
+    std::vector<uint8_t> tagLines_[2];
+    uint8_t** buffers_ = nullptr;  // the output's buffers to fill next, once asked for
+    int32_t status_ = 0;
+    int64_t halftoneTicks_ = 0;
+};
+
+}  // namespace
+
 int HalftoneCL::Run(int32_t* status, int64_t* halftoneTicks, int64_t* totalTicks) {
     const int64_t start = NowMs();
-    *halftoneTicks = 0;
     input_->Rewind();
     const int linesPerCall = std::clamp(para_->linesPerCall, 1, 2);
     const size_t inputBytes = static_cast<size_t>(std::max<int64_t>(input_->bytesPerLine(), 0));
     const int dots = param_.lineCapacity;
-    std::vector<uint8_t> inputLines[2] = {std::vector<uint8_t>(inputBytes), std::vector<uint8_t>(inputBytes)};
-    std::vector<uint8_t> tagLines[2];
-    const uint8_t* inputs[4] = {inputLines[0].data(), inputLines[1].data(), nullptr, nullptr};
-    if (para_->intent2 != -1) {
-        for (int k = 0; k < 2; ++k) {
-            tagLines[k].assign(static_cast<size_t>(std::max(dots, 0)), 0);
-            inputs[2 + k] = tagLines[k].data();
-        }
-    }
     const size_t blockBytes =
         para_->lineBytes > 0 ? static_cast<size_t>(outputColours_) * static_cast<size_t>(para_->lineBytes)
                              : PlaneLineBytes(dots, param_.outputBits);
-    std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(blockBytes), std::vector<uint8_t>(blockBytes)};
-    uint8_t* outputs[2] = {blocks[0].data(), blocks[1].data()};
-    uint8_t** buffers = nullptr;
-    bool first = true;
-
-    for (;;) {
-        int read = 0;
-        while (read < linesPerCall && input_->HasLine()) {
-            if (!input_->NextLine()) return kInputFailed;
-            std::memcpy(inputLines[read].data(), input_->buffer(), inputBytes);
-            ++read;
-        }
-        if (read == 0) break;
-        const int64_t before = NowMs();
-        *status = HalftoneBand(inputs, outputs, linesPerCall);
-        *halftoneTicks += NowMs() - before;
-        if (*status != 0) return kLibraryFailed;
-        for (int k = 0; k < read; ++k) {
-            if (counter_) counter_->CountLine(outputs[k]);
-            buffers = first ? output_->GetBuffer() : buffers;
-            first = false;
-            if (!buffers || !buffers[0]) return kOutputFailed;
-            std::memcpy(buffers[0], outputs[k], blockBytes);
-            buffers = output_->PutLine(buffers);
-            if (!buffers) return kOutputFailed;
-        }
-        linesDone_ += linesPerCall;
-    }
+    LoopStages stages(*this, *input_, *output_, counter_, linesPerCall, inputBytes, dots,
+                      para_->intent2 != -1, blockBytes);
+    int64_t bands = 0;
+    const int32_t result = HtRunBands(stages, HtWorkerCount(), &bands);
+    linesDone_ = static_cast<int>(bands) * linesPerCall;
+    *status = stages.status();
+    *halftoneTicks = stages.halftoneTicks();
+    if (result != 0) return result;
     *totalTicks = NowMs() - start;
     return kDone;
 }

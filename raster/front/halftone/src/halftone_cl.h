@@ -1,6 +1,7 @@
 #pragma once
 // The halftone line loop: lines from the input pipeline go through the library, band by band of one
-// or two lines, to the dot counter and the output. Buffers are allocated once per run.
+// or two lines, to the dot counter and the output. Buffers are allocated once per run. With more than
+// one halftone worker, reading the next band and writing the previous one run beside the library call.
 
 #include <cstdint>
 #include <vector>
@@ -16,8 +17,9 @@ class HalftoneCL {
 public:
     enum Result : int { kDone = 0, kLibraryFailed = 1, kOutputFailed = 2, kInputFailed = 3 };
 
-    // Halftones one band: the library's status.
-    virtual int32_t HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count);
+    // Halftones one band starting at line firstLine: the library's status.
+    virtual int32_t HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count,
+                                 int32_t firstLine);
     virtual ~HalftoneCL() = default;
     void Init(const HalftoneParam& param, const ParaSetCL& para, HalftoneObject* handle, InputChainCL* input,
               OutputCL* output, CountDotCL* counter, int outputColours);

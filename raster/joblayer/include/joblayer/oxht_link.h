@@ -12,6 +12,7 @@
 #include "common/prnfile_info.h"
 #include "engine/engine_top.h"
 #include "engine/halftone_library.h"
+#include "engine/ht_band_pipeline.h"
 #include "plugin/plugin_shell.h"
 
 namespace joblayer {
@@ -65,6 +66,8 @@ public:
     // as the text-configured engine's halftone reads them. Set before SetupEngine.
     void SetWideSamples(bool wide) { wideSamples_ = wide; }
     int SetupEngine(CmParam* cmParam, HalftoneParam* htParam, CDataInput* input, CCreatePrn* writer);
+    // The band loop: with more than one halftone worker, reading the next band and writing the previous
+    // one run beside the engine's band call.
     int Run();
     // 0 while lines remain, 1 when the image is finished, else a result code.
     virtual int ProcessBand(int* linesDone);
@@ -86,6 +89,21 @@ public:
     const EngineContext* engine() const { return engine_; }
 
 private:
+    // A band on its way through the loop: its input lines, its output lines and its place on the page.
+    struct BandSlot {
+        std::vector<uint8_t> input[2];
+        std::vector<uint8_t> output[2];
+        int engineLines = 0;  // lines handed to the engine
+        int outputs = 0;      // lines written
+        int firstLine = 0;    // the page's line the band starts at
+    };
+    class BandStages;
+
+    // The steps of a band: 0 to go on; reading returns 1 at the end of a whole image; else a result code.
+    int ReadBand(BandSlot& slot, int linesDone);
+    int HalftoneBand(BandSlot& slot);
+    int WriteBand(const BandSlot& slot);
+
     int OpenLibraryObjects(CmParam* cmParam, HalftoneParam* htParam);
     int OpenTopLayer(CmParam* cmParam, HalftoneParam* htParam);
     bool EngineReady() const { return halftone_ != nullptr || engine_ != nullptr || ownEngine_ != nullptr; }
@@ -100,9 +118,8 @@ private:
     HalftoneParam* htParam_ = nullptr;
     CDataInput* input_ = nullptr;
     CCreatePrn* writer_ = nullptr;
-    std::vector<uint8_t> inputBuffers_[4];
     bool wideSamples_ = false;
-    std::vector<uint8_t> outputBuffers_[2];
+    BandSlot slots_[kHtBandSlots];
     size_t planeBytes_ = 0;
     int enginePixels_ = 0;  // output pixels per line, padded for the engine
     CmObject* colour_ = nullptr;
