@@ -1,9 +1,9 @@
 #pragma once
 // Ordered screening of a run of steps at once. The walk hands in each step's levels; the block keeps
 // them lane by lane in the order of the step's matrix entries (P0, P2, P1, P3, which lie at matrix
-// index + 0..3), so that the compare with the matrix is one plain loop over equal-sized arrays that
-// the compiler turns into vector compares, and the codes go into the output words a whole word at a
-// time.
+// index + 0..3), so that the compare with the matrix is a plain loop over equal-sized arrays, eight
+// steps at a time, that the compiler turns into vector compares; the codes then go into the output
+// words a whole word at a time.
 
 #include <algorithm>
 #include <climits>
@@ -97,7 +97,8 @@ private:
             codes_[k] = code;
         }
     }
-    static constexpr int32_t kLevelLanes = kBits == 2 ? kLanes : 1;
+
+    static constexpr int32_t kLevelLanes = kBits == 2 ? kLanes : 1;  // one bit keeps t2 only
 
     int32_t Lane(int32_t j) const { return 4 * steps_ + j; }
     void PutLane(int32_t j, const HtTriple& level) {
