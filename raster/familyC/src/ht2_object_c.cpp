@@ -45,7 +45,8 @@ int32_t Ht2Delete(Ht2Object* object) {
 
 int32_t IcTagIntValue(std::string_view text, std::string_view name, int32_t* value) {
     *value = kTagMissing;
-    const std::string opening = "<" + std::string(name) + "=";
+    std::string opening = "<";
+    opening.append(name).append("=");
     if (opening.size() > kTagBuffer || !text.starts_with(opening)) return kHtBadData;
     const std::string_view rest = text.substr(opening.size());
     // A ">" beyond the work buffer would leave a cut number: the tag is refused instead.

@@ -1,9 +1,11 @@
 // Matrix screening of one plane: every dot whose matrix value lies below its level is set; with
-// two bits the level triple chooses the dot size.
+// two bits the level triple chooses the dot size. The walk gathers each step's triples; the compare
+// with the matrix and the packing of the dots run on blocks of steps.
 
 #include <cstdint>
 
 #include "kernels1/ht1_blocks.h"
+#include "kernels2/ht_screen_block.h"
 #include "plane_walk.h"
 
 namespace kernels1 {
@@ -11,40 +13,29 @@ namespace kernels1 {
 namespace {
 
 template <int32_t kBits>
-uint32_t DotCode(const Ht1Triple& t, int32_t m) {
-    if constexpr (kBits == 1) {
-        return static_cast<uint32_t>(t.t2 > m);
-    } else {
-        // Large below t2, else medium below t1, else small below t0; written as selects because the
-        // matrix makes the outcome unpredictable.
-        uint32_t code = static_cast<uint32_t>(t.t0 > m);
-        code = t.t1 > m ? 2u : code;
-        code = t.t2 > m ? 3u : code;
-        return code;
-    }
-}
-
-template <int32_t kBits>
 void ScreenPlane(const Ht1State* state, const Ht1PlaneArgs& plane) {
     Ht1DotWords<kBits> out(plane);
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
-    const int16_t* matrix = state->matrix;
+    kernels2::HtScreenBlock<kBits> block;
     const int32_t mask = Ht1MatrixMask(state);
     int32_t offset = plane.matrixOffset;
     Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
-        offset = (offset + 4) & mask;
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         // A uniform step of level 0 never prints, whatever the table holds.
-        if (mixed || word != 0) {
+        if (Ht1BlankStep(mixed, word)) {
+            block.PutBlank();
+        } else if (mixed) {
             Ht1Triple t[4];
             Ht1StepTriples(zone, x, mixed, word, t);
-            for (int32_t i = 0; i < 4; ++i)
-                out.Set(i, DotCode<kBits>(t[i], Ht1MatrixValue(matrix, offset, i)));
+            block.PutStep(t);
+        } else {
+            block.PutUniform(zone.At(static_cast<int32_t>(word), zone.Weight(x)));
         }
-        out.EndStep();
+        if (block.Full()) block.Flush(state->matrix, mask, offset, out);
         in.Next();
     });
+    block.Flush(state->matrix, mask, offset, out);
     out.Finish(state->bandWidth, state->bitOffset);
 }
 

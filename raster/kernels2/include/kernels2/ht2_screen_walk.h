@@ -11,6 +11,7 @@
 #include "engine/ht2_object.h"
 #include "kernels2/ht_blocks.h"
 #include "kernels2/ht_dot_words.h"
+#include "kernels2/ht_screen_block.h"
 
 namespace kernels2 {
 
@@ -46,18 +47,6 @@ inline int32_t HtMixLevel(int32_t a, int32_t b, int32_t w) {
 }
 inline HtTriple HtMixLevel(const HtTriple& a, const HtTriple& b, int32_t w) {
     return {HtMix(a.t0, b.t0, w), HtMix(a.t1, b.t1, w), HtMix(a.t2, b.t2, w)};
-}
-
-inline uint32_t HtDotCode(int32_t level, int32_t m) {
-    return static_cast<uint32_t>(m < level);
-}
-inline uint32_t HtDotCode(const HtTriple& t, int32_t m) {
-    // Large below the third level, else medium below the second, else small below the first;
-    // selects, because the matrix makes the outcome unpredictable.
-    uint32_t code = static_cast<uint32_t>(m < t.t0);
-    code = m < t.t1 ? 2u : code;
-    code = m < t.t2 ? 3u : code;
-    return code;
 }
 
 // Where a walk runs: the band's clipped zones, the line's zones (their starts weigh a transition
@@ -110,11 +99,12 @@ template <int32_t kBits, class Zone, class Tables, class Input>
 void HtScreenGroups(const HtWalk<Zone>& walk, const Tables& tables, const Input& input, const int16_t* matrix,
                     int32_t mask, int32_t matrixIndex, HtDotWords<kBits>& out) {
     int32_t i = matrixIndex;
+    HtScreenBlock<kBits> block;
     HtWalkGroups(walk, tables, input, [&](int32_t, const auto* levels) {
-        i = (i + 4) & mask;
-        for (int32_t k = 0; k < 4; ++k) out.Set(k, HtDotCode(levels[k], matrix[i + kHtGroupOffset[k]]));
-        out.EndStep();
+        block.PutStep(levels);
+        if (block.Full()) block.Flush(matrix, mask, i, out);
     });
+    block.Flush(matrix, mask, i, out);
 }
 
 // Error diffusion of the walk's groups. Two bits: code 3 where the matrix is below the third level,
