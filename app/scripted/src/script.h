@@ -17,6 +17,9 @@
 //                           path; a relative path lies under the machine root
 //   selected <id> "<text>"  a check: the list or combo box shows the entry of that text (its first
 //                           column) as its selection; the run fails when it does not
+//   cut "<path>" <bytes>    cuts a file short to that many bytes, as a full disk or a broken copy
+//                           leaves it, once the program is idle; a relative path lies under the
+//                           machine root
 
 #include <cstdint>
 #include <optional>
@@ -26,15 +29,16 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kCut };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
     int line = 0;           // the line of the script, for messages
     int control = 0;        // click, choose, type, answer <id>, selected
-    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
+    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes;
+                            // cut: the bytes left
     std::string text;       // choose, selected: the entry's text; type: the text; key: the key's name;
-                            // file: the path
+                            // file, cut: the path
 };
 
 struct Script {

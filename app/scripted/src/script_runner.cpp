@@ -41,6 +41,12 @@ QString SelectedText(QWidget* control) {
     return {};
 }
 
+// A script's path: a relative one lies under the machine root.
+std::filesystem::path ScriptPath(const std::string& text) {
+    const std::filesystem::path path(text);
+    return path.is_absolute() ? path : platform::MachineRoot() / path;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::vector<Action> actions, PacedClock& clock,
@@ -187,7 +193,7 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     // The main window takes actions only while nothing else runs on it, as a person
     // cannot reach it while it works or shows a dialog.
     QWidget* root = dialog != nullptr ? dialog : (performing_ == 0 ? mainWindow_.data() : nullptr);
-    if (action.kind == ActionKind::kClock) {
+    if (action.kind == ActionKind::kClock || action.kind == ActionKind::kCut) {
         waiting = "the program to be idle";
         return dialog == nullptr && performing_ == 0 ? mainWindow_.data() : nullptr;
     }
@@ -300,11 +306,17 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             answered_.notify_all();
             break;
         }
-        case ActionKind::kFile: {
-            const std::filesystem::path path = std::filesystem::path(action.text).is_absolute()
-                                                   ? std::filesystem::path(action.text)
-                                                   : platform::MachineRoot() / action.text;
-            AnswerFileDialog(where, QString::fromStdString(path.string()));
+        case ActionKind::kFile:
+            AnswerFileDialog(where, QString::fromStdString(ScriptPath(action.text).string()));
+            break;
+        case ActionKind::kCut: {
+            const std::filesystem::path path = ScriptPath(action.text);
+            const auto bytes = static_cast<uintmax_t>(action.value);
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(path, error);
+            if (error || size < bytes) Fail(where + "no file of at least that many bytes at " + path.string());
+            std::filesystem::resize_file(path, bytes, error);
+            if (error) Fail(where + "the file cannot be cut: " + error.message());
             break;
         }
         case ActionKind::kSelected:

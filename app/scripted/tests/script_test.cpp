@@ -36,6 +36,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"clock 30\r", ActionKind::kClock, 0, 30, ""},
         {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
         {"selected 1113 \"centre.clb\"", ActionKind::kSelected, 1113, 0, "centre.clb"},
+        {"cut \"ProgramData/dat00000.clb\" 1300", ActionKind::kCut, 0, 1300, "ProgramData/dat00000.clb"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.line);
@@ -75,6 +76,10 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
         {"file exports/a.clb", "line 1: the path is written in double quotes"},
         {"file \"\"", "line 1: the path is written in double quotes"},
         {"selected 1113 centre.clb", "line 1: the entry's text is written in double quotes"},
+        {"cut a.clb 10", "line 1: the path is written in double quotes"},
+        {"cut \"a.clb\" -1", "line 1: bad number of bytes \"-1\""},
+        {"cut \"a.clb\" \"10\"", "line 1: bad number of bytes \"10\""},
+        {"cut \"a.clb\"", "line 1: \"cut\" takes 2 argument(s)"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.text);
