@@ -12,6 +12,7 @@ namespace {
 constexpr int kMaxControlId = 65535;
 constexpr int kMaxEntry = 100000;
 constexpr int kMaxMinutes = 7 * 24 * 60;
+constexpr int kMaxCutBytes = 1 << 30;
 
 constexpr std::array<std::pair<std::string_view, int>, 7> kBoxAnswers{{
     {"ok", 1}, {"cancel", 2}, {"abort", 3}, {"retry", 4}, {"ignore", 5}, {"yes", 6}, {"no", 7}}};
@@ -139,6 +140,16 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.text = words[1];
         return {};
     }
+    if (verb == "cut") {
+        action.kind = ActionKind::kCut;
+        if (auto error = expect(2); !error.empty()) return error;
+        if (!quoted[1] || words[1].empty()) return "the path is written in double quotes";
+        const auto bytes = quoted[2] ? std::nullopt : Number(words[2], 0, kMaxCutBytes);
+        if (!bytes) return "bad number of bytes \"" + words[2] + "\"";
+        action.text = words[1];
+        action.value = *bytes;
+        return {};
+    }
     if (verb == "selected") {
         action.kind = ActionKind::kSelected;
         if (auto error = expect(2); !error.empty()) return error;
@@ -226,6 +237,7 @@ std::string Describe(const Action& action) {
         case ActionKind::kFile: return "file " + Quoted(action.text);
         case ActionKind::kSelected: return "selected " + id + " " + Quoted(action.text);
         case ActionKind::kWait: return "wait " + Quoted(action.text);
+        case ActionKind::kCut: return "cut " + Quoted(action.text) + " " + std::to_string(action.value);
     }
     return {};
 }

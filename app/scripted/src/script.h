@@ -20,6 +20,9 @@
 //   wait "<path>"           waits, once no box is open, until the file exists (a relative path lies
 //                           under the machine root): the test playing the run changes what it needs
 //                           meanwhile and then makes the file; "waiting for <path>" is logged first
+//   cut "<path>" <bytes>    cuts a file short to that many bytes, as a full disk or a broken copy
+//                           leaves it, once the program is idle; a relative path lies under the
+//                           machine root
 
 #include <cstdint>
 #include <optional>
@@ -29,15 +32,16 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kWait };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kWait, kCut };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
     int line = 0;           // the line of the script, for messages
     int control = 0;        // click, choose, type, answer <id>, selected
-    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes
+    int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes;
+                            // cut: the bytes left
     std::string text;       // choose, selected: the entry's text; type: the text; key: the key's name;
-                            // file, wait: the path
+                            // file, wait, cut: the path
 };
 
 struct Script {

@@ -29,7 +29,7 @@ constexpr uint32_t kTimerPeriodMs = 5000;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
-// The path of a file or wait action: a relative one lies under the machine root.
+// The path of a file, wait or cut action: a relative one lies under the machine root.
 std::filesystem::path PathOf(const Action& action) {
     const std::filesystem::path path(action.text);
     return path.is_absolute() ? path : platform::MachineRoot() / path;
@@ -198,7 +198,7 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
     // The main window takes actions only while nothing else runs on it, as a person
     // cannot reach it while it works or shows a dialog.
     QWidget* root = dialog != nullptr ? dialog : (performing_ == 0 ? mainWindow_.data() : nullptr);
-    if (action.kind == ActionKind::kClock) {
+    if (action.kind == ActionKind::kClock || action.kind == ActionKind::kCut) {
         waiting = "the program to be idle";
         return dialog == nullptr && performing_ == 0 ? mainWindow_.data() : nullptr;
     }
@@ -322,6 +322,16 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
         case ActionKind::kFile:
             AnswerFileDialog(where, QString::fromStdString(PathOf(action).string()));
             break;
+        case ActionKind::kCut: {
+            const std::filesystem::path path = PathOf(action);
+            const auto bytes = static_cast<uintmax_t>(action.value);
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(path, error);
+            if (error || size < bytes) Fail(where + "no file of at least that many bytes at " + path.string());
+            std::filesystem::resize_file(path, bytes, error);
+            if (error) Fail(where + "the file cannot be cut: " + error.message());
+            break;
+        }
         case ActionKind::kSelected:
         case ActionKind::kWait:
             break;  // the check was made when the action became playable

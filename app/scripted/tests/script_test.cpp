@@ -37,6 +37,7 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
         {"selected 1113 \"centre.clb\"", ActionKind::kSelected, 1113, 0, "centre.clb"},
         {"wait \"writable again\"", ActionKind::kWait, 0, 0, "writable again"},
+        {"cut \"ProgramData/dat00000.clb\" 1300", ActionKind::kCut, 0, 1300, "ProgramData/dat00000.clb"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.line);
@@ -77,6 +78,10 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
         {"file \"\"", "line 1: the path is written in double quotes"},
         {"selected 1113 centre.clb", "line 1: the entry's text is written in double quotes"},
         {"wait unlocked", "line 1: the path is written in double quotes"},
+        {"cut a.clb 10", "line 1: the path is written in double quotes"},
+        {"cut \"a.clb\" -1", "line 1: bad number of bytes \"-1\""},
+        {"cut \"a.clb\" \"10\"", "line 1: bad number of bytes \"10\""},
+        {"cut \"a.clb\"", "line 1: \"cut\" takes 2 argument(s)"},
     };
     for (const Case& c : cases) {
         const Script script = ReadScript(c.text);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chart_delta_e.h"
 #include "devices/eyeone_sim/state.h"
@@ -19,12 +21,19 @@ namespace {
 
 using namespace scripted_runs;
 
+// How the plug-in answers the entry's calibration file cut short under a precision check: it prints
+// the chart without the file (most families) or refuses the chart (families C and D). The operator is
+// told that the file is damaged either way.
+enum class CutFile { kNotTried, kPrintedUncalibrated, kRefused };
+constexpr const char* kDamagedFileText = "The file is not a calibration file, or it is damaged.";
+
 struct LoopPrinter {
     const char* family;  // the rasterizer, for the test's name
     const char* driver;
     int row;             // the calibration index's place in the wizard's list of step 2
     int32_t calibIndex;
     int strips;          // the chart's ramps and its identification strip
+    CutFile cutFile = CutFile::kNotTried;
 };
 
 void PrintTo(const LoopPrinter& loop, std::ostream* out) {
@@ -37,13 +46,42 @@ constexpr const char* kDotGain = "0.5";
 
 class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
 protected:
-    // A loop script with the printer's values filled in.
-    fs::path LoopScript(const std::string& name) {
+    // A loop script with the printer's values and the extra fields filled in.
+    fs::path LoopScript(const std::string& name, std::vector<std::pair<std::string, std::string>> fields = {}) {
         std::string presses;
         for (int i = 0; i < GetParam().strips; ++i) presses += "press\n";
-        return FilledScript(fs::path(LOOP_SCRIPTS) / name, {{"{printer}", GetParam().driver},
-                                                            {"{row}", std::to_string(GetParam().row)},
-                                                            {"{presses}", presses}});
+        fields.insert(fields.end(), {{"{printer}", GetParam().driver},
+                                     {"{row}", std::to_string(GetParam().row)},
+                                     {"{presses}", presses}});
+        return FilledScript(fs::path(LOOP_SCRIPTS) / name, fields);
+    }
+
+    // The entry's file is cut short after its first table once the operator has chosen the entry for
+    // a precision check: the plug-in prints the chart uncalibrated or refuses it, by its family, and
+    // the operator is told before measuring anything that the file is damaged. The file is then put
+    // back as it was, as from a backup.
+    void ExpectCutFileAnswered(const StoredEntry& entry) {
+        if (GetParam().cutFile == CutFile::kNotTried) return;
+        const PrinterSimDaemon& printer = Printer(GetParam().driver);
+        const std::string whole = ReadText(entry.file);
+        const unsigned jobsBefore = printer.JobCount();
+        const size_t cutBytes = kCalibHeadSize + kCalibPatchBytes * entry.measured.size() / 3 + kCalibTableBytes;
+        const Outcome cut = Run(LoopScript("cut_precision.txt", {{"{calibration file}", entry.file.string()},
+                                                                 {"{cut bytes}", std::to_string(cutBytes)}})
+                                    .string());
+        ASSERT_EQ(cut.exitCode, 0) << cut.log;
+        EXPECT_NE(FindInOrder(cut.log, {"cut \"", "click 1049", "box \"", kDamagedFileText, "answer ok"}),
+                  std::string::npos)
+            << cut.log;
+        std::string newJobs;
+        for (unsigned job = jobsBefore + 1; job <= printer.JobCount(); ++job)
+            newJobs += ReadText(printer.JobLogPath(job));
+        const bool printed = newJobs.find("job-name=ORVEX Tresselon") != std::string::npos;
+        std::printf("%s (%s): a cut calibration file: %s, the operator told\n", GetParam().driver,
+                    GetParam().family, printed ? "printed uncalibrated" : "refused");
+        EXPECT_EQ(printed, GetParam().cutFile == CutFile::kPrintedUncalibrated) << newJobs;
+        EXPECT_EQ(fs::file_size(entry.file), cutBytes);
+        ASSERT_EQ(platform::WriteFileAtomically(entry.file, whole.data(), whole.size()), 0);
     }
 };
 
@@ -61,6 +99,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     const StoredEntry calibrated = ReadStoredEntry(root_.path());
     ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
     EXPECT_EQ(Copy(calibrated.info.applied), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectCutFileAnswered(calibrated));
 
     // Operation mode D logs the precision scoring, patch by patch.
     SetOperationMode("D", false);
@@ -87,6 +126,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     // The measured chart matched its targets well enough that the program kept the calibration unasked.
     for (const Outcome* run : {&calibration, &check})
         EXPECT_EQ(run->log.find("differ considerably"), std::string::npos) << run->log;
+
 }
 
 std::string LoopName(const ::testing::TestParamInfo<LoopPrinter>& info) {
@@ -97,10 +137,11 @@ std::string LoopName(const ::testing::TestParamInfo<LoopPrinter>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
-                         ::testing::Values(LoopPrinter{"HalftoneA1", "ORVEX Lumino 7100", 1, 1521, 5},
+                         ::testing::Values(LoopPrinter{"HalftoneA1", "ORVEX Lumino 7100", 1, 1521, 5,
+                                                       CutFile::kPrintedUncalibrated},
                                            LoopPrinter{"HalftoneA6", "ORVEX Lumino 6000", 1, 221, 9},
                                            LoopPrinter{"HalftoneB1", "ORVEX Lumino 10000", 1, 121, 11},
-                                           LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9},
+                                           LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9, CutFile::kRefused},
                                            LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 2921, 9},
                                            LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9}),
                          LoopName);

@@ -37,12 +37,15 @@ using testing_support::ScopedEnv;
 // times over; every other step takes milliseconds, and the drying time passes on the paced clock in
 // about a second. A step may therefore wait twice the slowest print seen; a run holds one print and
 // its other steps; CTest's limit for a test (SCRIPTED_TEST_TIMEOUT, set beside the test targets)
-// covers the two runs a test may play, so that a run that hangs ends here, with its log.
+// covers the runs a test may play (SCRIPTED_TEST_RUNS), so that a run that hangs ends here, with its
+// log.
 inline constexpr int kStepTimeoutSeconds = 300;
-inline constexpr int kRunTimeoutMs = 480'000;
+inline constexpr int kRunTimeoutMs = SCRIPTED_RUN_TIMEOUT * 1000;
+static_assert(kStepTimeoutSeconds * 1000 < kRunTimeoutMs, "a run would end before its slowest step");
+static_assert(SCRIPTED_TEST_RUNS * kRunTimeoutMs / 1000 < SCRIPTED_TEST_TIMEOUT,
+              "CTest would stop the test before its runs end");
 // How often a watched run's log is looked at.
 inline constexpr int kWatchPeriodMs = 100;
-static_assert(2 * kRunTimeoutMs / 1000 < SCRIPTED_TEST_TIMEOUT, "CTest would stop the test before its runs end");
 
 inline std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -204,7 +204,14 @@ Bool16 PrintChart(PrintContext& context, LIST_DATA& entry, int32_t /*chartNumber
         return kTrue;
     }
     if (*result != 0) {
-        ui.ShowPlugInError(*result);
+        // A plug-in that refuses a damaged calibration file says that a required file is missing: the
+        // operator is told that the entry's file is at fault, not the installation.
+        if (*result == kRasterMissing && (record.flags & kPrnFlagCalibFile) != 0 &&
+            !IsCalibFileComplete(record.calibPath)) {
+            ui.ShowError(kTextNotCalibFile);
+        } else {
+            ui.ShowPlugInError(*result);
+        }
         return kFalse;
     }
     return kTrue;

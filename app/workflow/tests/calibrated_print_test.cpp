@@ -183,13 +183,6 @@ protected:
 uint16_t Identity(size_t j) { return static_cast<uint16_t>(16 * j); }
 uint16_t SixtyPercent(size_t j) { return static_cast<uint16_t>(std::lround(16 * 0.6 * static_cast<double>(j))); }
 
-// Family B's method-2 modes (media 2 and 3) print without a calibration file through the mode's ink
-// table, which a calibration file replaces: an identity file prints the levels without that table's
-// small correction, within 1 % of the dots of each ink.
-bool PrintsThroughAnInkTable(const std::string& rasterizer, uint16_t mediaId) {
-    return rasterizer.starts_with("HalftoneB") && (mediaId == 2 || mediaId == 3);
-}
-
 // The families that refuse a cut calibration file; the others print uncalibrated and say so.
 bool RefusesCutFile(const std::string& rasterizer) {
     return rasterizer == "HalftoneC1" || rasterizer == "HalftoneD1" || rasterizer == "HalftoneD2";
@@ -227,13 +220,7 @@ TEST_P(CalibratedPrintOfEachModel, EveryCalibrationModePrintsCalibrated) {
             ADD_FAILURE() << "no print to compare with";
             continue;
         }
-        models::CALIB_INDEX index;
-        ASSERT_EQ(models_->GetCalibIndex(model, id, index, true), kTrue);
-        if (PrintsThroughAnInkTable(rasterizer, index.mediaId)) {
-            for (const auto& [code, dots] : plain) EXPECT_NEAR(same[code], dots, 0.01 * dots) << "colour code " << code;
-        } else {
-            EXPECT_EQ(same, plain);
-        }
+        EXPECT_EQ(same, plain);
         double total = 0;
         for (const auto& [code, dots] : plain) total += dots;
         for (const auto& [code, dots] : plain) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/calib_file.h"
 #include "common/strings.h"
 #include "platform/registry.h"
 #include "plugin/result_codes.h"
@@ -401,6 +402,38 @@ TEST_F(PrintRoadTest, AChartPrintedUncalibratedIsSentWithAWarning) {
     EXPECT_EQ(PrintCharts(context_, 0), kTrue);
     EXPECT_EQ(ui_.shown, (std::vector<RecordingUi::Shown>{{"warning", kTextNotCalibFile, 0}}));
     EXPECT_EQ(spooler_.bytes, printFile_);
+}
+
+// A rasterizer that refuses the precision chart for want of a required file: when the entry's
+// calibration file is damaged the operator learns that, else that the installation misses a file.
+TEST_F(PrintRoadTest, ARefusedChartNamesTheDamagedCalibrationFile) {
+    const std::string path = (root_.path() / "dat00000.clb").string();
+    const int32_t inkCodes[2] = {1, 2};
+    const CALIB_LUT_HEADER header = BuildCalibHeader(1, 2, inkCodes);
+    CALIB_INFO info{};
+    info.version = kCalibVersion;
+    info.patchCount = 1;
+    const double measured[3] = {50, 0, 0};
+    const std::vector<uint16_t> tables(2 * kCalibTableEntries, 0);
+    const std::vector<uint8_t> whole = EncodeCalibFile(&header, info, measured, tables.data());
+    context_.runRasterizer = [](const std::filesystem::path&, PRNFILE_INFO&) {
+        return std::optional<int32_t>(kRasterMissing);
+    };
+    context_.chart.precisionCheckMode = true;
+    StrCpyS(entries_[0]->path, sizeof entries_[0]->path, path.c_str());
+    struct Case {
+        size_t bytes;
+        RecordingUi::Shown shown;
+    };
+    const Case cases[] = {{whole.size() - 100, {"error", kTextNotCalibFile, 0}},
+                          {whole.size(), {"plugin", kRasterMissing, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(c.bytes)));
+        ui_.shown.clear();
+        EXPECT_EQ(PrintCharts(context_, 0), kFalse);
+        EXPECT_EQ(ui_.shown, std::vector<RecordingUi::Shown>{c.shown});
+    }
 }
 
 TEST_F(PrintRoadTest, MissingRasterizerLibraryShows700) {
