@@ -16,12 +16,11 @@ bool Draws(Ht1Kernel kernel) {
     return kernel != Ht1Screen1Bit && kernel != Ht1Screen2Bit;
 }
 
-// Every plane writes its own bytes only when the planes lie at least a band's bytes apart (a band
-// writes up to its pad column and whole output words).
+// Every plane writes its own bytes only when the planes lie a band's bytes apart: a band writes the
+// bytes of its dots (a pad column behind an odd end shares the last dot's byte).
 bool PlanesApart(const Ht1State& s, int32_t bits) {
-    const int64_t dots = static_cast<int64_t>(s.bitOffset) + s.bandWidth + 1;
-    const int64_t bytes = (dots * bits + 31) / 32 * 4;
-    return s.planeBytes >= bytes;
+    const int64_t dots = static_cast<int64_t>(s.bitOffset) + s.bandWidth;
+    return s.planeBytes >= (dots * bits + 7) / 8;
 }
 
 bool DirectInput(int32_t pixelFormat) {
