@@ -159,10 +159,6 @@ int32_t Ht1BandOf(int32_t bits, Ht1State* s, Ht1BandWork* work, int32_t inks, co
                    s->bitHeader,
                    {out[2 * k], out[2 * k + 1]},
                    s->errorRows[bits == 1 ? k : kHt1Planes + k],
-                   layout.bitTable,
-                   layout.small,
-                   layout.medium,
-                   layout.large,
                    bits == 1 ? nullptr : s->errorRows[k],
                    draws ? &words[n] : nullptr};
     }

@@ -167,10 +167,6 @@ struct Ht1KernelArgs {
     const uint32_t* bitmap;
     Ht1OutRows rows;
     int32_t* errorRow;
-    const uint32_t* bitTable;
-    const uint32_t* masks;  // one-bit dot masks, or the code-1 masks of two-bit dots
-    const uint32_t* mediumMasks = nullptr;
-    const uint32_t* largeMasks = nullptr;
     int32_t* smallErrorRow = nullptr;  // two-bit dots: errorRow is the medium layer's row
     // A diffusion or hybrid kernel's generator draw, taken ahead in plane order; null: the kernel
     // draws it.
