@@ -6,7 +6,7 @@
 //
 // Three things stay with the family, as types the core is instantiated with: the noise source
 // behind the layer bits (Ht1LayerBits<Source>), the output words with their store order (Out, which
-// takes Set(position, code)), and the upkeep of the error rows around a band (the layers' rows and
+// takes Set(position, code); code 0 sets nothing), and the upkeep of the error rows around a band (the layers' rows and
 // what the family does with them before and after the walk). What a kernel does per cell is data:
 // Ht1CellPasses.
 
@@ -66,11 +66,12 @@ public:
         }
         uint32_t occupied = 0;
         if (passes_.screenAmount >= 0) {
+            // Selects, not branches: the matrix makes the outcome unpredictable. Code 0 sets nothing.
             for (int32_t i = 0; i < 4; ++i) {
-                if (Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount)) {
-                    out_.Set(i, passes_.screenCode);
-                    occupied |= 1u << i;
-                }
+                const uint32_t dot =
+                    Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount) ? 1u : 0u;
+                out_.Set(i, dot * passes_.screenCode);
+                occupied |= dot << i;
             }
         }
         Layers(x, t, occupied);
@@ -85,9 +86,7 @@ public:
             for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes_.layerAmount[l]);
             const uint32_t dots = layers_[l].Step(x, amounts, occupied, randomBits, curve_);
             const uint32_t written = layers_[l].Marks(dots, occupied);
-            for (int32_t i = 0; i < 4; ++i) {
-                if (written & (1u << i)) out_.Set(i, passes_.layerCode[l]);
-            }
+            for (int32_t i = 0; i < 4; ++i) out_.Set(i, ((written >> i) & 1u) * passes_.layerCode[l]);
             occupied |= written;
         }
     }
