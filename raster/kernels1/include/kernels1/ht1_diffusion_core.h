@@ -64,34 +64,44 @@ public:
             for (int32_t l = 0; l < passes_.layers; ++l) layers_[l].Empty(x);
             return;
         }
+        // The cell's codes are gathered first and set once a position: selects, not branches, as
+        // the matrix and the noise make the outcomes unpredictable. Code 0 sets nothing.
+        uint32_t codes[4] = {};
         uint32_t occupied = 0;
         if (passes_.screenAmount >= 0) {
-            // Selects, not branches: the matrix makes the outcome unpredictable. Code 0 sets nothing.
             for (int32_t i = 0; i < 4; ++i) {
                 const uint32_t dot =
                     Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount) ? 1u : 0u;
-                out_.Set(i, dot * passes_.screenCode);
+                codes[i] = dot * passes_.screenCode;
                 occupied |= dot << i;
             }
         }
-        Layers(x, t, occupied);
+        LayerCodes(x, t, occupied, codes);
+        for (int32_t i = 0; i < 4; ++i) out_.Set(i, codes[i]);
     }
 
     // The error layers of a cell whose positions in `occupied` already hold a larger dot, for a
     // family that screens its cells itself.
     void Layers(int32_t x, const Ht1Triple t[4], uint32_t occupied) {
+        uint32_t codes[4] = {};
+        LayerCodes(x, t, occupied, codes);
+        for (int32_t i = 0; i < 4; ++i) out_.Set(i, codes[i]);
+    }
+
+private:
+    // ORs each layer's code into the positions it writes.
+    void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied, uint32_t codes[4]) {
         for (int32_t l = 0; l < passes_.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
             for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes_.layerAmount[l]);
             const uint32_t dots = layers_[l].Step(x, amounts, occupied, randomBits, curve_);
             const uint32_t written = layers_[l].Marks(dots, occupied);
-            for (int32_t i = 0; i < 4; ++i) out_.Set(i, ((written >> i) & 1u) * passes_.layerCode[l]);
+            for (int32_t i = 0; i < 4; ++i) codes[i] |= ((written >> i) & 1u) * passes_.layerCode[l];
             occupied |= written;
         }
     }
 
-private:
     const Ht1CellPasses& passes_;
     Layer* layers_;
     Out& out_;
