@@ -58,7 +58,7 @@ public:
 
     // One cell at column x. A blank cell (flat, level 0) reads no matrix value, draws no random
     // bits and only empties the layers. The caller ends the cell in its output words.
-    void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
+    [[gnu::always_inline]] void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
         offset_ = (offset_ + 4) & mask_;
         if (blank) {
             for (int32_t l = 0; l < passes_.layers; ++l) layers_[l].Empty(x);
@@ -90,7 +90,7 @@ public:
 
 private:
     // ORs each layer's code into the positions it writes.
-    void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied, uint32_t codes[4]) {
+    [[gnu::always_inline]] void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied, uint32_t codes[4]) {
         for (int32_t l = 0; l < passes_.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
