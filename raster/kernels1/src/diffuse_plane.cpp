@@ -60,13 +60,14 @@ template <int32_t kBits, class Layer, class Noise, class Rows = SharedRows>
 int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
                      const Ht1CellPasses& passes = kBits == 2 ? kPasses2Bit : kPasses1Bit) {
     // A hybrid's one layer counts the screened dots as a small-dot layer does.
-    Layer layers[2] = {Layer(mediumRow, passes.screenAmount >= 0 && passes.layers == 1), Layer(smallRow, true)};
+    Layer layers[2] = {Layer(mediumRow, passes.screenAmount >= 0 && passes.layers == 1),
+                       Layer(smallRow, true)};
     Ht1DotWords<kBits> out(plane);
     out.lineOneLast = Rows::kLineOneLast;
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
     Noise random(Ht1WordSource{state, plane.draws}, kBits);
-    Ht1DiffusionCore core(passes, layers, out, random, state->matrix, Ht1MatrixMask(state), plane.matrixOffset,
-                          state->diffusionThresholds);
+    Ht1DiffusionCore core(passes, layers, out, random, state->matrix, Ht1MatrixMask(state),
+                          plane.matrixOffset, state->diffusionThresholds);
 
     int32_t lastStep = 0;
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {

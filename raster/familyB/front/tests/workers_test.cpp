@@ -26,9 +26,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"HalftoneB1", &kHalftoneB1Profile, 720, 720, 1},   {"HalftoneB1", &kHalftoneB1Profile, 1440, 720, 1},
-    {"HalftoneB1", &kHalftoneB1Profile, 720, 1440, 1},  {"HalftoneB1", &kHalftoneB1Profile, 2880, 1440, 1},
-    {"HalftoneB2", &kHalftoneB2Profile, 1440, 720, 1},  {"HalftoneB3", &kHalftoneB3Profile, 1440, 1440, 1},
+    {"HalftoneB1", &kHalftoneB1Profile, 720, 720, 1},  {"HalftoneB1", &kHalftoneB1Profile, 1440, 720, 1},
+    {"HalftoneB1", &kHalftoneB1Profile, 720, 1440, 1}, {"HalftoneB1", &kHalftoneB1Profile, 2880, 1440, 1},
+    {"HalftoneB2", &kHalftoneB2Profile, 1440, 720, 1}, {"HalftoneB3", &kHalftoneB3Profile, 1440, 1440, 1},
     {"HalftoneB1", &kHalftoneB1Profile, 1440, 720, 2},
 };
 

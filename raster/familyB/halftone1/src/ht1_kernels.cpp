@@ -49,7 +49,8 @@ private:
         const Ht1DotLevel* from = (*g.tables)[set];
         for (int32_t v = 0; v < kHt1Levels; ++v) {
             const Ht1DotLevel& d = from[v];
-            tables_[set][v] = {d.levelAny, d.levelMedium, d.levelLarge, d.levelAny, d.levelMedium, d.levelLarge};
+            tables_[set][v] = {d.levelAny, d.levelMedium, d.levelLarge,
+                               d.levelAny, d.levelMedium, d.levelLarge};
         }
     }
 
@@ -92,8 +93,8 @@ void Diffuse(const Ht1KernelArgs& g) {
     const uint32_t draw = g.draw ? *g.draw : Ht1NextRandom(g.state);
     plane.args().draws = &draw;
     const bool twoBits = kBits == 2;
-    kernels1::Ht1DiffuseRowPairPlane(g.state, plane.args(),
-                                     {kBits, kLayer, kHybrid, g.errorRow, twoBits ? g.smallErrorRow : nullptr});
+    kernels1::Ht1DiffuseRowPairPlane(
+        g.state, plane.args(), {kBits, kLayer, kHybrid, g.errorRow, twoBits ? g.smallErrorRow : nullptr});
     ClearPad(g, kBits);
 }
 

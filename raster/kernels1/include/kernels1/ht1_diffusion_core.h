@@ -6,9 +6,9 @@
 //
 // Three things stay with the family, as types the core is instantiated with: the noise source
 // behind the layer bits (Ht1LayerBits<Source>), the output words with their store order (Out, which
-// takes Set(position, code); code 0 sets nothing), and the upkeep of the error rows around a band (the layers' rows and
-// what the family does with them before and after the walk). What a kernel does per cell is data:
-// Ht1CellPasses.
+// takes Set(position, code); code 0 sets nothing), and the upkeep of the error rows around a band (the
+// layers' rows and what the family does with them before and after the walk). What a kernel does per cell is
+// data: Ht1CellPasses.
 
 #include <cstdint>
 
@@ -90,7 +90,8 @@ public:
 
 private:
     // ORs each layer's code into the positions it writes.
-    [[gnu::always_inline]] void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied, uint32_t codes[4]) {
+    [[gnu::always_inline]] void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied,
+                                           uint32_t codes[4]) {
         for (int32_t l = 0; l < passes_.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
