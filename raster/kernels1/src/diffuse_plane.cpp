@@ -56,9 +56,10 @@ struct RowPairs {
 
 // The walk around the shared core; the family's policies are the noise (random words from the
 // plane's pre-drawn list or the generator), the cell passes, the first layer's kind and the rows.
-template <int32_t kBits, class Layer, class Noise, class Rows = SharedRows>
-int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
-                     const Ht1CellPasses& passes = kBits == 2 ? kPasses2Bit : kPasses1Bit) {
+// The passes are a template argument, so that the core's per-cell loops unroll on known amounts.
+template <int32_t kBits, class Layer, class Noise, class Rows = SharedRows,
+          const Ht1CellPasses& passes = kBits == 2 ? kPasses2Bit : kPasses1Bit>
+int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
     // A hybrid's one layer counts the screened dots as a small-dot layer does.
     Layer layers[2] = {Layer(mediumRow, passes.screenAmount >= 0 && passes.layers == 1),
                        Layer(smallRow, true)};
@@ -66,8 +67,9 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
     out.lineOneLast = Rows::kLineOneLast;
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
     Noise random(Ht1WordSource{state, plane.draws}, kBits);
-    Ht1DiffusionCore core(passes, layers, out, random, state->matrix, Ht1MatrixMask(state),
-                          plane.matrixOffset, state->diffusionThresholds);
+    Ht1DiffusionCore<Layer, Ht1DotWords<kBits>, Noise, &passes> core(
+        passes, layers, out, random, state->matrix, Ht1MatrixMask(state), plane.matrixOffset,
+        state->diffusionThresholds);
 
     int32_t lastStep = 0;
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
@@ -75,7 +77,15 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
         const uint32_t word = in.Word();
         Ht1Triple t[4];
         const bool blank = Ht1BlankStep(mixed, word);
-        if (!blank) Ht1StepTriples(zone, x, mixed, word, t);
+        // A mixed step of four equal levels has the triples of a uniform step of that level (it is
+        // still no blank step: a level 0 runs the layers). Uniform steps look up one triple here.
+        const bool sameLevels = mixed && word == (word & 0xFFu) * 0x01010101u;
+        if (mixed && !sameLevels) {
+            Ht1StepTriples(zone, x, true, word, t);
+        } else if (!blank) {
+            const int32_t level = static_cast<int32_t>(sameLevels ? word & 0xFFu : word);
+            t[0] = t[1] = t[2] = t[3] = zone.At(level, zone.Weight(x));
+        }
         core.Cell(x, blank, t);
         out.EndStep();
         in.Next();
@@ -102,8 +112,12 @@ void DiffuseRowPair(Ht1State* state, const Ht1PlaneArgs& plane, const Ht1RowPair
     if (rules.bits == 2) {
         DiffusePlane<2, Layer, WordPerCall, RowPairs>(state, plane, rules.mediumRow, rules.smallRow);
     } else {
-        DiffusePlane<1, Layer, WordPerCall, RowPairs>(state, plane, rules.mediumRow, nullptr,
-                                                      rules.hybrid ? kPassesHybrid : kPasses1Bit);
+        if (rules.hybrid) {
+            DiffusePlane<1, Layer, WordPerCall, RowPairs, kPassesHybrid>(state, plane, rules.mediumRow,
+                                                                         nullptr);
+        } else {
+            DiffusePlane<1, Layer, WordPerCall, RowPairs>(state, plane, rules.mediumRow, nullptr);
+        }
     }
 }
 

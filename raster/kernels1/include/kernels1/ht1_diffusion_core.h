@@ -40,7 +40,9 @@ struct Ht1CellPasses {
     uint32_t layerCode[2];
 };
 
-template <class Layer, class Out, class Bits>
+// kPasses: the passes known when the kernel is compiled (the constructor's passes must be the same),
+// so that the per-cell loops unroll on fixed amounts; null: read at run time.
+template <class Layer, class Out, class Bits, const Ht1CellPasses* kPasses = nullptr>
 class Ht1DiffusionCore {
 public:
     // Layers: passes.layers error layers in pass order. The matrix offset moves by one cell before
@@ -61,22 +63,25 @@ public:
     [[gnu::always_inline]] void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
         offset_ = (offset_ + 4) & mask_;
         if (blank) {
-            for (int32_t l = 0; l < passes_.layers; ++l) layers_[l].Empty(x);
+            for (int32_t l = 0; l < Passes().layers; ++l) layers_[l].Empty(x);
             return;
         }
         // The cell's codes are gathered first and set once a position: selects, not branches, as
         // the matrix and the noise make the outcomes unpredictable. Code 0 sets nothing.
+        const Ht1CellPasses& passes = Passes();
         uint32_t codes[4] = {};
         uint32_t occupied = 0;
-        if (passes_.screenAmount >= 0) {
+        if (passes.screenAmount >= 0) {
+#pragma GCC unroll 4
             for (int32_t i = 0; i < 4; ++i) {
                 const uint32_t dot =
-                    Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount) ? 1u : 0u;
-                codes[i] = dot * passes_.screenCode;
+                    Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes.screenAmount) ? 1u : 0u;
+                codes[i] = dot * passes.screenCode;
                 occupied |= dot << i;
             }
         }
         LayerCodes(x, t, occupied, codes);
+#pragma GCC unroll 4
         for (int32_t i = 0; i < 4; ++i) out_.Set(i, codes[i]);
     }
 
@@ -92,14 +97,26 @@ private:
     // ORs each layer's code into the positions it writes.
     [[gnu::always_inline]] void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied,
                                            uint32_t codes[4]) {
-        for (int32_t l = 0; l < passes_.layers; ++l) {
+        const Ht1CellPasses& passes = Passes();
+#pragma GCC unroll 2
+        for (int32_t l = 0; l < passes.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
-            for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes_.layerAmount[l]);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes.layerAmount[l]);
             const uint32_t dots = layers_[l].Step(x, amounts, occupied, randomBits, curve_);
             const uint32_t written = layers_[l].Marks(dots, occupied);
-            for (int32_t i = 0; i < 4; ++i) codes[i] |= ((written >> i) & 1u) * passes_.layerCode[l];
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 4; ++i) codes[i] |= ((written >> i) & 1u) * passes.layerCode[l];
             occupied |= written;
+        }
+    }
+
+    const Ht1CellPasses& Passes() const {
+        if constexpr (kPasses != nullptr) {
+            return *kPasses;
+        } else {
+            return passes_;
         }
     }
 
