@@ -42,10 +42,6 @@ const NamedKernel kKernels[] = {
 struct KernelRun {
     explicit KernelRun(int32_t ratio, int32_t lineWidth = 128) : f(4, ratio, lineWidth) {
         Ht1MakeRatioCurve(f.state->diffusionThresholds, static_cast<Ht1RatioMode>(ratio), 1);
-        for (int32_t d = 0; d < 32; ++d) {
-            masks[d] = 1u << (8 * (d / 8) + 7 - d % 8);
-            bitTable[d] = 1u << d;
-        }
     }
     int32_t* Row() { return f.state->errorRows[0]; }
     // Flat cells of one level; `mixed` cells take their word as four levels.
@@ -70,8 +66,7 @@ struct KernelRun {
                                  1,           start % 32,
                                  -4,          s.bitBuffers[0],
                                  s.bitHeader, {out[0].data() + kGuard, out[1].data() + kGuard},
-                                 Row(),       bitTable,
-                                 masks};
+                                 Row()};
         kernel(args);
     }
     bool Dot(int32_t line, int32_t d) const { return (out[line][kGuard + d / 8] >> (7 - d % 8)) & 1; }
@@ -93,8 +88,6 @@ struct KernelRun {
     }
 
     BandFixture f;
-    uint32_t masks[36] = {};
-    uint32_t bitTable[33] = {};
     std::vector<uint8_t> out[2];
 };
 

@@ -32,11 +32,6 @@ struct TwoBitRun {
     explicit TwoBitRun(int32_t ratio) : f(4, ratio) {
         std::fill(std::begin(f.state->diffusionThresholds), std::end(f.state->diffusionThresholds),
                   kThreshold);
-        int32_t positions[kDots + 3];
-        for (int32_t d = 0; d < kDots; ++d) positions[d] = 8 * (d / 4) + 6 - 2 * (d % 4);
-        positions[kDots] = positions[kDots + 1] = positions[kDots + 2] = -1;
-        kernels2::HtBitMasks2(positions, small, medium, large);
-        for (int32_t d = 0; d < 32; ++d) bitTable[d] = 1u << d;
         for (int32_t v = 0; v < 256; ++v) Level(v, v * 16, v * 16);
     }
     // The body set's record of a level: amounts of any size and of medium-or-large dots, no large.
@@ -67,9 +62,7 @@ struct TwoBitRun {
                                  1,           start % 16,
                                  -4,          s.bitBuffers[0],
                                  s.bitHeader, {out[0].data() + kGuard, out[1].data() + kGuard},
-                                 Medium(),    bitTable,
-                                 small,       medium,
-                                 large,       Small()};
+                                 Medium(),    Small()};
         kernel(args);
     }
     // Every generator draw returns `seed`; draws counts them.
@@ -88,10 +81,6 @@ struct TwoBitRun {
 
     static constexpr int32_t kDots = 16;
     BandFixture f;
-    uint32_t small[kDots + 4] = {};
-    uint32_t medium[kDots + 4] = {};
-    uint32_t large[kDots + 4] = {};
-    uint32_t bitTable[33] = {};
     std::vector<uint8_t> out[2];
     uint32_t fixedDraw = 0;
     int32_t draws = 0;

@@ -36,33 +36,64 @@ public:
 };
 
 // Two bits: the large dots screened, then the medium layer (code 2) and the small layer (code 1).
-// One bit: the large amount in one layer.
+// One bit: the large amount in one layer; the hybrid form screens the medium amount first and
+// diffuses the any-size amount around the screened dots.
 constexpr Ht1CellPasses kPasses2Bit{kHt1AmountLarge, 3, 2, {kHt1AmountMedium, kHt1AmountAny}, {2, 1}};
 constexpr Ht1CellPasses kPasses1Bit{-1, 0, 1, {kHt1AmountLarge, 0}, {1, 0}};
+constexpr Ht1CellPasses kPassesHybrid{kHt1AmountMedium, 1, 1, {kHt1AmountAny, 0}, {1, 0}};
 
-// The family's policies around the shared core: random words from the plane's pre-drawn list or the
-// generator, output words stored line 1 first, and the last carries left at the largest zone end.
-template <int32_t kBits, class Layer, class Noise>
+// Where the families differ around the walk. Shared rows: full words stored line 1 first, the last
+// carries left at the largest zone end. Row pairs: line 0 first (line 1's word stays where both lines
+// are one row), the last carries left behind the last step (column 2 without a step).
+struct SharedRows {
+    static constexpr bool kLineOneLast = false;
+    static int32_t FinishColumn(int32_t lastZoneEnd, int32_t) { return lastZoneEnd; }
+};
+struct RowPairs {
+    static constexpr bool kLineOneLast = true;
+    static int32_t FinishColumn(int32_t, int32_t lastStep) { return lastStep + 2; }
+};
+
+// The walk around the shared core; the family's policies are the noise (random words from the
+// plane's pre-drawn list or the generator), the cell passes, the first layer's kind and the rows.
+// The passes are a template argument, so that the core's per-cell loops unroll on known amounts.
+template <int32_t kBits, class Layer, class Noise, class Rows = SharedRows,
+          const Ht1CellPasses& passes = kBits == 2 ? kPasses2Bit : kPasses1Bit>
 int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow) {
-    Layer layers[2] = {Layer(mediumRow, false), Layer(smallRow, true)};
+    // A hybrid's one layer counts the screened dots as a small-dot layer does.
+    Layer layers[2] = {Layer(mediumRow, passes.screenAmount >= 0 && passes.layers == 1),
+                       Layer(smallRow, true)};
     Ht1DotWords<kBits> out(plane);
+    out.lineOneLast = Rows::kLineOneLast;
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
     Noise random(Ht1WordSource{state, plane.draws}, kBits);
-    Ht1DiffusionCore core(kBits == 2 ? kPasses2Bit : kPasses1Bit, layers, out, random, state->matrix,
-                          Ht1MatrixMask(state), plane.matrixOffset, state->diffusionThresholds);
+    Ht1DiffusionCore<Layer, Ht1DotWords<kBits>, Noise, &passes> core(
+        passes, layers, out, random, state->matrix, Ht1MatrixMask(state), plane.matrixOffset,
+        state->diffusionThresholds);
 
+    int32_t lastStep = 0;
     const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         Ht1Triple t[4];
         const bool blank = Ht1BlankStep(mixed, word);
-        if (!blank) Ht1StepTriples(zone, x, mixed, word, t);
+        // A mixed step of four equal levels has the triples of a uniform step of that level (it is
+        // still no blank step: a level 0 runs the layers). Uniform steps look up one triple here.
+        const bool sameLevels = mixed && word == (word & 0xFFu) * 0x01010101u;
+        if (mixed && !sameLevels) {
+            Ht1StepTriples(zone, x, true, word, t);
+        } else if (!blank) {
+            const int32_t level = static_cast<int32_t>(sameLevels ? word & 0xFFu : word);
+            t[0] = t[1] = t[2] = t[3] = zone.At(level, zone.Weight(x));
+        }
         core.Cell(x, blank, t);
         out.EndStep();
         in.Next();
+        lastStep = x;
     });
     out.Finish(state->bandWidth, state->bitOffset);
-    for (int32_t l = 0; l < kBits; ++l) layers[l].Finish(lastEnd);
+    const int32_t finish = Rows::FinishColumn(lastEnd, lastStep);
+    for (int32_t l = 0; l < passes.layers; ++l) layers[l].Finish(finish);
     return lastEnd;
 }
 
@@ -73,6 +104,21 @@ int32_t DiffuseWith(Ht1Noise noise, Ht1State* state, const Ht1PlaneArgs& plane, 
         return DiffusePlane<kBits, Layer, WordPerCall>(state, plane, mediumRow, smallRow);
     }
     return DiffusePlane<kBits, Layer, WordWhenEmpty<kDrawAtEntry>>(state, plane, mediumRow, smallRow);
+}
+
+// A row-pair plane: one generator word a call, the passes by dot depth and hybrid choice.
+template <class Layer>
+void DiffuseRowPair(Ht1State* state, const Ht1PlaneArgs& plane, const Ht1RowPairPlane& rules) {
+    if (rules.bits == 2) {
+        DiffusePlane<2, Layer, WordPerCall, RowPairs>(state, plane, rules.mediumRow, rules.smallRow);
+    } else {
+        if (rules.hybrid) {
+            DiffusePlane<1, Layer, WordPerCall, RowPairs, kPassesHybrid>(state, plane, rules.mediumRow,
+                                                                         nullptr);
+        } else {
+            DiffusePlane<1, Layer, WordPerCall, RowPairs>(state, plane, rules.mediumRow, nullptr);
+        }
+    }
 }
 
 }  // namespace
@@ -109,6 +155,25 @@ void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medi
 int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
                           Ht1Noise noise) {
     return DiffuseWith<2, Ht1ErrorLayer4x1, false>(noise, state, plane, mediumRow, smallRow);
+}
+
+void Ht1DiffuseRowPairPlane(Ht1State* state, const Ht1PlaneArgs& plane, const Ht1RowPairPlane& rules) {
+    switch (rules.layer) {
+        case Ht1LayerKind::kEqual:
+            return DiffuseRowPair<Ht1ErrorLayer1x1>(state, plane, rules);
+        case Ht1LayerKind::kEqualInk4:
+            return DiffuseRowPair<Ht1ErrorLayer1x1Ink4>(state, plane, rules);
+        case Ht1LayerKind::kWide575:
+            return DiffuseRowPair<Ht1ErrorLayer2x1<575>>(state, plane, rules);
+        case Ht1LayerKind::kWide576:
+            return DiffuseRowPair<Ht1ErrorLayer2x1<576>>(state, plane, rules);
+        case Ht1LayerKind::kWide576Ink4:
+            return DiffuseRowPair<Ht1ErrorLayer2x1<576, true>>(state, plane, rules);
+        case Ht1LayerKind::kTall:
+            return DiffuseRowPair<Ht1ErrorLayer1x2>(state, plane, rules);
+        case Ht1LayerKind::kWidest:
+            return DiffuseRowPair<Ht1ErrorLayer4x1>(state, plane, rules);
+    }
 }
 
 int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,

@@ -1,6 +1,5 @@
 // Speed of a whole HalftoneB1, B2 and B3 job on an A4 chart of ten inks at 720 ppi, per print mode, on
-// one halftone worker and on the default count, in chart pixels per second. The two-bit modes report
-// an error until the engine prints two bits.
+// one halftone worker and on the default count, in chart pixels per second.
 
 #include "a4_chart_job.h"
 

@@ -168,6 +168,7 @@ int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
     const int32_t column = InkColumn(inks);
     if (column < 0) return kHtOk;
     s->inputLines = work.lines;
+    s->workers = object->workers;
     const Driver driver = s->bitsPerDot == 1 ? kOneBitDrivers[s->ratioMode == kRatioEqual ? 0 : 1][column]
                                              : kTwoBitDrivers[s->ratioMode][column];
     const int32_t status = driver(s, &work);

@@ -1,6 +1,7 @@
 // The one-bit band drivers of the family-B method 1: one body for every ink count (1, 4, 8, 10),
 // the drivers of a body differing only in the kernels of their three selector slots.
 
+#include "engine/ht_workers.h"
 #include "engine/status.h"
 #include "familyB/ht1_band.h"
 #include "kernels2/ht_blocks.h"
@@ -9,6 +10,18 @@ namespace familyB {
 namespace {
 
 constexpr int32_t kDotsPerWord = 32;
+
+// The screen kernels draw nothing; the others one word a call.
+bool Draws(Ht1Kernel kernel) {
+    return kernel != Ht1Screen1Bit && kernel != Ht1Screen2Bit;
+}
+
+// Every plane writes its own bytes only when the planes lie a band's bytes apart: a band writes the
+// bytes of its dots (a pad column behind an odd end shares the last dot's byte).
+bool PlanesApart(const Ht1State& s, int32_t bits) {
+    const int64_t dots = static_cast<int64_t>(s.bitOffset) + s.bandWidth;
+    return s.planeBytes >= (dots * bits + 7) / 8;
+}
 
 bool DirectInput(int32_t pixelFormat) {
     return pixelFormat == 4 || pixelFormat == 6 || pixelFormat == 8 || pixelFormat == 9 || pixelFormat == 10;
@@ -121,27 +134,40 @@ int32_t Ht1BandOf(int32_t bits, Ht1State* s, Ht1BandWork* work, int32_t inks, co
                                                                        firstColumn, &cursor, layout.bitTable);
     if (status != kHtOk) return status;
 
+    // The diffusion and hybrid kernels take one generator draw a call: drawn here in plane order, so
+    // that the planes can run on the workers in any order and leave the generator as one after the
+    // other would.
     const int32_t planeCount = inks == 1 ? 1 : inks;
+    uint32_t words[kHt1Planes] = {};
+    Ht1KernelArgs args[kHt1Planes];
+    Ht1Kernel planeKernels[kHt1Planes];
+    Ht1UseSharedMatrix(s);
     for (int32_t n = 0; n < planeCount; ++n) {
         const int32_t k = inks == 1 ? kHt1OneInkPlane : n;
         const int32_t slot = inks == 1 ? 0 : kHt1PlaneTableSlot[k];
-        const Ht1KernelArgs args{s,
-                                 zones,
-                                 {leadWords[2 * k], leadWords[2 * k + 1]},
-                                 &s->inkDotTables[slot],
-                                 lineZone,
-                                 startDot,
-                                 offsets[k],
-                                 s->bitBuffers[k],
-                                 s->bitHeader,
-                                 {out[2 * k], out[2 * k + 1]},
-                                 s->errorRows[bits == 1 ? k : kHt1Planes + k],
-                                 layout.bitTable,
-                                 layout.small,
-                                 layout.medium,
-                                 layout.large,
-                                 bits == 1 ? nullptr : s->errorRows[k]};
-        kernels[s->outputFlags[k]](args);
+        planeKernels[n] = kernels[s->outputFlags[k]];
+        const bool draws = Draws(planeKernels[n]);
+        if (draws) words[n] = Ht1NextRandom(s);
+        args[n] = {s,
+                   zones,
+                   {leadWords[2 * k], leadWords[2 * k + 1]},
+                   &s->inkDotTables[slot],
+                   lineZone,
+                   startDot,
+                   offsets[k],
+                   s->bitBuffers[k],
+                   s->bitHeader,
+                   {out[2 * k], out[2 * k + 1]},
+                   s->errorRows[bits == 1 ? k : kHt1Planes + k],
+                   bits == 1 ? nullptr : s->errorRows[k],
+                   draws ? &words[n] : nullptr};
+    }
+    auto runPlane = [&](int32_t n) { planeKernels[n](args[n]); };
+    HtWorkerPool* pool = s->workers;
+    if (pool && pool->workers() > 1 && planeCount > 1 && PlanesApart(*s, bits)) {
+        pool->ForEach(planeCount, runPlane);
+    } else {
+        for (int32_t n = 0; n < planeCount; ++n) runPlane(n);
     }
     return kHtOk;
 }

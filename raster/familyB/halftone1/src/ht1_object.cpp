@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/ht1_method.h"
+#include "engine/ht_workers.h"
 #include "engine/status.h"
 #include "familyB/ht1_band.h"
 #include "familyB/ht1_object.h"
@@ -69,6 +71,11 @@ int32_t Ht1Create(const HalftoneParam* param, const CmTable* const tables[2], in
     object->steps[1] = {kHt1StepMatrix, matrix};
     if (table.yoskVinfo != kNoResource) object->steps[2] = {kHt1StepPhases, table.yoskVinfo};
     object->kind = Ht1KindFromBits(param->outputBits);
+    try {
+        object->workers = new HtWorkerPool(HtWorkerCount());
+    } catch (const std::exception&) {
+        object->workers = nullptr;  // the planes run on the caller's thread
+    }
 
     HtBuffer& slot = object->buffers[kHt1SlotState];
     if ((status = HtAllocBuffer(&slot, sizeof(Ht1State), 1)) != kHtOk) {
@@ -129,6 +136,8 @@ int32_t Ht1Delete(Ht1Object* object) {
         buffer = HtBuffer{};
     }
     object->state = nullptr;
+    delete object->workers;
+    object->workers = nullptr;
     const int32_t status = HtFreeHandle(object->handle);
     return first != kHtOk ? first : status;
 }

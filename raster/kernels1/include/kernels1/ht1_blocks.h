@@ -199,6 +199,24 @@ void Ht1Diffuse2Bit1x2(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medi
 int32_t Ht1Diffuse2Bit4x1(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* mediumRow, int32_t* smallRow,
                           Ht1Noise noise = Ht1Noise::kWordWhenEmpty);
 
+// The error layer of a diffused plane: equal resolutions (the four-ink rules or the others), H = 2V
+// with light blocks up to 575 or 576 (and the four-ink two-bit rules), V = 2H, H = 4V.
+enum class Ht1LayerKind { kEqual, kEqualInk4, kWide575, kWide576, kWide576Ink4, kTall, kWidest };
+
+// A diffused plane of a family that stores a plane's two rows line 0 first (where both lines are one
+// row, line 1's word stays) and leaves its layers' last carries behind the last step. It takes one
+// word a call, plane.draws[0]. Two bits: large dots from the matrix, then the medium and the small
+// layer; one bit: the large amount diffused, or (hybrid) the medium amount screened and the any-size
+// amount diffused around it.
+struct Ht1RowPairPlane {
+    int32_t bits;
+    Ht1LayerKind layer;
+    bool hybrid;
+    int32_t* mediumRow;  // one bit: the layer's row
+    int32_t* smallRow;
+};
+void Ht1DiffuseRowPairPlane(Ht1State* state, const Ht1PlaneArgs& plane, const Ht1RowPairPlane& rules);
+
 // The random words a diffused plane will take, in order, into out (room for 1 + layers x steps);
 // returns their count. Takes them from the generator exactly as the plane's routine would.
 int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,

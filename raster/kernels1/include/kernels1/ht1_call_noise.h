@@ -15,7 +15,7 @@ public:
     uint32_t Next() {
         static constexpr uint32_t kMultiplier[2] = {17u, 9u};
         const int32_t layer = layer_;
-        layer_ = (layer_ + 1) % layers_;
+        layer_ = layer_ + 1 == layers_ ? 0 : layer_ + 1;
         return bits_.Next(kMultiplier[layer]);
     }
 

@@ -6,9 +6,9 @@
 //
 // Three things stay with the family, as types the core is instantiated with: the noise source
 // behind the layer bits (Ht1LayerBits<Source>), the output words with their store order (Out, which
-// takes Set(position, code)), and the upkeep of the error rows around a band (the layers' rows and
-// what the family does with them before and after the walk). What a kernel does per cell is data:
-// Ht1CellPasses.
+// takes Set(position, code); code 0 sets nothing), and the upkeep of the error rows around a band (the
+// layers' rows and what the family does with them before and after the walk). What a kernel does per cell is
+// data: Ht1CellPasses.
 
 #include <cstdint>
 
@@ -40,7 +40,9 @@ struct Ht1CellPasses {
     uint32_t layerCode[2];
 };
 
-template <class Layer, class Out, class Bits>
+// kPasses: the passes known when the kernel is compiled (the constructor's passes must be the same),
+// so that the per-cell loops unroll on fixed amounts; null: read at run time.
+template <class Layer, class Out, class Bits, const Ht1CellPasses* kPasses = nullptr>
 class Ht1DiffusionCore {
 public:
     // Layers: passes.layers error layers in pass order. The matrix offset moves by one cell before
@@ -58,41 +60,66 @@ public:
 
     // One cell at column x. A blank cell (flat, level 0) reads no matrix value, draws no random
     // bits and only empties the layers. The caller ends the cell in its output words.
-    void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
+    [[gnu::always_inline]] void Cell(int32_t x, bool blank, const Ht1Triple t[4]) {
         offset_ = (offset_ + 4) & mask_;
         if (blank) {
-            for (int32_t l = 0; l < passes_.layers; ++l) layers_[l].Empty(x);
+            for (int32_t l = 0; l < Passes().layers; ++l) layers_[l].Empty(x);
             return;
         }
+        // The cell's codes are gathered first and set once a position: selects, not branches, as
+        // the matrix and the noise make the outcomes unpredictable. Code 0 sets nothing.
+        const Ht1CellPasses& passes = Passes();
+        uint32_t codes[4] = {};
         uint32_t occupied = 0;
-        if (passes_.screenAmount >= 0) {
+        if (passes.screenAmount >= 0) {
+#pragma GCC unroll 4
             for (int32_t i = 0; i < 4; ++i) {
-                if (Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes_.screenAmount)) {
-                    out_.Set(i, passes_.screenCode);
-                    occupied |= 1u << i;
-                }
+                const uint32_t dot =
+                    Ht1MatrixValue(matrix_, offset_, i) < Ht1AmountOf(t[i], passes.screenAmount) ? 1u : 0u;
+                codes[i] = dot * passes.screenCode;
+                occupied |= dot << i;
             }
         }
-        Layers(x, t, occupied);
+        LayerCodes(x, t, occupied, codes);
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < 4; ++i) out_.Set(i, codes[i]);
     }
 
     // The error layers of a cell whose positions in `occupied` already hold a larger dot, for a
     // family that screens its cells itself.
     void Layers(int32_t x, const Ht1Triple t[4], uint32_t occupied) {
-        for (int32_t l = 0; l < passes_.layers; ++l) {
+        uint32_t codes[4] = {};
+        LayerCodes(x, t, occupied, codes);
+        for (int32_t i = 0; i < 4; ++i) out_.Set(i, codes[i]);
+    }
+
+private:
+    // ORs each layer's code into the positions it writes.
+    [[gnu::always_inline]] void LayerCodes(int32_t x, const Ht1Triple t[4], uint32_t occupied,
+                                           uint32_t codes[4]) {
+        const Ht1CellPasses& passes = Passes();
+#pragma GCC unroll 2
+        for (int32_t l = 0; l < passes.layers; ++l) {
             const uint32_t randomBits = bits_.Next();
             int32_t amounts[4];
-            for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes_.layerAmount[l]);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 4; ++i) amounts[i] = Ht1AmountOf(t[i], passes.layerAmount[l]);
             const uint32_t dots = layers_[l].Step(x, amounts, occupied, randomBits, curve_);
             const uint32_t written = layers_[l].Marks(dots, occupied);
-            for (int32_t i = 0; i < 4; ++i) {
-                if (written & (1u << i)) out_.Set(i, passes_.layerCode[l]);
-            }
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 4; ++i) codes[i] |= ((written >> i) & 1u) * passes.layerCode[l];
             occupied |= written;
         }
     }
 
-private:
+    const Ht1CellPasses& Passes() const {
+        if constexpr (kPasses != nullptr) {
+            return *kPasses;
+        } else {
+            return passes_;
+        }
+    }
+
     const Ht1CellPasses& passes_;
     Layer* layers_;
     Out& out_;

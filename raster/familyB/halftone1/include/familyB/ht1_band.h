@@ -167,13 +167,15 @@ struct Ht1KernelArgs {
     const uint32_t* bitmap;
     Ht1OutRows rows;
     int32_t* errorRow;
-    const uint32_t* bitTable;
-    const uint32_t* masks;  // one-bit dot masks, or the code-1 masks of two-bit dots
-    const uint32_t* mediumMasks = nullptr;
-    const uint32_t* largeMasks = nullptr;
     int32_t* smallErrorRow = nullptr;  // two-bit dots: errorRow is the medium layer's row
+    // A diffusion or hybrid kernel's generator draw, taken ahead in plane order; null: the kernel
+    // draws it.
+    const uint32_t* draw = nullptr;
 };
 using Ht1Kernel = void (*)(const Ht1KernelArgs& args);
+// The kernels run on the shared plane kernels, which read the threshold matrix from the state's
+// shared fields: points them at the wide matrix (nothing changes when they already do).
+void Ht1UseSharedMatrix(Ht1State* state);
 void Ht1Screen1Bit(const Ht1KernelArgs& args);
 void Ht1Diffuse1Bit1x1(const Ht1KernelArgs& args);
 void Ht1Hybrid1Bit1x1(const Ht1KernelArgs& args);

@@ -59,6 +59,9 @@ struct Ht1Object {
     int32_t kind;  // 8 one bit, 7 two bits; 10 and 11 halftone nothing
     MemHandle handle;
     Ht1Step steps[kHt1StepCount];
+    // The planes of a band run on this pool (made with the object, stopped when it is deleted); null:
+    // on the caller's thread.
+    HtWorkerPool* workers;
 };
 
 // The ink ids of the family's ink-set types (0-16, type 11 read as 3): the count, or -1 when the type
