@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "engine/status.h"
 #include "fd_engine/ht1_object.h"
 #include "fd_engine/screen.h"
@@ -224,8 +225,19 @@ int32_t ConvertBlocks(Ht1State* state, const Ht1Object& object, const KernelKind
     return BlockConverter(state, object, kind, lines).Run();
 }
 
-// Screens planes 0 .. planes-1 (the one-ink driver: plane 3) into the band's output lines.
-int32_t ScreenPlanes(Ht1State* state, int32_t inkCount, const uint32_t* masks) {
+// Runs piece(i) for i = 0 .. count - 1, on the workers when there are some.
+template <class Piece>
+void RunPieces(HtWorkerPool* workers, int32_t count, Piece& piece) {
+    if (workers) {
+        workers->ForEach(count, piece);
+    } else {
+        for (int32_t i = 0; i < count; ++i) piece(i);
+    }
+}
+
+// Screens planes 0 .. planes-1 (the one-ink driver: plane 3) into the band's output lines. Each plane
+// reads the band's words and writes only its own lines, so the planes run at once on the workers.
+int32_t ScreenPlanes(Ht1State* state, int32_t inkCount, const uint32_t* masks, HtWorkerPool* workers) {
     const int32_t base[2] = {0, 0};
     int32_t offsets[16];
     Ht1SetChannelOffsets(offsets, base, state->planeStride, state->lineCount, inkCount, state->outputBits);
@@ -249,19 +261,23 @@ int32_t ScreenPlanes(Ht1State* state, int32_t inkCount, const uint32_t* masks) {
     };
     if (bits == kOutputBitsPair) {
         if (inkCount != 4) return kHtBadArgument;
-        for (int32_t plane : {0, 1}) {
+        // Planes 0 and 1 carry their extra planes 4 and 5.
+        auto pack = [&](int32_t plane) {
+            if (plane >= 2) {
+                packOne(plane);
+                return;
+            }
             Ht1ScreenPlanePair(screen, state->pixelCount, state->startPixel, state->rowNumber, state->lines[plane + 1],
                                state->lines[0], masks, lines(plane + 4), lines(plane), ink(plane));
-        }
-        packOne(2);
-        packOne(3);
+        };
+        RunPieces(workers, 4, pack);
         return kHtOk;
     }
     if (bits != 1 && bits != 2) return kHtBadArgument;
     if (inkCount == 1) {
         packOne(3);
     } else {
-        for (int32_t plane = 0; plane < inkCount; ++plane) packOne(plane);
+        RunPieces(workers, inkCount, packOne);
     }
     return kHtOk;
 }
@@ -274,10 +290,10 @@ int32_t Drive(Ht1Object* object, int32_t inkCount, int32_t directLayout, const K
     const uint8_t* lines[4];
     Ht1InitLinePointers(lines, *state);
     const int32_t status = directLayout > 0 && state->inputLayout == directLayout
-                               ? Ht1PrepareInput(state)
+                               ? Ht1PrepareInput(state, object->workers)
                                : ConvertBlocks(state, *object, kind, lines);
     if (status != kHtOk) return status;
-    return ScreenPlanes(state, inkCount, masks);
+    return ScreenPlanes(state, inkCount, masks, object->workers);
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& 
 
 int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
                       int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
-                      int32_t row) {
+                      int32_t row, HtWorkerPool* workers) {
     if (!object || !object->pipeline) return kFeNoBandHandle;
     PipelineB& p = *object->pipeline;
     if (!in || !out) return kFeBadBand;
@@ -310,7 +310,7 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     if (!stage.curves || !stage.screen) return kFeMissing;
     CurveRecordRefresh(stage.curves);
     if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count,
-                                                rows, bitPhase, row, planeStride)) {
+                                                rows, bitPhase, row, planeStride, workers)) {
         return status;
     }
     EdgePass(out, *p.edge, in, count, bitPhase, planeStride, rows, stage.outputKind);

@@ -16,6 +16,8 @@
 #include "engine/ink_table_set.h"
 #include "engine/mt19937.h"
 
+class HtWorkerPool;
+
 namespace familyd {
 
 inline constexpr int32_t kBufferSlots = 20;
@@ -163,6 +165,8 @@ struct Ht1Object {
     int32_t flag;
     int32_t kind;
     MemHandle handle;
+    // Started with the object and stopped when it is deleted; null runs every band on the caller.
+    HtWorkerPool* workers;
 };
 
 inline HtBuffer& Slot(Ht1Object* object, BufferSlot slot) {
@@ -204,6 +208,8 @@ void Ht1SetChannelOffsets(int32_t out[16], const int32_t base[2], int32_t planeS
 void Ht1GetStepCycle(int32_t mode, int32_t out[9]);
 int32_t Ht1CheckBandStart(const Ht1State& state);
 int32_t Ht1PrepareInput(Ht1State* state);
+// The same words, the band cut into runs of whole step cycles that the workers prepare at once.
+int32_t Ht1PrepareInput(Ht1State* state, HtWorkerPool* workers);
 
 // Band entry and drivers.
 int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band);

@@ -74,9 +74,10 @@ PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, c
                                int32_t value1, int32_t value2, const int32_t options[2],
                                const HtSelectRow* row, const InkList* inks, EnginePool* pool,
                                EngineResource* reader, int32_t* err);
+// With workers, the band's inks are screened at once; the bytes do not depend on them.
 int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
                       int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
-                      int32_t row);
+                      int32_t row, HtWorkerPool* workers = nullptr);
 int32_t PipelineBResetPage(PipelineBObject* object);
 
 // The set-up steps, each usable on its own.
