@@ -231,7 +231,7 @@ PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, c
 }
 
 void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random, int32_t start, int32_t count,
-                         CellBuffer* cells, LineSet* lines) {
+                         CellBuffer* cells, LineSet* lines, HtWorkerPool* workers) {
     const uint32_t seed = RandomDitherStart(random);
     for (int32_t x = 0; x < start; ++x) CellBlankColumn(cells, x);
     const int32_t scaleCode = kernels.steps.scaleCode;
@@ -245,7 +245,11 @@ void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random,
         FillColumns(kernels, cells, lines, start, std::max(through, start), seed);
     }
     uint32_t generator = seed * 17u - 1u;
-    kernels.cells(cells, &generator, lines, &kernels.steps, &kernels.toneGrid, first, end & ~1);
+    if (const CellPlanesConverter planes = workers ? CellPlanesFor(kernels.cells) : nullptr) {
+        planes(workers, cells, lines, &kernels.steps, first, end & ~1);
+    } else {
+        kernels.cells(cells, &generator, lines, &kernels.steps, &kernels.toneGrid, first, end & ~1);
+    }
     if ((end & 1) && count > 0 && end - 1 > start) FillColumns(kernels, cells, lines, end - 1, end - 1, seed);
     for (int32_t x = end; x % 4 != 0; ++x) CellBlankColumn(cells, x);
 }
@@ -297,7 +301,7 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     if (!kernels.column || !kernels.cells) return kFeMissing;
     if (!CountFitsScale(count, kernels.steps.scaleCode)) return kFeBadBand;
     LineSet lines{{in[0], rows == 2 ? in[1] : in[0]}};
-    PipelineBConvertRun(kernels, p.random, bitPhase, count, p.cells, &lines);
+    PipelineBConvertRun(kernels, p.random, bitPhase, count, p.cells, &lines, workers);
     // The second image is read only for the ink-10 mask.
     if (kernels.mask.inkIndex >= 0) {
         const LineSet second{{in[2], rows == 2 ? in[3] : in[2]}};

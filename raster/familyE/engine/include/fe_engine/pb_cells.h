@@ -10,6 +10,8 @@
 #include "fe_engine/pb_table.h"
 #include "fe_engine/pool.h"
 
+class HtWorkerPool;
+
 namespace familye {
 
 inline constexpr int32_t kCellMaxPlanes = 10;
@@ -90,6 +92,13 @@ void CellPackDirect(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const 
                     int32_t);
 void CellPackDirectHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
                         int32_t, int32_t);
+
+// A converter whose planes each read only the input, run plane by plane on the workers with the
+// same words: the direct packers have one; the grid converters, whose planes come from one lookup
+// and one noise chain, have none (null).
+using CellPlanesConverter = void (*)(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines,
+                                     const StepPattern* steps, int32_t first, int32_t end);
+CellPlanesConverter CellPlanesFor(CellConverter converter);
 
 int32_t ColumnConvert(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
 int32_t ColumnConvertHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
