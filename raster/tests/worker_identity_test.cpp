@@ -29,10 +29,10 @@ constexpr uint32_t kWidth = 320;
 constexpr uint32_t kRows = 32;
 
 enum class Chart {
-    kRgb,        // RGB at 720 dpi
+    kRgb,         // RGB at 720 dpi
     kRgbQuarter,  // RGB at a quarter of the resolution, printed with four-fold expansion
-    kInks8,      // eight ink channels at 720 ppi
-    kInks10,     // ten ink channels at 720 ppi
+    kInks8,       // eight ink channels at 720 ppi
+    kInks10,      // ten ink channels at 720 ppi
 };
 
 // What each plug-in's whole-job benchmark asks, at its most common mode (1440 x 720).
@@ -79,7 +79,8 @@ void WriteChart(const fs::path& path, Chart chart) {
         });
         return;
     }
-    joblayer_test::InkChart inks{.width = kWidth, .height = kRows, .samples = uint16_t(chart == Chart::kInks8 ? 8 : 10)};
+    joblayer_test::InkChart inks{
+        .width = kWidth, .height = kRows, .samples = uint16_t(chart == Chart::kInks8 ? 8 : 10)};
     inks.pixel = [](uint32_t x, uint32_t y, int c) { return ChartByte(x, y, c, kWidth, kRows); };
     joblayer_test::WriteInkChart(path, inks);
 }

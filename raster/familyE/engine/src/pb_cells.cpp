@@ -333,7 +333,8 @@ LineSet PackDirectPlane(CellBuffer* cells, int32_t k, LineSet lines, const StepP
         const uint8_t* r0 = lines.rows[0];
         const uint8_t* r1 = lines.rows[1];
         const int32_t second = cursor.Read() == 1 ? 0 : bytes;
-        words[x / 2] = uint32_t{r0[b]} << 24 | uint32_t{r0[second + b]} << 16 | uint32_t{r1[b]} << 8 | r1[second + b];
+        words[x / 2] =
+            uint32_t{r0[b]} << 24 | uint32_t{r0[second + b]} << 16 | uint32_t{r1[b]} << 8 | r1[second + b];
         lines.rows[0] += cursor.Advance() * bytes;
         lines.rows[1] += cursor.Advance() * bytes;
         cursor.Next();
@@ -346,9 +347,11 @@ LineSet PackDirectHalfPlane(CellBuffer* cells, int32_t k, LineSet lines, const S
     const int32_t n = cells->planes, bytes = DirectPixelBytes(n), b = DirectChannel(n, k);
     uint32_t* words = cells->words + k * cells->wordsPerPlane;
     for (int32_t x = first; x < end; x += 2) {
-        auto pair = [&](const uint8_t* row, int32_t i) { return Average(row[i * bytes + b], row[(i + 1) * bytes + b]); };
-        words[x / 2] = pair(lines.rows[0], 0) << 24 | pair(lines.rows[0], 2) << 16 | pair(lines.rows[1], 0) << 8 |
-                       pair(lines.rows[1], 2);
+        auto pair = [&](const uint8_t* row, int32_t i) {
+            return Average(row[i * bytes + b], row[(i + 1) * bytes + b]);
+        };
+        words[x / 2] = pair(lines.rows[0], 0) << 24 | pair(lines.rows[0], 2) << 16 |
+                       pair(lines.rows[1], 0) << 8 | pair(lines.rows[1], 2);
         lines.rows[0] += 4 * bytes;
         lines.rows[1] += 4 * bytes;
     }
@@ -375,8 +378,8 @@ void PackDirectPlanes(PlanePacker packPlane, HtWorkerPool* workers, CellBuffer* 
     *lines = moved;
 }
 
-void PackDirectOn(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines, const StepPattern* steps, int32_t first,
-                  int32_t end) {
+void PackDirectOn(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines, const StepPattern* steps,
+                  int32_t first, int32_t end) {
     PackDirectPlanes(PackDirectPlane, workers, cells, lines, steps, first, end);
 }
 

@@ -100,7 +100,8 @@ struct Lines {
 
 // One ink's dither routine over the cells of the band, from the ink's noise start n.
 void DitherInk(const Lines& a, const Lines& b, uint32_t n, const DitherTable& table, PatternForm form,
-               const int32_t* curve, const uint32_t* words, const uint32_t* detail, int32_t index, int32_t end) {
+               const int32_t* curve, const uint32_t* words, const uint32_t* detail, int32_t index,
+               int32_t end) {
     const int32_t cells = (end + 3) / 4;
     const int32_t W = table.cellsAcross, positions = W * table.cellsDown;
     uint32_t masks[kScreenCellDots];
