@@ -30,7 +30,7 @@ constexpr uint32_t kRows = 32;
 
 enum class Chart {
     kRgb,         // RGB at 720 dpi
-    kRgbQuarter,  // RGB at a quarter of the resolution, printed with four-fold expansion
+    kRgbQuarter,  // RGB a quarter as wide and high, printed with four-fold expansion (the A1 road)
     kInks8,       // eight ink channels at 720 ppi
     kInks10,      // ten ink channels at 720 ppi
 };
