@@ -24,7 +24,7 @@ using MakePrnFileExFn = int32_t (*)(const PRNFILE_INFO*);
 
 const char* const kPlugins[] = {RASTER_PLUGIN_PATHS};
 
-// Printed columns and rows at 720 dpi: 640 dots a line at 1440 dpi, eight bands and more.
+// Chart columns and rows at 720 dpi: 640 dots a line at 1440 dpi, sixteen two-line bands.
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kRows = 32;
 
