@@ -9,6 +9,7 @@
 
 #include "engine/engine_top.h"
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "fd_blocks.h"
@@ -322,6 +323,57 @@ TEST_F(EngineBandTest, NoHalftoneObjectTouchesNoOutput) {
     EXPECT_EQ(EngineBand(&empty, input, output, kWidth / 4, 0, kWidth, 0, 2, 0, 0, 0), kHtBadArgument);
     EXPECT_EQ(EngineResetPage(&empty), kHtBadArgument);
     EXPECT_EQ(out, std::vector<uint8_t>(kWidth, 0xEE));
+}
+
+// Wide bands of ink input are prepared and screened in runs of steps on the workers: every output
+// form, step mode and line count gives the bytes of the whole band on the caller's thread.
+TEST(WideInkBand, RunsOnWorkersPrintTheWholeBand) {
+    constexpr int32_t kWide = 4096, kPitch = kWide / 4;
+    HtWorkerPool three(3), eight(8);
+    std::vector<uint8_t> lines[2];
+    for (int32_t l = 0; l < 2; ++l) {
+        lines[l].resize(static_cast<size_t>(8) * kWide + 64);
+        for (size_t i = 0; i < lines[l].size(); ++i)
+            lines[l][i] = static_cast<uint8_t>(i * 37 + i / 8 * 11 + l * 101);
+    }
+    for (const int32_t bits : {1, 2}) {
+        for (const int32_t mode : {0, 1, 7, -1}) {
+            MemInit();
+            test::Table table = test::MakeTable(4, 1, bits == 1 ? 1 : 3);
+            Ht1Object* object = Made(table.table.get(), test::MakeParam(1, 4, bits, kWide, mode));
+            ASSERT_NE(object, nullptr);
+            delete object->workers;
+            for (const int32_t lineCount : {1, 2}) {
+                for (const int32_t bitOffset :
+                     bits == 1 ? std::vector<int32_t>{0, 4} : std::vector<int32_t>{0}) {
+                    SCOPED_TRACE(testing::Message() << "bits " << bits << " mode " << mode << " lines "
+                                                    << lineCount << " bit offset " << bitOffset);
+                    std::vector<uint8_t> first;
+                    for (HtWorkerPool* workers : {static_cast<HtWorkerPool*>(nullptr), &three, &eight}) {
+                        object->workers = workers;
+                        Ht1SeedRandom(object->state);
+                        std::vector<uint8_t> out[2] = {std::vector<uint8_t>(4 * kPitch, 0xEE),
+                                                       std::vector<uint8_t>(4 * kPitch, 0xEE)};
+                        const uint8_t* input[4] = {lines[0].data(), lines[1].data(), nullptr, nullptr};
+                        uint8_t* output[2] = {out[0].data(), out[1].data()};
+                        const int32_t count = kWide - 64;
+                        ASSERT_EQ(Ht1HalftoneBand(object, HalftoneBand{input, output, kPitch, bitOffset,
+                                                                       count, 0, lineCount, 0, 0, 0}),
+                                  kHtOk);
+                        out[0].insert(out[0].end(), out[1].begin(), out[1].end());
+                        if (!workers) {
+                            first = out[0];
+                        } else {
+                            EXPECT_EQ(out[0], first) << workers->workers() << " workers";
+                        }
+                    }
+                }
+            }
+            object->workers = nullptr;
+            EXPECT_EQ(Ht1Delete(object), kHtOk);
+            EXPECT_EQ(MemLiveCount(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -211,6 +211,19 @@ int32_t Ht1PrepareInput(Ht1State* state);
 // The same words, the band cut into runs of whole step cycles that the workers prepare at once.
 int32_t Ht1PrepareInput(Ht1State* state, HtWorkerPool* workers);
 
+// A band's steps cut into at most `most` pieces of whole edge-bitmap words (32 steps, so whole step
+// cycles too) for the workers; one piece, the whole band, when the band is short or its mode has no
+// cycle that fits.
+inline constexpr int32_t kHt1MostStepPieces = 64;
+struct Ht1StepPieces {
+    int32_t steps;       // of the whole band
+    int32_t pieceSteps;  // of every piece but the last
+    int32_t count;
+};
+Ht1StepPieces Ht1CutSteps(const Ht1State& state, int32_t most);
+// Prepares the words and edge bitmap of piece i only (of one piece: the whole band).
+int32_t Ht1PrepareInputPiece(Ht1State* state, const Ht1StepPieces& pieces, int32_t i);
+
 // Band entry and drivers.
 int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band);
 int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band);
