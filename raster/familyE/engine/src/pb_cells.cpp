@@ -406,6 +406,22 @@ CellPlanesConverter CellPlanesFor(CellConverter converter) {
     return nullptr;
 }
 
+CellPlanePacker CellPlanePackerFor(CellConverter converter) {
+    if (converter == CellPackDirect) {
+        return [](CellBuffer* cells, int32_t plane, const LineSet& lines, const StepPattern* steps,
+                  int32_t first, int32_t end) { PackDirectPlane(cells, plane, lines, steps, first, end); };
+    }
+    if (converter == CellPackDirectHalf) {
+        return [](CellBuffer* cells, int32_t plane, const LineSet& lines, const StepPattern* steps,
+                  int32_t first, int32_t end) { PackDirectHalfPlane(cells, plane, lines, steps, first, end); };
+    }
+    return nullptr;
+}
+
+void CellMarkAllDetail(CellBuffer* cells, int32_t first, int32_t end) {
+    MarkAllDetail(cells, first, end);
+}
+
 int32_t ColumnConvert(uint32_t* out, const LineSet* lines, int32_t, int32_t inks,
                       const PipelineBToneGrid* grid, uint32_t generator) {
     const EntryShape shape = ShapeFor(inks);

@@ -337,7 +337,7 @@ ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, c
 int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const RandomState* random,
                          const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count,
                          int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride,
-                         HtWorkerPool* workers) {
+                         HtWorkerPool* workers, const InkFirstStage* first) {
     if (!out || !out[0] || (rows == 2 && !out[1]) || !screen || !random || !cells || !curves ||
         !screen->random) {
         return kFeMissing;
@@ -366,6 +366,7 @@ int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const Random
     uint32_t starts[kInkListChannels];
     for (int32_t k = 0; k < screen->inks; ++k) starts[k] = RandomDitherStart(screen->random);
     auto ditherInk = [&](int32_t k) {
+        if (first) first->run(first->context, k);
         const DitherTable& table = screen->tables[screen->inkTable[k]];
         const int32_t W = table.cellsAcross, H = table.cellsDown;
         const int32_t X = x - bitPhase + screen->offsets[k][0], Y = row + screen->offsets[k][1];

@@ -278,6 +278,54 @@ int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& 
     return kFeOk;
 }
 
+namespace {
+
+// Every ink's cells of a band packed straight from the input by the worker that then dithers the ink;
+// the planes past the inks go with the ink they are a multiple of the ink count from.
+struct InkCells {
+    CellPlanePacker pack;
+    CellBuffer* cells;
+    LineSet lines;
+    const StepPattern* steps;
+    int32_t end;
+    int32_t inks;
+
+    static void Run(void* context, int32_t ink) {
+        const InkCells& c = *static_cast<const InkCells*>(context);
+        for (int32_t plane = ink; plane < c.cells->planes; plane += c.inks)
+            c.pack(c.cells, plane, c.lines, c.steps, 0, c.end);
+    }
+};
+
+// Direct ink input of a band of whole cells from column 0 without the ink mask, on the workers in
+// one run: the words, random draws and bytes of the stage-by-stage path. A band that starts or ends
+// inside a cell has single columns and blank cells around its planes and takes that path instead.
+bool PacksWithItsInks(const PipelineB& p, CellPlanePacker packer, int32_t bitPhase, int32_t count) {
+    return packer && bitPhase == 0 && count > 0 && count % 4 == 0 && p.kernels->mask.inkIndex < 0 &&
+           p.screen->curves && p.screen->screen && p.screen->screen->inks > 0;
+}
+
+int32_t PackAndScreenByInk(PipelineB& p, CellPlanePacker packer, const uint8_t* const* in,
+                           uint8_t* const* out, int32_t planeStride, int32_t count, int32_t x, int32_t rows,
+                           int32_t row, HtWorkerPool* workers) {
+    // The seed the converter draws for the single columns a band of whole cells does not have.
+    RandomDitherStart(p.random);
+    CellMarkAllDetail(p.cells, 0, count);
+    ScreenStage& stage = *p.screen;
+    InkCells cells{packer, p.cells, LineSet{{in[0], rows == 2 ? in[1] : in[0]}}, &p.kernels->steps, count,
+                   stage.screen->inks};
+    const InkFirstStage first{InkCells::Run, &cells};
+    CurveRecordRefresh(stage.curves);
+    if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count,
+                                                rows, 0, row, planeStride, workers, &first)) {
+        return status;
+    }
+    EdgePass(out, *p.edge, in, count, 0, planeStride, rows, stage.outputKind);
+    return kFeOk;
+}
+
+}  // namespace
+
 int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
                       int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
                       int32_t row, HtWorkerPool* workers) {
@@ -300,6 +348,10 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     const PipelineBKernelSet& kernels = *p.kernels;
     if (!kernels.column || !kernels.cells) return kFeMissing;
     if (!CountFitsScale(count, kernels.steps.scaleCode)) return kFeBadBand;
+    if (const CellPlanePacker packer = workers ? CellPlanePackerFor(kernels.cells) : nullptr;
+        PacksWithItsInks(p, packer, bitPhase, count)) {
+        return PackAndScreenByInk(p, packer, in, out, planeStride, count, x, rows, row, workers);
+    }
     LineSet lines{{in[0], rows == 2 ? in[1] : in[0]}};
     PipelineBConvertRun(kernels, p.random, bitPhase, count, p.cells, &lines, workers);
     // The second image is read only for the ink-10 mask.

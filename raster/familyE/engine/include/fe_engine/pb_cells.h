@@ -99,6 +99,13 @@ void CellPackDirectHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, co
 using CellPlanesConverter = void (*)(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines,
                                      const StepPattern* steps, int32_t first, int32_t end);
 CellPlanesConverter CellPlanesFor(CellConverter converter);
+// The same converters one plane at a time, for a band whose every ink is packed and then screened by
+// one worker: CellMarkAllDetail first (what the whole converter does before its planes), then each
+// plane from the band's first rows. Null for the converters without planes of their own.
+using CellPlanePacker = void (*)(CellBuffer* cells, int32_t plane, const LineSet& lines,
+                                 const StepPattern* steps, int32_t first, int32_t end);
+CellPlanePacker CellPlanePackerFor(CellConverter converter);
+void CellMarkAllDetail(CellBuffer* cells, int32_t first, int32_t end);
 
 int32_t ColumnConvert(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
 int32_t ColumnConvertHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
