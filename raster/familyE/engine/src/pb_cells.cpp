@@ -413,7 +413,9 @@ CellPlanePacker CellPlanePackerFor(CellConverter converter) {
     }
     if (converter == CellPackDirectHalf) {
         return [](CellBuffer* cells, int32_t plane, const LineSet& lines, const StepPattern* steps,
-                  int32_t first, int32_t end) { PackDirectHalfPlane(cells, plane, lines, steps, first, end); };
+                  int32_t first, int32_t end) {
+            PackDirectHalfPlane(cells, plane, lines, steps, first, end);
+        };
     }
     return nullptr;
 }
