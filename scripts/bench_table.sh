@@ -9,7 +9,8 @@
 # CPUS (for example 0,1) runs every benchmark under `taskset -c CPUS`; the default worker count then
 # follows the cores the process may use. TRESSELON_BENCH_BUILD names the build folder
 # (build/bench), TRESSELON_BENCH_REPS the repetitions of each job (2; the table gives their median),
-# TRESSELON_NO_BUILD=1 runs the benchmarks already built there.
+# TRESSELON_NO_BUILD=1 runs the benchmarks already built there, TRESSELON_BENCH_PLUGINS (for example
+# "D1 D2 E1") measures only the plug-ins it names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +57,7 @@ echo "Whole A4 chart jobs at 1440 x 720; default workers: min(8, $default_worker
 printf '%-8s %-10s %10s %12s %8s %12s %14s\n' plug-in mode "ms 1 worker" "ms default" ratio "MiB 1 worker" "MiB default"
 for job in "${jobs[@]}"; do
   IFS='|' read -r plugin program name <<<"$job"
+  if [[ -n "${TRESSELON_BENCH_PLUGINS:-}" && " $TRESSELON_BENCH_PLUGINS " != *" $plugin "* ]]; then continue; fi
   read -r one one_mib <<<"$(run_case "$program" "$name" 1)"
   read -r many many_mib <<<"$(run_case "$program" "$name" 0)"
   ratio=-
