@@ -208,8 +208,6 @@ void Ht1SetChannelOffsets(int32_t out[16], const int32_t base[2], int32_t planeS
 void Ht1GetStepCycle(int32_t mode, int32_t out[9]);
 int32_t Ht1CheckBandStart(const Ht1State& state);
 int32_t Ht1PrepareInput(Ht1State* state);
-// The same words, the band cut into runs of whole step cycles that the workers prepare at once.
-int32_t Ht1PrepareInput(Ht1State* state, HtWorkerPool* workers);
 
 // A band's steps cut into at most `most` pieces of whole edge-bitmap words (32 steps, so whole step
 // cycles too) for the workers; one piece, the whole band, when the band is short or its mode has no
