@@ -25,11 +25,13 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
 # start threads run, so that CI pays for a few targets, not a second whole build and run.
 tsan=${TRESSELON_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRESSELON_TSAN=ON -DTRESSELON_TESTS=ON
+# The worker identity test prints one small job through every rasterizer plug-in on 1 to 8 halftone
+# workers, so it brings the plug-ins into this build.
 cmake --build "$tsan" --parallel "$jobs" --target platform_tests workflow_tests engine_control_tests kernels1_tests \
-  engine_tests halftone_a1_tests halftone_a5_tests
+  engine_tests halftone_a1_tests halftone_a5_tests raster_worker_identity_tests
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
-  -R '^(Named(Event|Mutex|Semaphore|SyncAcrossProcesses)Test|PrintRoadTest|PrintQueueTest|CalculationRoadTest|EngineMaintenance(Lifetime)?|Workers|HtBandPipeline)\.|/Halftone(A1|A5)WorkersTest\.'
+  -R '^(Named(Event|Mutex|Semaphore|SyncAcrossProcesses)Test|PrintRoadTest|PrintQueueTest|CalculationRoadTest|EngineMaintenance(Lifetime)?|Workers|HtBandPipeline|Plugins/WorkerIdentityTest)\.|/Halftone(A1|A5)WorkersTest\.'
 
 # An optimised build links differently from the Debug one: the generation tests once failed to link
 # there (the scripted link classes came before engine_core on the link line, and the optimiser left

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "engine/status.h"
 #include "fd_engine/ht1_object.h"
 #include "fd_engine/screen.h"
@@ -224,60 +225,123 @@ int32_t ConvertBlocks(Ht1State* state, const Ht1Object& object, const KernelKind
     return BlockConverter(state, object, kind, lines).Run();
 }
 
-// Screens planes 0 .. planes-1 (the one-ink driver: plane 3) into the band's output lines.
-int32_t ScreenPlanes(Ht1State* state, int32_t inkCount, const uint32_t* masks) {
-    const int32_t base[2] = {0, 0};
-    int32_t offsets[16];
-    Ht1SetChannelOffsets(offsets, base, state->planeStride, state->lineCount, inkCount, state->outputBits);
-    auto lines = [&](int32_t plane) {
-        uint8_t* first = state->output[0] + offsets[2 * plane];
-        uint8_t* second = (state->lineCount == 2 ? state->output[1] : state->output[0]) + offsets[2 * plane + 1];
-        return PackerLines{first, second};
-    };
-    const Screen& screen = state->screen;
-    auto ink = [&](int32_t plane) { return screen.inks[inkCount == 1 ? 0 : kPlaneSlot[plane]]; };
-    const int32_t bits = inkCount == 1 && state->outputBits == kOutputBitsPair ? 2 : state->outputBits;
-    auto packOne = [&](int32_t plane) {
-        const uint32_t* words = state->lines[plane + 1];
-        if (bits == 1) {
-            Ht1ScreenPlane1Bit(screen, state->pixelCount, state->startPixel, state->rowNumber, state->bitOffset, words,
-                               state->lines[0], masks, lines(plane), ink(plane));
-        } else {
-            Ht1ScreenPlane2Bit(screen, state->pixelCount, state->startPixel, state->rowNumber, words, state->lines[0],
-                               masks, lines(plane), ink(plane));
-        }
-    };
-    if (bits == kOutputBitsPair) {
-        if (inkCount != 4) return kHtBadArgument;
-        for (int32_t plane : {0, 1}) {
-            Ht1ScreenPlanePair(screen, state->pixelCount, state->startPixel, state->rowNumber, state->lines[plane + 1],
-                               state->lines[0], masks, lines(plane + 4), lines(plane), ink(plane));
-        }
-        packOne(2);
-        packOne(3);
-        return kHtOk;
-    }
-    if (bits != 1 && bits != 2) return kHtBadArgument;
-    if (inkCount == 1) {
-        packOne(3);
+// Runs piece(i) for i = 0 .. count - 1, on the workers when there are some.
+template <class Piece>
+void RunPieces(HtWorkerPool* workers, int32_t count, Piece& piece) {
+    if (workers) {
+        workers->ForEach(count, piece);
     } else {
-        for (int32_t plane = 0; plane < inkCount; ++plane) packOne(plane);
+        for (int32_t i = 0; i < count; ++i) piece(i);
+    }
+}
+
+// The plane screening of a band, over all its steps or over a run of them: each plane reads the
+// band's words and edge bitmap and writes only its own lines, and a run of whole edge-bitmap words
+// starts at a whole unit and a whole output byte.
+class PlaneScreener {
+public:
+    PlaneScreener(const Ht1State& state, int32_t inkCount)
+        : state_(state),
+          inkCount_(inkCount),
+          bits_(inkCount == 1 && state.outputBits == kOutputBitsPair ? 2 : state.outputBits) {
+        for (int32_t j = 0; j < 32; ++j) masks_[j] = 1u << j;
+        masks_[32] = 0;
+        const int32_t base[2] = {0, 0};
+        Ht1SetChannelOffsets(offsets_, base, state.planeStride, state.lineCount, inkCount, state.outputBits);
+    }
+
+    // kHtOk when the band's output form is one the packers write.
+    int32_t Check() const {
+        if (bits_ == kOutputBitsPair) return inkCount_ == 4 ? kHtOk : kHtBadArgument;
+        return bits_ == 1 || bits_ == 2 ? kHtOk : kHtBadArgument;
+    }
+
+    // Whether runs of steps write whole output bytes of their own: one-bit output from a bit offset of 4
+    // shares a byte between the last unit of a run and the first of the next.
+    bool SplitsIntoRuns() const { return bits_ != 1 || state_.bitOffset == 0; }
+
+    // The planes a screening run hands out: planes 0 and 1 of the pair form carry their extra planes
+    // 4 and 5; the one-ink driver screens plane 3 alone.
+    int32_t Planes() const { return bits_ == kOutputBitsPair ? 4 : inkCount_ == 1 ? 1 : inkCount_; }
+
+    // Screens plane index i of Planes() over steps first .. first + steps - 1 (first a multiple of 32).
+    void ScreenSteps(int32_t i, int32_t first, int32_t steps) const {
+        const int32_t plane = inkCount_ == 1 ? 3 : i;
+        const int32_t pixels = std::min(2 * steps, state_.pixelCount - 2 * first);
+        const int32_t start = state_.startPixel + 2 * first;
+        const uint32_t* bitmap = state_.lines[0] + first / 32;
+        const uint32_t* words = state_.lines[plane + 1] + first;
+        const Screen& screen = state_.screen;
+        const InkScreen& ink = screen.inks[inkCount_ == 1 ? 0 : kPlaneSlot[plane]];
+        // A unit of four pixels is two steps: a byte of two-bit output, half a byte of one-bit.
+        const size_t skip = static_cast<size_t>(first / 2) / (bits_ == 1 ? 2 : 1);
+        if (bits_ == kOutputBitsPair && plane < 2) {
+            Ht1ScreenPlanePair(screen, pixels, start, state_.rowNumber, words, bitmap, masks_,
+                               Lines(plane + 4, skip), Lines(plane, skip), ink);
+        } else if (bits_ == 1) {
+            Ht1ScreenPlane1Bit(screen, pixels, start, state_.rowNumber, state_.bitOffset, words, bitmap,
+                               masks_, Lines(plane, skip), ink);
+        } else {
+            Ht1ScreenPlane2Bit(screen, pixels, start, state_.rowNumber, words, bitmap, masks_,
+                               Lines(plane, skip), ink);
+        }
+    }
+
+private:
+    PackerLines Lines(int32_t plane, size_t skip) const {
+        uint8_t* first = state_.output[0] + offsets_[2 * plane] + skip;
+        uint8_t* second =
+            (state_.lineCount == 2 ? state_.output[1] : state_.output[0]) + offsets_[2 * plane + 1] + skip;
+        return PackerLines{first, second};
+    }
+
+    const Ht1State& state_;
+    int32_t inkCount_;
+    int32_t bits_;
+    uint32_t masks_[33];
+    int32_t offsets_[16];
+};
+
+// Direct ink input on the workers in one run: the band cut into runs of steps, each prepared and then
+// screened plane by plane by one worker.
+int32_t PrepareAndScreenInPieces(Ht1State* state, const PlaneScreener& screener, const Ht1StepPieces& pieces,
+                                 HtWorkerPool* workers) {
+    if (const int32_t status = Ht1CheckBandStart(*state)) return status;
+    if (Ht1LayoutChannels(state->inputLayout) < 0) return kHtBadData;
+    if (const int32_t status = screener.Check()) return status;
+    int32_t statuses[kHt1MostStepPieces] = {};
+    auto piece = [&](int32_t i) {
+        statuses[i] = Ht1PrepareInputPiece(state, pieces, i);
+        if (statuses[i] != kHtOk) return;
+        for (int32_t plane = 0; plane < screener.Planes(); ++plane)
+            screener.ScreenSteps(plane, i * pieces.pieceSteps, pieces.pieceSteps);
+    };
+    workers->ForEach(pieces.count, piece);
+    for (int32_t i = 0; i < pieces.count; ++i) {
+        if (statuses[i] != kHtOk) return statuses[i];
     }
     return kHtOk;
 }
 
 int32_t Drive(Ht1Object* object, int32_t inkCount, int32_t directLayout, const KernelKind& kind) {
     Ht1State* state = object->state;
-    uint32_t masks[33];
-    for (int32_t j = 0; j < 32; ++j) masks[j] = 1u << j;
-    masks[32] = 0;
+    HtWorkerPool* workers = object->workers;
+    const PlaneScreener screener(*state, inkCount);
+    const bool direct = directLayout > 0 && state->inputLayout == directLayout;
+    if (direct && workers && screener.SplitsIntoRuns()) {
+        const Ht1StepPieces pieces = Ht1CutSteps(*state, workers->workers());
+        if (pieces.count > 1) return PrepareAndScreenInPieces(state, screener, pieces, workers);
+    }
     const uint8_t* lines[4];
     Ht1InitLinePointers(lines, *state);
-    const int32_t status = directLayout > 0 && state->inputLayout == directLayout
-                               ? Ht1PrepareInput(state)
-                               : ConvertBlocks(state, *object, kind, lines);
+    const int32_t status = direct ? Ht1PrepareInput(state) : ConvertBlocks(state, *object, kind, lines);
     if (status != kHtOk) return status;
-    return ScreenPlanes(state, inkCount, masks);
+    if (const int32_t form = screener.Check()) return form;
+    // The block conversion's noise runs along the band, so its planes are screened at once instead.
+    const int32_t steps = (state->pixelCount + 1) / 2;
+    auto screenPlane = [&](int32_t i) { screener.ScreenSteps(i, 0, steps); };
+    RunPieces(workers, screener.Planes(), screenPlane);
+    return kHtOk;
 }
 
 }  // namespace

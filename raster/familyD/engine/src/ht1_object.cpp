@@ -3,8 +3,10 @@
 // release.
 
 #include <cstring>
+#include <exception>
 
 #include "engine/ht_buffer_set.h"
+#include "engine/ht_workers.h"
 #include "engine/status.h"
 #include "fd_engine/ht1_object.h"
 #include "fd_engine/screen.h"
@@ -170,6 +172,12 @@ int32_t Ht1Create(const HalftoneParam* param, const CmTable* const tables[2], in
         return status;
     }
     *firstResource = object->state->plan[object->state->planIndex].number;
+    // Without workers every band runs on the caller's thread, with the same bytes.
+    try {
+        object->workers = new HtWorkerPool(HtWorkerCount());
+    } catch (const std::exception&) {
+        object->workers = nullptr;
+    }
     *out = object;
     return kHtOk;
 }
@@ -256,6 +264,8 @@ int32_t Ht1FreeBufferSlots(Ht1Object* object) {
 
 int32_t Ht1Delete(Ht1Object* object) {
     if (!object) return kHtOk;
+    delete object->workers;
+    object->workers = nullptr;
     int32_t first = kHtOk;
     if (object->state && object->state->inkTables) {
         first = HtInkTableSetDelete(object->state->inkTables);

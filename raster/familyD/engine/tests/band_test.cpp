@@ -9,6 +9,7 @@
 
 #include "engine/engine_top.h"
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "engine/mem.h"
 #include "engine/status.h"
 #include "fd_blocks.h"
@@ -201,8 +202,7 @@ TEST(OneInkBand, GreyInputReachesTheLine) {
 }
 
 // Code 34 with ink set 11: cyan and magenta carry five dot levels over two planes each.
-TEST(PairBand, FiveLevelInksFillTheirSecondPlanes) {
-    MemInit();
+test::Table PairTable() {
     auto table = test::MakeTable(4, 11, 3);
     CmLevelTable& levels = table.table->levelTable;
     levels.tableCount = 2;
@@ -215,6 +215,12 @@ TEST(PairBand, FiveLevelInksFillTheirSecondPlanes) {
         const int32_t ink = levels.entries[i].inkCode;
         levels.entries[i].tableNumber = ink == 1 || ink == 2 ? 1 : 0;
     }
+    return table;
+}
+
+TEST(PairBand, FiveLevelInksFillTheirSecondPlanes) {
+    MemInit();
+    auto table = PairTable();
     Ht1Object* object = Made(table.table.get(), test::MakeParam(11, 4, 34, kWidth));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->state->screen.screens[1].kind, 1);
@@ -324,5 +330,70 @@ TEST_F(EngineBandTest, NoHalftoneObjectTouchesNoOutput) {
     EXPECT_EQ(out, std::vector<uint8_t>(kWidth, 0xEE));
 }
 
+// Wide bands of ink input are prepared and screened in runs of steps on the workers: every output
+// form, step mode, line count and bit offset gives the bytes of the whole band on the caller's thread.
+class WideInkBand : public ::testing::Test {
+protected:
+    static constexpr int32_t kWide = 4096, kPitch = kWide / 4;
+
+    void SetUp() override {
+        for (int32_t l = 0; l < 2; ++l) {
+            lines_[l].resize(static_cast<size_t>(8) * kWide + 64);
+            for (size_t i = 0; i < lines_[l].size(); ++i)
+                lines_[l][i] = static_cast<uint8_t>(i * 37 + i / 8 * 11 + l * 101);
+        }
+    }
+
+    void ExpectEveryPoolPrintsTheWholeBand(const CmTable* table, const HalftoneParam& param,
+                                           std::initializer_list<int32_t> bitOffsets) {
+        MemInit();
+        Ht1Object* object = Made(table, param);
+        ASSERT_NE(object, nullptr);
+        delete object->workers;
+        for (const int32_t lineCount : {1, 2}) {
+            for (const int32_t bitOffset : bitOffsets) {
+                SCOPED_TRACE(testing::Message() << "bits " << param.outputBits << " mode " << param.replicationMode
+                                                << " lines " << lineCount << " bit offset " << bitOffset);
+                std::vector<uint8_t> whole;
+                for (HtWorkerPool* workers : {static_cast<HtWorkerPool*>(nullptr), &three_, &eight_}) {
+                    object->workers = workers;
+                    Ht1SeedRandom(object->state);
+                    std::vector<uint8_t> out[2] = {std::vector<uint8_t>(6 * kPitch, 0xEE),
+                                                   std::vector<uint8_t>(6 * kPitch, 0xEE)};
+                    const uint8_t* input[4] = {lines_[0].data(), lines_[1].data(), nullptr, nullptr};
+                    uint8_t* output[2] = {out[0].data(), out[1].data()};
+                    ASSERT_EQ(Ht1HalftoneBand(object, HalftoneBand{input, output, kPitch, bitOffset, kWide - 64, 0,
+                                                                   lineCount, 0, 0, 0}),
+                              kHtOk);
+                    out[0].insert(out[0].end(), out[1].begin(), out[1].end());
+                    if (!workers) {
+                        whole = out[0];
+                    } else {
+                        EXPECT_EQ(out[0], whole) << workers->workers() << " workers";
+                    }
+                }
+            }
+        }
+        object->workers = nullptr;
+        EXPECT_EQ(Ht1Delete(object), kHtOk);
+        EXPECT_EQ(MemLiveCount(), 0);
+    }
+
+    HtWorkerPool three_{3}, eight_{8};
+    std::vector<uint8_t> lines_[2];
+};
+
+TEST_F(WideInkBand, RunsOnWorkersPrintTheWholeBand) {
+    for (const int32_t bits : {1, 2}) {
+        const test::Table table = test::MakeTable(4, 1, bits == 1 ? 1 : 3);
+        for (const int32_t mode : {0, 1, 7, -1}) {
+            ExpectEveryPoolPrintsTheWholeBand(table.table.get(), test::MakeParam(1, 4, bits, kWide, mode),
+                                              bits == 1 ? std::initializer_list<int32_t>{0, 4}
+                                                        : std::initializer_list<int32_t>{0});
+        }
+    }
+    const test::Table pair = PairTable();
+    ExpectEveryPoolPrintsTheWholeBand(pair.table.get(), test::MakeParam(11, 4, 34, kWide), {0});
+}
 }  // namespace
 }  // namespace familyd

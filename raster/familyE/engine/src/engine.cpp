@@ -2,6 +2,9 @@
 
 #include "fe_engine/engine.h"
 
+#include <exception>
+
+#include "engine/ht_workers.h"
 #include "fe_engine/pipeline_a.h"
 #include "fe_engine/pipeline_b.h"
 #include "fe_engine/random.h"
@@ -78,7 +81,10 @@ EngineHandle* EngineHandleNew(int32_t* err) {
 }
 
 int32_t EngineHandleDelete(EngineHandle* handle) {
-    return handle ? EnginePoolDelete(handle->pool) : kFeMissing;
+    if (!handle) return kFeMissing;
+    delete handle->workers;
+    handle->workers = nullptr;
+    return EnginePoolDelete(handle->pool);
 }
 
 int32_t EngineOpen(EngineHandle** out, int32_t version, const ::EngineParams* params) {
@@ -101,6 +107,13 @@ int32_t EngineOpen(EngineHandle** out, int32_t version, const ::EngineParams* pa
         EngineHandleDelete(handle);
         return err;
     }
+    if (handle->pipelineA == 0) {
+        try {
+            handle->workers = new HtWorkerPool(HtWorkerCount());
+        } catch (const std::exception&) {
+            handle->workers = nullptr;
+        }
+    }
     *out = handle;
     return kFeOk;
 }
@@ -114,7 +127,7 @@ int32_t EngineBand(EngineHandle* handle, const uint8_t* const* in, uint8_t* cons
                              x, rows, row);
     }
     return PipelineBBand(static_cast<PipelineBObject*>(handle->pipeline), in, out, planeStride, bitPhase,
-                         count, x, rows, row);
+                         count, x, rows, row, handle->workers);
 }
 
 int32_t EngineResetPage(EngineHandle* handle) {

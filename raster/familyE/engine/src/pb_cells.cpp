@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "fe_engine/status.h"
 
 namespace familye {
@@ -319,45 +320,108 @@ void CellConvertColourHalf(CellBuffer* cells, uint32_t* generator, LineSet* line
     *generator = c;
 }
 
-void CellPackDirect(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern* steps,
-                    const PipelineBToneGrid*, int32_t first, int32_t end) {
-    const int32_t n = cells->planes, bytes = DirectPixelBytes(n);
-    MarkAllDetail(cells, 0, end);
+namespace {
+
+// Plane k's words of the cells from first to end, read from the rows; the rows moved past the
+// cells' pixels.
+LineSet PackDirectPlane(CellBuffer* cells, int32_t k, LineSet lines, const StepPattern* steps, int32_t first,
+                        int32_t end) {
+    const int32_t n = cells->planes, bytes = DirectPixelBytes(n), b = DirectChannel(n, k);
+    uint32_t* words = cells->words + k * cells->wordsPerPlane;
     StepCursor cursor{steps};
     for (int32_t x = first; x < end; x += 2) {
-        const uint8_t* r0 = lines->rows[0];
-        const uint8_t* r1 = lines->rows[1];
+        const uint8_t* r0 = lines.rows[0];
+        const uint8_t* r1 = lines.rows[1];
         const int32_t second = cursor.Read() == 1 ? 0 : bytes;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t b = DirectChannel(n, k);
-            cells->words[k * cells->wordsPerPlane + x / 2] = uint32_t{r0[b]} << 24 |
-                                                             uint32_t{r0[second + b]} << 16 |
-                                                             uint32_t{r1[b]} << 8 | r1[second + b];
-        }
-        lines->rows[0] += cursor.Advance() * bytes;
-        lines->rows[1] += cursor.Advance() * bytes;
+        words[x / 2] =
+            uint32_t{r0[b]} << 24 | uint32_t{r0[second + b]} << 16 | uint32_t{r1[b]} << 8 | r1[second + b];
+        lines.rows[0] += cursor.Advance() * bytes;
+        lines.rows[1] += cursor.Advance() * bytes;
         cursor.Next();
     }
+    return lines;
 }
 
-void CellPackDirectHalf(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern*,
-                        const PipelineBToneGrid*, int32_t first, int32_t end) {
-    const int32_t n = cells->planes, bytes = DirectPixelBytes(n);
-    MarkAllDetail(cells, 0, end);
+LineSet PackDirectHalfPlane(CellBuffer* cells, int32_t k, LineSet lines, const StepPattern*, int32_t first,
+                            int32_t end) {
+    const int32_t n = cells->planes, bytes = DirectPixelBytes(n), b = DirectChannel(n, k);
+    uint32_t* words = cells->words + k * cells->wordsPerPlane;
     for (int32_t x = first; x < end; x += 2) {
-        const uint8_t* r0 = lines->rows[0];
-        const uint8_t* r1 = lines->rows[1];
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t b = DirectChannel(n, k);
-            auto pair = [&](const uint8_t* row, int32_t i) {
-                return Average(row[i * bytes + b], row[(i + 1) * bytes + b]);
-            };
-            cells->words[k * cells->wordsPerPlane + x / 2] =
-                pair(r0, 0) << 24 | pair(r0, 2) << 16 | pair(r1, 0) << 8 | pair(r1, 2);
-        }
-        lines->rows[0] += 4 * bytes;
-        lines->rows[1] += 4 * bytes;
+        auto pair = [&](const uint8_t* row, int32_t i) {
+            return Average(row[i * bytes + b], row[(i + 1) * bytes + b]);
+        };
+        words[x / 2] = pair(lines.rows[0], 0) << 24 | pair(lines.rows[0], 2) << 16 |
+                       pair(lines.rows[1], 0) << 8 | pair(lines.rows[1], 2);
+        lines.rows[0] += 4 * bytes;
+        lines.rows[1] += 4 * bytes;
     }
+    return lines;
+}
+
+using PlanePacker = LineSet (*)(CellBuffer*, int32_t, LineSet, const StepPattern*, int32_t, int32_t);
+
+// A direct packer over every plane: each plane reads only the input and writes only its own words, so
+// with workers the planes are packed at once.
+void PackDirectPlanes(PlanePacker packPlane, HtWorkerPool* workers, CellBuffer* cells, LineSet* lines,
+                      const StepPattern* steps, int32_t first, int32_t end) {
+    MarkAllDetail(cells, 0, end);
+    LineSet moved = *lines;
+    auto pack = [&](int32_t k) {
+        const LineSet after = packPlane(cells, k, *lines, steps, first, end);
+        if (k == 0) moved = after;
+    };
+    if (workers) {
+        workers->ForEach(cells->planes, pack);
+    } else {
+        for (int32_t k = 0; k < cells->planes; ++k) pack(k);
+    }
+    *lines = moved;
+}
+
+void PackDirectOn(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines, const StepPattern* steps,
+                  int32_t first, int32_t end) {
+    PackDirectPlanes(PackDirectPlane, workers, cells, lines, steps, first, end);
+}
+
+void PackDirectHalfOn(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines, const StepPattern* steps,
+                      int32_t first, int32_t end) {
+    PackDirectPlanes(PackDirectHalfPlane, workers, cells, lines, steps, first, end);
+}
+
+}  // namespace
+
+void CellPackDirect(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern* steps,
+                    const PipelineBToneGrid*, int32_t first, int32_t end) {
+    PackDirectOn(nullptr, cells, lines, steps, first, end);
+}
+
+void CellPackDirectHalf(CellBuffer* cells, uint32_t*, LineSet* lines, const StepPattern* steps,
+                        const PipelineBToneGrid*, int32_t first, int32_t end) {
+    PackDirectHalfOn(nullptr, cells, lines, steps, first, end);
+}
+
+CellPlanesConverter CellPlanesFor(CellConverter converter) {
+    if (converter == CellPackDirect) return PackDirectOn;
+    if (converter == CellPackDirectHalf) return PackDirectHalfOn;
+    return nullptr;
+}
+
+CellPlanePacker CellPlanePackerFor(CellConverter converter) {
+    if (converter == CellPackDirect) {
+        return [](CellBuffer* cells, int32_t plane, const LineSet& lines, const StepPattern* steps,
+                  int32_t first, int32_t end) { PackDirectPlane(cells, plane, lines, steps, first, end); };
+    }
+    if (converter == CellPackDirectHalf) {
+        return [](CellBuffer* cells, int32_t plane, const LineSet& lines, const StepPattern* steps,
+                  int32_t first, int32_t end) {
+            PackDirectHalfPlane(cells, plane, lines, steps, first, end);
+        };
+    }
+    return nullptr;
+}
+
+void CellMarkAllDetail(CellBuffer* cells, int32_t first, int32_t end) {
+    MarkAllDetail(cells, first, end);
 }
 
 int32_t ColumnConvert(uint32_t* out, const LineSet* lines, int32_t, int32_t inks,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/ht1_line_stage.h"
+#include "engine/ht_workers.h"
 #include "fe_engine/random.h"
 #include "fe_engine/status.h"
 
@@ -97,11 +98,10 @@ struct Lines {
     uint8_t* rows[2];
 };
 
-// One ink's dither routine over the cells of the band.
-void DitherInk(const Lines& a, const Lines& b, RandomState* random, const DitherTable& table,
-               PatternForm form, const int32_t* curve, const uint32_t* words, const uint32_t* detail,
-               int32_t index, int32_t end) {
-    uint32_t n = RandomDitherStart(random);
+// One ink's dither routine over the cells of the band, from the ink's noise start n.
+void DitherInk(const Lines& a, const Lines& b, uint32_t n, const DitherTable& table, PatternForm form,
+               const int32_t* curve, const uint32_t* words, const uint32_t* detail, int32_t index,
+               int32_t end) {
     const int32_t cells = (end + 3) / 4;
     const int32_t W = table.cellsAcross, positions = W * table.cellsDown;
     uint32_t masks[kScreenCellDots];
@@ -336,7 +336,8 @@ ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, c
 
 int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const RandomState* random,
                          const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count,
-                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride) {
+                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride,
+                         HtWorkerPool* workers, const InkFirstStage* first) {
     if (!out || !out[0] || (rows == 2 && !out[1]) || !screen || !random || !cells || !curves ||
         !screen->random) {
         return kFeMissing;
@@ -360,7 +361,12 @@ int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const Random
             tail[r][p] = rowOf(p, r)[lastByte];
         }
     }
-    for (int32_t k = 0; k < screen->inks; ++k) {
+    // The inks draw their noise starts in ink order; then each ink writes only its own planes, so the
+    // inks run at once on the workers.
+    uint32_t starts[kInkListChannels];
+    for (int32_t k = 0; k < screen->inks; ++k) starts[k] = RandomDitherStart(screen->random);
+    auto ditherInk = [&](int32_t k) {
+        if (first) first->run(first->context, k);
         const DitherTable& table = screen->tables[screen->inkTable[k]];
         const int32_t W = table.cellsAcross, H = table.cellsDown;
         const int32_t X = x - bitPhase + screen->offsets[k][0], Y = row + screen->offsets[k][1];
@@ -370,8 +376,13 @@ int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const Random
         const Lines b = screen->forms[k] == PatternForm::kTwoPlanes
                             ? Lines{{rowOf(PlaneOf(k, true, kind), 0), rowOf(PlaneOf(k, true, kind), 1)}}
                             : a;
-        DitherInk(a, b, screen->random, table, screen->forms[k], curves->copies[k],
+        DitherInk(a, b, starts[k], table, screen->forms[k], curves->copies[k],
                   cells->words + k * cells->wordsPerPlane, cells->detail, cellRow * W + cellColumn, end);
+    };
+    if (workers) {
+        workers->ForEach(screen->inks, ditherInk);
+    } else {
+        for (int32_t k = 0; k < screen->inks; ++k) ditherInk(k);
     }
     for (int32_t p = 0; p < planes; ++p) {
         for (int32_t r = 0; r < rows; ++r) {

@@ -231,7 +231,7 @@ PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, c
 }
 
 void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random, int32_t start, int32_t count,
-                         CellBuffer* cells, LineSet* lines) {
+                         CellBuffer* cells, LineSet* lines, HtWorkerPool* workers) {
     const uint32_t seed = RandomDitherStart(random);
     for (int32_t x = 0; x < start; ++x) CellBlankColumn(cells, x);
     const int32_t scaleCode = kernels.steps.scaleCode;
@@ -245,7 +245,11 @@ void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random,
         FillColumns(kernels, cells, lines, start, std::max(through, start), seed);
     }
     uint32_t generator = seed * 17u - 1u;
-    kernels.cells(cells, &generator, lines, &kernels.steps, &kernels.toneGrid, first, end & ~1);
+    if (const CellPlanesConverter planes = workers ? CellPlanesFor(kernels.cells) : nullptr) {
+        planes(workers, cells, lines, &kernels.steps, first, end & ~1);
+    } else {
+        kernels.cells(cells, &generator, lines, &kernels.steps, &kernels.toneGrid, first, end & ~1);
+    }
     if ((end & 1) && count > 0 && end - 1 > start) FillColumns(kernels, cells, lines, end - 1, end - 1, seed);
     for (int32_t x = end; x % 4 != 0; ++x) CellBlankColumn(cells, x);
 }
@@ -274,9 +278,57 @@ int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& 
     return kFeOk;
 }
 
+namespace {
+
+// Every ink's cells of a band packed straight from the input by the worker that then dithers the ink;
+// the planes past the inks go with the ink they are a multiple of the ink count from.
+struct InkCells {
+    CellPlanePacker pack;
+    CellBuffer* cells;
+    LineSet lines;
+    const StepPattern* steps;
+    int32_t end;
+    int32_t inks;
+
+    static void Run(void* context, int32_t ink) {
+        const InkCells& c = *static_cast<const InkCells*>(context);
+        for (int32_t plane = ink; plane < c.cells->planes; plane += c.inks)
+            c.pack(c.cells, plane, c.lines, c.steps, 0, c.end);
+    }
+};
+
+// Direct ink input of a band of whole cells from column 0 without the ink mask, on the workers in
+// one run: the words, random draws and bytes of the stage-by-stage path. A band that starts or ends
+// inside a cell has single columns and blank cells around its planes and takes that path instead.
+bool PacksWithItsInks(const PipelineB& p, CellPlanePacker packer, int32_t bitPhase, int32_t count) {
+    return packer && bitPhase == 0 && count > 0 && count % 4 == 0 && p.kernels->mask.inkIndex < 0 &&
+           p.screen->curves && p.screen->screen && p.screen->screen->inks > 0;
+}
+
+int32_t PackAndScreenByInk(PipelineB& p, CellPlanePacker packer, const uint8_t* const* in,
+                           uint8_t* const* out, int32_t planeStride, int32_t count, int32_t x, int32_t rows,
+                           int32_t row, HtWorkerPool* workers) {
+    // The seed the converter draws for the single columns a band of whole cells does not have.
+    RandomDitherStart(p.random);
+    CellMarkAllDetail(p.cells, 0, count);
+    ScreenStage& stage = *p.screen;
+    InkCells cells{packer, p.cells, LineSet{{in[0], rows == 2 ? in[1] : in[0]}}, &p.kernels->steps, count,
+                   stage.screen->inks};
+    const InkFirstStage first{InkCells::Run, &cells};
+    CurveRecordRefresh(stage.curves);
+    if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count,
+                                                rows, 0, row, planeStride, workers, &first)) {
+        return status;
+    }
+    EdgePass(out, *p.edge, in, count, 0, planeStride, rows, stage.outputKind);
+    return kFeOk;
+}
+
+}  // namespace
+
 int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
                       int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
-                      int32_t row) {
+                      int32_t row, HtWorkerPool* workers) {
     if (!object || !object->pipeline) return kFeNoBandHandle;
     PipelineB& p = *object->pipeline;
     if (!in || !out) return kFeBadBand;
@@ -296,8 +348,12 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     const PipelineBKernelSet& kernels = *p.kernels;
     if (!kernels.column || !kernels.cells) return kFeMissing;
     if (!CountFitsScale(count, kernels.steps.scaleCode)) return kFeBadBand;
+    if (const CellPlanePacker packer = workers ? CellPlanePackerFor(kernels.cells) : nullptr;
+        PacksWithItsInks(p, packer, bitPhase, count)) {
+        return PackAndScreenByInk(p, packer, in, out, planeStride, count, x, rows, row, workers);
+    }
     LineSet lines{{in[0], rows == 2 ? in[1] : in[0]}};
-    PipelineBConvertRun(kernels, p.random, bitPhase, count, p.cells, &lines);
+    PipelineBConvertRun(kernels, p.random, bitPhase, count, p.cells, &lines, workers);
     // The second image is read only for the ink-10 mask.
     if (kernels.mask.inkIndex >= 0) {
         const LineSet second{{in[2], rows == 2 ? in[3] : in[2]}};
@@ -310,7 +366,7 @@ int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t
     if (!stage.curves || !stage.screen) return kFeMissing;
     CurveRecordRefresh(stage.curves);
     if (const int32_t status = ScreenObjectBand(out, stage.screen, p.random, p.cells, stage.curves, x, count,
-                                                rows, bitPhase, row, planeStride)) {
+                                                rows, bitPhase, row, planeStride, workers)) {
         return status;
     }
     EdgePass(out, *p.edge, in, count, bitPhase, planeStride, rows, stage.outputKind);

@@ -9,6 +9,7 @@
 #include "colour_blocks.h"
 #include "dot_blocks.h"
 #include "engine/cm_table.h"
+#include "engine/ht_workers.h"
 #include "engine/mem.h"
 #include "fe_engine/engine.h"
 #include "fe_engine/pipeline_b.h"
@@ -242,6 +243,52 @@ TEST_F(ShippedBandTest, CountMustFitTheScale) {
     EngineClose(handle_);
     ASSERT_EQ(Open(1, 720, 720, 2, -1), kFeOk);
     EXPECT_EQ(EngineBand(handle_, in, out, 16, 0, 7, 0, 2, 0, 0, 0), kFeOk);
+}
+
+// Bands on the workers, where each worker packs an ink's cells and dithers them, print the bytes of
+// the caller's thread, on both packers and both output forms, one-row bands included.
+TEST_F(ShippedBandTest, WorkersPrintTheBytesOfTheCallersThread) {
+    HtWorkerPool three(3), eight(8);
+    std::vector<uint8_t> lines[2];
+    for (int32_t l = 0; l < 2; ++l) {
+        lines[l].resize(static_cast<size_t>(4) * kWidth * kPixel);
+        for (size_t i = 0; i < lines[l].size(); ++i)
+            lines[l][i] = static_cast<uint8_t>(i * 37 + i / 8 * 11 + l * 101);
+    }
+    struct Mode {
+        int32_t id, h, v, bits, scaleCode;
+    };
+    for (const Mode& mode :
+         {Mode{2, 1440, 720, 2, 0}, Mode{2, 1440, 720, 2, -1}, Mode{5, 2880, 1440, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode.id << " scale " << mode.scaleCode);
+        ASSERT_EQ(Open(mode.id, mode.h, mode.v, mode.bits, mode.scaleCode), kFeOk);
+        delete handle_->workers;
+        const int32_t stride = kWidth * mode.bits / 8;
+        std::vector<uint8_t> first;
+        for (HtWorkerPool* workers : {static_cast<HtWorkerPool*>(nullptr), &three, &eight}) {
+            handle_->workers = workers;
+            ASSERT_EQ(EngineResetPage(handle_), kFeOk);
+            std::vector<uint8_t> page;
+            for (int32_t r = 0; r < 7; r += 2) {
+                const int32_t rows = r == 6 ? 1 : 2;
+                std::vector<uint8_t> a(stride * kInks, 0xEE), b(stride * kInks, 0xEE);
+                const uint8_t* in[4] = {lines[r / 2 % 2].data(), lines[1 - r / 2 % 2].data(), nullptr,
+                                        nullptr};
+                uint8_t* out[2] = {a.data(), b.data()};
+                ASSERT_EQ(EngineBand(handle_, in, out, stride, 0, kWidth, 0, rows, r, 0, 0), kFeOk);
+                page.insert(page.end(), a.begin(), a.end());
+                page.insert(page.end(), b.begin(), b.end());
+            }
+            if (!workers) {
+                first = page;
+            } else {
+                EXPECT_EQ(page, first) << workers->workers() << " workers";
+            }
+        }
+        handle_->workers = nullptr;
+        EngineClose(handle_);
+        handle_ = nullptr;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "engine/ink_table_set.h"
 #include "engine/mt19937.h"
 
+class HtWorkerPool;
+
 namespace familyd {
 
 inline constexpr int32_t kBufferSlots = 20;
@@ -163,6 +165,8 @@ struct Ht1Object {
     int32_t flag;
     int32_t kind;
     MemHandle handle;
+    // Started with the object and stopped when it is deleted; null runs every band on the caller.
+    HtWorkerPool* workers;
 };
 
 inline HtBuffer& Slot(Ht1Object* object, BufferSlot slot) {
@@ -204,6 +208,19 @@ void Ht1SetChannelOffsets(int32_t out[16], const int32_t base[2], int32_t planeS
 void Ht1GetStepCycle(int32_t mode, int32_t out[9]);
 int32_t Ht1CheckBandStart(const Ht1State& state);
 int32_t Ht1PrepareInput(Ht1State* state);
+
+// A band's steps cut into at most `most` pieces of whole edge-bitmap words (32 steps, so whole step
+// cycles too) for the workers; one piece, the whole band, when the band is short or its mode has no
+// cycle that fits.
+inline constexpr int32_t kHt1MostStepPieces = 64;
+struct Ht1StepPieces {
+    int32_t steps;       // of the whole band
+    int32_t pieceSteps;  // of every piece but the last
+    int32_t count;
+};
+Ht1StepPieces Ht1CutSteps(const Ht1State& state, int32_t most);
+// Prepares the words and edge bitmap of piece i only (of one piece: the whole band).
+int32_t Ht1PrepareInputPiece(Ht1State* state, const Ht1StepPieces& pieces, int32_t i);
 
 // Band entry and drivers.
 int32_t Ht1Halftone(Ht1Object* object, const HalftoneBand& band);

@@ -18,6 +18,8 @@
 #include "fe_engine/screen_set.h"
 #include "fe_engine/select_table.h"
 
+class HtWorkerPool;
+
 namespace familye {
 
 inline constexpr int32_t kEngineVersion = 1;
@@ -28,6 +30,9 @@ struct EngineHandle {
     EnginePool* pool;
     int32_t pipelineA;  // 1 pipeline A, 0 pipeline B
     void* pipeline;  // its PipelineAObject or PipelineBObject
+    // Pipeline B's band workers, started by a successful open and stopped with the handle; null runs
+    // every band on the caller's thread.
+    HtWorkerPool* workers;
 };
 
 // Family E's reading of the colour record's words.

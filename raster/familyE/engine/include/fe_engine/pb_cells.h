@@ -10,6 +10,8 @@
 #include "fe_engine/pb_table.h"
 #include "fe_engine/pool.h"
 
+class HtWorkerPool;
+
 namespace familye {
 
 inline constexpr int32_t kCellMaxPlanes = 10;
@@ -90,6 +92,20 @@ void CellPackDirect(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const 
                     int32_t);
 void CellPackDirectHalf(CellBuffer*, uint32_t*, LineSet*, const StepPattern*, const PipelineBToneGrid*,
                         int32_t, int32_t);
+
+// A converter whose planes each read only the input, run plane by plane on the workers with the
+// same words: the direct packers have one; the grid converters, whose planes come from one lookup
+// and one noise chain, have none (null).
+using CellPlanesConverter = void (*)(HtWorkerPool* workers, CellBuffer* cells, LineSet* lines,
+                                     const StepPattern* steps, int32_t first, int32_t end);
+CellPlanesConverter CellPlanesFor(CellConverter converter);
+// The same converters one plane at a time, for a band whose every ink is packed and then screened by
+// one worker: CellMarkAllDetail first (what the whole converter does before its planes), then each
+// plane from the band's first rows. Null for the converters without planes of their own.
+using CellPlanePacker = void (*)(CellBuffer* cells, int32_t plane, const LineSet& lines,
+                                 const StepPattern* steps, int32_t first, int32_t end);
+CellPlanePacker CellPlanePackerFor(CellConverter converter);
+void CellMarkAllDetail(CellBuffer* cells, int32_t first, int32_t end);
 
 int32_t ColumnConvert(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);
 int32_t ColumnConvertHalf(uint32_t*, const LineSet*, int32_t, int32_t, const PipelineBToneGrid*, uint32_t);

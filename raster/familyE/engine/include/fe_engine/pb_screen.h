@@ -14,6 +14,8 @@
 #include "fe_engine/resource.h"
 #include "fe_engine/screen_set.h"
 
+class HtWorkerPool;
+
 namespace familye {
 
 inline constexpr int32_t kScreenCellWidth = 4;
@@ -86,9 +88,18 @@ ScreenObject* ScreenObjectOpen(const DitherSource& source, int32_t outputKind, c
 ScreenObject* ScreenObjectFromSet(const ScreenSet& set, int32_t outputKind, const DotTable* dots,
                                   int32_t inks, const int32_t* inkIds, EnginePool* pool, int32_t* err);
 
+// Work an ink's dithering needs done first (its cells), run by the worker that dithers the ink.
+struct InkFirstStage {
+    void (*run)(void* context, int32_t ink);
+    void* context;
+};
+
+// With workers, the inks are dithered at once; the bytes are those of one ink after the other. A
+// first stage runs for each ink just before it is dithered.
 int32_t ScreenObjectBand(uint8_t* const* out, ScreenObject* screen, const RandomState* random,
                          const CellBuffer* cells, const CurveRecord* curves, int32_t x, int32_t count,
-                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride);
+                         int32_t rows, int32_t bitPhase, int32_t row, int32_t planeStride,
+                         HtWorkerPool* workers = nullptr, const InkFirstStage* first = nullptr);
 
 struct EdgeRecord {
     int32_t group;

@@ -74,9 +74,11 @@ PipelineBObject* PipelineBOpen(const CmParam* colour1, const CmParam* colour2, c
                                int32_t value1, int32_t value2, const int32_t options[2],
                                const HtSelectRow* row, const InkList* inks, EnginePool* pool,
                                EngineResource* reader, int32_t* err);
+// With workers, the band's inks are packed (ink input) and screened at once; the bytes do not depend
+// on them.
 int32_t PipelineBBand(PipelineBObject* object, const uint8_t* const* in, uint8_t* const* out,
                       int32_t planeStride, int32_t bitPhase, int32_t count, int32_t x, int32_t rows,
-                      int32_t row);
+                      int32_t row, HtWorkerPool* workers = nullptr);
 int32_t PipelineBResetPage(PipelineBObject* object);
 
 // The set-up steps, each usable on its own.
@@ -89,7 +91,7 @@ PipelineBKernelSet* PipelineBKernelSetNew(const HalftoneParam& halftone, const P
 // The cell stage of one band: the single-column path for odd edges, the cell converter between, the
 // blank columns around the band. The line set is advanced.
 void PipelineBConvertRun(const PipelineBKernelSet& kernels, RandomState* random, int32_t start, int32_t count,
-                         CellBuffer* cells, LineSet* lines);
+                         CellBuffer* cells, LineSet* lines, HtWorkerPool* workers = nullptr);
 // 0, or 11 when the rule needs the second image and a row of it is missing.
 int32_t InkMaskApply(CellBuffer* cells, const InkMaskRule& rule, const LineSet& second, int32_t count,
                      int32_t start, const StepPattern& steps);
