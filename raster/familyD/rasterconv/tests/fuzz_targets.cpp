@@ -68,10 +68,15 @@ int32_t PrintedVariant(QomaGeneration generation) {
     return generation == kQomaGenerationE ? 3 : 2;
 }
 
+constexpr uint32_t kFuzzLargestAlloc = 64u << 20;
+
 // Loads the model with resource `number` replaced by the input, for every variant; a load either
 // succeeds or fails with a code, and either way leaves no block and no resource behind.
 int LoadWith(QomaGeneration generation, uint32_t number, const uint8_t* data, size_t size) {
     TestClient client;
+    // A forged head may ask for a line ring of gigabytes: the host hands out what a real page needs
+    // and refuses more, and the load must end with its code.
+    client.largestAlloc = kFuzzLargestAlloc;
     InstallFuzzPrinter(generation, client);
     client.resources[number].assign(data, data + size);
     for (int32_t variant = 0; variant < kQomaVariantCount; ++variant) {

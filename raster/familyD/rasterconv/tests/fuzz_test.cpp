@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fuzz_corpus.h"
 #include "fuzz_targets.h"
 #include "rasterconv/model.h"
@@ -9,6 +11,7 @@ namespace {
 
 using platform::test_support::InterestingValues;
 using platform::test_support::LoadCorpus;
+using platform::test_support::LoadCorpusFile;
 using platform::test_support::Mutator;
 using platform::test_support::RunMutations;
 
@@ -33,10 +36,12 @@ TEST(SvResourceFuzz, CorpusInputsLoad) {
         {RASTERCONV_FUZZ_CORPUS "/weave_e", kTestWeave, kQomaGenerationE},
     };
     for (const Folder& folder : folders) {
-        for (const auto& input : LoadCorpus(folder.path)) {
+        for (const auto& file : std::filesystem::directory_iterator(folder.path)) {
+            // Inputs the long fuzz runs found are replayed by the entries; they need not load.
+            if (file.path().filename().string().rfind("found-", 0) == 0) continue;
             TestClient client;
             InstallFuzzPrinter(folder.generation, client);
-            client.resources[folder.number] = input;
+            client.resources[folder.number] = LoadCorpusFile(file.path());
             const QomaMode mode{kTestMode, 0};
             QomaModel* model = nullptr;
             ASSERT_EQ(Model_New(&mode, &client.callbacks, folder.generation, &model), kQomaOk) << folder.path;

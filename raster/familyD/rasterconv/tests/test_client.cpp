@@ -26,7 +26,7 @@ std::vector<uint8_t> TestClient::Written() const {
 }
 
 void* TestClient::Alloc(uint32_t size) {
-    if (current->allocCalls++ == current->failAllocAt) return nullptr;
+    if (current->allocCalls++ == current->failAllocAt || size > current->largestAlloc) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
     current->live_.insert(block);
     return block;

@@ -23,6 +23,7 @@ public:
     std::vector<std::vector<uint8_t>> writes;  // one entry per Write call
     int failAllocAt = -1;                      // the Alloc call (counted from 0) that returns null
     int failWriteAt = -1;                      // the Write call that fails
+    uint32_t largestAlloc = UINT32_MAX;        // a larger Alloc returns null, as a host short of memory does
     int allocCalls = 0;
     int writeCalls = 0;
 
