@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/spooler.h"
+#include "platform/unix_socket.h"
 
 namespace platform::spooler {
 namespace {
@@ -120,18 +120,10 @@ void SetSendTimeout(int fd, int seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
+// A port's socket is named by an absolute path only.
 int ConnectUnix(std::string_view path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.front() != '/' || path.size() >= sizeof address.sun_path) return -1;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (path.empty() || path.front() != '/') return -1;
+    return platform::ConnectUnixSocket(path);
 }
 
 // "host:port" (an IPv6 host in brackets); -2 when it does not parse.

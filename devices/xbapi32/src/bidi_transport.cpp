@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "devices/printer_sim/bidi.h"
 #include "platform/clock.h"
+#include "platform/unix_socket.h"
 #include "result.h"
 
 namespace xbapi32 {
@@ -47,21 +47,6 @@ int32_t PrinterResult(int32_t result) {
     }
 }
 
-// A connected stream socket to the path; -1 when none can be made.
-int ConnectUnixSocket(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 class SocketLink : public FrameLink {
 public:
     SocketLink(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -72,7 +57,7 @@ public:
     int32_t Request(uint8_t operation, std::span<const uint8_t> payload, std::vector<uint8_t>& reply) override {
         reply.clear();
         // A connection given up takes a new one, so that a printer that was only slow answers the retry.
-        if (fd_ < 0 && (fd_ = ConnectUnixSocket(path_)) < 0) return kNotConnected;
+        if (fd_ < 0 && (fd_ = platform::ConnectUnixSocket(path_)) < 0) return kNotConnected;
         const std::vector<uint8_t> frame = EncodeFrameRequest(operation, payload);
         for (size_t sent = 0; sent < frame.size();) {
             const ssize_t n = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -186,7 +171,7 @@ std::vector<uint8_t> EncodeFrameRequest(uint8_t operation, std::span<const uint8
 
 std::unique_ptr<FrameLink> ConnectChannelSocket(const std::filesystem::path& stateFolder, int32_t& result) {
     std::string path = bidi::ChannelSocketPath(stateFolder).string();
-    const int fd = ConnectUnixSocket(path);
+    const int fd = platform::ConnectUnixSocket(path);
     if (fd < 0) {
         result = kNotConnected;
         return nullptr;
