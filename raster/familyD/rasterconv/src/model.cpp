@@ -456,6 +456,9 @@ int32_t CheckWeaveHead(QomaModel* model, uint16_t entryCount) {
         command->modeTableLength > kSvModeTableBytes || head->rowResolution == 0 ||
         command->hResolution == 0 || command->vResolution == 0 || head->passesPerFeedGroup == 0)
         return bad;
+    // The blank-skip window counts rows from the head's current row: one past any head's reach would
+    // wrap the page's row arithmetic.
+    if (head->skipWindowStart > kWeaveReachLimit || head->skipWindowEnd > kWeaveReachLimit) return bad;
     head->inputBytesPerOutputByte = head->dotResolution / head->inputDivisor;
     // The row converters exist for 1, 2, 4, 8 and 16 input bytes per output byte only.
     const int32_t n = head->inputBytesPerOutputByte;
