@@ -3,6 +3,9 @@
 // pass still have rows to print after the run-in passes.
 
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "rasterconv/alloc.h"
 #include "rasterconv/pass_plan.h"
@@ -68,37 +71,119 @@ void ClampRowRange(QomaPassPlan* planner, const QomaSection* closing, int32_t y,
     }
 }
 
-// Walks the run-in passes from `base` for one whose first remaining nozzle prints row y; see
+// The rows the run-in passes print next: for every pass m before the first whose head lies below the
+// section, with nozzles left, the row head(m) + firstNozzle * pitch. A pass is found by its row (and
+// phase A) in logarithmic time, and among passes on the same row the lowest index comes first, as a
+// walk of the table in order would meet them; a forged weave with thousands of run-in and closing
+// passes then costs milliseconds, not minutes. Each entry is one packed integer, ordered as the tuple
+// it packs, so that a lookup is a single compare per tree level.
+class RunInRows {
+public:
+    RunInRows(const QomaPagePlan& plan, const QomaSection* runIn, int32_t base, int32_t shift)
+        : plan_(plan), pitch_(plan.pitch) {
+        heads_.reserve(static_cast<size_t>(plan.runInCount));
+        for (int32_t m = 0; m < plan.runInCount; ++m) {
+            const int32_t head = Weave_SectionRow(runIn, base + m) + shift;
+            if (head > runIn->last) break;
+            heads_.push_back(head);
+            Insert(m);
+        }
+    }
+
+    int32_t Head(int32_t m) const { return heads_[static_cast<size_t>(m)]; }
+
+    // The lowest pass whose next row is y (and whose phase A is `phaseA` unless that is 0), or -1.
+    int32_t Find(int64_t y, int32_t phaseA) const {
+        const std::set<Key>& index = phaseA == 0 ? byRow_ : byRowAndPhase_;
+        const Key group = phaseA == 0 ? RowKey(y, 0) : PhaseKey(y, phaseA, 0);
+        const auto it = index.lower_bound(group);
+        return it != index.end() && (*it >> kPassBits) == (group >> kPassBits) ? PassOf(*it) : -1;
+    }
+
+    // The lowest next row in [from, end) a whole number of pitches from `from`, if one is.
+    std::optional<int64_t> FirstRowIn(int64_t from, int64_t end) const {
+        const auto it = byRow_.lower_bound(RowKey(from, 0));
+        if (it == byRow_.end() || (*it >> kResidueShift) != static_cast<Key>(Residue(from))) return {};
+        const int64_t y = RowOf(*it);
+        if (y >= end) return {};
+        return y;
+    }
+
+    // Called around every change of pass m's nozzle range.
+    void Remove(int32_t m) {
+        if (!HasNozzles(m)) return;
+        byRow_.erase(RowKey(NextRow(m), m));
+        byRowAndPhase_.erase(PhaseKey(NextRow(m), plan_.runInTable[m].phaseA, m));
+    }
+    void Insert(int32_t m) {
+        if (!HasNozzles(m)) return;
+        byRow_.insert(RowKey(NextRow(m), m));
+        byRowAndPhase_.insert(PhaseKey(NextRow(m), plan_.runInTable[m].phaseA, m));
+    }
+
+private:
+    using Key = unsigned __int128;
+    // Passes are at most 2^16, rows lie within +-2^33 (an int32 head plus an int16 nozzle times a
+    // 16-bit pitch), and residues are below the pitch.
+    static constexpr int kPassBits = 16;
+    static constexpr int kRowBits = 42;
+    static constexpr int kResidueShift = kPassBits + kRowBits;
+    static constexpr int64_t kRowBias = int64_t{1} << 41;
+    static_assert(kWeaveMaxPartPasses <= 1 << kPassBits);
+
+    static Key RowField(int64_t y) { return static_cast<Key>(static_cast<uint64_t>(y + kRowBias)) << kPassBits; }
+    Key RowKey(int64_t y, int32_t m) const {
+        return static_cast<Key>(Residue(y)) << kResidueShift | RowField(y) | static_cast<Key>(m);
+    }
+    static Key PhaseKey(int64_t y, int32_t phaseA, int32_t m) {
+        return RowField(y) << 8 | static_cast<Key>(phaseA) << kPassBits | static_cast<Key>(m);
+    }
+    static int32_t PassOf(Key key) { return static_cast<int32_t>(key & 0xFFFF); }
+    static int64_t RowOf(Key key) {
+        return static_cast<int64_t>(static_cast<uint64_t>(key >> kPassBits) & ((uint64_t{1} << kRowBits) - 1)) -
+               kRowBias;
+    }
+
+    bool HasNozzles(int32_t m) const {
+        return plan_.runInTable[m].firstNozzle < plan_.runInTable[m].endNozzle;
+    }
+    int64_t NextRow(int32_t m) const {
+        return static_cast<int64_t>(Head(m)) + static_cast<int64_t>(plan_.runInTable[m].firstNozzle) * pitch_;
+    }
+    int32_t Residue(int64_t y) const { return WeaveMod(y, pitch_); }
+
+    const QomaPagePlan& plan_;
+    const int32_t pitch_;
+    std::vector<int32_t> heads_;
+    std::set<Key> byRow_;          // residue, row, pass
+    std::set<Key> byRowAndPhase_;  // row, phase A, pass
+};
+
+// Follows the run-in passes from the one whose first remaining nozzle prints row y; see
 // Weave_BuildRowMap. Returns the run-in table index of the pass that takes row y, or -1.
-int32_t FindNozzleForRow(QomaPassPlan* planner, const QomaSection* runIn, int32_t base, int32_t shift,
-                         int32_t y, int32_t endRow, int32_t wantedPhaseA) {
+int32_t FindNozzleForRow(QomaPassPlan* planner, RunInRows& rows, int32_t y, int32_t endRow, int32_t wantedPhaseA) {
     QomaPagePlan& plan = planner->plan;
     int32_t found = -1;
     // Every hit that takes a whole range empties a table row, so the chain ends within runInCount hits.
     for (int32_t hits = 0; hits <= plan.runInCount; ++hits) {
-        int32_t hit = -1;
-        for (int32_t m = 0; m < plan.runInCount; ++m) {
-            const int32_t head = Weave_SectionRow(runIn, base + m) + shift;
-            if (head > runIn->last) break;
-            QomaPassTableRow& row = plan.runInTable[m];
-            if (row.firstNozzle >= row.endNozzle) continue;
-            if (wantedPhaseA != 0 && row.phaseA != wantedPhaseA) continue;
-            if (head + row.firstNozzle * plan.pitch != y) continue;
-            hit = m;
-            const int32_t reach = (endRow - head) / plan.pitch;
-            if (found < 0) found = m;
-            if (row.endNozzle < reach) {
-                // The whole remaining range is taken; go on with the row after it.
-                row.firstNozzle = row.endNozzle;
-                y = head + row.endNozzle * plan.pitch;
-                wantedPhaseA = row.phaseA;
-            } else {
-                row.firstNozzle = static_cast<int16_t>(reach);
-                return found;
-            }
-            break;
+        const int32_t m = rows.Find(y, wantedPhaseA);
+        if (m < 0) return found;
+        const int32_t head = rows.Head(m);
+        QomaPassTableRow& row = plan.runInTable[m];
+        const int32_t reach = (endRow - head) / plan.pitch;
+        if (found < 0) found = m;
+        rows.Remove(m);
+        if (row.endNozzle < reach) {
+            // The whole remaining range is taken; go on with the row after it.
+            row.firstNozzle = row.endNozzle;
+            y = head + row.endNozzle * plan.pitch;
+            wantedPhaseA = row.phaseA;
+            rows.Insert(m);
+        } else {
+            row.firstNozzle = static_cast<int16_t>(reach);
+            rows.Insert(m);
+            return found;
         }
-        if (hit < 0) return found;
     }
     return found;
 }
@@ -351,21 +436,23 @@ void Weave_BuildRowMap(QomaPassPlan* planner, const QomaSection* runIn, const Qo
         row.phaseA = static_cast<uint8_t>(Weave_SectionPhaseA(runIn, n + m));
         row.phaseB = static_cast<uint8_t>(Weave_SectionPhaseB(runIn, n + m));
     }
+    RunInRows rows(plan, runIn, n, b);
     for (int32_t c = 0; c < plan.lengths[3]; ++c) {
         const int32_t g = Weave_SectionRow(closing, c) + b;
         if (g > closing->last) break;
         const int16_t end = RangeEnd(closing, c);
-        for (int32_t k = RangeFirst(closing, c); k < end; ++k) {
-            const int32_t hit =
-                FindNozzleForRow(planner, runIn, n, b, g + k * plan.pitch, g + end * plan.pitch, 0);
-            if (hit < 0) continue;
-            QomaPassTableRow& row = plan.closingTable[c];
-            row.firstNozzle = static_cast<int16_t>(k);
-            row.endNozzle = end;
-            row.phaseA = plan.runInTable[hit].phaseA;
-            row.phaseB = plan.runInTable[hit].phaseB;
-            break;
-        }
+        const int16_t first = RangeFirst(closing, c);
+        if (first >= end) continue;
+        // The closing pass's first nozzle is the lowest whose row a run-in pass prints next.
+        const std::optional<int64_t> y = rows.FirstRowIn(g + static_cast<int64_t>(first) * plan.pitch,
+                                                         g + static_cast<int64_t>(end) * plan.pitch);
+        if (!y) continue;
+        const int32_t hit = FindNozzleForRow(planner, rows, static_cast<int32_t>(*y), g + end * plan.pitch, 0);
+        QomaPassTableRow& row = plan.closingTable[c];
+        row.firstNozzle = static_cast<int16_t>((*y - g) / plan.pitch);
+        row.endNozzle = end;
+        row.phaseA = plan.runInTable[hit].phaseA;
+        row.phaseB = plan.runInTable[hit].phaseB;
     }
 }
 

@@ -9,6 +9,7 @@
 
 namespace {
 
+using platform::test_support::FuzzInput;
 using platform::test_support::InterestingValues;
 using platform::test_support::LoadCorpus;
 using platform::test_support::LoadCorpusFile;
@@ -61,6 +62,14 @@ TEST(SvResourceFuzz, InkTable) {
 
 TEST(SvResourceFuzz, Weave) {
     RunMutations(LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave"), 3000, 3, Mutator(kValues, true), FuzzSvWeave);
+}
+
+// Forged weaves whose page plans hold thousands of run-in and closing passes. The closing table's row
+// search once took minutes on such a plan; each is replayed once, not mutated, because even planned in
+// logarithmic time every mutation of it would cost the replay a tenth of a second.
+TEST(SvResourceFuzz, LongWeavePlans) {
+    for (FuzzInput input : LoadCorpus(RASTERCONV_FUZZ_CORPUS "/weave_long"))
+        EXPECT_EQ(platform::test_support::RunEntry(FuzzSvWeave, input), 0);
 }
 
 TEST(SvResourceFuzz, ModelDefinitionE) {
