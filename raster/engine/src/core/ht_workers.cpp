@@ -1,5 +1,6 @@
-// The worker pool: threads that wait for a run (a short spin, then a sleep on a condition variable),
-// wake one another, take task indices from one counter and report the run's end through another.
+// The worker pool: threads that wait for a run (a short spin, then a sleep on a condition variable)
+// and take its tasks by tickets that carry the run's number, so that a thread that wakes late for a
+// run already over takes nothing from the next one, and the next run need not wait for it.
 
 #include "engine/ht_workers.h"
 
@@ -16,22 +17,50 @@
 
 #include "ht_wait.h"
 
+namespace {
+
+// A ticket: the run's number in the high half, the next task's index in the low half.
+uint64_t TicketOf(uint32_t run, uint32_t index) {
+    return uint64_t{run} << 32 | index;
+}
+
+}  // namespace
+
 struct HtWorkerPool::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::vector<std::thread> threads;
-    // Changed under the mutex, read without it while spinning.
-    std::atomic<uint64_t> generation{0};
     std::atomic<bool> stopping{false};
-    // The current run, written under the mutex before the generation moves on.
+    // The current run, written under the mutex; `run` moves on after the others are set.
+    std::atomic<uint32_t> run{0};
     void (*task)(void*, int32_t) = nullptr;
     void* context = nullptr;
     int32_t count = 0;
-    std::atomic<int32_t> next{0};
-    std::atomic<int32_t> finished{0};  // tasks done
-    std::atomic<int32_t> active{0};    // threads taking tasks
+    std::atomic<uint64_t> ticket{0};
+    std::atomic<int32_t> finished{0};  // tasks of the current run done
+
+    void RunTasks(uint32_t current, void (*runTask)(void*, int32_t), void* runContext, int32_t runCount);
 };
+
+// Runs tasks of run `current` while it has some left; a ticket of another run ends the loop untouched.
+// The one who finishes the run's last task tells the caller.
+void HtWorkerPool::Shared::RunTasks(uint32_t current, void (*runTask)(void*, int32_t), void* runContext,
+                                    int32_t runCount) {
+    uint64_t next = ticket.load();
+    for (;;) {
+        if (static_cast<uint32_t>(next >> 32) != current) return;
+        const auto index = static_cast<int32_t>(static_cast<uint32_t>(next));
+        if (index >= runCount) return;
+        if (!ticket.compare_exchange_weak(next, next + 1)) continue;
+        runTask(runContext, index);
+        if (finished.fetch_add(1) + 1 == runCount) {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.notify_all();
+        }
+        next = ticket.load();
+    }
+}
 
 HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64)), shared_(new Shared) {
     shared_->threads.reserve(static_cast<size_t>(workers_ - 1));
@@ -53,48 +82,24 @@ HtWorkerPool::~HtWorkerPool() {
     delete shared_;
 }
 
-// Wakes two sleeping threads; each thread that wakes to a run with tasks left wakes two more, so the
-// caller pays for two wake-ups, not one for every thread, and all are up after a few rounds.
-static void WakeTwo(std::condition_variable& wake) {
-    wake.notify_one();
-    wake.notify_one();
-}
-
-// Runs tasks of the current run until none is left; the count of those run.
-static int32_t RunTasks(void (*task)(void*, int32_t), void* context, int32_t count,
-                        std::atomic<int32_t>& next) {
-    int32_t done = 0;
-    for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-        task(context, i);
-        ++done;
-    }
-    return done;
-}
-
 void HtWorkerPool::WorkerLoop() {
     Shared& s = *shared_;
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
+        uint32_t run;
         void (*task)(void*, int32_t);
         void* context;
         int32_t count;
         {
             const auto lock =
-                ht_wait::SpinThenLock(s.mutex, s.wake, [&] { return s.stopping || s.generation != seen; });
+                ht_wait::SpinThenLock(s.mutex, s.wake, [&] { return s.stopping || s.run != seen; });
             if (s.stopping) return;
-            seen = s.generation;
-            ++s.active;
+            run = seen = s.run;
             task = s.task;
             context = s.context;
             count = s.count;
         }
-        if (s.next.load() < count) WakeTwo(s.wake);
-        const int32_t done = RunTasks(task, context, count, s.next);
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.finished += done;
-        --s.active;
-        // Only what a waiter waits for: the run's last task, or the last thread leaving.
-        if (s.finished == s.count || s.active == 0) s.done.notify_all();
+        s.RunTasks(run, task, context, count);
     }
 }
 
@@ -105,24 +110,20 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
         return;
     }
     Shared& s = *shared_;
+    uint32_t run;
     {
-        // A thread still looking for tasks of the last run finds none; it must be through before the
-        // task counter starts again.
-        const auto lock = ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.active == 0; });
+        std::lock_guard<std::mutex> lock(s.mutex);
+        run = s.run + 1;
         s.task = task;
         s.context = context;
         s.count = count;
         s.finished = 0;
-        s.next.store(0);
-        ++s.generation;
+        s.ticket = TicketOf(run, 0);
+        s.run = run;
     }
-    WakeTwo(s.wake);
-    const int32_t done = RunTasks(task, context, count, s.next);
-    // Ends with the last task; threads that woke late find the counter past the end.
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.finished += done;
-    }
+    // All at once: a woken thread is slow to come up, and waking others through it adds its delay.
+    s.wake.notify_all();
+    s.RunTasks(run, task, context, count);
     ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.finished == count; });
 }
 
