@@ -74,7 +74,8 @@ TEST(HtWorkerCount, SettingWinsWhenItIsACount) {
 
 // Runs start the moment the last one ends, while threads woken for the last one may still be coming
 // up: each task of each run runs once, with its own run's function and data, and no other.
-TEST(HtWorkerPool, BackToBackRunsEachRunTheirOwnTasksOnce) {
+// (Named with the pool tests that also run under the thread checker.)
+TEST(Workers, PoolBackToBackRunsEachRunTheirOwnTasksOnce) {
     for (int32_t workers : {2, 3, 8}) {
         HtWorkerPool pool(workers);
         std::vector<std::atomic<int32_t>> evens(9), odds(9);
