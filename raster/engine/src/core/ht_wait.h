@@ -1,8 +1,9 @@
 #pragma once
 // How the engine's threads wait for one another: a short spin, since the next band or task is
-// usually microseconds away, then a sleep on a condition variable, so that a thread with nothing to
-// do for longer gives its core to the others. Whoever makes the condition hold changes the state
-// under the mutex and then notifies, so a sleeper cannot miss it.
+// usually microseconds away, then a sleep, so that a thread with nothing to do for longer gives its
+// core to the others. The band stages sleep on a condition variable: whoever makes the condition
+// hold changes the state under the mutex and then notifies, so a sleeper cannot miss it. The worker
+// pool's threads sleep on the atomic they wait to see change (ht_workers.cpp).
 
 #include <condition_variable>
 #include <mutex>

@@ -1,5 +1,7 @@
-// The worker pool: threads that wait for a run (a short spin, then a sleep on a condition variable),
-// wake one another, take task indices from one counter and report the run's end through another.
+// The worker pool: threads that wait for a run (a short spin, then a sleep on the run's number) and
+// take its tasks by tickets that carry the run's number, so that a thread that wakes late for a run
+// already over takes nothing from the next one, and the next run need not wait for it. No mutex is
+// taken on the way: threads woken together do not queue for one, each behind the one before.
 
 #include "engine/ht_workers.h"
 
@@ -7,31 +9,78 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "ht_wait.h"
 
+namespace {
+
+// A ticket: the run's number in the high half, then the run's task count and the next task's index.
+constexpr int32_t kMostTasksInARun = 0xFFFF;
+
+uint64_t TicketOf(uint32_t run, int32_t count, int32_t index) {
+    return uint64_t{run} << 32 | static_cast<uint64_t>(count) << 16 | static_cast<uint64_t>(index);
+}
+
+uint32_t RunOf(uint64_t ticket) {
+    return static_cast<uint32_t>(ticket >> 32);
+}
+
+int32_t CountOf(uint64_t ticket) {
+    return static_cast<int32_t>(ticket >> 16 & 0xFFFF);
+}
+
+int32_t IndexOf(uint64_t ticket) {
+    return static_cast<int32_t>(ticket & 0xFFFF);
+}
+
+// Returns once `value` no longer holds `old`: a short spin, then a sleep until a notify.
+template <class T>
+T WaitWhile(const std::atomic<T>& value, T old) {
+    for (int i = 0; i < ht_wait::kSpins; ++i) {
+        const T now = value.load(std::memory_order_acquire);
+        if (now != old) return now;
+        ht_wait::Pause();
+    }
+    for (;;) {
+        value.wait(old, std::memory_order_acquire);
+        const T now = value.load(std::memory_order_acquire);
+        if (now != old) return now;
+    }
+}
+
+}  // namespace
+
 struct HtWorkerPool::Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable done;
     std::vector<std::thread> threads;
-    // Changed under the mutex, read without it while spinning.
-    std::atomic<uint64_t> generation{0};
     std::atomic<bool> stopping{false};
-    // The current run, written under the mutex before the generation moves on.
+    // The number of the latest run: the threads sleep on it.
+    std::atomic<uint32_t> run{0};
+    std::atomic<uint64_t> ticket{0};
+    // The current run's work: written before its first ticket, read by those who hold one of its
+    // tickets, and not written again before all its tasks are done.
     void (*task)(void*, int32_t) = nullptr;
     void* context = nullptr;
-    int32_t count = 0;
-    std::atomic<int32_t> next{0};
-    std::atomic<int32_t> finished{0};  // tasks done
-    std::atomic<int32_t> active{0};    // threads taking tasks
+    std::atomic<int32_t> finished{0};  // tasks of the current run done
+
+    void RunTasks(uint32_t current);
 };
+
+// Runs tasks of run `current` while it has some left; a ticket of another run ends the loop untouched.
+// The one who finishes the run's last task wakes the caller.
+void HtWorkerPool::Shared::RunTasks(uint32_t current) {
+    uint64_t next = ticket.load(std::memory_order_acquire);
+    for (;;) {
+        if (RunOf(next) != current || IndexOf(next) >= CountOf(next)) return;
+        if (!ticket.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+        task(context, IndexOf(next));
+        if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == CountOf(next)) finished.notify_one();
+        next = ticket.load(std::memory_order_acquire);
+    }
+}
 
 HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64)), shared_(new Shared) {
     shared_->threads.reserve(static_cast<size_t>(workers_ - 1));
@@ -44,86 +93,43 @@ HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64
 }
 
 HtWorkerPool::~HtWorkerPool() {
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->stopping = true;
-    }
-    shared_->wake.notify_all();
+    shared_->stopping = true;
+    shared_->run.fetch_add(1, std::memory_order_acq_rel);
+    shared_->run.notify_all();
     for (std::thread& t : shared_->threads) t.join();
     delete shared_;
 }
 
-// Wakes two sleeping threads; each thread that wakes to a run with tasks left wakes two more, so the
-// caller pays for two wake-ups, not one for every thread, and all are up after a few rounds.
-static void WakeTwo(std::condition_variable& wake) {
-    wake.notify_one();
-    wake.notify_one();
-}
-
-// Runs tasks of the current run until none is left; the count of those run.
-static int32_t RunTasks(void (*task)(void*, int32_t), void* context, int32_t count,
-                        std::atomic<int32_t>& next) {
-    int32_t done = 0;
-    for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-        task(context, i);
-        ++done;
-    }
-    return done;
-}
-
 void HtWorkerPool::WorkerLoop() {
     Shared& s = *shared_;
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
-        void (*task)(void*, int32_t);
-        void* context;
-        int32_t count;
-        {
-            const auto lock =
-                ht_wait::SpinThenLock(s.mutex, s.wake, [&] { return s.stopping || s.generation != seen; });
-            if (s.stopping) return;
-            seen = s.generation;
-            ++s.active;
-            task = s.task;
-            context = s.context;
-            count = s.count;
-        }
-        if (s.next.load() < count) WakeTwo(s.wake);
-        const int32_t done = RunTasks(task, context, count, s.next);
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.finished += done;
-        --s.active;
-        // Only what a waiter waits for: the run's last task, or the last thread leaving.
-        if (s.finished == s.count || s.active == 0) s.done.notify_all();
+        seen = WaitWhile(s.run, seen);
+        if (s.stopping) return;
+        s.RunTasks(seen);
     }
 }
 
 void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* context) {
     if (count <= 0) return;
-    if (workers_ == 1 || count == 1) {
+    if (workers_ == 1 || count == 1 || count > kMostTasksInARun) {
         for (int32_t i = 0; i < count; ++i) task(context, i);
         return;
     }
     Shared& s = *shared_;
-    {
-        // A thread still looking for tasks of the last run finds none; it must be through before the
-        // task counter starts again.
-        const auto lock = ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.active == 0; });
-        s.task = task;
-        s.context = context;
-        s.count = count;
-        s.finished = 0;
-        s.next.store(0);
-        ++s.generation;
+    // Only the caller starts runs, one at a time, so the run's number is its own to move on.
+    const uint32_t run = s.run.load(std::memory_order_relaxed) + 1;
+    s.task = task;
+    s.context = context;
+    s.finished.store(0, std::memory_order_relaxed);
+    s.ticket.store(TicketOf(run, count, 0), std::memory_order_release);
+    s.run.store(run, std::memory_order_release);
+    // All at once: a woken thread is slow to come up, and waking others through it adds its delay.
+    s.run.notify_all();
+    s.RunTasks(run);
+    for (int32_t done = s.finished.load(std::memory_order_acquire); done != count;) {
+        done = WaitWhile(s.finished, done);
     }
-    WakeTwo(s.wake);
-    const int32_t done = RunTasks(task, context, count, s.next);
-    // Ends with the last task; threads that woke late find the counter past the end.
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.finished += done;
-    }
-    ht_wait::SpinThenLock(s.mutex, s.done, [&] { return s.finished == count; });
 }
 
 int32_t HtUsableCores() {
