@@ -76,16 +76,9 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         Ht1Triple t[4];
+        // A mixed step of level 0 is still no blank step: it runs the layers.
         const bool blank = Ht1BlankStep(mixed, word);
-        // A mixed step of four equal levels has the triples of a uniform step of that level (it is
-        // still no blank step: a level 0 runs the layers). Uniform steps look up one triple here.
-        const bool sameLevels = mixed && word == (word & 0xFFu) * 0x01010101u;
-        if (mixed && !sameLevels) {
-            Ht1StepTriples(zone, x, true, word, t);
-        } else if (!blank) {
-            const int32_t level = static_cast<int32_t>(sameLevels ? word & 0xFFu : word);
-            t[0] = t[1] = t[2] = t[3] = zone.At(level, zone.Weight(x));
-        }
+        if (!blank) Ht1StepTriples(zone, x, mixed, word, t);
         core.Cell(x, blank, t);
         out.EndStep();
         in.Next();

@@ -23,7 +23,7 @@ struct Ht1ZoneLookup {
     int32_t width;
 
     int32_t Weight(int32_t x) const { return flat ? 0 : HtZoneWeight(x - start, width); }
-    Ht1Triple At(int32_t level, int32_t weight) const {
+    [[gnu::always_inline]] Ht1Triple At(int32_t level, int32_t weight) const {
         return flat ? Ht1TripleOf(a[level]) : Ht1MixTriple(a[level], b[level], weight);
     }
 };
@@ -74,13 +74,24 @@ inline int32_t Ht1MixedLevel(uint32_t word, int32_t i) {
     return static_cast<int32_t>((word >> (24 - 8 * i)) & 0xFF);
 }
 
-// Triples of the four positions of a step that is not white.
-inline void Ht1StepTriples(const Ht1ZoneLookup& zone, int32_t x, bool mixed, uint32_t word, Ht1Triple t[4]) {
+// Whether a mixed step's levels come in pairs, P0 = P1 and P2 = P3 (as a doubled column gives them).
+inline bool Ht1PairedLevels(uint32_t word) {
+    return ((word ^ (word >> 8)) & 0x00FF00FFu) == 0;
+}
+
+// Triples of the four positions of a step that is not white. A mixed step looks up each of its
+// levels once where they come in pairs or are all alike.
+[[gnu::always_inline]] inline void Ht1StepTriples(const Ht1ZoneLookup& zone, int32_t x, bool mixed,
+                                                  uint32_t word, Ht1Triple t[4]) {
     const int32_t weight = zone.Weight(x);
-    if (mixed) {
-        for (int32_t i = 0; i < 4; ++i) t[i] = zone.At(Ht1MixedLevel(word, i), weight);
-    } else {
+    if (!mixed) {
         t[0] = t[1] = t[2] = t[3] = zone.At(static_cast<int32_t>(word), weight);
+    } else if (Ht1PairedLevels(word)) {
+        t[0] = t[1] = zone.At(Ht1MixedLevel(word, 0), weight);
+        t[2] = t[3] =
+            Ht1MixedLevel(word, 2) == Ht1MixedLevel(word, 0) ? t[0] : zone.At(Ht1MixedLevel(word, 2), weight);
+    } else {
+        for (int32_t i = 0; i < 4; ++i) t[i] = zone.At(Ht1MixedLevel(word, i), weight);
     }
 }
 

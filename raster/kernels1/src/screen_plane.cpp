@@ -27,7 +27,7 @@ void ScreenPlane(const Ht1State* state, const Ht1PlaneArgs& plane) {
             block.PutBlank();
         } else if (mixed) {
             Ht1Triple t[4];
-            Ht1StepTriples(zone, x, mixed, word, t);
+            Ht1StepTriples(zone, x, true, word, t);
             block.PutStep(t);
         } else {
             block.PutUniform(zone.At(static_cast<int32_t>(word), zone.Weight(x)));
