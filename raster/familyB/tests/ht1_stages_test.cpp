@@ -147,9 +147,9 @@ TEST(FamilyBStagesTest, OneInkStagesWriteOnlyPlanePositionThreeFromTheBodySet) {
     familyB::Ht1InputCursor cursor{&a, &b, &a, &b};
     familyB::Ht1LeadLevels lead = {};
     familyB::Ht1LeadPixel1(s, cursor, 0, lead);
-    EXPECT_EQ(lead[0][0].levelAny, 0);
-    EXPECT_EQ(lead[0][2].levelAny, 4 * 63 * 16) << "level 252 of the body set";
-    EXPECT_EQ(lead[1][0].levelAny, 0);
+    EXPECT_EQ(lead[0][0].t0, 0);
+    EXPECT_EQ(lead[0][2].t0, 4 * 63 * 16) << "level 252 of the body set";
+    EXPECT_EQ(lead[1][0].t0, 0);
 
     std::fill(f.cells.begin(), f.cells.end(), 0xCCCCCCCCu);
     std::vector<uint8_t> first = {10, 10, 40, 80};
