@@ -72,7 +72,7 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
         state->diffusionThresholds);
 
     int32_t lastStep = 0;
-    const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
+    const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const auto& zone, int32_t x) {
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         Ht1Triple t[4];
@@ -179,7 +179,7 @@ int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t la
     } recorder{state, out};
     Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
-    Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup&, int32_t) {
+    Ht1WalkZones(state, plane, [&](const auto&, int32_t) {
         if (!Ht1BlankStep(in.Mixed(), in.Word())) {
             for (int32_t l = 0; l < layers; ++l) random.Next();
         }
