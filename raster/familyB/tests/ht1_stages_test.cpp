@@ -147,9 +147,9 @@ TEST(FamilyBStagesTest, OneInkStagesWriteOnlyPlanePositionThreeFromTheBodySet) {
     familyB::Ht1InputCursor cursor{&a, &b, &a, &b};
     familyB::Ht1LeadLevels lead = {};
     familyB::Ht1LeadPixel1(s, cursor, 0, lead);
-    EXPECT_EQ(lead[0][0].levelAny, 0);
-    EXPECT_EQ(lead[0][2].levelAny, 4 * 63 * 16) << "level 252 of the body set";
-    EXPECT_EQ(lead[1][0].levelAny, 0);
+    EXPECT_EQ(lead[0][0].t0, 0);
+    EXPECT_EQ(lead[0][2].t0, 4 * 63 * 16) << "level 252 of the body set";
+    EXPECT_EQ(lead[1][0].t0, 0);
 
     std::fill(f.cells.begin(), f.cells.end(), 0xCCCCCCCCu);
     std::vector<uint8_t> first = {10, 10, 40, 80};
@@ -202,6 +202,50 @@ TEST(FamilyBStagesTest, TheLeadCellAndTheMergeKeepTheDotsInFrontOfTheBand) {
             EXPECT_EQ(out[4], c.firstByte);
         }
         EXPECT_EQ(out[2], 0xA5) << "the byte behind the band end";
+    }
+}
+
+// The lead cell's compares, at first dot 1, on a matrix whose sample i is i: plane k reads matrix
+// offset k (samples 4k + 0..3 for P0, P2, P1, P3) and the levels of its own table slot, set so that
+// P0 lies below the large level, P2 below the medium one, P1 below the any-size one and P3 below none.
+// Two bits place one code a position by the three levels; one bit places a dot by levelAny.
+TEST(FamilyBStagesTest, TheLeadComparesReadEachPlanesSlotAndMatrixOffset) {
+    std::array<int16_t, 64> matrix{};
+    for (int32_t i = 0; i < 64; ++i) matrix[i] = static_cast<int16_t>(i);
+    // One-bit masks of dots 0 and 1; two-bit code masks from dot 0.
+    const uint32_t one[2] = {0x80, 0x40};
+    const uint32_t small[2] = {1u << 6, 1u << 4};
+    const uint32_t medium[2] = {2u << 6, 2u << 4};
+    const uint32_t large[2] = {3u << 6, 3u << 4};
+    for (const int32_t inks : {1, 10}) {
+        for (const int32_t bits : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << inks << " inks, " << bits << " bits");
+            familyB::Ht1LeadLevels lead = {};
+            int32_t offsets[familyB::kHt1Planes];
+            const int32_t first = inks == 1 ? familyB::kHt1OneInkPlane : 0;
+            const int32_t planes = inks == 1 ? 1 : inks;
+            for (int32_t k = 0; k < familyB::kHt1Planes; ++k) offsets[k] = 4 * k - 4;
+            for (int32_t k = first; k < first + planes; ++k) {
+                const int32_t slot = inks == 1 ? 0 : familyB::kHt1PlaneTableSlot[k];
+                for (auto& level : lead[slot]) level = {4 * k + 3, 4 * k + 2, 4 * k + 1};
+            }
+            uint32_t words[2 * familyB::kHt1Planes] = {};
+            if (bits == 1) {
+                familyB::Ht1LeadThreshold1Bit(inks, 63, offsets, one[0], one[1], matrix.data(), lead, words);
+            } else {
+                familyB::Ht1LeadThreshold2Bit(inks, 63, offsets, {small, medium, large}, matrix.data(), lead,
+                                              words);
+            }
+            for (int32_t k = 0; k < familyB::kHt1Planes; ++k) {
+                const bool used = k >= first && k < first + planes;
+                // P0 and P1 on the first line, P2 (and P3, below every level) on the second.
+                const uint32_t firstLine = bits == 1 ? one[0] | one[1] : large[0] | small[1];
+                const uint32_t secondLine = bits == 1 ? one[0] : medium[0];
+                EXPECT_EQ(words[2 * k], used ? firstLine : 0u) << "plane " << k;
+                EXPECT_EQ(words[2 * k + 1], used ? secondLine : 0u) << "plane " << k;
+                EXPECT_EQ(offsets[k], 4 * k) << "every offset advances one cell";
+            }
+        }
     }
 }
 

@@ -140,11 +140,11 @@ TEST(FamilyBTwoBitTest, TheTwoBitZoneTablesBlendAllThreeAmounts) {
     for (int32_t t = 0; t < 4; ++t) {
         for (int32_t p = 0; p < 4; ++p) {
             // (amount in set 1 x 16 + 160 x 16) / 32
-            EXPECT_EQ(two[t][p].levelAny, 2080);
-            EXPECT_EQ(two[t][p].levelMedium, 1080);
-            EXPECT_EQ(two[t][p].levelLarge, 580);
-            EXPECT_EQ(one[t][p].levelLarge, 580);
-            EXPECT_EQ(one[t][p].levelAny, 0) << "the one-bit blend leaves the other amounts alone";
+            EXPECT_EQ(two[t][p].t0, 2080);
+            EXPECT_EQ(two[t][p].t1, 1080);
+            EXPECT_EQ(two[t][p].t2, 580);
+            EXPECT_EQ(one[t][p].t2, 580);
+            EXPECT_EQ(one[t][p].t0, 0) << "the one-bit blend leaves the other amounts alone";
         }
     }
 }

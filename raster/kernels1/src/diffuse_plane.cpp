@@ -72,20 +72,13 @@ int32_t DiffusePlane(Ht1State* state, const Ht1PlaneArgs& plane, int32_t* medium
         state->diffusionThresholds);
 
     int32_t lastStep = 0;
-    const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
+    const int32_t lastEnd = Ht1WalkZones(state, plane, [&](const auto& zone, int32_t x) {
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         Ht1Triple t[4];
+        // A mixed step of level 0 is still no blank step: it runs the layers.
         const bool blank = Ht1BlankStep(mixed, word);
-        // A mixed step of four equal levels has the triples of a uniform step of that level (it is
-        // still no blank step: a level 0 runs the layers). Uniform steps look up one triple here.
-        const bool sameLevels = mixed && word == (word & 0xFFu) * 0x01010101u;
-        if (mixed && !sameLevels) {
-            Ht1StepTriples(zone, x, true, word, t);
-        } else if (!blank) {
-            const int32_t level = static_cast<int32_t>(sameLevels ? word & 0xFFu : word);
-            t[0] = t[1] = t[2] = t[3] = zone.At(level, zone.Weight(x));
-        }
+        if (!blank) Ht1StepTriples(zone, x, mixed, word, t);
         core.Cell(x, blank, t);
         out.EndStep();
         in.Next();
@@ -186,7 +179,7 @@ int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t la
     } recorder{state, out};
     Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
-    Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup&, int32_t) {
+    Ht1WalkZones(state, plane, [&](const auto&, int32_t) {
         if (!Ht1BlankStep(in.Mixed(), in.Word())) {
             for (int32_t l = 0; l < layers; ++l) random.Next();
         }

@@ -131,21 +131,10 @@ void Ht1ZoneTables2Bit8(int32_t x, const Ht1Zone bandZones[5], const Ht1Zone hZo
 }
 
 namespace {
-// Matrix values of P0..P3 at a step offset: the rows are stored in interleaved pairs.
-constexpr int32_t kPositionOffset[4] = {0, 2, 1, 3};
-}  // namespace
-
-namespace {
 void Threshold1Bit(int32_t planes, uint32_t* words, const Ht1LevelGroups groups, const int32_t offsets[8],
                    const int16_t* matrix, uint32_t mask0, uint32_t mask1) {
-    for (int32_t plane = 0; plane < planes; ++plane) {
-        const Ht1Triple* triples = groups[kHt1PlaneSlot[plane]];
-        for (int32_t i = 0; i < 4; ++i) {
-            if (triples[i].t2 > matrix[offsets[plane] + kPositionOffset[i]]) {
-                words[2 * plane + i / 2] |= i % 2 == 0 ? mask0 : mask1;
-            }
-        }
-    }
+    kernels2::HtThreshold1BitPlanes({planes, kHt1PlaneSlot, groups}, &Ht1Triple::t2, words, offsets, matrix,
+                                    mask0, mask1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void ScreenPlane(const Ht1State* state, const Ht1PlaneArgs& plane) {
     kernels2::HtScreenBlock<kBits> block;
     const int32_t mask = Ht1MatrixMask(state);
     int32_t offset = plane.matrixOffset;
-    Ht1WalkZones(state, plane, [&](const Ht1ZoneLookup& zone, int32_t x) {
+    Ht1WalkZones(state, plane, [&](const auto& zone, int32_t x) {
         const bool mixed = in.Mixed();
         const uint32_t word = in.Word();
         // A uniform step of level 0 never prints, whatever the table holds.
@@ -27,7 +27,7 @@ void ScreenPlane(const Ht1State* state, const Ht1PlaneArgs& plane) {
             block.PutBlank();
         } else if (mixed) {
             Ht1Triple t[4];
-            Ht1StepTriples(zone, x, mixed, word, t);
+            Ht1StepTriples(zone, x, true, word, t);
             block.PutStep(t);
         } else {
             block.PutUniform(zone.At(static_cast<int32_t>(word), zone.Weight(x)));

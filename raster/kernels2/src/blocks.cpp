@@ -39,7 +39,7 @@ void HtMergeBitsOf(int32_t planes, int32_t bits, const int32_t* positions, uint8
 
 void HtMergeLineBitsOf(int32_t planes, int32_t bits, uint32_t* words, uint8_t* const* planeLines,
                        int32_t count, const int32_t* positions, int32_t lines) {
-    uint8_t bytes[16];
+    uint8_t bytes[2 * kHtMaxPlanes];
     for (int32_t i = 0; i < 2 * planes; ++i) bytes[i] = static_cast<uint8_t>(words[i]);
     HtMergeBitsOf(planes, bits, positions, bytes, planeLines, count, lines);
     for (int32_t i = 0; i < 2 * planes; ++i) words[i] = bytes[i];
@@ -89,11 +89,23 @@ namespace {
 constexpr int32_t kGroupOffset[4] = {0, 2, 1, 3};
 }  // namespace
 
-void HtThreshold2BitOf(int32_t planes, uint32_t* words, const HtLevelGroups groups, const uint32_t* large,
-                       const uint32_t* medium, const uint32_t* small, const int32_t indexes[8],
-                       const int16_t* matrix) {
-    for (int32_t plane = 0; plane < planes; ++plane) {
-        const HtTriple* triples = groups[kHtPlaneSlot[plane]];
+void HtThreshold1BitPlanes(const HtGroupPlanes& planes, int32_t HtTriple::*amount, uint32_t* words,
+                           const int32_t* indexes, const int16_t* matrix, uint32_t mask0, uint32_t mask1) {
+    for (int32_t plane = 0; plane < planes.count; ++plane) {
+        const HtTriple* triples = planes.groups[planes.slots[plane]];
+        for (int32_t i = 0; i < 4; ++i) {
+            if (matrix[indexes[plane] + kGroupOffset[i]] < triples[i].*amount) {
+                words[2 * plane + i / 2] |= i % 2 == 0 ? mask0 : mask1;
+            }
+        }
+    }
+}
+
+void HtThreshold2BitPlanes(const HtGroupPlanes& planes, uint32_t* words, const uint32_t* large,
+                           const uint32_t* medium, const uint32_t* small, const int32_t* indexes,
+                           const int16_t* matrix) {
+    for (int32_t plane = 0; plane < planes.count; ++plane) {
+        const HtTriple* triples = planes.groups[planes.slots[plane]];
         for (int32_t i = 0; i < 4; ++i) {
             const int32_t m = matrix[indexes[plane] + kGroupOffset[i]];
             const int32_t column = i % 2;
@@ -107,6 +119,12 @@ void HtThreshold2BitOf(int32_t planes, uint32_t* words, const HtLevelGroups grou
             }
         }
     }
+}
+
+void HtThreshold2BitOf(int32_t planes, uint32_t* words, const HtLevelGroups groups, const uint32_t* large,
+                       const uint32_t* medium, const uint32_t* small, const int32_t indexes[8],
+                       const int16_t* matrix) {
+    HtThreshold2BitPlanes({planes, kHtPlaneSlot, groups}, words, large, medium, small, indexes, matrix);
 }
 
 void Ht2Threshold2Bit(uint32_t words[16], const HtLevelGroups groups, const uint32_t* large,

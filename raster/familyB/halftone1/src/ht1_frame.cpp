@@ -45,6 +45,30 @@ kernels2::HtLineBlend LineBlendOf(const int32_t lineZoneBounds[6], int32_t lineY
     return kernels2::HtLineBlendOf(lineZoneBounds, lineY, lineBlend);
 }
 
+// Packs each channel's cell words: P0 P1 from the first line, P2 P3 from the second. A cell of a
+// stepped layout reads one pixel a line for both of its columns.
+template <bool kOnePixelACell>
+void PackCells(const Ht1State& state, const DirectLayout& layout, int32_t n, int32_t cells,
+               uint32_t* const planes[kHt1Planes]) {
+    const uint8_t* p1 = state.inputLines[0];
+    const uint8_t* p2 = state.inputLines[1];
+    int32_t cycle[9];
+    ::Ht1GetStepCycle(state.alignMask, cycle);
+    int32_t position = 0;
+    for (int32_t cell = 0; cell < cells; ++cell) {
+        for (int32_t c = 0; c < layout.channels; ++c) {
+            const uint32_t left1 = p1[c];
+            const uint32_t left2 = p2[c];
+            const uint32_t right1 = kOnePixelACell ? left1 : p1[n + c];
+            const uint32_t right2 = kOnePixelACell ? left2 : p2[n + c];
+            planes[c][cell] = left1 << 24 | right1 << 16 | left2 << 8 | right2;
+        }
+        p1 += n * cycle[position];
+        p2 += n * cycle[position];
+        position = cycle[position + 1] < 0 ? 0 : position + 1;
+    }
+}
+
 }  // namespace
 
 void Ht1InitLinePointers(Ht1InputCursor* cursor, const Ht1State& state) {
@@ -155,25 +179,12 @@ int32_t Ht1PrepareInput(Ht1State* state) {
     if (Ht1CheckDirectBand(*state) != kHtOk || !layout || n < 0) return kHtBadData;
     const int32_t cells = (state->bandWidth + 1) / 2;
     std::fill_n(state->bitHeader, (cells + 31) / 32, ~0u);
-    const uint8_t* p1 = state->inputLines[0];
-    const uint8_t* p2 = state->inputLines[1];
-    int32_t cycle[9];
-    ::Ht1GetStepCycle(state->alignMask, cycle);
-    int32_t position = 0;
-    for (int32_t cell = 0; cell < cells; ++cell) {
-        for (int32_t c = 0; c < layout->channels; ++c) {
-            uint32_t word;
-            if (state->alignMask == 0) {
-                word = static_cast<uint32_t>(p1[c]) << 24 | static_cast<uint32_t>(p1[n + c]) << 16 |
-                       static_cast<uint32_t>(p2[c]) << 8 | p2[n + c];
-            } else {
-                word = ::Ht1GatherConstant(p1[c], p2[c]);
-            }
-            state->bitBuffers[layout->planes[c]][cell] = word;
-        }
-        p1 += n * cycle[position];
-        p2 += n * cycle[position];
-        position = cycle[position + 1] < 0 ? 0 : position + 1;
+    uint32_t* planes[kHt1Planes];
+    for (int32_t c = 0; c < layout->channels; ++c) planes[c] = state->bitBuffers[layout->planes[c]];
+    if (state->alignMask == 0) {
+        PackCells<false>(*state, *layout, n, cells, planes);
+    } else {
+        PackCells<true>(*state, *layout, n, cells, planes);
     }
     return kHtOk;
 }

@@ -35,6 +35,11 @@ int32_t TableSlot(int32_t inks, int32_t plane) {
     return inks == 1 ? 0 : kHt1PlaneTableSlot[plane];
 }
 
+// A dot-table record as the shared first-group triple.
+kernels2::HtTriple TripleOf(const Ht1DotLevel& level) {
+    return {level.levelAny, level.levelMedium, level.levelLarge};
+}
+
 const uint8_t* GridEntry(const Ht1State& state, int32_t grid, int32_t i0, int32_t i1, int32_t i2) {
     const auto* base = reinterpret_cast<const uint8_t*>(state.grids[grid]);
     return base + static_cast<ptrdiff_t>((i0 * 64 + i1) * 64 + i2) * state.gridNodeStride;
@@ -72,21 +77,20 @@ void Ht1CopyLevels(int32_t inks, int32_t set, const Ht1SlotSets* dotTables, cons
     for (int32_t i = 0; i < planes.count; ++i) {
         const int32_t k = planes.Plane(i);
         const int32_t t = TableSlot(inks, k);
-        for (int32_t p = 0; p < 4; ++p) leadLevels[t][p] = dotTables[t][set][inks4[p].ink[k]];
+        for (int32_t p = 0; p < 4; ++p) leadLevels[t][p] = TripleOf(dotTables[t][set][inks4[p].ink[k]]);
     }
 }
 
 void Ht1BlendLevels(int32_t setA, int32_t setB, int32_t wa, int32_t wb, const Ht1SlotSets& slotTables,
-                    const int32_t levels[4], Ht1DotLevel group[4], bool allAmounts) {
+                    const int32_t levels[4], kernels2::HtTriple group[4], bool allAmounts) {
     const auto mix = [&](int32_t p, int32_t Ht1DotLevel::*field) {
-        group[p].*field =
-            (slotTables[setA][levels[p]].*field * wa + slotTables[setB][levels[p]].*field * wb) / 32;
+        return (slotTables[setA][levels[p]].*field * wa + slotTables[setB][levels[p]].*field * wb) / 32;
     };
     for (int32_t p = 0; p < 4; ++p) {
-        mix(p, &Ht1DotLevel::levelLarge);
+        group[p].t2 = mix(p, &Ht1DotLevel::levelLarge);
         if (!allAmounts) continue;
-        mix(p, &Ht1DotLevel::levelMedium);
-        mix(p, &Ht1DotLevel::levelAny);
+        group[p].t1 = mix(p, &Ht1DotLevel::levelMedium);
+        group[p].t0 = mix(p, &Ht1DotLevel::levelAny);
     }
 }
 
@@ -135,13 +139,17 @@ void LeadPixel(bool allAmounts, int32_t inks, const Ht1InputCursor& cursor, cons
 // plane, one-line bands included (both pointers then address the same byte).
 void MergeLineBits(int32_t bits, int32_t inks, uint32_t leadWords[2 * kHt1Planes],
                    uint8_t* const out[2 * kHt1Planes], int32_t firstDot, const int32_t* bitList) {
-    // The shared merge takes up to eight planes a call.
     const Planes planes = PlanesOf(inks);
-    for (int32_t from = 0; from < planes.count; from += 8) {
-        const int32_t k = planes.Plane(from);
-        kernels2::HtMergeLineBitsOf(std::min(planes.count - from, 8), bits, leadWords + 2 * k, out + 2 * k,
-                                    firstDot, bitList, 2);
-    }
+    const int32_t k = planes.Plane(0);
+    kernels2::HtMergeLineBitsOf(planes.count, bits, leadWords + 2 * k, out + 2 * k, firstDot, bitList, 2);
+}
+
+// The lead cell's planes for the shared compares: plane k reads group t(k) and matrix offset k; one
+// ink is plane position 3 of group 0.
+constexpr int32_t kOneInkSlot[1] = {0};
+kernels2::HtGroupPlanes LeadPlanes(int32_t inks, const Ht1LeadLevels leadLevels) {
+    return inks == 1 ? kernels2::HtGroupPlanes{1, kOneInkSlot, leadLevels}
+                     : kernels2::HtGroupPlanes{inks, kHt1PlaneTableSlot, leadLevels};
 }
 
 }  // namespace
@@ -174,8 +182,8 @@ void Ht1GridLookup1(const int32_t toneToGrid[256], const int32_t levels[4], int3
     }
 }
 
-void Ht1CopyLevels1(const Ht1PixelInks inks4[4], const Ht1SlotSets* dotTables, Ht1DotLevel group[4]) {
-    for (int32_t p = 0; p < 4; ++p) group[p] = dotTables[0][1][inks4[p].ink[kHt1OneInkPlane]];
+void Ht1CopyLevels1(const Ht1PixelInks inks4[4], const Ht1SlotSets* dotTables, kernels2::HtTriple group[4]) {
+    for (int32_t p = 0; p < 4; ++p) group[p] = TripleOf(dotTables[0][1][inks4[p].ink[kHt1OneInkPlane]]);
 }
 
 void Ht1LeadPixel1(const Ht1State& state, const Ht1InputCursor& cursor, int32_t m, Ht1LeadLevels leadLevels) {
@@ -187,45 +195,23 @@ void Ht1LeadPixel1(const Ht1State& state, const Ht1InputCursor& cursor, int32_t 
     Ht1CopyLevels1(inks4, state.inkDotTables, leadLevels[0]);
 }
 
+// The one-bit lead cell places a dot by levelAny (the one-bit kernels screen by levelLarge).
 void Ht1LeadThreshold1Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1Planes], uint32_t maskLeft,
                           uint32_t maskRight, const int16_t* matrix, const Ht1LeadLevels leadLevels,
                           uint32_t leadWords[2 * kHt1Planes]) {
     Ht1WrapMatrixOffsets(offsets, matrixMask);
-    const Planes planes = PlanesOf(inks);
-    for (int32_t n = 0; n < planes.count; ++n) {
-        const int32_t k = planes.Plane(n);
-        const int32_t i = offsets[k];
-        const Ht1DotLevel* group = leadLevels[TableSlot(inks, k)];
-        if (matrix[i] < group[0].levelAny) leadWords[2 * k] |= maskLeft;
-        if (matrix[i + 2] < group[1].levelAny) leadWords[2 * k] |= maskRight;
-        if (matrix[i + 1] < group[2].levelAny) leadWords[2 * k + 1] |= maskLeft;
-        if (matrix[i + 3] < group[3].levelAny) leadWords[2 * k + 1] |= maskRight;
-    }
+    const int32_t k = PlanesOf(inks).Plane(0);
+    kernels2::HtThreshold1BitPlanes(LeadPlanes(inks, leadLevels), &kernels2::HtTriple::t0, leadWords + 2 * k,
+                                    offsets + k, matrix, maskLeft, maskRight);
 }
 
 void Ht1LeadThreshold2Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1Planes],
                           const Ht1DotMasks& masks, const int16_t* matrix, const Ht1LeadLevels leadLevels,
                           uint32_t leadWords[2 * kHt1Planes]) {
     Ht1WrapMatrixOffsets(offsets, matrixMask);
-    // Sample i + 0 is P0, + 1 P2, + 2 P1, + 3 P3; P0 and P2 place dot f - 1, P1 and P3 dot f.
-    constexpr int32_t kSample[4] = {0, 2, 1, 3};
-    const Planes planes = PlanesOf(inks);
-    for (int32_t n = 0; n < planes.count; ++n) {
-        const int32_t k = planes.Plane(n);
-        const Ht1DotLevel* group = leadLevels[TableSlot(inks, k)];
-        for (int32_t p = 0; p < 4; ++p) {
-            const int32_t sample = matrix[offsets[k] + kSample[p]];
-            const int32_t dot = p & 1;
-            uint32_t& word = leadWords[2 * k + p / 2];
-            if (sample < group[p].levelLarge) {
-                word |= masks.large[dot];
-            } else if (sample < group[p].levelMedium) {
-                word |= masks.medium[dot];
-            } else if (sample < group[p].levelAny) {
-                word |= masks.small[dot];
-            }
-        }
-    }
+    const int32_t k = PlanesOf(inks).Plane(0);
+    kernels2::HtThreshold2BitPlanes(LeadPlanes(inks, leadLevels), leadWords + 2 * k, masks.large,
+                                    masks.medium, masks.small, offsets + k, matrix);
 }
 
 void Ht1MergeLineBits(int32_t inks, uint32_t leadWords[2 * kHt1Planes], uint8_t* const out[2 * kHt1Planes],

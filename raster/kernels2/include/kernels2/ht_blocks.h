@@ -40,8 +40,10 @@ void HtBitMasks2(const int32_t* positions, uint32_t* small, uint32_t* medium, ui
 // by those of the byte sources[2k + j] points to; a dot is `bits` bits wide (1 or 2).
 void HtMergeBitsOf(int32_t planes, int32_t bits, const int32_t* positions, uint8_t* bytes,
                    uint8_t* const* sources, int32_t count, int32_t lines);
+// The most planes a first-group block takes.
+inline constexpr int32_t kHtMaxPlanes = 10;
 // The low byte of each accumulator takes its first count positions from the plane line's first
-// byte; the upper 24 bits become 0.
+// byte; the upper 24 bits become 0. Up to kHtMaxPlanes planes.
 void HtMergeLineBitsOf(int32_t planes, int32_t bits, uint32_t* words, uint8_t* const* planeLines,
                        int32_t count, const int32_t* positions, int32_t lines);
 void HtMergeBits(const int32_t* positions, uint8_t bytes[16], uint8_t* const sources[16], int32_t count,
@@ -62,8 +64,25 @@ void HtClearOutsideTheLine(int32_t* const* rowsA, int32_t* const* rowsB, int32_t
 // Line kind of line y from bounds 1..5: 0 edge, 2 blend, 1 body, 2 blend, 0 edge, -1 past them.
 int32_t HtLineZone(const int32_t bounds[6], int32_t y);
 
-// Code 3 where the matrix value is below the third level, else 2 below the second, else 1 below
-// the first, for the first `planes` planes; the mask pointers point at the group's first position.
+// The planes of a first-group compare: plane p reads the group of table slot slots[p] and the
+// matrix from indexes[p], and ORs its dots into words 2p (A, B) and 2p + 1 (C, D). A family with
+// more planes or slots than the eight-plane layout hands in its own.
+struct HtGroupPlanes {
+    int32_t count;
+    const int32_t* slots;
+    const HtTriple (*groups)[4];
+};
+
+// One bit: a dot where the matrix value is below the position's `amount` of its triple; mask0 for
+// A and C, mask1 for B and D.
+void HtThreshold1BitPlanes(const HtGroupPlanes& planes, int32_t HtTriple::*amount, uint32_t* words,
+                           const int32_t* indexes, const int16_t* matrix, uint32_t mask0, uint32_t mask1);
+// Two bits: code 3 where the matrix value is below the third level, else 2 below the second, else 1
+// below the first; the mask pointers point at the group's first position.
+void HtThreshold2BitPlanes(const HtGroupPlanes& planes, uint32_t* words, const uint32_t* large,
+                           const uint32_t* medium, const uint32_t* small, const int32_t* indexes,
+                           const int16_t* matrix);
+// The two-bit compare of the first `planes` planes of the eight-plane layout.
 void HtThreshold2BitOf(int32_t planes, uint32_t* words, const HtLevelGroups groups, const uint32_t* large,
                        const uint32_t* medium, const uint32_t* small, const int32_t indexes[8],
                        const int16_t* matrix);

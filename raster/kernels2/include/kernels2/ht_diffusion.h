@@ -60,24 +60,20 @@ inline void HtSetMasks(HtDecisions& d, uint32_t m0, uint32_t m1, uint32_t m2, ui
 }
 
 // Decides P0..P3 on the block's amounts a, spreads the errors and returns the positions that
-// were placed or counted.
+// were placed or counted. The decisions are selects, not branches: the error and the noise make
+// their outcomes unpredictable.
 template <HtForm kForm>
-inline uint32_t HtDecideBlock(HtErrorCarry& c, int32_t* row, int32_t x, const int32_t a[4],
-                              const HtDecisions& d) {
+[[gnu::always_inline]] inline uint32_t HtDecideBlock(HtErrorCarry& c, int32_t* row, int32_t x,
+                                                     const int32_t a[4], const HtDecisions& d) {
     uint32_t nibble = 0;
-    auto decide = [&](int32_t k, int32_t& u) {
+    auto decide = [&](int32_t k, int32_t & u) __attribute__((always_inline)) {
         const uint32_t bit = 1u << k;
-        if (d.countOccupied && (d.occupied & bit)) {
-            nibble |= bit;
-            u -= kHtFullDot;
-            return;
-        }
+        const bool counted = d.countOccupied && (d.occupied & bit) != 0;
         const bool raise = (d.barred & bit) == 0 && ((c.history & d.masks[k]) != 0 || (d.forced & bit) != 0);
-        const int32_t threshold = d.threshold + (raise ? d.boost : 0);
-        if (u > threshold) {
-            nibble |= bit;
-            u -= kHtFullDot;
-        }
+        const int32_t threshold = d.threshold + d.boost * static_cast<int32_t>(raise);
+        const uint32_t dot = static_cast<uint32_t>(counted | (u > threshold));
+        nibble |= dot << k;
+        u -= kHtFullDot * static_cast<int32_t>(dot);
     };
     int32_t* r = row + x;
     int32_t u0 = r[0] + a[0] + c.carryF;
@@ -103,13 +99,9 @@ inline uint32_t HtDecideBlock(HtErrorCarry& c, int32_t* row, int32_t x, const in
     } else if constexpr (kForm == HtForm::kP) {
         u3 = a[3] + (u2 >> 3) + (u2 >> 2) + (u1 >> 3) + (u0 >> 3) + (u0 >> 2);
     } else if constexpr (kForm == HtForm::kQ) {
-        int32_t s;
-        if ((nibble & 4u) && (d.random & 2u)) {
-            s = w = (u2 >> 3) + (u2 >> 2);
-        } else {
-            s = u2 >> 1;
-            w = u2 >> 2;
-        }
+        const bool nearer = (nibble & 4u) != 0 && (d.random & 2u) != 0;
+        const int32_t s = nearer ? (u2 >> 3) + (u2 >> 2) : u2 >> 1;
+        w = nearer ? s : u2 >> 2;
         u3 = a[3] + s + (u1 >> 3) + (u0 >> 3);
     } else {
         u3 = a[3] + (u2 >> 2) + (u2 >> 5) + (u1 >> 2) + (u0 >> 2);
@@ -181,7 +173,9 @@ public:
         HtEmptyBlock(c_, row_ + x, emptyCount_, [&](int32_t o) { Pass(x, o); });
     }
 
-    uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
+    // Inlined into the plane walk, which runs it once a layer and cell.
+    [[gnu::always_inline]] uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random,
+                                         const int32_t* curve) {
         const int32_t sum = a[0] + a[1] + a[2] + a[3];
         if (sum <= 0) {
             Empty(x);

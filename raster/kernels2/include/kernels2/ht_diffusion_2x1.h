@@ -62,7 +62,9 @@ public:
         HtEmptyBlock(c_, row_ + x, emptyCount_, [&](int32_t e) { Pass(x, e); });
     }
 
-    uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random, const int32_t* curve) {
+    // Inlined into the plane walk, which runs it once a layer and cell.
+    [[gnu::always_inline]] uint32_t Step(int32_t x, const int32_t a[4], uint32_t occupied, uint32_t random,
+                                         const int32_t* curve) {
         const int32_t sum = a[0] + a[1] + a[2] + a[3];
         if (sum <= 0) {
             Empty(x);

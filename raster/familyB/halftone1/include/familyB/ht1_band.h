@@ -17,6 +17,7 @@
 
 #include "engine/ht1_state.h"
 #include "familyB/ht1_object.h"
+#include "kernels2/ht_blocks.h"
 
 namespace familyB {
 
@@ -46,8 +47,9 @@ struct Ht1PixelInks {
     int32_t ink[18];
 };
 
-// Per table slot the level records of the lead cell's four positions.
-using Ht1LeadLevels = Ht1DotLevel[kHt1WideDotSlots][4];
+// Per table slot the levels of the lead cell's four positions, as the shared first-group triples:
+// t0 levelAny, t1 levelMedium, t2 levelLarge.
+using Ht1LeadLevels = kernels2::HtTriple[kHt1WideDotSlots][4];
 using Ht1SlotSets = Ht1DotLevel[kHt1WideDotSets][kHt1Levels];
 
 struct Ht1CellPlanes {
@@ -114,7 +116,7 @@ void Ht1GridLookup(int32_t inks, int32_t m, const int32_t toneToGrid[256], const
 void Ht1CopyLevels(int32_t inks, int32_t set, const Ht1SlotSets* dotTables, const Ht1PixelInks inks4[4],
                    Ht1LeadLevels leadLevels);
 void Ht1BlendLevels(int32_t setA, int32_t setB, int32_t wa, int32_t wb, const Ht1SlotSets& slotTables,
-                    const int32_t levels[4], Ht1DotLevel group[4], bool allAmounts);
+                    const int32_t levels[4], kernels2::HtTriple group[4], bool allAmounts);
 void Ht1ZoneTables1Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
                        const Ht1PixelInks inks4[4], const Ht1State& state, int32_t tableSet);
 void Ht1ZoneTables2Bit(int32_t inks, int32_t x, const Ht1KernelZone zones[5], Ht1LeadLevels leadLevels,
@@ -126,7 +128,7 @@ void Ht1LeadPixel1Bit(int32_t inks, const Ht1InputCursor& cursor, const Ht1State
 void Ht1LeadPixel1(const Ht1State& state, const Ht1InputCursor& cursor, int32_t m, Ht1LeadLevels leadLevels);
 void Ht1GridLookup1(const int32_t toneToGrid[256], const int32_t levels[4], int32_t m, const Ht1State& state,
                     Ht1PixelInks out[4]);
-void Ht1CopyLevels1(const Ht1PixelInks inks4[4], const Ht1SlotSets* dotTables, Ht1DotLevel group[4]);
+void Ht1CopyLevels1(const Ht1PixelInks inks4[4], const Ht1SlotSets* dotTables, kernels2::HtTriple group[4]);
 // inks 1 uses plane position 3 and table slot 0 only.
 void Ht1LeadThreshold1Bit(int32_t inks, int32_t matrixMask, int32_t offsets[kHt1Planes], uint32_t maskLeft,
                           uint32_t maskRight, const int16_t* matrix, const Ht1LeadLevels leadLevels,
