@@ -1,14 +1,15 @@
 // The band kernels of the method-1 groups at every resolution ratio: set up the band, fill the
 // column at the first dot position when the band starts inside an output byte, convert the input
 // once for all planes, then halftone the planes, each over the whole band. Every plane writes only
-// its own output lines and error rows, so with a worker pool the planes run in parallel: the
-// diffused planes' random words are drawn first, in the planes' order, so that every plane and the
-// generator end exactly where one plane after the other would leave them.
+// its own output lines and error rows, so with a worker pool the planes run in parallel, in the
+// same run of the pool as the input's pieces.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/ht_workers.h"
 #include "grid.h"
+#include "input_stage.h"
 #include "kernels1/ht1_blocks.h"
 #include "kernels1/ht1_groups.h"
 
@@ -147,17 +148,6 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     }
     if (const int32_t status = Ht1ClipZones(s, zones, x)) return status;
 
-    int32_t status;
-    if (IsInkInput(s->inputLayout)) {
-        status = PrepareInkInput(s);
-    } else if constexpr (kBits == 1) {
-        status = fourInks ? Ht1ConvertInput4(s, phase, x, lines) : Ht1ConvertInput8(s, phase, x, lines);
-    } else {
-        status =
-            fourInks ? Ht1ConvertInput2Bit4(s, phase, x, lines) : Ht1ConvertInput2Bit8(s, phase, x, lines);
-    }
-    if (status != 0) return status;
-
     auto planeArgs = [&](int32_t p) {
         Ht1PlaneArgs args{};
         args.lineKind = lineKind;
@@ -176,40 +166,48 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     const int32_t planeCount = plan.inks->count;
     Ht1PlaneArgs args[8];
     bool diffuses[8] = {};
+    int32_t drawRank[8] = {};  // a diffused plane's place among the diffused planes
     int32_t diffused = 0;
     for (int32_t i = 0; i < planeCount; ++i) {
         args[i] = planeArgs(plan.order[i]);
         if (s->halftoneMode != 1 || !plan.diffuse) continue;
         diffuses[i] =
             plan.bySlotFlags ? s->inkAltFlags[kHt1PlaneSlot[plan.order[i]]] == 1 : i < plan.diffused;
-        if (diffuses[i]) ++diffused;
+        if (diffuses[i]) drawRank[i] = diffused++;
     }
 
+    // On the pool the diffused planes draw their random words into room of their own, one plane
+    // after the other in the planes' order, so that every plane and the generator end exactly where
+    // one plane after the other would leave them; each plane then runs on its own words.
     HtWorkerPool* pool = s->workers;
     bool parallel = pool && pool->workers() > 1;
+    uint32_t* drawRoom[8] = {};
+    const bool onePerCall = plan.noise == Ht1Noise::kWordPerCall;
     if (parallel && diffused > 0) {
-        // Words of the diffused planes in plane order: one a plane when the routine draws once a
-        // call, else the words its steps take.
-        const bool onePerCall = plan.noise == Ht1Noise::kWordPerCall;
+        // Words of a diffused plane: one when the routine draws once a call, else the words its
+        // steps take.
         const int32_t stride = onePerCall ? 1 : Ht1DrawWordsPerPlane(s->lineWidth);
         if (s->drawWords && s->drawWordCount >= diffused * stride) {
-            uint32_t* list = s->drawWords;
             for (int32_t i = 0; i < planeCount; ++i) {
-                if (!diffuses[i]) continue;
-                if (onePerCall) {
-                    *list = Ht1Random(s);
-                } else {
-                    Ht1DrawPlaneWords(s, args[i], kBits, plan.drawAtEntry, list);
-                }
-                args[i].draws = list;
-                list += stride;
+                if (diffuses[i]) args[i].draws = drawRoom[i] = s->drawWords + drawRank[i] * stride;
             }
         } else {
             parallel = false;
         }
     }
+    std::atomic<int32_t> drawn{0};
     auto runPlane = [&](int32_t i) {
         if (diffuses[i]) {
+            if (parallel) {
+                Ht1WaitFor(drawn, drawRank[i]);
+                if (onePerCall) {
+                    *drawRoom[i] = Ht1Random(s);
+                } else {
+                    Ht1DrawPlaneWords(s, args[i], kBits, plan.drawAtEntry, drawRoom[i]);
+                }
+                drawn.store(drawRank[i] + 1, std::memory_order_release);
+                drawn.notify_all();
+            }
             plan.diffuse(s, args[i], plan.order[i]);
         } else if constexpr (kBits == 1) {
             Ht1ScreenPlane1Bit(s, args[i]);
@@ -217,6 +215,22 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
             Ht1ScreenPlane2Bit(s, args[i]);
         }
     };
+
+    if (IsInkInput(s->inputLayout)) {
+        if (const int32_t status = PrepareInkInput(s)) return status;
+    } else if (parallel) {
+        // The planes follow the input in the same run of the pool.
+        const Ht1PlaneTasks tasks{planeCount, plan.order,
+                                  [](void* context, int32_t i) { (*static_cast<decltype(runPlane)*>(context))(i); },
+                                  &runPlane};
+        return Ht1ConvertInputThenPlanes(s, kBits, planeCount, phase, x, lines, tasks);
+    } else {
+        const int32_t status = kBits == 1 ? (fourInks ? Ht1ConvertInput4(s, phase, x, lines)
+                                                      : Ht1ConvertInput8(s, phase, x, lines))
+                                          : (fourInks ? Ht1ConvertInput2Bit4(s, phase, x, lines)
+                                                      : Ht1ConvertInput2Bit8(s, phase, x, lines));
+        if (status != 0) return status;
+    }
     if (parallel) {
         pool->ForEach(planeCount, runPlane);
     } else {

@@ -3,11 +3,12 @@
 //
 // A step's conversion depends on the steps before it only through the noise word (v = 17v - 1 a
 // step), the pixel position and cycle phase, and the smoothing memory of uniform steps, which a
-// non-uniform step clears. With a worker pool the band is cut into pieces, each converted on a worker,
-// that give the bytes of one pass: a piece starts right after the first non-uniform step at or after
-// its share of the steps, and ends where the next piece starts by the same rule. Each piece finds
-// its own start (the noise word, position and phase there follow from the step number alone) and its
-// own end while it converts, so no pass over the whole band comes first.
+// non-uniform step clears. With a worker pool the band is cut into equal pieces of whole flag words,
+// each converted on a worker: a piece finds its noise word, position and phase from its first step's
+// number alone, and reads the step before it to know whether the smoothing memory goes on. The
+// memory itself (a uniform step's byte averaged with the step before it) runs through whole uniform
+// runs, which may span every piece, so the pieces leave it marked and each plane then applies it
+// in one pass of its own, giving the bytes of one pass over the band.
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "engine/ht_workers.h"
 #include "grid.h"
+#include "input_stage.h"
 #include "kernels1/ht1_blocks.h"
 
 namespace kernels1 {
@@ -135,66 +137,62 @@ void SkipSteps(const Stage& g, StepCursor& c, int32_t count) {
     c.x += 2 * count;
 }
 
-// Where a piece whose share starts at step `share` begins: right after the first non-uniform step
-// at or after share - 1. False when none is left before the band's end.
+// What a run of steps needs from the step before it: whether that step was uniform (a non-uniform
+// step, or the band's start, leaves the smoothing memory fresh) and its first pixel's colour.
+struct StepsBefore {
+    bool fresh = true;
+    int32_t colour[3] = {-9, -9, -9};
+};
+
+// Moves the cursor to step `first` (first > 0) and reads the step before it.
 template <bool kTwoBit>
-bool FindPieceStart(const Stage& g, StepCursor& c, int32_t share) {
-    SkipSteps<kTwoBit>(g, c, share - 1 - c.step);
+StepsBefore SeekPieceStart(const Stage& g, StepCursor& c, int32_t first) {
+    SkipSteps<kTwoBit>(g, c, first - 1 - c.step);
     Ht1PixelReader in{c.lines};
-    for (; c.x < g.end;) {
-        Ht1Pixel p[4];
-        ReadStep<kTwoBit>(g, in, c.phase, c.x, p);
-        c.v = 17u * c.v - 1u;
-        ++c.step;
-        c.x += 2;
-        if (!Uniform(p)) return c.x < g.end;
-    }
-    return false;
+    Ht1Pixel p[4];
+    ReadStep<kTwoBit>(g, in, c.phase, c.x, p);
+    c.v = 17u * c.v - 1u;
+    ++c.step;
+    c.x += 2;
+    StepsBefore before;
+    before.fresh = !Uniform(p);
+    before.colour[0] = p[0].r;
+    before.colour[1] = p[0].g;
+    before.colour[2] = p[0].b;
+    return before;
 }
 
-// Converts the steps from `from` up to the step at column `endX`, or with `nextShare`, up to the first
-// step at or after that step number that follows a non-uniform step. kScan: the steps are judged
-// here and their flags written; otherwise the flags of the scan say which steps are uniform. With
-// `shared` flags the piece ORs its flag words into words the other pieces fill too.
-template <bool kTwoBit, bool kScan>
-int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX, int32_t nextShare = INT32_MAX,
-                     bool shared = false) {
+// Marks a uniform step's byte that is still to be averaged with the step before it.
+constexpr uint32_t kSmoothLater = 0x100;
+
+// Converts the steps from the cursor up to step `endStep` and writes their flag words (a run starts
+// on a flag word's first step, so runs never share a word). kDeferSmoothing: a uniform step that
+// takes the smoothing memory keeps its own byte, marked kSmoothLater, for SmoothPlane; otherwise
+// the memory is applied here, which needs every step before it converted first.
+template <bool kTwoBit, bool kDeferSmoothing>
+int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endStep, const StepsBefore& before) {
     Ht1State* state = g.state;
     const Ht1Inks& inks = *g.inks;
     uint32_t v = from.v;
     int32_t phase = from.phase;
-    int32_t previousColour[3] = {-9, -9, -9};
+    int32_t previousColour[3] = {before.colour[0], before.colour[1], before.colour[2]};
     uint8_t previousBytes[8] = {};
-    bool fresh = true;
+    bool fresh = before.fresh;
     uint32_t flagWord = 0;
     uint32_t* flags = state->prepBuffers[0];
-    auto putFlags = [&](int32_t word) {
-        if (shared) {
-            if (flagWord != 0) std::atomic_ref<uint32_t>(flags[word]).fetch_or(flagWord);
-        } else {
-            flags[word] = flagWord;
-        }
-        flagWord = 0;
-    };
     uint32_t* words[8];
     for (int32_t p = 0; p < inks.count; ++p) words[p] = state->prepBuffers[1 + p];
     const int32_t unsmoothed = inks.nodeByte[2];
     Ht1PixelReader in{from.lines};
 
     int32_t step = from.step;
-    for (int32_t x = from.x; x < endX; ++step, x += 2) {
-        if (step >= nextShare && fresh) break;
+    for (int32_t x = from.x; step < endStep; ++step, x += 2) {
         const int32_t noise = static_cast<int32_t>((v >> 24) & 0xFE);
         const int32_t roundBit = static_cast<int32_t>((v >> 1) & 1);
         Ht1Pixel p[4];  // P0, P1, P2, P3
         if (const int32_t status = ReadStep<kTwoBit>(g, in, phase, x, p)) return status;
-        bool uniform;
-        if constexpr (kScan) {
-            uniform = Uniform(p);
-            if (!uniform) flagWord |= 1u << (step & 31);
-        } else {
-            uniform = ((flags[step >> 5] >> (step & 31)) & 1u) == 0;
-        }
+        const bool uniform = Uniform(p);
+        if (!uniform) flagWord |= 1u << (step & 31);
 
         if (uniform) {
             const bool smooth = !fresh && std::abs(p[0].r - previousColour[0]) <= 8 &&
@@ -205,20 +203,28 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX, int32_t next
             const int32_t b = (p[0].b + p[1].b + p[2].b + p[3].b) >> 2;
             Ht1Node node =
                 Ht1LookupNode(inks.nodeWords, state->gridLevelMap, state->grids, noise, r, gr, b, p[0].tag);
-            if (smooth) {
-                // Plane 2's byte keeps its own value.
-                for (int32_t i = 0; i < 8; ++i) {
-                    if (i == unsmoothed) continue;
-                    node.bytes[i] = static_cast<uint8_t>((previousBytes[i] + node.bytes[i] + roundBit) >> 1);
-                }
-            }
-            for (int32_t i = 0; i < 8; ++i) previousBytes[i] = node.bytes[i];
             previousColour[0] = p[0].r;
             previousColour[1] = p[0].g;
             previousColour[2] = p[0].b;
             fresh = false;
-            for (int32_t plane = 0; plane < inks.count; ++plane)
-                words[plane][step] = node.bytes[inks.nodeByte[plane]];
+            if constexpr (kDeferSmoothing) {
+                for (int32_t plane = 0; plane < inks.count; ++plane) {
+                    const int32_t byte = inks.nodeByte[plane];
+                    words[plane][step] = node.bytes[byte] | (smooth && byte != unsmoothed ? kSmoothLater : 0u);
+                }
+            } else {
+                if (smooth) {
+                    // Plane 2's byte keeps its own value.
+                    for (int32_t i = 0; i < 8; ++i) {
+                        if (i == unsmoothed) continue;
+                        node.bytes[i] =
+                            static_cast<uint8_t>((previousBytes[i] + node.bytes[i] + roundBit) >> 1);
+                    }
+                }
+                for (int32_t i = 0; i < 8; ++i) previousBytes[i] = node.bytes[i];
+                for (int32_t plane = 0; plane < inks.count; ++plane)
+                    words[plane][step] = node.bytes[inks.nodeByte[plane]];
+            }
         } else {
             fresh = true;
             Ht1Node nodes[4];
@@ -234,36 +240,73 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endX, int32_t next
             }
         }
         v = 17u * v - 1u;
-        if (kScan && (step & 31) == 31) putFlags(step >> 5);
+        if ((step & 31) == 31) {
+            flags[step >> 5] = flagWord;
+            flagWord = 0;
+        }
     }
-    if (kScan && (step & 31) != 0) putFlags(step >> 5);
+    if ((step & 31) != 0) flags[step >> 5] = flagWord;
     return 0;
 }
 
+// Applies the smoothing memory to one plane's marked steps, in step order: a marked step's byte
+// becomes the mean of the step before it and its own, rounded by bit 1 of the step's noise word.
+void SmoothPlane(uint32_t* words, const uint32_t* flags, int32_t steps, uint32_t v) {
+    uint32_t previous = 0;  // the step before's byte, kept out of memory: the chain runs through it
+    for (int32_t step = 0; step < steps; ++step, v = 17u * v - 1u) {
+        const uint32_t word = words[step];
+        const bool marked = (word & kSmoothLater) && !((flags[step >> 5] >> (step & 31)) & 1u);
+        previous = marked ? (previous + (word & 0xFF) + ((v >> 1) & 1)) >> 1 : word;
+        if (marked) words[step] = previous;
+    }
+}
+
+// Converts the input and, with `planes`, runs the plane tasks after it.
 template <bool kTwoBit>
-int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_t x,
-                     const uint8_t* lines[4]) {
+int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4],
+                     const Ht1PlaneTasks* planes = nullptr) {
     Stage g{&inks, state, state->startX + state->bandWidth, state->stepCycleMode, {}};
     Ht1GetStepCycle(g.mode, g.cycle);
-    StepCursor start{0, x, Ht1Random24(state), phase, {lines[0], lines[1], lines[2], lines[3]}};
+    const StepCursor start{0, x, Ht1Random24(state), phase, {lines[0], lines[1], lines[2], lines[3]}};
 
     HtWorkerPool* pool = state->workers;
     const int32_t steps = (g.end - x + 1) / 2;
     int32_t pieces = pool ? std::min(pool->workers(), kMaxPieces) : 1;
     if (steps / kMinPieceSteps < pieces) pieces = steps / kMinPieceSteps;
-    if (pieces <= 1) return ConvertSteps<kTwoBit, true>(g, start, g.end);
-
     // Step mode -1 of the one-bit stage refuses every step but the last: one pass reports it.
-    if (!kTwoBit && g.mode == -1) return ConvertSteps<kTwoBit, true>(g, start, g.end);
+    if (pieces <= 1 || (!kTwoBit && g.mode == -1)) {
+        const int32_t status = ConvertSteps<kTwoBit, false>(g, start, steps, {});
+        if (status != 0 || !planes) return status;
+        if (pool) {
+            pool->Run(planes->count, planes->run, planes->context);
+        } else {
+            for (int32_t t = 0; t < planes->count; ++t) planes->run(planes->context, t);
+        }
+        return 0;
+    }
 
-    std::fill(state->prepBuffers[0], state->prepBuffers[0] + (steps + 31) / 32, 0u);
-    auto convert = [&](int32_t i) {
-        StepCursor from = start;
-        if (i > 0 && !FindPieceStart<kTwoBit>(g, from, i * steps / pieces)) return;
-        ConvertSteps<kTwoBit, true>(g, from, g.end, i + 1 < pieces ? (i + 1) * steps / pieces : INT32_MAX,
-                                    true);
+    // Pieces of whole flag words, then the smoothing memory (a chain through every uniform run) a
+    // plane at a time, in the same run of the pool: the pool hands out tasks in order, so every
+    // piece is under way before a plane's task waits for the last of them.
+    auto pieceStart = [&](int32_t i) { return i == pieces ? steps : i * steps / pieces & ~31; };
+    std::atomic<int32_t> piecesLeft{pieces};
+    auto task = [&](int32_t i) {
+        if (i < pieces) {
+            StepCursor from = start;
+            const StepsBefore before = i > 0 ? SeekPieceStart<kTwoBit>(g, from, pieceStart(i)) : StepsBefore{};
+            ConvertSteps<kTwoBit, true>(g, from, pieceStart(i + 1), before);
+            if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
+            return;
+        }
+        const int32_t t = i - pieces;
+        const int32_t plane = planes ? planes->inkPlanes[t] : t;
+        Ht1WaitFor(piecesLeft, 0);
+        if (inks.nodeByte[plane] != inks.nodeByte[2]) {
+            SmoothPlane(state->prepBuffers[1 + plane], state->prepBuffers[0], steps, start.v);
+        }
+        if (planes) planes->run(planes->context, t);
     };
-    pool->ForEach(pieces, convert);
+    pool->ForEach(pieces + inks.count, task);
     return 0;
 }
 
@@ -283,6 +326,13 @@ int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_
 
 int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
     return ConvertInput<true>(kHt1EightInks, state, phase, x, lines);
+}
+
+int32_t Ht1ConvertInputThenPlanes(Ht1State* state, int32_t bits, int32_t inks, int32_t phase, int32_t x,
+                                  const uint8_t* lines[4], const Ht1PlaneTasks& planes) {
+    const Ht1Inks& set = inks == 4 ? kHt1FourInks : kHt1EightInks;
+    return bits == 1 ? ConvertInput<false>(set, state, phase, x, lines, &planes)
+                     : ConvertInput<true>(set, state, phase, x, lines, &planes);
 }
 
 }  // namespace kernels1

@@ -31,7 +31,7 @@ struct Band {
 // A page of bands: consecutive line pairs, a jump, a repeated line, lines crossing a sixteenth line
 // with bands that do not reach the line's end, a page reset; odd and even widths and starts, every
 // first-byte offset, one and two lines; images that mix flat, detailed and white areas, both tags.
-std::vector<Band> Page(int32_t bits, uint32_t seed) {
+std::vector<Band> Page(int32_t bits, uint32_t seed, int32_t lineWidth = kLineWidth) {
     std::mt19937 random(seed);
     auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     std::vector<Band> bands;
@@ -44,11 +44,11 @@ std::vector<Band> Page(int32_t bits, uint32_t seed) {
         if (b.resetFirst) line = 0;
         b.line = line;
         b.startX = pick(3) == 0 ? pick(60) : 0;
-        b.width = 1 + pick(kLineWidth - b.startX);
+        b.width = 1 + pick(lineWidth - b.startX);
         b.bitOffset = pick(8 / bits);
         b.lineCount = 1 + pick(2);
         for (int32_t l = 0; l < 2; ++l) {
-            for (int32_t x = 0; x < kLineWidth; ++x) {
+            for (int32_t x = 0; x < lineWidth; ++x) {
                 const int32_t area = (x / 23 + i) % 4;
                 uint8_t rgb[3];
                 for (uint8_t& c : rgb) {
@@ -66,8 +66,8 @@ std::vector<Band> Page(int32_t bits, uint32_t seed) {
 }
 
 std::vector<std::vector<uint32_t>> RunPage(const Group& g, int32_t mode, int32_t workers,
-                                           const std::vector<Band>& page) {
-    TestState t(kLineWidth, g.ratio, g.bits, mode, g.inks);
+                                           const std::vector<Band>& page, int32_t lineWidth = kLineWidth) {
+    TestState t(lineWidth, g.ratio, g.bits, mode, g.inks);
     t.SetGradientGrid();
     if (workers > 1) t.SetWorkers(workers);
     std::vector<std::vector<uint32_t>> after;
@@ -96,10 +96,30 @@ TEST(Workers, EveryWorkerCountGivesTheSameBitsAfterEveryBand) {
     }
 }
 
-// The colour input stage cut into pieces after non-uniform steps, one piece a worker, gives the step
-// words and flags of one pass, for both ink counts, both stages and every step mode; also where the
-// line turns white, so that the later pieces find no non-uniform step to start after, and from either
-// phase of the step cycle.
+// Bands wide enough for the colour input to be cut into pieces, with the planes in the same run of
+// the pool as the pieces, waiting for them and for the diffused planes' draws before them.
+TEST(Workers, WideBandsGiveTheSameBitsAtEveryWorkerCount) {
+    constexpr int32_t kWide = 4200;
+    for (const Group& g : kGroupCases) {
+        for (int32_t mode : g.modes) {
+            const std::vector<Band> page = Page(g.bits, 11u + static_cast<uint32_t>(mode), kWide);
+            const auto alone = RunPage(g, mode, 1, page, kWide);
+            for (int32_t workers : {3, 8}) {
+                const auto shared = RunPage(g, mode, workers, page, kWide);
+                ASSERT_EQ(shared.size(), alone.size());
+                for (size_t i = 0; i < alone.size(); ++i) {
+                    ASSERT_TRUE(shared[i] == alone[i])
+                        << g.name << " mode " << mode << " workers " << workers << " band " << i;
+                }
+            }
+        }
+    }
+}
+
+// The colour input stage cut into pieces, one piece a worker, with the smoothing memory applied a
+// plane at a time after them, gives the step words and flags of one pass, for both ink counts, both
+// stages and every step mode; also where the line turns white, so that one smoothing chain runs
+// through every later piece, and from either phase of the step cycle.
 TEST(Workers, InputStageInPiecesGivesTheStepsOfOnePass) {
     constexpr int32_t kWide = 4099;
     const std::vector<Band> page = Page(2, 99u);
