@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/ht1_state.h"
+#include "engine/ht_wait.h"
 
 namespace kernels1 {
 
@@ -25,19 +26,12 @@ struct Ht1PlaneTasks {
 int32_t Ht1ConvertInputThenPlanes(Ht1State* state, int32_t bits, int32_t inks, int32_t phase, int32_t x,
                                   const uint8_t* lines[4], const Ht1PlaneTasks& planes);
 
-// Returns once `value` holds `wanted`: a short spin, since the tasks it waits for end close together,
-// then a sleep until the one who sets it notifies.
+// The input pieces and the plane tasks end close together, so their waits spin longer than the
+// pool's before they sleep.
+inline constexpr int kHt1TaskSpins = 1024;
+
 inline void Ht1WaitFor(const std::atomic<int32_t>& value, int32_t wanted) {
-    for (int32_t spin = 0; spin < 1024; ++spin) {
-        if (value.load(std::memory_order_acquire) == wanted) return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    for (int32_t now = value.load(std::memory_order_acquire); now != wanted;
-         now = value.load(std::memory_order_acquire)) {
-        value.wait(now, std::memory_order_acquire);
-    }
+    ht_wait::SpinThenWaitFor(value, wanted, kHt1TaskSpins);
 }
 
 }  // namespace kernels1

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "ht_wait.h"
+#include "engine/ht_wait.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ht_wait.h"
+#include "engine/ht_wait.h"
 
 namespace {
 
@@ -35,21 +35,6 @@ int32_t CountOf(uint64_t ticket) {
 
 int32_t IndexOf(uint64_t ticket) {
     return static_cast<int32_t>(ticket & 0xFFFF);
-}
-
-// Returns once `value` no longer holds `old`: a short spin, then a sleep until a notify.
-template <class T>
-T WaitWhile(const std::atomic<T>& value, T old) {
-    for (int i = 0; i < ht_wait::kSpins; ++i) {
-        const T now = value.load(std::memory_order_acquire);
-        if (now != old) return now;
-        ht_wait::Pause();
-    }
-    for (;;) {
-        value.wait(old, std::memory_order_acquire);
-        const T now = value.load(std::memory_order_acquire);
-        if (now != old) return now;
-    }
 }
 
 }  // namespace
@@ -104,7 +89,7 @@ void HtWorkerPool::WorkerLoop() {
     Shared& s = *shared_;
     uint32_t seen = 0;
     for (;;) {
-        seen = WaitWhile(s.run, seen);
+        seen = ht_wait::SpinThenWaitWhile(s.run, seen);
         if (s.stopping) return;
         s.RunTasks(seen);
     }
@@ -128,7 +113,7 @@ void HtWorkerPool::Run(int32_t count, void (*task)(void*, int32_t), void* contex
     s.run.notify_all();
     s.RunTasks(run);
     for (int32_t done = s.finished.load(std::memory_order_acquire); done != count;) {
-        done = WaitWhile(s.finished, done);
+        done = ht_wait::SpinThenWaitWhile(s.finished, done);
     }
 }
 
