@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 
 source scripts/blackbox_lib.sh
-blackbox_set_up "1600x1000x24" "$0" "$@"
+blackbox_set_up "1600x1000x24"
 fail() { echo "blackbox calibration: $*"; exit 1; }
 title="ORVEX Tresselon"
 

@@ -2,23 +2,22 @@
 # root removed at the end, and the program started by the run command and stopped again. The sourcing
 # script sets `build` and `title` and defines `fail`.
 
-# Runs the calling script again on a virtual display of the given screen ("WxHxD"), once; then lays out
-# a fresh machine root, removed when the script ends.
+source scripts/virtual_display.sh
+
+# Starts a virtual display of the given screen ("WxHxD") and lays out a fresh machine root, both
+# removed when the script ends.
 blackbox_set_up() {
   local screen=$1
-  shift
-  if [[ -z "${BLACKBOX_ON_DISPLAY:-}" ]]; then
-    BLACKBOX_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 $screen" bash "$@"
-  fi
+  root=$(mktemp -d)
+  run_pid=
+  window=
+  trap blackbox_finish EXIT
+  start_virtual_display "$screen"
   unset QT_QPA_PLATFORM
   # The X11 keyboard library reads its strings unterminated and within their bounds, which a strict
   # string check of a sanitizer build reports; the program's own code is checked by every other test.
   if [[ -n "${ASAN_OPTIONS:-}" ]]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
 
-  root=$(mktemp -d)
-  run_pid=
-  window=
-  trap blackbox_finish EXIT
   export TRESSELON_MACHINE_ROOT="$root"
   # The desktop bus library keeps a buffer until the process ends; a leak check there is not ours.
   echo "leak:libdbus-1.so" > "$root/lsan.supp"
@@ -37,6 +36,7 @@ stop_program() {
 }
 blackbox_finish() {
   stop_program
+  stop_virtual_display
   rm -rf "$root"
 }
 

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=$(realpath "$1")
 
 source scripts/blackbox_lib.sh
-blackbox_set_up "1280x1024x24" "$0" "$@"
+blackbox_set_up "1280x1024x24"
 fail() { echo "blackbox: $*"; exit 1; }
 
 settings="$build/program/Resources/English/Settings/Localize.ini"

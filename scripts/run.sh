@@ -28,7 +28,11 @@ stop_sims() {
     wait "$pid" 2>/dev/null || true
   done
 }
-trap stop_sims EXIT
+stop_at_exit() {
+  stop_sims
+  if declare -F stop_virtual_display >/dev/null; then stop_virtual_display; fi
+}
+trap stop_at_exit EXIT
 while IFS=$'\t' read -r sim_state sim_model sim_settings; do
   sim_args=()
   for setting in $sim_settings; do sim_args+=(--set "$setting"); done
@@ -65,10 +69,10 @@ fi
 # Without a display the program runs on a virtual one.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): running the program on a virtual display" \
-       "with xvfb-run, where its windows are not visible. To see them, run from a desktop session or set DISPLAY," \
+       "(Xvfb), where its windows are not visible. To see them, run from a desktop session or set DISPLAY," \
        "e.g.: DISPLAY=:0 \"$(realpath "$program")\""
-  xvfb-run -a "$program" "$@"
-  exit
+  source scripts/virtual_display.sh
+  start_virtual_display "1280x1024x24"
 fi
 if [[ -x "$build/devices/eyeone-sim/instrument-window" ]]; then
   "$build/devices/eyeone-sim/instrument-window" &
