@@ -21,7 +21,10 @@ fail() {
 check_folder() {
   local top=$1 files=0
   while IFS= read -r -d '' file; do
-    [[ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" == '177ELF' ]] || continue
+    # The ELF magic, read without a process per file: the folder holds thousands of resources.
+    local magic=
+    LC_ALL=C IFS= read -r -d '' -n 4 magic < "$file" || true
+    [[ "$magic" == $'\177ELF' ]] || continue
     files=$((files + 1))
     local paths
     paths=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p')
