@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,49 @@ TEST(Workers, WideBandsGiveTheSameBitsAtEveryWorkerCount) {
                 ASSERT_EQ(shared.size(), alone.size());
                 for (size_t i = 0; i < alone.size(); ++i) {
                     ASSERT_TRUE(shared[i] == alone[i])
+                        << g.name << " mode " << mode << " workers " << workers << " band " << i;
+                }
+            }
+        }
+    }
+}
+
+// Each band call names the next band, whose input is converted beside this band's planes (its
+// random numbers drawn ahead of the next band's turn): the bytes and error rows after every band,
+// and the generator at the page's end, are those of one band after the other. Some calls name a
+// band other than the next one (another start, another band's lines), whose conversion the next
+// band must not take; the page reset drops the two numbers drawn ahead for the band after it (so
+// only the count of draws, the snapshot's last word, differs).
+TEST(Workers, NextBandsInputBesideThePlanesGivesTheSameBits) {
+    constexpr int32_t kWide = 4200;
+    constexpr size_t kGenerator = 626;  // the generator's words and the draw count end a snapshot
+    constexpr size_t kDrawCount = 1;
+    for (const Group& g : kGroupCases) {
+        for (int32_t mode : g.modes) {
+            const std::vector<Band> page = Page(g.bits, 13u + static_cast<uint32_t>(mode), kWide);
+            const auto alone = RunPage(g, mode, 1, page, kWide);
+            for (int32_t workers : {2, 8}) {
+                TestState t(kWide, g.ratio, g.bits, mode, g.inks);
+                t.SetGradientGrid();
+                t.SetWorkers(workers);
+                for (size_t i = 0; i < page.size(); ++i) {
+                    const Band& b = page[i];
+                    if (b.resetFirst) t.ResetPage();
+                    if (i + 1 < page.size()) {
+                        const Band& n = page[i + 1];
+                        if (i % 5 == 3) {
+                            t.NameNext(n.input, n.startX + 4, n.width - 4, n.bitOffset, n.lineCount);
+                        } else if (i % 5 == 4) {
+                            t.NameNext(b.input, n.startX, n.width, n.bitOffset, n.lineCount);
+                        } else {
+                            t.NameNext(n.input, n.startX, n.width, n.bitOffset, n.lineCount);
+                        }
+                    }
+                    ASSERT_EQ(t.Run(g.root, b.line, b.input, b.startX, b.width, b.bitOffset, b.lineCount), 0);
+                    const std::vector<uint32_t> after = t.Snapshot();
+                    const size_t compared = after.size() - (i + 1 < page.size() ? kGenerator : kDrawCount);
+                    ASSERT_TRUE(std::equal(after.begin(), after.begin() + static_cast<ptrdiff_t>(compared),
+                                           alone[i].begin()))
                         << g.name << " mode " << mode << " workers " << workers << " band " << i;
                 }
             }
