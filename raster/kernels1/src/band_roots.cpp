@@ -73,8 +73,8 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     const int32_t matrixMask = header[0] * header[1] - 1;
     const uint8_t* lines[4];
     Ht1InitLinePointers(lines, s->inputLines, s->lineCount);
-    const Ht1InputStart start = Ht1StartOfInput(s->inputLines, s->lineCount, s->startX, s->bitOffset,
-                                                s->stepCycleMode, kBits);
+    const Ht1InputStart start =
+        Ht1StartOfInput(s->inputLines, s->lineCount, s->startX, s->bitOffset, s->stepCycleMode, kBits);
 
     Ht1SetupZones(s);
     Ht1Zone zones[5];
@@ -146,8 +146,8 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     }
     if (const int32_t status = Ht1ClipZones(s, zones, start.x)) return status;
     HtWorkerPool* pool = s->workers;
-    const bool converted = pool && pool->workers() > 1 && !IsInkInput(s->inputLayout) &&
-                           Ht1TakeInputAhead(s, ahead, start);
+    const bool converted =
+        pool && pool->workers() > 1 && !IsInkInput(s->inputLayout) && Ht1TakeInputAhead(s, ahead, start);
 
     auto planeArgs = [&](int32_t p) {
         Ht1PlaneArgs args{};

@@ -284,7 +284,8 @@ int32_t PieceStart(int32_t i, int32_t pieces, int32_t steps) {
 template <bool kTwoBit>
 void ConvertPiece(const Stage& g, const StepCursor& start, int32_t i, int32_t pieces, int32_t steps) {
     StepCursor from = start;
-    const StepsBefore before = i > 0 ? SeekPieceStart<kTwoBit>(g, from, PieceStart(i, pieces, steps)) : StepsBefore{};
+    const StepsBefore before =
+        i > 0 ? SeekPieceStart<kTwoBit>(g, from, PieceStart(i, pieces, steps)) : StepsBefore{};
     ConvertSteps<kTwoBit, true>(g, from, PieceStart(i + 1, pieces, steps), before);
 }
 
@@ -322,7 +323,8 @@ template <bool kTwoBit>
 int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& at,
                      const Ht1PlaneTasks* planes = nullptr, bool converted = false) {
     const Stage g = StageOf(inks, state, state->prepBuffers, state->startX + state->bandWidth);
-    const StepCursor start{0, at.x, Ht1Random24(state), at.phase, {at.lines[0], at.lines[1], at.lines[2], at.lines[3]}};
+    const StepCursor start{
+        0, at.x, Ht1Random24(state), at.phase, {at.lines[0], at.lines[1], at.lines[2], at.lines[3]}};
 
     HtWorkerPool* pool = state->workers;
     const int32_t steps = (g.end - at.x + 1) / 2;
@@ -338,11 +340,16 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
 
     InputAhead<kTwoBit> ahead;
     const Ht1NextBand& next = state->nextBand;
-    if (planes && planes->drawn && next.named && state->spareBuffers[0] && state->drawnAheadLeft == 0 && !refuses) {
+    if (planes && planes->drawn && next.named && state->spareBuffers[0] && state->drawnAheadLeft == 0 &&
+        !refuses) {
         ahead.g = StageOf(inks, state, state->spareBuffers, next.startX + next.bandWidth);
         const Ht1InputStart nextAt =
             Ht1StartOfInput(next.lines, next.lineCount, next.startX, next.bitOffset, g.mode, kTwoBit ? 2 : 1);
-        ahead.start = {0, nextAt.x, 0, nextAt.phase, {nextAt.lines[0], nextAt.lines[1], nextAt.lines[2], nextAt.lines[3]}};
+        ahead.start = {0,
+                       nextAt.x,
+                       0,
+                       nextAt.phase,
+                       {nextAt.lines[0], nextAt.lines[1], nextAt.lines[2], nextAt.lines[3]}};
         ahead.steps = (ahead.g.end - nextAt.x + 1) / 2;
         // A band too short for pieces converts its own input.
         if (const int32_t nextPieces = PiecesOf(pool, ahead.steps); nextPieces > 1) ahead.pieces = nextPieces;
@@ -377,19 +384,16 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
         for (int32_t i = 0; i < tasks; ++i) task(i);
     }
     if (ahead.pieces > 0) {
-        state->inputAhead = {true,
-                             {ahead.start.lines[0], ahead.start.lines[1], ahead.start.lines[2], ahead.start.lines[3]},
-                             ahead.start.x,
-                             ahead.start.phase,
-                             ahead.g.end,
-                             ahead.drawn};
+        state->inputAhead = {
+            true,
+            {ahead.start.lines[0], ahead.start.lines[1], ahead.start.lines[2], ahead.start.lines[3]},
+            ahead.start.x,
+            ahead.start.phase,
+            ahead.g.end,
+            ahead.drawn};
     }
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 Ht1InputStart StartAt(int32_t phase, int32_t x, const uint8_t* lines[4]) {
     return {x, phase, {lines[0], lines[1], lines[2], lines[3]}};

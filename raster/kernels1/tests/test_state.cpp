@@ -240,7 +240,8 @@ void TestState::NameNext(const BandInput& input, int32_t startX, int32_t width, 
     Ht1NextBand& next = state_->nextBand;
     const int32_t second = lineCount == 2 ? 1 : 0;
     next = {true,
-            {input.colour[0].data(), input.colour[second].data(), input.tags[0].data(), input.tags[second].data()},
+            {input.colour[0].data(), input.colour[second].data(), input.tags[0].data(),
+             input.tags[second].data()},
             startX,
             width,
             bitOffset,

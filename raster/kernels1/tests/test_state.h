@@ -60,7 +60,8 @@ public:
 
     // Names the band of the next Run to the next Run, as the dispatcher does for a band call that
     // names the band after it: its input may be converted beside this band's planes.
-    void NameNext(const BandInput& input, int32_t startX, int32_t width, int32_t bitOffset, int32_t lineCount);
+    void NameNext(const BandInput& input, int32_t startX, int32_t width, int32_t bitOffset,
+                  int32_t lineCount);
     // Stores the band as the dispatcher does and runs the kernel.
     int32_t Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX, int32_t width,
                 int32_t bitOffset, int32_t lineCount);

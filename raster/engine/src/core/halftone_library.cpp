@@ -208,8 +208,8 @@ int32_t HalftoneBesideNext(HalftoneObject* object, const uint8_t* const* input, 
     if (!object) return kHtBadArgument;
     const HalftoneMethodOps* ops = MethodOps(object->method);
     if (!ops || !ops->halftone) return kHtUnknownMethod;
-    const HalftoneBand band{input,     output,    planePitch, bitOffset, pixelCount, startPixel,
-                            lineCount, lineNumber, 0,         0,         next};
+    const HalftoneBand band{input,     output,     planePitch, bitOffset, pixelCount, startPixel,
+                            lineCount, lineNumber, 0,          0,         next};
     return ops->halftone(object->methodObject, band);
 }
 

@@ -48,15 +48,14 @@ Ht1NextBand NextBandOf(const Ht1State& s, const HalftoneNextInput* next, int32_t
     if (!next) return band;
     const bool twoLines = next->lineCount == 2;
     const uint8_t* const* in = next->input;
-    const bool fits = (next->lineCount == 1 || next->lineCount == 2) && next->startPixel >= 0 &&
-                      next->pixelCount >= 0 &&
-                      static_cast<int64_t>(next->startPixel) + next->pixelCount <= s.lineWidth &&
-                      next->bitOffset >= 0 && next->bitOffset < 8 / s.bitsPerDot &&
-                      (s.stepCycleMode == -1 ? s.bitsPerDot != 1
-                                             : Ht1AlignmentFits(s.stepCycleMode, next->startPixel,
-                                                                next->bitOffset, s.bitsPerDot)) &&
-                      in && in[0] && (!twoLines || in[1]) &&
-                      (tableCount == 1 || (in[2] && (!twoLines || in[3])));
+    const bool fits =
+        (next->lineCount == 1 || next->lineCount == 2) && next->startPixel >= 0 && next->pixelCount >= 0 &&
+        static_cast<int64_t>(next->startPixel) + next->pixelCount <= s.lineWidth && next->bitOffset >= 0 &&
+        next->bitOffset < 8 / s.bitsPerDot &&
+        (s.stepCycleMode == -1
+             ? s.bitsPerDot != 1
+             : Ht1AlignmentFits(s.stepCycleMode, next->startPixel, next->bitOffset, s.bitsPerDot)) &&
+        in && in[0] && (!twoLines || in[1]) && (tableCount == 1 || (in[2] && (!twoLines || in[3])));
     if (!fits) return band;
     band.named = true;
     ArrangeLines(next->input, next->lineCount, tableCount, band.lines);

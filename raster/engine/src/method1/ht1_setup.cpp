@@ -250,7 +250,8 @@ int64_t Ht1StepBufferBytes(int32_t lineWidth) {
 void Ht1PointStepBuffers(uint8_t* bytes, int32_t lineWidth, uint32_t* buffers[9]) {
     buffers[0] = reinterpret_cast<uint32_t*>(bytes);
     for (int32_t k = 0; k < 8; ++k) {
-        buffers[1 + k] = reinterpret_cast<uint32_t*>(bytes + MaskBytes(lineWidth) + k * ChannelBytes(lineWidth));
+        buffers[1 + k] =
+            reinterpret_cast<uint32_t*>(bytes + MaskBytes(lineWidth) + k * ChannelBytes(lineWidth));
     }
 }
 

@@ -96,8 +96,9 @@ public:
     int32_t HalftoneBesideNext(int64_t band, int32_t slot, int32_t nextSlot) override {
         Slot& s = slots_[slot];
         const int64_t before = NowMs();
-        status_ = loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_, static_cast<int32_t>(band) * linesPerCall_,
-                                     nextSlot >= 0 ? slots_[nextSlot].inputs : nullptr);
+        status_ =
+            loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_, static_cast<int32_t>(band) * linesPerCall_,
+                               nextSlot >= 0 ? slots_[nextSlot].inputs : nullptr);
         halftoneTicks_ += NowMs() - before;
         return status_ != 0 ? HalftoneCL::kLibraryFailed : 0;
     }
