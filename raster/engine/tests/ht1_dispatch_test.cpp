@@ -13,6 +13,8 @@ struct GroupCall {
     const uint8_t* lines[4] = {};
     int32_t previousLine = 0;
     int32_t endX = 0;
+    Ht1NextBand next{};
+    bool inputAhead = false;
 };
 GroupCall gCall;
 
@@ -21,6 +23,8 @@ int32_t RecordingGroup(Ht1State* state) {
     for (int32_t i = 0; i < 4; ++i) gCall.lines[i] = state->inputLines[i];
     gCall.previousLine = state->previousLineNumber;
     gCall.endX = state->endX;
+    gCall.next = state->nextBand;
+    gCall.inputAhead = state->inputAhead.ready;
     return 0;
 }
 
@@ -67,9 +71,9 @@ protected:
     }
 
     int32_t Band(int32_t lineCount, int32_t start = 0, int32_t count = 64, int32_t bitOffset = 0,
-                 bool secondOutput = true) {
+                 bool secondOutput = true, const HalftoneNextInput* next = nullptr) {
         uint8_t* outputs[2] = {out_[0].data(), secondOutput ? out_[1].data() : nullptr};
-        const HalftoneBand band{in_, outputs, 16, bitOffset, count, start, lineCount, line_, 0, 0};
+        const HalftoneBand band{in_, outputs, 16, bitOffset, count, start, lineCount, line_, 0, 0, next};
         return Ht1Halftone(object_, band);
     }
 
@@ -108,6 +112,41 @@ TEST_F(Ht1DispatchTest, InputLinesAreArrangedPerTableAndLineCount) {
     // The second table's lines must be there.
     in_[2] = nullptr;
     EXPECT_EQ(Band(1), kHtBadArgument);
+}
+
+// The next band named to a call reaches the group, its lines arranged as a call's own, when its call
+// would pass the band check, and for that call only. Input converted ahead is for the very next call:
+// a call refused before the group drops it.
+TEST_F(Ht1DispatchTest, NamedNextBandAndInputAheadLastOneCall) {
+    Make();
+    const uint8_t* nextLines[2] = {lines_[2].data(), lines_[3].data()};
+    struct Case {
+        HalftoneNextInput next;
+        bool named;
+    };
+    for (const Case& c : {Case{{nextLines, 2, 24, 8, 2}, true}, Case{{nextLines, 0, 64, 0, 1}, true},
+                          Case{{nextLines, 0, 60, 8, 2}, false},  // beyond the line width
+                          Case{{nextLines, 4, 8, 0, 2}, false},   // two bits: offsets 0-3
+                          Case{{nextLines, 0, 8, 0, 3}, false}, Case{{nullptr, 0, 8, 0, 1}, false}}) {
+        ASSERT_EQ(Band(2, 0, 64, 0, true, &c.next), 0);
+        EXPECT_EQ(gCall.next.named, c.named) << c.next.pixelCount << " " << c.next.lineCount;
+        EXPECT_FALSE(object_->state->nextBand.named);
+        if (!c.named) continue;
+        const uint8_t* second = nextLines[c.next.lineCount - 1];
+        const uint8_t* arranged[4] = {nextLines[0], second, nextLines[0], second};
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(gCall.next.lines[i], arranged[i]) << i;
+        EXPECT_EQ(gCall.next.startX, c.next.startPixel);
+        EXPECT_EQ(gCall.next.bandWidth, c.next.pixelCount);
+        EXPECT_EQ(gCall.next.bitOffset, c.next.bitOffset);
+    }
+
+    object_->state->inputAhead.ready = true;
+    ASSERT_EQ(Band(2), 0);
+    EXPECT_TRUE(gCall.inputAhead);
+    object_->state->inputAhead.ready = true;
+    EXPECT_EQ(Band(3), kHtBadArgument);
+    ASSERT_EQ(Band(2), 0);
+    EXPECT_FALSE(gCall.inputAhead);
 }
 
 TEST_F(Ht1DispatchTest, BandCheckRefusals) {

@@ -1,6 +1,7 @@
 // The band pipeline ends as the loop on one thread does: every band read, halftoned and written once
 // and in order, the first stop in the one-thread order decides the result, nothing after it is
-// written, and a stage's exception comes out of the call.
+// written, and a stage's exception comes out of the call. A band halftoned beside the next band's
+// slot finds that band's input read there.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,14 @@ public:
         slots_[slot] = band * 10 + 1;
         halftoned_.push_back(band);
         return 0;
+    }
+    int32_t HalftoneBesideNext(int64_t band, int32_t slot, int32_t nextSlot) override {
+        if (nextSlot >= 0) {
+            EXPECT_EQ(nextSlot, (band + 1) % kHtBandSlots);
+            EXPECT_EQ(slots_[nextSlot], (band + 1) * 10)
+                << "band " << band + 1 << " read before band " << band;
+        }
+        return Halftone(band, slot);
     }
     int32_t Write(int64_t band, int32_t slot) override {
         if (const int32_t stop = StopAt(kWrite, band)) return stop;

@@ -1,7 +1,9 @@
 // The print file of a whole job does not depend on the number of halftone workers: a chart of smooth
 // mixtures, where the diffused planes carry error from band to band, prints the same bytes at 1, 2, 4
 // and 8 workers in each print mode. The clock stands still, so whole files compare. An odd number of
-// rows ends the page on a band of one line, which halftones the band before's second line again.
+// rows ends the page on a band of one line, which halftones the band before's second line again. The
+// chart is wide enough for the colour input to be cut into pieces from 1440 dpi on, so that each band's
+// call converts the next band's input beside its planes.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@
 namespace front_test {
 namespace {
 
-constexpr int kChartWidth = 160;
+constexpr int kChartWidth = 288;
 constexpr int kChartRows = 97;
 
 class HalftoneA1WorkersTest : public ::testing::TestWithParam<PrintMode> {

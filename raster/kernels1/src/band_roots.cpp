@@ -2,7 +2,8 @@
 // column at the first dot position when the band starts inside an output byte, convert the input
 // once for all planes, then halftone the planes, each over the whole band. Every plane writes only
 // its own output lines and error rows, so with a worker pool the planes run in parallel, in the
-// same run of the pool as the input's pieces.
+// same run of the pool as the input's pieces and, when the band call names the next band, as the
+// next band's input, which that band then finds converted.
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,9 @@ int32_t PrepareInkInput(Ht1State* s) {
 
 template <int32_t kBits>
 int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
+    // Input converted ahead is for this band or no other.
+    const Ht1InputAhead ahead = s->inputAhead;
+    s->inputAhead.ready = false;
     const bool fourInks = plan.inks->count == 4;
     const int32_t* positions = kBits == 1 ? kHtPositions1Bit : kHtPositions2Bit;
     uint32_t small[34] = {};
@@ -69,8 +73,8 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     const int32_t matrixMask = header[0] * header[1] - 1;
     const uint8_t* lines[4];
     Ht1InitLinePointers(lines, s->inputLines, s->lineCount);
-    int32_t cycle[9];
-    Ht1GetStepCycle(s->stepCycleMode, cycle);
+    const Ht1InputStart start =
+        Ht1StartOfInput(s->inputLines, s->lineCount, s->startX, s->bitOffset, s->stepCycleMode, kBits);
 
     Ht1SetupZones(s);
     Ht1Zone zones[5];
@@ -86,20 +90,16 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     uint32_t words[16] = {};
     const int32_t b = s->bitOffset;
     int32_t c = 0;
-    int32_t x = s->startX;
-    int32_t phase = 0;
     if (b != 0) {
         if (b & 1) {
-            Ht1PixelReader in{lines};
+            const Ht1PixelReader in{lines};
             Ht1Pixel pixels[4];
             if (kBits == 2 && s->stepCycleMode == -1) {
                 pixels[0] = pixels[1] = in.Darker(0, 0);
                 pixels[2] = pixels[3] = in.Darker(1, 0);
-                in.Advance(2);
             } else {
                 pixels[0] = pixels[1] = in.Peek(0, 0);
                 pixels[2] = pixels[3] = in.Peek(1, 0);
-                if (cycle[0] != 0) in.Advance(1);
             }
             Ht1DoubledLevels doubled;
             if (fourInks) {
@@ -129,7 +129,6 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
                 }
             }
             c = b + 1;
-            x = s->startX + 1;
         } else {
             c = b;
         }
@@ -144,9 +143,11 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
         } else {
             Ht1MergeLineBits2Bit8(words, planes, b, positions, s->lineCount);
         }
-        phase = b <= 2 ? (cycle[1] >= 0 ? 1 : 0) : (cycle[2] >= 0 ? 2 : 0);
     }
-    if (const int32_t status = Ht1ClipZones(s, zones, x)) return status;
+    if (const int32_t status = Ht1ClipZones(s, zones, start.x)) return status;
+    HtWorkerPool* pool = s->workers;
+    const bool converted =
+        pool && pool->workers() > 1 && !IsInkInput(s->inputLayout) && Ht1TakeInputAhead(s, ahead, start);
 
     auto planeArgs = [&](int32_t p) {
         Ht1PlaneArgs args{};
@@ -179,7 +180,6 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     // On the pool the diffused planes draw their random words into room of their own, one plane
     // after the other in the planes' order, so that every plane and the generator end exactly where
     // one plane after the other would leave them; each plane then runs on its own words.
-    HtWorkerPool* pool = s->workers;
     bool parallel = pool && pool->workers() > 1;
     uint32_t* drawRoom[8] = {};
     const bool onePerCall = plan.noise == Ht1Noise::kWordPerCall;
@@ -220,15 +220,22 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
         if (const int32_t status = PrepareInkInput(s)) return status;
     } else if (parallel) {
         // The planes follow the input in the same run of the pool.
-        const Ht1PlaneTasks tasks{planeCount, plan.order,
+        // The planes follow the input in the same run of the pool, and the next band's input goes
+        // beside them.
+        const Ht1PlaneTasks tasks{planeCount,
+                                  plan.order,
                                   [](void* context, int32_t i) { (*static_cast<decltype(runPlane)*>(context))(i); },
-                                  &runPlane};
-        return Ht1ConvertInputThenPlanes(s, kBits, planeCount, phase, x, lines, tasks);
+                                  &runPlane,
+                                  &drawn,
+                                  diffused};
+        return Ht1ConvertInputThenPlanes(s, kBits, planeCount, start, converted, tasks);
     } else {
-        const int32_t status = kBits == 1 ? (fourInks ? Ht1ConvertInput4(s, phase, x, lines)
-                                                      : Ht1ConvertInput8(s, phase, x, lines))
-                                          : (fourInks ? Ht1ConvertInput2Bit4(s, phase, x, lines)
-                                                      : Ht1ConvertInput2Bit8(s, phase, x, lines));
+        const Ht1InputStart& a = start;
+        const uint8_t* at[4] = {a.lines[0], a.lines[1], a.lines[2], a.lines[3]};
+        const int32_t status = kBits == 1 ? (fourInks ? Ht1ConvertInput4(s, a.phase, a.x, at)
+                                                      : Ht1ConvertInput8(s, a.phase, a.x, at))
+                                          : (fourInks ? Ht1ConvertInput2Bit4(s, a.phase, a.x, at)
+                                                      : Ht1ConvertInput2Bit8(s, a.phase, a.x, at));
         if (status != 0) return status;
     }
     if (parallel) {

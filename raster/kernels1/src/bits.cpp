@@ -39,10 +39,14 @@ void Ht1MergeLineBits2Bit8(uint32_t words[16], uint8_t* const planes[16], int32_
     HtMergeLineBitsOf(8, 2, words, planes, count, positions, lines);
 }
 
-uint32_t Ht1Random24(Ht1State* state) {
-    uint32_t v = Ht1Random(state);
+uint32_t Ht1Random24Of(uint32_t drawn) {
+    uint32_t v = drawn;
     while (v < (1u << 24)) v = 17u * v - 1u;
     return v;
+}
+
+uint32_t Ht1Random24(Ht1State* state) {
+    return Ht1Random24Of(Ht1Random(state));
 }
 
 }  // namespace kernels1

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/ht_workers.h"
 #include "grid.h"
@@ -50,6 +51,7 @@ struct StepCursor {
 struct Stage {
     const Ht1Inks* inks;
     Ht1State* state;
+    uint32_t* const* buffers;  // the step flags and step words written
     int32_t end;
     int32_t mode;
     int32_t cycle[9];
@@ -179,9 +181,9 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endStep, const Ste
     uint8_t previousBytes[8] = {};
     bool fresh = before.fresh;
     uint32_t flagWord = 0;
-    uint32_t* flags = state->prepBuffers[0];
+    uint32_t* flags = g.buffers[0];
     uint32_t* words[8];
-    for (int32_t p = 0; p < inks.count; ++p) words[p] = state->prepBuffers[1 + p];
+    for (int32_t p = 0; p < inks.count; ++p) words[p] = g.buffers[1 + p];
     const int32_t unsmoothed = inks.nodeByte[2];
     Ht1PixelReader in{from.lines};
 
@@ -261,78 +263,191 @@ void SmoothPlane(uint32_t* words, const uint32_t* flags, int32_t steps, uint32_t
     }
 }
 
-// Converts the input and, with `planes`, runs the plane tasks after it.
-template <bool kTwoBit>
-int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4],
-                     const Ht1PlaneTasks* planes = nullptr) {
-    Stage g{&inks, state, state->startX + state->bandWidth, state->stepCycleMode, {}};
+Stage StageOf(const Ht1Inks& inks, Ht1State* state, uint32_t* const* buffers, int32_t end) {
+    Stage g{&inks, state, buffers, end, state->stepCycleMode, {}};
     Ht1GetStepCycle(g.mode, g.cycle);
-    const StepCursor start{0, x, Ht1Random24(state), phase, {lines[0], lines[1], lines[2], lines[3]}};
+    return g;
+}
+
+// The pieces a band of `steps` steps is cut into (1: converted in one pass).
+int32_t PiecesOf(const HtWorkerPool* pool, int32_t steps) {
+    const int32_t pieces = pool ? std::min(pool->workers(), kMaxPieces) : 1;
+    return std::min(pieces, steps / kMinPieceSteps);
+}
+
+// Pieces of whole flag words: piece i starts at step PieceStart(i, ...).
+int32_t PieceStart(int32_t i, int32_t pieces, int32_t steps) {
+    return i == pieces ? steps : i * steps / pieces & ~31;
+}
+
+// Converts piece i of a band cut into pieces, the smoothing memory left marked.
+template <bool kTwoBit>
+void ConvertPiece(const Stage& g, const StepCursor& start, int32_t i, int32_t pieces, int32_t steps) {
+    StepCursor from = start;
+    const StepsBefore before =
+        i > 0 ? SeekPieceStart<kTwoBit>(g, from, PieceStart(i, pieces, steps)) : StepsBefore{};
+    ConvertSteps<kTwoBit, true>(g, from, PieceStart(i + 1, pieces, steps), before);
+}
+
+// The next band's input, converted in pieces into the spare step buffers by the last tasks of this
+// band's run. Its noise word is drawn by its first piece once this band's planes have drawn theirs,
+// after the number the next band's first column takes; the other pieces wait for it.
+template <bool kTwoBit>
+struct InputAhead {
+    Stage g;
+    StepCursor start;
+    int32_t steps = 0;
+    int32_t pieces = 0;
+    uint32_t drawn = 0;
+    std::atomic<int32_t> noiseDrawn{0};
+
+    void RunPiece(const Ht1PlaneTasks& planes, int32_t i) {
+        Ht1State* state = g.state;
+        if (i == 0) {
+            Ht1WaitFor(*planes.drawn, planes.draws);
+            state->drawnAhead[0] = Ht1Random(state);
+            state->drawnAhead[1] = drawn = Ht1Random(state);
+            state->drawnAheadLeft = kHt1MostDrawnAhead;
+            start.v = Ht1Random24Of(drawn);
+            noiseDrawn.store(1, std::memory_order_release);
+            noiseDrawn.notify_all();
+        } else {
+            Ht1WaitFor(noiseDrawn, 1);
+        }
+        ConvertPiece<kTwoBit>(g, start, i, pieces, steps);
+    }
+};
+
+// Converts the input and, with `planes`, runs the plane tasks after it (see Ht1ConvertInputThenPlanes).
+template <bool kTwoBit>
+int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& at,
+                     const Ht1PlaneTasks* planes = nullptr, bool converted = false) {
+    const Stage g = StageOf(inks, state, state->prepBuffers, state->startX + state->bandWidth);
+    const StepCursor start{
+        0, at.x, Ht1Random24(state), at.phase, {at.lines[0], at.lines[1], at.lines[2], at.lines[3]}};
 
     HtWorkerPool* pool = state->workers;
-    const int32_t steps = (g.end - x + 1) / 2;
-    int32_t pieces = pool ? std::min(pool->workers(), kMaxPieces) : 1;
-    if (steps / kMinPieceSteps < pieces) pieces = steps / kMinPieceSteps;
+    const int32_t steps = (g.end - at.x + 1) / 2;
     // Step mode -1 of the one-bit stage refuses every step but the last: one pass reports it.
-    if (pieces <= 1 || (!kTwoBit && g.mode == -1)) {
+    const bool refuses = !kTwoBit && g.mode == -1;
+    int32_t pieces = converted ? 0 : PiecesOf(pool, steps);
+    const bool smoothLater = converted || (pieces > 1 && !refuses);
+    if (!smoothLater) {
         const int32_t status = ConvertSteps<kTwoBit, false>(g, start, steps, {});
         if (status != 0 || !planes) return status;
-        if (pool) {
-            pool->Run(planes->count, planes->run, planes->context);
-        } else {
-            for (int32_t t = 0; t < planes->count; ++t) planes->run(planes->context, t);
-        }
-        return 0;
+        pieces = 0;
     }
 
-    // Pieces of whole flag words, then the smoothing memory (a chain through every uniform run) a
-    // plane at a time, in the same run of the pool: the pool hands out tasks in order, so every
-    // piece is under way before a plane's task waits for the last of them.
-    auto pieceStart = [&](int32_t i) { return i == pieces ? steps : i * steps / pieces & ~31; };
+    InputAhead<kTwoBit> ahead;
+    const Ht1NextBand& next = state->nextBand;
+    if (planes && planes->drawn && next.named && state->spareBuffers[0] && state->drawnAheadLeft == 0 &&
+        !refuses) {
+        ahead.g = StageOf(inks, state, state->spareBuffers, next.startX + next.bandWidth);
+        const Ht1InputStart nextAt =
+            Ht1StartOfInput(next.lines, next.lineCount, next.startX, next.bitOffset, g.mode, kTwoBit ? 2 : 1);
+        ahead.start = {0,
+                       nextAt.x,
+                       0,
+                       nextAt.phase,
+                       {nextAt.lines[0], nextAt.lines[1], nextAt.lines[2], nextAt.lines[3]}};
+        ahead.steps = (ahead.g.end - nextAt.x + 1) / 2;
+        // A band too short for pieces converts its own input.
+        if (const int32_t nextPieces = PiecesOf(pool, ahead.steps); nextPieces > 1) ahead.pieces = nextPieces;
+    }
+
+    // This band's pieces, then the planes, each smoothing its own step words (a chain through every
+    // uniform run) once the pieces are done, then the next band's pieces: the pool hands out tasks
+    // in order, so every task a task waits for is under way before it.
+    const int32_t planeTasks = planes ? planes->count : inks.count;
     std::atomic<int32_t> piecesLeft{pieces};
     auto task = [&](int32_t i) {
         if (i < pieces) {
-            StepCursor from = start;
-            const StepsBefore before = i > 0 ? SeekPieceStart<kTwoBit>(g, from, pieceStart(i)) : StepsBefore{};
-            ConvertSteps<kTwoBit, true>(g, from, pieceStart(i + 1), before);
+            ConvertPiece<kTwoBit>(g, start, i, pieces, steps);
             if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
             return;
         }
         const int32_t t = i - pieces;
+        if (t >= planeTasks) return ahead.RunPiece(*planes, t - planeTasks);
         const int32_t plane = planes ? planes->inkPlanes[t] : t;
-        Ht1WaitFor(piecesLeft, 0);
-        if (inks.nodeByte[plane] != inks.nodeByte[2]) {
-            SmoothPlane(state->prepBuffers[1 + plane], state->prepBuffers[0], steps, start.v);
+        if (smoothLater) {
+            Ht1WaitFor(piecesLeft, 0);
+            if (inks.nodeByte[plane] != inks.nodeByte[2]) {
+                SmoothPlane(state->prepBuffers[1 + plane], state->prepBuffers[0], steps, start.v);
+            }
         }
         if (planes) planes->run(planes->context, t);
     };
-    pool->ForEach(pieces + inks.count, task);
+    const int32_t tasks = pieces + planeTasks + ahead.pieces;
+    if (pool) {
+        pool->ForEach(tasks, task);
+    } else {
+        for (int32_t i = 0; i < tasks; ++i) task(i);
+    }
+    if (ahead.pieces > 0) {
+        state->inputAhead = {
+            true,
+            {ahead.start.lines[0], ahead.start.lines[1], ahead.start.lines[2], ahead.start.lines[3]},
+            ahead.start.x,
+            ahead.start.phase,
+            ahead.g.end,
+            ahead.drawn};
+    }
     return 0;
+}
+
+Ht1InputStart StartAt(int32_t phase, int32_t x, const uint8_t* lines[4]) {
+    return {x, phase, {lines[0], lines[1], lines[2], lines[3]}};
 }
 
 }  // namespace
 
 int32_t Ht1ConvertInput4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<false>(kHt1FourInks, state, phase, x, lines);
+    return ConvertInput<false>(kHt1FourInks, state, StartAt(phase, x, lines));
 }
 
 int32_t Ht1ConvertInput2Bit4(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<true>(kHt1FourInks, state, phase, x, lines);
+    return ConvertInput<true>(kHt1FourInks, state, StartAt(phase, x, lines));
 }
 
 int32_t Ht1ConvertInput8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<false>(kHt1EightInks, state, phase, x, lines);
+    return ConvertInput<false>(kHt1EightInks, state, StartAt(phase, x, lines));
 }
 
 int32_t Ht1ConvertInput2Bit8(Ht1State* state, int32_t phase, int32_t x, const uint8_t* lines[4]) {
-    return ConvertInput<true>(kHt1EightInks, state, phase, x, lines);
+    return ConvertInput<true>(kHt1EightInks, state, StartAt(phase, x, lines));
 }
 
-int32_t Ht1ConvertInputThenPlanes(Ht1State* state, int32_t bits, int32_t inks, int32_t phase, int32_t x,
-                                  const uint8_t* lines[4], const Ht1PlaneTasks& planes) {
+Ht1InputStart Ht1StartOfInput(const uint8_t* const* inputLines, int32_t lineCount, int32_t startX,
+                              int32_t bitOffset, int32_t stepCycleMode, int32_t bits) {
+    Ht1InputStart at{startX, 0, {}};
+    Ht1InitLinePointers(at.lines, inputLines, lineCount);
+    if (bitOffset == 0) return at;
+    int32_t cycle[9];
+    Ht1GetStepCycle(stepCycleMode, cycle);
+    if (bitOffset & 1) {
+        // The first column takes the first pixel (the darker of the first pair in step mode -1).
+        Ht1PixelReader in{at.lines};
+        in.Advance(bits == 2 && stepCycleMode == -1 ? 2 : cycle[0] != 0 ? 1 : 0);
+        at.x = startX + 1;
+    }
+    at.phase = bitOffset <= 2 ? (cycle[1] >= 0 ? 1 : 0) : (cycle[2] >= 0 ? 2 : 0);
+    return at;
+}
+
+bool Ht1TakeInputAhead(Ht1State* state, const Ht1InputAhead& ahead, const Ht1InputStart& start) {
+    const bool match = ahead.ready && state->drawnAheadLeft == 1 &&
+                       state->drawnAhead[kHt1MostDrawnAhead - 1] == ahead.drawn && ahead.x == start.x &&
+                       ahead.phase == start.phase && ahead.end == state->startX + state->bandWidth &&
+                       std::equal(start.lines, start.lines + 4, ahead.lines);
+    if (match) std::swap_ranges(state->prepBuffers, state->prepBuffers + 9, state->spareBuffers);
+    return match;
+}
+
+int32_t Ht1ConvertInputThenPlanes(Ht1State* state, int32_t bits, int32_t inks, const Ht1InputStart& start,
+                                  bool converted, const Ht1PlaneTasks& planes) {
     const Ht1Inks& set = inks == 4 ? kHt1FourInks : kHt1EightInks;
-    return bits == 1 ? ConvertInput<false>(set, state, phase, x, lines, &planes)
-                     : ConvertInput<true>(set, state, phase, x, lines, &planes);
+    return bits == 1 ? ConvertInput<false>(set, state, start, &planes, converted)
+                     : ConvertInput<true>(set, state, start, &planes, converted);
 }
 
 }  // namespace kernels1

@@ -139,6 +139,10 @@ void TestState::SetWorkers(int32_t workers) {
     s->workers = pool_.get();
     s->drawWords = drawRoom_.data();
     s->drawWordCount = static_cast<int32_t>(drawRoom_.size());
+    for (int32_t k = 0; k < 9; ++k) {
+        spare_[k].assign(prep_[k].size(), 0);
+        s->spareBuffers[k] = spare_[k].data();
+    }
 }
 
 // Channels c0-c3 in the first word; eight inks: c5, c4, c6, c7 in the second.
@@ -226,7 +230,22 @@ int32_t TestState::Run(BandRoot root, int32_t lineNumber, const BandInput& input
     s->startX = startX;
     s->endX = startX + width;
     s->lineCount = lineCount;
-    return root(s);
+    const int32_t status = root(s);
+    s->nextBand.named = false;
+    return status;
+}
+
+void TestState::NameNext(const BandInput& input, int32_t startX, int32_t width, int32_t bitOffset,
+                         int32_t lineCount) {
+    Ht1NextBand& next = state_->nextBand;
+    const int32_t second = lineCount == 2 ? 1 : 0;
+    next = {true,
+            {input.colour[0].data(), input.colour[second].data(), input.tags[0].data(),
+             input.tags[second].data()},
+            startX,
+            width,
+            bitOffset,
+            lineCount};
 }
 
 std::vector<uint32_t> TestState::Snapshot() const {
@@ -243,6 +262,8 @@ std::vector<uint32_t> TestState::Snapshot() const {
 void TestState::ResetPage() {
     const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
     HtMtInitByArray(key, 4, &state_->random);
+    state_->drawnAheadLeft = 0;
+    state_->inputAhead.ready = false;
     state_->previousLineNumber = -4;
     state_->lineNumber = -4;
 }

@@ -58,6 +58,10 @@ public:
     void InjectRandom(std::initializer_list<uint32_t> values);
     int32_t randomDraws() const { return draws_; }
 
+    // Names the band of the next Run to the next Run, as the dispatcher does for a band call that
+    // names the band after it: its input may be converted beside this band's planes.
+    void NameNext(const BandInput& input, int32_t startX, int32_t width, int32_t bitOffset,
+                  int32_t lineCount);
     // Stores the band as the dispatcher does and runs the kernel.
     int32_t Run(BandRoot root, int32_t lineNumber, const BandInput& input, int32_t startX, int32_t width,
                 int32_t bitOffset, int32_t lineCount);
@@ -90,6 +94,7 @@ private:
     std::vector<int16_t> matrix_;
     std::vector<int32_t> errorBlock_;
     std::vector<uint32_t> prep_[9];
+    std::vector<uint32_t> spare_[9];
     std::vector<uint8_t> output_[2];
     uint8_t* outputLines_[2];
     const uint8_t* inputLines_[4];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,14 +66,25 @@ std::vector<Band> Page(int32_t bits, uint32_t seed, int32_t lineWidth = kLineWid
     return bands;
 }
 
+// The snapshots after each band of the page. nameNext: each band call names the band after it, as
+// the dispatcher passes it on; every fifth names that band at another start and every fifth after
+// it names this band's lines, so that the next band must not take what was converted ahead.
 std::vector<std::vector<uint32_t>> RunPage(const Group& g, int32_t mode, int32_t workers,
-                                           const std::vector<Band>& page, int32_t lineWidth = kLineWidth) {
+                                           const std::vector<Band>& page, int32_t lineWidth = kLineWidth,
+                                           bool nameNext = false) {
     TestState t(lineWidth, g.ratio, g.bits, mode, g.inks);
     t.SetGradientGrid();
     if (workers > 1) t.SetWorkers(workers);
     std::vector<std::vector<uint32_t>> after;
-    for (const Band& b : page) {
+    for (size_t i = 0; i < page.size(); ++i) {
+        const Band& b = page[i];
         if (b.resetFirst) t.ResetPage();
+        if (nameNext && i + 1 < page.size()) {
+            const Band& n = page[i + 1];
+            const int32_t shift = i % 5 == 3 ? 4 : 0;
+            t.NameNext(i % 5 == 4 ? b.input : n.input, n.startX + shift, n.width - shift, n.bitOffset,
+                       n.lineCount);
+        }
         EXPECT_EQ(t.Run(g.root, b.line, b.input, b.startX, b.width, b.bitOffset, b.lineCount), 0);
         after.push_back(t.Snapshot());
     }
@@ -97,19 +109,31 @@ TEST(Workers, EveryWorkerCountGivesTheSameBitsAfterEveryBand) {
 }
 
 // Bands wide enough for the colour input to be cut into pieces, with the planes in the same run of
-// the pool as the pieces, waiting for them and for the diffused planes' draws before them.
+// the pool as the pieces, waiting for them and for the diffused planes' draws before them. Then each
+// band call names the next band, whose input is converted beside this band's planes (its random
+// numbers drawn ahead of the next band's turn): the bytes and error rows after every band, and the
+// generator at the page's end, are still those of one band after the other, also where a call names
+// a band other than the next one. The page reset drops the two numbers drawn ahead for the band
+// after it, so only the count of draws, the snapshot's last word, differs there.
 TEST(Workers, WideBandsGiveTheSameBitsAtEveryWorkerCount) {
     constexpr int32_t kWide = 4200;
+    constexpr size_t kGenerator = 626;  // the generator's words and the draw count end a snapshot
+    constexpr size_t kDrawCount = 1;
     for (const Group& g : kGroupCases) {
         for (int32_t mode : g.modes) {
             const std::vector<Band> page = Page(g.bits, 11u + static_cast<uint32_t>(mode), kWide);
             const auto alone = RunPage(g, mode, 1, page, kWide);
             for (int32_t workers : {3, 8}) {
-                const auto shared = RunPage(g, mode, workers, page, kWide);
-                ASSERT_EQ(shared.size(), alone.size());
-                for (size_t i = 0; i < alone.size(); ++i) {
-                    ASSERT_TRUE(shared[i] == alone[i])
-                        << g.name << " mode " << mode << " workers " << workers << " band " << i;
+                for (bool nameNext : {false, true}) {
+                    const auto shared = RunPage(g, mode, workers, page, kWide, nameNext);
+                    ASSERT_EQ(shared.size(), alone.size());
+                    for (size_t i = 0; i < alone.size(); ++i) {
+                        const size_t ahead = i + 1 < alone.size() ? kGenerator : kDrawCount;
+                        const auto end = alone[i].end() - static_cast<ptrdiff_t>(nameNext ? ahead : 0);
+                        ASSERT_TRUE(std::equal(alone[i].begin(), end, shared[i].begin()))
+                            << g.name << " mode " << mode << " workers " << workers << " band " << i
+                            << (nameNext ? ", next band named" : "");
+                    }
                 }
             }
         }

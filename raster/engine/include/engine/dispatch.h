@@ -21,6 +21,7 @@ struct HalftoneBand {
     int32_t lineNumber;
     int32_t reserved1;
     int32_t reserved2;
+    const HalftoneNextInput* next = nullptr;  // the next call's band, when the caller names it
 };
 
 // The band layout of an object made from an information block.

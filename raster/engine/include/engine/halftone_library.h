@@ -94,6 +94,17 @@ struct CmOutput {
 struct CmObject;
 struct HalftoneObject;
 
+// The band of the call after this one, named to this call (HalftoneBesideNext) so that the library may
+// convert its input while this band's dots are made. Its input lines must keep their pixels until
+// that call; a next call with other arguments has its input converted again, so the dots never change.
+struct HalftoneNextInput {
+    const uint8_t* const* input;
+    int32_t bitOffset;
+    int32_t pixelCount;
+    int32_t startPixel;
+    int32_t lineCount;
+};
+
 extern "C" {
 
 int32_t CmNew(const CmParam* cmParam, const HalftoneParam* param, int32_t reserved, int32_t* firstResource,
@@ -111,6 +122,10 @@ int32_t HalftoneSetResource(HalftoneObject* object, const void* block, size_t le
 int32_t Halftone(HalftoneObject* object, const uint8_t* const* input, uint8_t* const* output,
                  int32_t planePitch, int32_t bitOffset, int32_t pixelCount, int32_t startPixel,
                  int32_t lineCount, int32_t lineNumber, int32_t reserved1, int32_t reserved2);
+// Halftone with the next band's input named: the same dots and the same random draws as Halftone.
+int32_t HalftoneBesideNext(HalftoneObject* object, const uint8_t* const* input, uint8_t* const* output,
+                           int32_t planePitch, int32_t bitOffset, int32_t pixelCount, int32_t startPixel,
+                           int32_t lineCount, int32_t lineNumber, const HalftoneNextInput* next);
 int32_t HalftoneDelete(HalftoneObject* object);
 int32_t HalftoneUnlock(HalftoneObject* object);
 int32_t HalftoneLock(HalftoneObject* object);

@@ -99,6 +99,10 @@ int32_t Ht1LoadMatrix(Ht1State* state, HtBuffer* samples, const uint8_t* block, 
 // checked that the stored samples lie inside the block.
 void Ht1ReadMatrixSamples(const uint8_t* in, int32_t columns, int32_t rows, bool straight, int16_t* out);
 int32_t Ht1BuildDotTables(Ht1State* state, const CmLevelTable& levels, int32_t inkSetType, int32_t bits);
+// Bytes of a set of step buffers (the flags and eight inks' step words) for a line width, and the
+// nine buffers of such a set at `bytes`.
+int64_t Ht1StepBufferBytes(int32_t lineWidth);
+void Ht1PointStepBuffers(uint8_t* bytes, int32_t lineWidth, uint32_t* buffers[9]);
 // Error lines and dot-history buffers for the state's line width (buffer records 2 and 4).
 int32_t Ht1AllocLineBuffers(Ht1Object* object);
 // Counters cleared, every line a body line.

@@ -34,6 +34,32 @@ struct Ht1Zone {
 
 class HtWorkerPool;
 
+// The next band of a band call that names it: its arranged input lines and where it lies.
+struct Ht1NextBand {
+    bool named;
+    const uint8_t* lines[4];
+    int32_t startX;
+    int32_t bandWidth;
+    int32_t bitOffset;
+    int32_t lineCount;
+};
+
+// A band's colour input converted during the band call before it, in the spare step buffers: where
+// its steps start and end and the noise word they began with. The call it was converted for takes
+// it only when all of these match its own.
+struct Ht1InputAhead {
+    bool ready;
+    const uint8_t* lines[4];
+    int32_t x;
+    int32_t phase;
+    int32_t end;
+    uint32_t drawn;  // the generator's number the noise word came from
+};
+
+// Random numbers drawn ahead of their turn (the next band's, drawn while this band's planes run): the
+// generator hands these out first, so every use still takes the numbers in the one-thread order.
+inline constexpr int32_t kHt1MostDrawnAhead = 2;
+
 inline constexpr int32_t kHt1TableSlots = 9;
 inline constexpr int32_t kHt1TablesPerSlot = 3;  // 0 edge, 1 body, 2 line blend
 inline constexpr int32_t kHt1Levels = 256;
@@ -136,6 +162,14 @@ struct Ht1State {
     HtWorkerPool* workers;
     uint32_t* drawWords;
     int32_t drawWordCount;
+    // With the pool, a second set of step buffers like prepBuffers, lent once: the next band's input
+    // is converted into it while this band's planes read prepBuffers, and a band that finds its
+    // input there swaps the two sets. Null: no input is converted ahead.
+    uint32_t* spareBuffers[9];
+    Ht1NextBand nextBand;  // stored by the dispatcher for one band call
+    Ht1InputAhead inputAhead;
+    uint32_t drawnAhead[kHt1MostDrawnAhead];
+    int32_t drawnAheadLeft;  // the last this many of drawnAhead are still to be handed out
 
     // When set, replaces the generator (tests inject their own sequence).
     uint32_t (*randomSource)(void* context);
@@ -179,5 +213,8 @@ inline constexpr int32_t kHt1DrawnPlanes = 3;
 
 // The next number of the method-1 generator.
 inline uint32_t Ht1Random(Ht1State* state) {
+    if (state->drawnAheadLeft > 0) [[unlikely]] {
+        return state->drawnAhead[kHt1MostDrawnAhead - state->drawnAheadLeft--];
+    }
     return state->randomSource ? state->randomSource(state->randomContext) : HtMtNext(&state->random);
 }

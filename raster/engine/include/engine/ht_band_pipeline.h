@@ -23,6 +23,11 @@ public:
     virtual int32_t Read(int64_t band, int32_t slot) = 0;
     virtual int32_t Halftone(int64_t band, int32_t slot) = 0;
     virtual int32_t Write(int64_t band, int32_t slot) = 0;
+    // Halftone, told whether the next band is read already (its slot, else -1), so that the stage may
+    // start on it; its slot is not read again before that band is written.
+    virtual int32_t HalftoneBesideNext(int64_t band, int32_t slot, int32_t /*nextSlot*/) {
+        return Halftone(band, slot);
+    }
 };
 
 // Runs bands 0, 1, ... until Read reports kNoMoreBands or a stage stops the loop. The result is

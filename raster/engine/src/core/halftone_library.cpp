@@ -202,6 +202,17 @@ int32_t Halftone(HalftoneObject* object, const uint8_t* const* input, uint8_t* c
     return ops->halftone(object->methodObject, band);
 }
 
+int32_t HalftoneBesideNext(HalftoneObject* object, const uint8_t* const* input, uint8_t* const* output,
+                           int32_t planePitch, int32_t bitOffset, int32_t pixelCount, int32_t startPixel,
+                           int32_t lineCount, int32_t lineNumber, const HalftoneNextInput* next) {
+    if (!object) return kHtBadArgument;
+    const HalftoneMethodOps* ops = MethodOps(object->method);
+    if (!ops || !ops->halftone) return kHtUnknownMethod;
+    const HalftoneBand band{input,     output,     planePitch, bitOffset, pixelCount, startPixel,
+                            lineCount, lineNumber, 0,          0,         next};
+    return ops->halftone(object->methodObject, band);
+}
+
 int32_t HalftoneDelete(HalftoneObject* object) {
     if (!object) return kHtOk;
     const HalftoneMethodOps* ops = MethodOps(object->method);

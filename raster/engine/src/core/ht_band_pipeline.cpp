@@ -83,8 +83,11 @@ private:
         switch (stage) {
             case kRead:
                 return stages_.Read(band, slot);
-            case kHalftone:
-                return stages_.Halftone(band, slot);
+            case kHalftone: {
+                const bool nextRead = finished_[kRead].load() >= band + 2;
+                return stages_.HalftoneBesideNext(
+                    band, slot, nextRead ? static_cast<int32_t>((band + 1) % kHtBandSlots) : -1);
+            }
             default:
                 return stages_.Write(band, slot);
         }

@@ -31,6 +31,41 @@ bool RatioFits(const Ht1State& s) {
     return s.bitsPerDot == 2 && s.ratioMode >= kRatioEqual && s.ratioMode <= kRatioHQuad;
 }
 
+// The input lines in the order the kernels read them: colour line 0, 1, then the second table's (or
+// the first's again), a single line standing for both lines of a pair.
+void ArrangeLines(const uint8_t* const* in, int32_t lineCount, int32_t tableCount, const uint8_t* out[4]) {
+    const bool twoLines = lineCount == 2;
+    out[0] = in[0];
+    out[1] = twoLines ? in[1] : in[0];
+    out[2] = tableCount == 1 ? out[0] : in[2];
+    out[3] = tableCount == 1 ? out[1] : twoLines ? in[3] : in[2];
+}
+
+// The next band as the kernels take it, when its call would pass the band check (the checks of the
+// band's own place and lines; the rest are the object's and held for this band).
+Ht1NextBand NextBandOf(const Ht1State& s, const HalftoneNextInput* next, int32_t tableCount) {
+    Ht1NextBand band{};
+    if (!next) return band;
+    const bool twoLines = next->lineCount == 2;
+    const uint8_t* const* in = next->input;
+    const bool fits =
+        (next->lineCount == 1 || next->lineCount == 2) && next->startPixel >= 0 && next->pixelCount >= 0 &&
+        static_cast<int64_t>(next->startPixel) + next->pixelCount <= s.lineWidth && next->bitOffset >= 0 &&
+        next->bitOffset < 8 / s.bitsPerDot &&
+        (s.stepCycleMode == -1
+             ? s.bitsPerDot != 1
+             : Ht1AlignmentFits(s.stepCycleMode, next->startPixel, next->bitOffset, s.bitsPerDot)) &&
+        in && in[0] && (!twoLines || in[1]) && (tableCount == 1 || (in[2] && (!twoLines || in[3])));
+    if (!fits) return band;
+    band.named = true;
+    ArrangeLines(next->input, next->lineCount, tableCount, band.lines);
+    band.startX = next->startPixel;
+    band.bandWidth = next->pixelCount;
+    band.bitOffset = next->bitOffset;
+    band.lineCount = next->lineCount;
+    return band;
+}
+
 }  // namespace
 
 bool Ht1AlignmentFits(int32_t code, int32_t startColumn, int32_t firstDot, int32_t bitsPerDot) {
@@ -83,6 +118,9 @@ int32_t Ht1CheckBand(const Ht1State& s, int32_t tableCount) {
 int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
     Ht1State* s = object->state;
     if (!s) return kHtBadArgument;  // no resources taken yet
+    // Input converted ahead is this call's or no one's.
+    const bool inputAhead = s->inputAhead.ready;
+    s->inputAhead.ready = false;
     s->outputLines = band.output;
     s->bandWidth = band.pixelCount;
     s->startX = band.startPixel;
@@ -94,31 +132,22 @@ int32_t Ht1HalftoneBand(Ht1Object* object, const HalftoneBand& band) {
     s->lineCount = band.lineCount;
     s->lineNumber = band.lineNumber;
     if (int32_t status = Ht1CheckBand(*s, object->tableCount)) return status;
+    if (object->tableCount != 1 && object->tableCount != 2) return kHtBadData;
 
-    const uint8_t* const* in = band.input;
-    const bool twoLines = band.lineCount == 2;
     const uint8_t* arranged[4];
-    if (object->tableCount == 1) {
-        arranged[0] = arranged[2] = in[0];
-        arranged[1] = arranged[3] = twoLines ? in[1] : in[0];
-    } else if (object->tableCount == 2) {
-        arranged[0] = in[0];
-        arranged[1] = twoLines ? in[1] : in[0];
-        arranged[2] = in[2];
-        arranged[3] = twoLines ? in[3] : in[2];
-    } else {
-        return kHtBadData;
-    }
-
+    ArrangeLines(band.input, band.lineCount, object->tableCount, arranged);
     if (s->inkCount == 6 || s->inkCount == 7) {
         return Ht1FamilyOf(*object).sixSevenInksUntouched ? kHtOk : kHtBadArgument;
     }
     const Ht1BandGroup group = Ht1GetBandGroup(s->bitsPerDot, s->ratioMode, s->inkCount);
     if (!group) return kHtBadArgument;
     s->inputLines = arranged;
+    s->inputAhead.ready = inputAhead;
+    s->nextBand = NextBandOf(*s, band.next, object->tableCount);
     Ht1LendWorkers(object, s);
     const int32_t status = group(s);
     s->inputLines = nullptr;
+    s->nextBand.named = false;
     return status;
 }
 

@@ -25,6 +25,7 @@ struct Ht1Workers {
     explicit Ht1Workers(int32_t count) : pool(count) {}
     HtWorkerPool pool;
     std::vector<uint32_t> draws;
+    std::vector<uint32_t> spareSteps;  // the spare step buffers, one set
 };
 
 bool Ht1StartWorkers(Ht1Object* object) {
@@ -59,6 +60,15 @@ void Ht1LendWorkers(Ht1Object* object, Ht1State* state) {
     }
     state->drawWords = workers->draws.data();
     state->drawWordCount = static_cast<int32_t>(workers->draws.size());
+    if (state->spareBuffers[0] || !state->prepBuffers[0]) return;
+    // Lent once for the line width: from then on the state swaps the two sets itself.
+    try {
+        workers->spareSteps.assign(static_cast<size_t>(Ht1StepBufferBytes(state->lineWidth) / 4), 0);
+    } catch (const std::bad_alloc&) {
+        return;  // each band converts its own input
+    }
+    Ht1PointStepBuffers(reinterpret_cast<uint8_t*>(workers->spareSteps.data()), state->lineWidth,
+                        state->spareBuffers);
 }
 
 int32_t Ht1KindFromBits(int32_t bits) {
@@ -136,6 +146,8 @@ int32_t Ht1SeedRandom(Ht1Object* object) {
     } else {
         HtMtInitByArray(kKey, 4, &state->random);
     }
+    state->drawnAheadLeft = 0;
+    state->inputAhead.ready = false;
     // The next band takes this as its previous line, so a new page starts with clear error rows.
     state->previousLineNumber = -4;
     state->lineNumber = -4;

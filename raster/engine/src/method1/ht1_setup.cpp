@@ -229,16 +229,38 @@ void Ht1UnpackGrid(uint8_t* grid, int32_t nodeBytes, int32_t inkCount) {
     }
 }
 
+namespace {
+
+// The history mask: one bit per pixel, and room for the step-flag word the input stage writes past
+// the band's last whole byte.
+int64_t MaskBytes(int32_t lineWidth) {
+    return HtRoundUp4(static_cast<uint32_t>(std::max(lineWidth, 0) / 8 + 1));
+}
+
+int64_t ChannelBytes(int32_t lineWidth) {
+    return HtRoundUp4(static_cast<uint32_t>(2 * std::max(lineWidth, 0)));
+}
+
+}  // namespace
+
+int64_t Ht1StepBufferBytes(int32_t lineWidth) {
+    return MaskBytes(lineWidth) + 8 * ChannelBytes(lineWidth);
+}
+
+void Ht1PointStepBuffers(uint8_t* bytes, int32_t lineWidth, uint32_t* buffers[9]) {
+    buffers[0] = reinterpret_cast<uint32_t*>(bytes);
+    for (int32_t k = 0; k < 8; ++k) {
+        buffers[1 + k] =
+            reinterpret_cast<uint32_t*>(bytes + MaskBytes(lineWidth) + k * ChannelBytes(lineWidth));
+    }
+}
+
 int32_t Ht1AllocLineBuffers(Ht1Object* object) {
     Ht1State* state = object->state;
     const int64_t width = std::max(state->lineWidth, 0);
     const int64_t rowEntries = HtRoundUp4(static_cast<uint32_t>(width + 60));
     const int64_t errorBytes = 16 * rowEntries * 4;
-    // The history mask: one bit per pixel, and room for the step-flag word the input stage writes past
-    // the band's last whole byte.
-    const int64_t maskBytes = HtRoundUp4(static_cast<uint32_t>(width / 8 + 1));
-    const int64_t channelBytes = HtRoundUp4(static_cast<uint32_t>(2 * width));
-    const int64_t historyBytes = maskBytes + 8 * channelBytes;
+    const int64_t historyBytes = Ht1StepBufferBytes(state->lineWidth);
     if (errorBytes > INT32_MAX || historyBytes > INT32_MAX) return kHtAllocFailed;
 
     HtBuffer& errors = object->buffers[kHt1BufErrorLines];
@@ -253,11 +275,10 @@ int32_t Ht1AllocLineBuffers(Ht1Object* object) {
 
     HtBuffer& history = object->buffers[kHt1BufHistory];
     if (int32_t status = HtAllocBuffer(&history, static_cast<int32_t>(historyBytes), 1)) return status;
-    auto* bytes = static_cast<uint8_t*>(history.address);
-    state->prepBuffers[0] = reinterpret_cast<uint32_t*>(bytes);
-    for (int32_t k = 0; k < 8; ++k) {
-        state->prepBuffers[1 + k] = reinterpret_cast<uint32_t*>(bytes + maskBytes + k * channelBytes);
-    }
+    Ht1PointStepBuffers(static_cast<uint8_t*>(history.address), state->lineWidth, state->prepBuffers);
+    // The spare set is lent again for the new width.
+    state->spareBuffers[0] = nullptr;
+    state->inputAhead.ready = false;
     return kHtOk;
 }
 

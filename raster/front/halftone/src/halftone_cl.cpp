@@ -20,7 +20,13 @@ int64_t NowMs() {
 }  // namespace
 
 int32_t HalftoneCL::HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count,
-                                 int32_t firstLine) {
+                                 int32_t firstLine, const uint8_t* const* nextInput) {
+    if (nextInput) {
+        // The next band is read: the library may convert its input beside this band's dots.
+        const HalftoneNextInput next{nextInput, 0, param_.lineCapacity, 0, count};
+        return HalftoneBesideNext(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count,
+                                  firstLine, &next);
+    }
     return Halftone(handle_, input, output, para_->lineBytes, 0, param_.lineCapacity, 0, count, firstLine, 0,
                     0);
 }
@@ -85,11 +91,14 @@ public:
         return 0;
     }
 
-    int32_t Halftone(int64_t band, int32_t slot) override {
+    int32_t Halftone(int64_t band, int32_t slot) override { return HalftoneBesideNext(band, slot, -1); }
+
+    int32_t HalftoneBesideNext(int64_t band, int32_t slot, int32_t nextSlot) override {
         Slot& s = slots_[slot];
         const int64_t before = NowMs();
-        status_ = loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_,
-                                     static_cast<int32_t>(band) * linesPerCall_);
+        status_ =
+            loop_.HalftoneBand(s.inputs, s.outputs, linesPerCall_, static_cast<int32_t>(band) * linesPerCall_,
+                               nextSlot >= 0 ? slots_[nextSlot].inputs : nullptr);
         halftoneTicks_ += NowMs() - before;
         return status_ != 0 ? HalftoneCL::kLibraryFailed : 0;
     }

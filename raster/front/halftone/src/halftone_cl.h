@@ -17,9 +17,10 @@ class HalftoneCL {
 public:
     enum Result : int { kDone = 0, kLibraryFailed = 1, kOutputFailed = 2, kInputFailed = 3 };
 
-    // Halftones one band starting at line firstLine: the library's status.
+    // Halftones one band starting at line firstLine: the library's status. nextInput: the next band's
+    // lines, read already and unchanged until its own call, which the library may convert meanwhile.
     virtual int32_t HalftoneBand(const uint8_t* const* input, uint8_t* const* output, int32_t count,
-                                 int32_t firstLine);
+                                 int32_t firstLine, const uint8_t* const* nextInput = nullptr);
     virtual ~HalftoneCL() = default;
     void Init(const HalftoneParam& param, const ParaSetCL& para, HalftoneObject* handle, InputChainCL* input,
               OutputCL* output, CountDotCL* counter, int outputColours);

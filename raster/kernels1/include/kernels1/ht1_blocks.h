@@ -68,6 +68,8 @@ void Ht1MergeBits2Bit4(const int32_t* positions, uint8_t bytes[8], uint8_t* cons
 
 // A generator value of at least 2^24 (v = 17v - 1 while below).
 uint32_t Ht1Random24(Ht1State* state);
+// The word Ht1Random24 makes of a number the generator drew.
+uint32_t Ht1Random24Of(uint32_t drawn);
 
 // hZones from the line width and the four zone widths.
 void Ht1SetupZones(Ht1State* state);
