@@ -69,12 +69,22 @@ CDataModifyNtoM::CDataModifyNtoM(int width, int inChannels, int outChannels,
 
 namespace {
 
-// The channel moves over a line, with the pixel sizes of the common charts known to the compiler.
+// The channel moves over a line. For the pixel sizes of the common charts the sizes are known to the
+// compiler and the tables are copied to the stack, where no store into the line can reach them.
 template <int kIn, int kOut>
 void MovePixels(const uint8_t* in, uint8_t* out, int width, int inBytes, int outBytes, const uint8_t* from,
                 const uint8_t* keep, const uint8_t* flip) {
     const int inStep = kIn > 0 ? kIn : inBytes;
     const int outStep = kOut > 0 ? kOut : outBytes;
+    uint8_t localFrom[kOut > 0 ? kOut : 1], localKeep[kOut > 0 ? kOut : 1], localFlip[kOut > 0 ? kOut : 1];
+    if constexpr (kOut > 0) {
+        std::memcpy(localFrom, from, kOut);
+        std::memcpy(localKeep, keep, kOut);
+        std::memcpy(localFlip, flip, kOut);
+        from = localFrom;
+        keep = localKeep;
+        flip = localFlip;
+    }
     for (int i = 0; i < width; ++i) {
         const uint8_t* source = in + size_t(i) * inStep;
         uint8_t* pixel = out + size_t(i) * outStep;
