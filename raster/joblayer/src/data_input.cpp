@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "plugin/result_codes.h"
 #include "tiff/tiff_handle.h"
 
@@ -92,15 +96,50 @@ void MovePixels(const uint8_t* in, uint8_t* out, int width, int inBytes, int out
     }
 }
 
+#if defined(__x86_64__)
+// The moves of a pixel of up to 16 bytes as one byte shuffle of the 16 bytes from its start, written
+// as 16 bytes: the bytes past the pixel are the next pixel's, which is written after it. Takes the
+// pixels from the first whose 16 bytes lie inside both lines; returns how many it did.
+__attribute__((target("ssse3"))) int ShufflePixels(const uint8_t* in, uint8_t* out, int width, size_t inStep,
+                                                   size_t outStep, size_t inBytes, size_t outBytes,
+                                                   const uint8_t* from, const uint8_t* keep, const uint8_t* flip) {
+    alignas(16) uint8_t index[16] = {}, keepLanes[16] = {}, flipLanes[16] = {};
+    std::memcpy(index, from, outStep);
+    std::memcpy(keepLanes, keep, outStep);
+    std::memcpy(flipLanes, flip, outStep);
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepLanes));
+    const __m128i flipMask = _mm_load_si128(reinterpret_cast<const __m128i*>(flipLanes));
+    int i = 0;
+    for (; i < width && i * inStep + 16 <= inBytes && i * outStep + 16 <= outBytes; ++i) {
+        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * inStep));
+        const __m128i moved = _mm_xor_si128(_mm_and_si128(_mm_shuffle_epi8(pixel, shuffle), keepMask), flipMask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * outStep), moved);
+    }
+    return i;
+}
+
+const bool kHasByteShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
 }  // namespace
 
 void CDataModifyNtoM::Move(const uint8_t* in, uint8_t* out) const {
     const int inBytes = GetInBytesPerPixel();
     const int outBytes = GetOutBytesPerPixel();
+    int done = 0;
+#if defined(__x86_64__)
+    if (kHasByteShuffle && inBytes <= 16 && outBytes <= 16) {
+        done = ShufflePixels(in, out, GetWidth(), size_t(inBytes), size_t(outBytes), GetInLineSize(),
+                             GetOutLineSize(), from_.data(), keep_.data(), flip_.data());
+    }
+#endif
+    // The rest, and every pixel where there is no shuffle.
     auto move = &MovePixels<0, 0>;
     if (inBytes == 8 && outBytes == 8) move = &MovePixels<8, 8>;
     if (inBytes == 10 && outBytes == 10) move = &MovePixels<10, 10>;
-    move(in, out, GetWidth(), inBytes, outBytes, from_.data(), keep_.data(), flip_.data());
+    move(in + size_t(done) * inBytes, out + size_t(done) * outBytes, GetWidth() - done, inBytes, outBytes,
+         from_.data(), keep_.data(), flip_.data());
 }
 
 int CDataModifyNtoM::Apply(uint8_t* line) {
