@@ -119,7 +119,8 @@ __attribute__((target("ssse3"))) int ShufflePixels(const uint8_t* in, uint8_t* o
     return i;
 }
 
-const bool kHasByteShuffle = __builtin_cpu_supports("ssse3");
+// Asked while the plug-in's statics are made, so the processor's features are read first.
+const bool kHasByteShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 }  // namespace
@@ -129,7 +130,7 @@ void CDataModifyNtoM::Move(const uint8_t* in, uint8_t* out) const {
     const int outBytes = GetOutBytesPerPixel();
     int done = 0;
 #if defined(__x86_64__)
-    if (kHasByteShuffle && inBytes <= 16 && outBytes <= 16) {
+    if (kHasByteShuffle && inBytes > 0 && inBytes <= 16 && outBytes > 0 && outBytes <= 16) {
         done = ShufflePixels(in, out, GetWidth(), size_t(inBytes), size_t(outBytes), GetInLineSize(),
                              GetOutLineSize(), from_.data(), keep_.data(), flip_.data());
     }
