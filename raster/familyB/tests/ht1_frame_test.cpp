@@ -112,6 +112,44 @@ TEST(FamilyBFrameTest, DirectInputPacksBothLinesAndRefusesABandThatDoesNotStartA
     EXPECT_EQ(s.bitBuffers[4][1], 0x0B0B6F6Fu);
 }
 
+// The layouts of the eight- and ten-ink charts (formats 9 and 10) at expansions 0 and 1, and one step
+// cycle that is not even (expansion 3: cells 0 and 1 read pixel 0, cells 2 and 3 pixel 1).
+TEST(FamilyBFrameTest, DirectInputOfTheFullChartLayoutsPacksEachChannelIntoItsPlane) {
+    struct Case {
+        int32_t format, alignMask, plane, cell;
+        uint32_t word;
+    } cases[] = {
+        {10, 0, 9, 1, 0x5C5DC0C1u},  // channel 9, pixels 2 and 3
+        {10, 0, 4, 1, 0x0C0D7071u},  // channel 1
+        {10, 1, 8, 3, 0x5353B7B7u},  // channel 8, pixel 3 in both columns
+        {10, 1, 5, 2, 0x20208484u},  // channel 3, pixel 2
+        {9, 0, 7, 0, 0x4647AAABu},   // channel 7, pixels 0 and 1
+        {9, 1, 3, 3, 0x35359999u},   // channel 5, pixel 3
+        {9, 3, 0, 3, 0x01016565u},   // channel 0, pixel 1
+    };
+    for (const Case& c : cases) {
+        BandFixture f(8, kRatioEqual, 64);
+        Ht1State& s = *f.state;
+        const int32_t n = c.format == 10 ? 10 : 8;
+        // Line 1 pixel x byte c = 10 c + x, line 2 = 100 + 10 c + x.
+        std::vector<uint8_t> line1(8 * n), line2(8 * n);
+        for (int32_t x = 0; x < 8; ++x) {
+            for (int32_t ch = 0; ch < n; ++ch) {
+                line1[n * x + ch] = static_cast<uint8_t>(10 * ch + x);
+                line2[n * x + ch] = static_cast<uint8_t>(100 + 10 * ch + x);
+            }
+        }
+        const uint8_t* lines[4] = {line1.data(), line2.data(), line1.data(), line2.data()};
+        s.inputLines = lines;
+        s.channelOrder = c.format;
+        s.bandWidth = 8;
+        s.alignMask = c.alignMask;
+        ASSERT_EQ(familyB::Ht1PrepareInput(&s), kHtOk);
+        EXPECT_EQ(s.bitBuffers[c.plane][c.cell], c.word)
+            << "format " << c.format << ", expansion " << c.alignMask << ", plane " << c.plane;
+    }
+}
+
 // Table set 2 of a transition line blends the edge set (0) and the body set (1): the top transition
 // runs from the edge set at its start toward the body set; a transition without lines keeps the
 // body set instead of dividing by zero. The two-bit blend rewrites all three amounts, the one-bit

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "plugin/result_codes.h"
 #include "tiff/tiff_handle.h"
 
@@ -33,6 +37,13 @@ int CDataModify::Release() {
     return kRasterOk;
 }
 
+int CDataModify::ApplyTo(const uint8_t* in, size_t inBytes, uint8_t* line, size_t lineBytes) {
+    if (in == nullptr || line == nullptr || inBytes > lineBytes) return kRasterInvalid;
+    std::memcpy(line, in, inBytes);
+    std::memset(line + inBytes, 0, lineBytes - inBytes);
+    return Apply(line);
+}
+
 int CDataModifyExp::Apply(uint8_t* line) {
     uint8_t* work = GetWorkBuffer();
     const int bytes = GetInBytesPerPixel();
@@ -47,23 +58,105 @@ int CDataModifyExp::Apply(uint8_t* line) {
 
 CDataModifyNtoM::CDataModifyNtoM(int width, int inChannels, int outChannels,
                                  std::span<const ChannelMove> moves)
-    : CDataModify(width, inChannels, outChannels, 1), moves_(moves.begin(), moves.end()) {}
+    : CDataModify(width, inChannels, outChannels, 1) {
+    const size_t out = outChannels > 0 ? size_t(outChannels) : 0;
+    from_.assign(out, 0);
+    keep_.assign(out, 0);
+    flip_.assign(out, 0);
+    for (const ChannelMove& move : moves) {
+        if (move.source >= inChannels || move.target >= outChannels) continue;
+        from_[move.target] = move.source;
+        keep_[move.target] = 0xFF;
+        flip_[move.target] = move.complement ? 0xFF : 0;
+    }
+}
+
+namespace {
+
+// The channel moves over a line. For the pixel sizes of the common charts the sizes are known to the
+// compiler and the tables are copied to the stack, where no store into the line can reach them.
+template <int kIn, int kOut>
+void MovePixels(const uint8_t* in, uint8_t* out, int width, int inBytes, int outBytes, const uint8_t* from,
+                const uint8_t* keep, const uint8_t* flip) {
+    const int inStep = kIn > 0 ? kIn : inBytes;
+    const int outStep = kOut > 0 ? kOut : outBytes;
+    uint8_t localFrom[kOut > 0 ? kOut : 1], localKeep[kOut > 0 ? kOut : 1], localFlip[kOut > 0 ? kOut : 1];
+    if constexpr (kOut > 0) {
+        std::memcpy(localFrom, from, kOut);
+        std::memcpy(localKeep, keep, kOut);
+        std::memcpy(localFlip, flip, kOut);
+        from = localFrom;
+        keep = localKeep;
+        flip = localFlip;
+    }
+    for (int i = 0; i < width; ++i) {
+        const uint8_t* source = in + size_t(i) * inStep;
+        uint8_t* pixel = out + size_t(i) * outStep;
+        for (int k = 0; k < outStep; ++k) pixel[k] = uint8_t((source[from[k]] & keep[k]) ^ flip[k]);
+    }
+}
+
+#if defined(__x86_64__)
+// The moves of a pixel of up to 16 bytes as one byte shuffle of the 16 bytes from its start, written
+// as 16 bytes: the bytes past the pixel are the next pixel's, which is written after it. Takes the
+// pixels from the first whose 16 bytes lie inside both lines; returns how many it did.
+__attribute__((target("ssse3"))) int ShufflePixels(const uint8_t* in, uint8_t* out, int width, size_t inStep,
+                                                   size_t outStep, size_t inBytes, size_t outBytes,
+                                                   const uint8_t* from, const uint8_t* keep, const uint8_t* flip) {
+    alignas(16) uint8_t index[16] = {}, keepLanes[16] = {}, flipLanes[16] = {};
+    std::memcpy(index, from, outStep);
+    std::memcpy(keepLanes, keep, outStep);
+    std::memcpy(flipLanes, flip, outStep);
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
+    const __m128i keepMask = _mm_load_si128(reinterpret_cast<const __m128i*>(keepLanes));
+    const __m128i flipMask = _mm_load_si128(reinterpret_cast<const __m128i*>(flipLanes));
+    int i = 0;
+    for (; i < width && i * inStep + 16 <= inBytes && i * outStep + 16 <= outBytes; ++i) {
+        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * inStep));
+        const __m128i moved = _mm_xor_si128(_mm_and_si128(_mm_shuffle_epi8(pixel, shuffle), keepMask), flipMask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * outStep), moved);
+    }
+    return i;
+}
+
+// Asked while the plug-in's statics are made, so the processor's features are read first.
+const bool kHasByteShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
+
+}  // namespace
+
+void CDataModifyNtoM::Move(const uint8_t* in, uint8_t* out) const {
+    const int inBytes = GetInBytesPerPixel();
+    const int outBytes = GetOutBytesPerPixel();
+    int done = 0;
+#if defined(__x86_64__)
+    if (kHasByteShuffle && inBytes > 0 && inBytes <= 16 && outBytes > 0 && outBytes <= 16) {
+        done = ShufflePixels(in, out, GetWidth(), size_t(inBytes), size_t(outBytes), GetInLineSize(),
+                             GetOutLineSize(), from_.data(), keep_.data(), flip_.data());
+    }
+#endif
+    // The rest, and every pixel where there is no shuffle.
+    auto move = &MovePixels<0, 0>;
+    if (inBytes == 8 && outBytes == 8) move = &MovePixels<8, 8>;
+    if (inBytes == 10 && outBytes == 10) move = &MovePixels<10, 10>;
+    move(in + size_t(done) * inBytes, out + size_t(done) * outBytes, GetWidth() - done, inBytes, outBytes,
+         from_.data(), keep_.data(), flip_.data());
+}
 
 int CDataModifyNtoM::Apply(uint8_t* line) {
     uint8_t* work = GetWorkBuffer();
     if (line == nullptr || work == nullptr) return kRasterInvalid;
-    const int in = GetInBytesPerPixel();
-    const int out = GetOutBytesPerPixel();
     std::memcpy(work, line, GetOutLineSize() > GetInLineSize() ? GetOutLineSize() : GetInLineSize());
-    for (int i = 0; i < GetWidth(); ++i) {
-        uint8_t* pixel = line + size_t(i) * out;
-        const uint8_t* source = work + size_t(i) * in;
-        std::memset(pixel, 0, size_t(out));
-        for (const ChannelMove& move : moves_) {
-            if (move.source >= in || move.target >= out) continue;
-            pixel[move.target] = move.complement ? uint8_t(~source[move.source]) : source[move.source];
-        }
-    }
+    Move(work, line);
+    return kRasterOk;
+}
+
+int CDataModifyNtoM::ApplyTo(const uint8_t* in, size_t inBytes, uint8_t* line, size_t lineBytes) {
+    // A source line shorter than the modifier's goes through the work buffer like any other.
+    if (in == nullptr || line == nullptr || inBytes < GetInLineSize() || lineBytes < GetOutLineSize())
+        return CDataModify::ApplyTo(in, inBytes, line, lineBytes);
+    Move(in, line);
+    std::memset(line + GetOutLineSize(), 0, lineBytes - GetOutLineSize());
     return kRasterOk;
 }
 
@@ -122,16 +215,19 @@ int CDataInput::ReadLine(uint8_t** line) {
         result = ReadSourceLine();
         if (result == 1) ended_ = true;
         if (result != kRasterOk) return result;
-        std::memset(line_.data(), 0, line_.size());
-        std::memcpy(line_.data(), source_.data(), GetSourceLineSize());
         if (trackExtent_) {
             result = UpdateExtent();
             if (result != kRasterOk) return result;
         }
-        for (const auto& modifier : modifiers_) {
-            result = modifier->Apply(line_.data());
-            if (result != kRasterOk) break;
+        // The first modifier writes the line from the source line, the others modify it in place.
+        if (modifiers_.empty()) {
+            std::memset(line_.data(), 0, line_.size());
+            std::memcpy(line_.data(), source_.data(), GetSourceLineSize());
+        } else {
+            result = modifiers_.front()->ApplyTo(source_.data(), GetSourceLineSize(), line_.data(), line_.size());
         }
+        for (size_t m = 1; m < modifiers_.size() && result == kRasterOk; ++m)
+            result = modifiers_[m]->Apply(line_.data());
     }
     if (line != nullptr) *line = line_.data();
     return result;
@@ -191,7 +287,9 @@ int CDataInputTiff::Open() {
     if (tiff_ != nullptr) return kRasterInvalid;
     try {
         messages_ = std::make_unique<TiffMessages>();
-        tiff_ = OpenTiffQuietly(path_.c_str(), "r", messages_.get());
+        // Read, not mapped: the chart is read once from start to end, and copying scanlines out of a
+        // mapping faults in every page of it.
+        tiff_ = OpenTiffQuietly(path_.c_str(), "rm", messages_.get());
         if (tiff_ == nullptr) return kRasterQueryFailed;
         uint32_t width = 0, height = 0;
         uint16_t samples = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "joblayer_test_support.h"
 #include "plugin/result_codes.h"
 #include "temp_folder.h"
@@ -47,6 +50,48 @@ TEST(DataModifyTest, EightToEightReordersAndComplements) {
     ASSERT_EQ(modify.Apply(pixel), kRasterOk);
     EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 8),
               (std::vector<uint8_t>{10, 205, 20, 195, 30, 40, 185, 175}));
+}
+
+// The moves as written from a source line and as made in place: the last move to a channel wins, moves
+// from or to channels the pixel does not have are left out, a channel no move reaches is 0, and the
+// line past the modified pixels is zeroed.
+TEST(DataModifyTest, ChannelMovesFromASourceLineAgreeWithTheMovesInPlace) {
+    struct Case {
+        const char* what;
+        int width, in, out;
+        std::vector<ChannelMove> moves;
+        std::vector<uint8_t> source, expected;
+    } cases[] = {
+        {"three to four",
+         2,
+         3,
+         4,
+         {{2, 0, false}, {0, 1, true}, {1, 1, false}, {7, 2, true}, {0, 5, false}},
+         {10, 20, 30, 40, 50, 60},
+         {30, 20, 0, 0, 60, 50, 0, 0}},
+        {"ten reversed, odd channels complemented",
+         1,
+         10,
+         10,
+         {{9, 0, false}, {8, 1, true}, {7, 2, false}, {6, 3, true}, {5, 4, false},
+          {4, 5, true}, {3, 6, false}, {2, 7, true}, {1, 8, false}, {0, 9, true}},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {9, 0xF7, 7, 0xF9, 5, 0xFB, 3, 0xFD, 1, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        CDataModifyNtoM modify(c.width, c.in, c.out, c.moves);
+        const size_t lineBytes = c.expected.size() + 2;
+        ASSERT_EQ(modify.Prepare(lineBytes), kRasterOk);
+        std::vector<uint8_t> direct(lineBytes, 0xEE);
+        ASSERT_EQ(modify.ApplyTo(c.source.data(), c.source.size(), direct.data(), direct.size()), kRasterOk);
+        std::vector<uint8_t> expected = c.expected;
+        expected.resize(lineBytes, 0);
+        EXPECT_EQ(direct, expected) << c.what;
+        std::vector<uint8_t> inPlace(lineBytes, 0);
+        std::copy(c.source.begin(), c.source.end(), inPlace.begin());
+        ASSERT_EQ(modify.Apply(inPlace.data()), kRasterOk);
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), inPlace.begin())) << c.what;
+    }
 }
 
 TEST(DataModifyTest, ExpansionRepeatsEachPixel) {

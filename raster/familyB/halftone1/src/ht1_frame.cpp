@@ -69,6 +69,40 @@ void PackCells(const Ht1State& state, const DirectLayout& layout, int32_t n, int
     }
 }
 
+// PackCells for the layouts of the common charts when every cell steps by the same pixels (two, or one
+// when each pixel fills a cell alone): the channel counts known to the compiler, no step cycle to walk.
+template <int32_t kChannels, int32_t kN, bool kOnePixelACell>
+void PackEvenCells(const Ht1State& state, int32_t cells, uint32_t* const planes[kHt1Planes]) {
+    const uint8_t* p1 = state.inputLines[0];
+    const uint8_t* p2 = state.inputLines[1];
+    constexpr int32_t kStep = kOnePixelACell ? kN : 2 * kN;
+    uint32_t* out[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c) out[c] = planes[c];
+    for (int32_t cell = 0; cell < cells; ++cell, p1 += kStep, p2 += kStep) {
+        for (int32_t c = 0; c < kChannels; ++c) {
+            const uint32_t left1 = p1[c];
+            const uint32_t left2 = p2[c];
+            const uint32_t right1 = kOnePixelACell ? left1 : p1[kN + c];
+            const uint32_t right2 = kOnePixelACell ? left2 : p2[kN + c];
+            out[c][cell] = left1 << 24 | right1 << 16 | left2 << 8 | right2;
+        }
+    }
+}
+
+template <int32_t kChannels, int32_t kN>
+bool PackEvenCellsOf(const Ht1State& state, const DirectLayout& layout, int32_t n, int32_t cells,
+                     uint32_t* const planes[kHt1Planes]) {
+    if (layout.channels != kChannels || n != kN) return false;
+    if (state.alignMask == 0) {
+        PackEvenCells<kChannels, kN, false>(state, cells, planes);
+    } else if (state.alignMask == 1) {
+        PackEvenCells<kChannels, kN, true>(state, cells, planes);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Ht1InitLinePointers(Ht1InputCursor* cursor, const Ht1State& state) {
@@ -181,6 +215,10 @@ int32_t Ht1PrepareInput(Ht1State* state) {
     std::fill_n(state->bitHeader, (cells + 31) / 32, ~0u);
     uint32_t* planes[kHt1Planes];
     for (int32_t c = 0; c < layout->channels; ++c) planes[c] = state->bitBuffers[layout->planes[c]];
+    if (PackEvenCellsOf<10, 10>(*state, *layout, n, cells, planes) ||
+        PackEvenCellsOf<8, 8>(*state, *layout, n, cells, planes)) {
+        return kHtOk;
+    }
     if (state->alignMask == 0) {
         PackCells<false>(*state, *layout, n, cells, planes);
     } else {

@@ -41,6 +41,10 @@ public:
     virtual ~CDataModify() = default;
     // Modifies the line in place; 0 or a result code.
     virtual int Apply(uint8_t* line) = 0;
+    // Modifies the inBytes of a source line into a line of lineBytes: by default the source copied in,
+    // the rest of the line zeroed, and Apply in place. A modifier that reads its source only once
+    // writes the line straight from it.
+    virtual int ApplyTo(const uint8_t* in, size_t inBytes, uint8_t* line, size_t lineBytes);
     // A work buffer of the given size; kRasterNoMemory when it cannot be had.
     int Prepare(size_t size);
     int Release();
@@ -76,9 +80,14 @@ class CDataModifyNtoM : public CDataModify {
 public:
     CDataModifyNtoM(int width, int inChannels, int outChannels, std::span<const ChannelMove> moves);
     int Apply(uint8_t* line) override;
+    int ApplyTo(const uint8_t* in, size_t inBytes, uint8_t* line, size_t lineBytes) override;
 
 private:
-    std::vector<ChannelMove> moves_;
+    // Output channel k of a pixel is (input byte from_[k] & keep_[k]) ^ flip_[k]: the last move to
+    // a channel wins, and a channel no move reaches is 0.
+    void Move(const uint8_t* in, uint8_t* out) const;
+
+    std::vector<uint8_t> from_, keep_, flip_;
 };
 
 // Eight channels in, eight out, with identity moves until a table is given.
