@@ -18,7 +18,18 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+# The black-box calibration spends most of its quarter of an hour waiting for the chart to dry, so it
+# runs beside the others instead of holding one of their slots (on two cores, half of them).
+sleeper='^program_blackbox_calibration$'
+ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error -R "$sleeper" \
+  >"$build/blackbox_calibration.log" 2>&1 &
+sleeper_pid=$!
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -E "$sleeper" || status=$?
+sleeper_status=0
+wait "$sleeper_pid" || sleeper_status=$?
+cat "$build/blackbox_calibration.log"
+[[ $status -eq 0 && $sleeper_status -eq 0 ]] || exit 1
 
 # The tests whose code runs threads, again under ThreadSanitizer (which cannot share a build with
 # AddressSanitizer). Only their targets are built, in a folder of their own, and only the tests that
