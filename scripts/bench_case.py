@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Runs one benchmark case of a Google Benchmark program and prints "<median ms> <peak MiB>", or
-"failed" when the program fails or reports no run.
+"""Runs one benchmark case of a Google Benchmark program and prints "<median ms> <peak MiB> <dots>", or
+"failed" when the program fails or reports no run. <dots> is the printed dot positions of one job, from
+the case's dot_positions counter (a rate: dot positions of one iteration over its real time, so times
+the run's real time it gives them back), or "-" when the case does not report them.
 
     bench_case.py REPETITIONS COMMAND... (the benchmark program with its filter, after any taskset)
 
@@ -40,7 +42,11 @@ def main():
         return
     to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     ms = statistics.median(b["real_time"] * to_ms[b["time_unit"]] for b in runs)
-    print(f"{ms:.0f} {peak_kib / 1024:.0f}")
+    dots = "-"
+    if "dot_positions" in runs[0]:
+        seconds = runs[0]["real_time"] * to_ms[runs[0]["time_unit"]] / 1e3
+        dots = f"{runs[0]['dot_positions'] * seconds:.0f}"
+    print(f"{ms:.0f} {peak_kib / 1024:.0f} {dots}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Speed of the family-C method-1 band drivers on a full-width two-line band of a 24-inch line (mode 1
 // with the sub-mode 0 slots diffused, the one-bit 1:1 drivers in mode 3; one worker and the default
 // count), of each diffusion kernel alone, and of a whole HalftoneC1 job on an A4 chart in each
-// resolution. Built, not run by ctest.
+// resolution (the print file must not change with the worker count). Built, not run by ctest.
 
 #include <benchmark/benchmark.h>
 
@@ -101,13 +101,15 @@ void Kernel(benchmark::State& st) {
     Rate(st, width);
 }
 
-// A whole job on an A4 chart of eight inks at 720 ppi, media 137 (screened at 720 x 720, diffused at
-// 1440 x 720 and 2880 x 1440), in chart pixels per second. args: mode, workers (0: the default count).
+// A whole job on an A4 chart of eight inks, media 137 (screened at 720 x 720, diffused at 1440 x 720 and
+// 2880 x 1440). args: mode, chart (0: the chart the program's print road sends, at 180 ppi with expand
+// v / 180 and conversion h / v - 1; 1: the older dense chart at 720 ppi; see a4_chart_job.h), workers
+// (0: the default count).
 void Job(benchmark::State& st) {
     constexpr int kModes[][2] = {{720, 720}, {1440, 720}, {2880, 1440}};
     const auto* mode = kModes[st.range(0)];
     joblayer_bench::RunA4ChartJob(st, HALFTONE_C1_PATH, {mode[0], mode[1], 137, 8, kPrnFlagModeRow1, 1},
-                                  st.range(1));
+                                  joblayer_bench::ChartKind(st.range(1)), st.range(2));
 }
 
 BENCHMARK(Driver)
@@ -120,8 +122,8 @@ BENCHMARK(Kernel)
     ->DenseRange(0, static_cast<int64_t>(std::size(kKernels)) - 1)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Job)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
-    ->ArgNames({"mode", "workers"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgNames({"mode", "chart", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

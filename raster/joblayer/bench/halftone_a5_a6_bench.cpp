@@ -1,5 +1,8 @@
-// Speed of a whole HalftoneA5 (media 15) and HalftoneA6 (media 12) job on an A4 chart of eight inks at
-// 720 ppi, per print mode, on one halftone worker and on the default count, in chart pixels per second.
+// Speed of a whole HalftoneA5 (media 15) and HalftoneA6 (media 12) job on an A4 chart of eight inks, per
+// print mode, on one halftone worker and on the default count.
+// Chart 0 is the one the program's print road sends (180 ppi, expand v / 180, conversion h / v - 1),
+// chart 1 the older dense chart at 720 ppi (see a4_chart_job.h). The print file must not change with
+// the worker count.
 
 #include "a4_chart_job.h"
 
@@ -18,11 +21,12 @@ void BM_HalftoneA5A6Job(benchmark::State& state) {
     const PlugIn& plugIn = kPlugIns[state.range(0)];
     const auto* mode = kModes[state.range(1)];
     joblayer_bench::RunA4ChartJob(state, plugIn.path,
-                                  {mode[0], mode[1], plugIn.mediaId, 8, 0, plugIn.paperCode}, state.range(2));
+                                  {mode[0], mode[1], plugIn.mediaId, 8, 0, plugIn.paperCode},
+                                  joblayer_bench::ChartKind(state.range(2)), state.range(3));
 }
 BENCHMARK(BM_HalftoneA5A6Job)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1, 0}})
-    ->ArgNames({"a", "mode", "workers"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgNames({"a", "mode", "chart", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

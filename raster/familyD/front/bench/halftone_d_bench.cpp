@@ -1,5 +1,8 @@
-// Speed of a whole HalftoneD1 and HalftoneD2 job on an A4 chart of eight inks at 720 ppi, per print
-// mode, on one halftone worker and on the default count, in chart pixels per second.
+// Speed of a whole HalftoneD1 and HalftoneD2 job on an A4 chart of eight inks, per print mode, on one
+// halftone worker and on the default count.
+// Chart 0 is the one the program's print road sends (180 ppi, expand v / 180, conversion h / v - 1),
+// chart 1 the older dense chart at 720 ppi (see a4_chart_job.h). The print file must not change with
+// the worker count.
 
 #include "a4_chart_job.h"
 
@@ -11,11 +14,12 @@ constexpr int kModes[][2] = {{1440, 720}, {1440, 1440}, {2880, 1440}};
 
 void BM_HalftoneDJob(benchmark::State& state) {
     const auto* mode = kModes[state.range(1)];
-    joblayer_bench::RunA4ChartJob(state, kPlugIns[state.range(0)], {mode[0], mode[1], 11}, state.range(2));
+    joblayer_bench::RunA4ChartJob(state, kPlugIns[state.range(0)], {mode[0], mode[1], 11},
+                                  joblayer_bench::ChartKind(state.range(2)), state.range(3));
 }
 BENCHMARK(BM_HalftoneDJob)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1, 0}})
-    ->ArgNames({"d", "mode", "workers"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgNames({"d", "mode", "chart", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
