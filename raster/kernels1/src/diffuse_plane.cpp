@@ -169,8 +169,17 @@ void Ht1DiffuseRowPairPlane(Ht1State* state, const Ht1PlaneArgs& plane, const Ht
     }
 }
 
-int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,
-                          uint32_t* out) {
+int32_t Ht1CountPlaneDraws(const Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers) {
+    int32_t draws = 0;
+    Ht1StepReader in{plane.stepWords, plane.stepFlags};
+    Ht1WalkZones(state, plane, [&](const auto&, int32_t) {
+        if (!Ht1BlankStep(in.Mixed(), in.Word())) draws += layers;
+        in.Next();
+    });
+    return draws;
+}
+
+int32_t Ht1DrawWords(Ht1State* state, int32_t draws, bool drawAtEntry, uint32_t* out) {
     struct Recorder {
         Ht1State* state;
         uint32_t* out;
@@ -178,13 +187,7 @@ int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t la
         uint32_t Next() { return out[count++] = Ht1Random(state); }
     } recorder{state, out};
     Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
-    Ht1StepReader in{plane.stepWords, plane.stepFlags};
-    Ht1WalkZones(state, plane, [&](const auto&, int32_t) {
-        if (!Ht1BlankStep(in.Mixed(), in.Word())) {
-            for (int32_t l = 0; l < layers; ++l) random.Next();
-        }
-        in.Next();
-    });
+    for (int32_t i = 0; i < draws; ++i) random.Next();
     return recorder.count;
 }
 
