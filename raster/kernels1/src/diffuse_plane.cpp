@@ -180,15 +180,16 @@ int32_t Ht1CountPlaneDraws(const Ht1State* state, const Ht1PlaneArgs& plane, int
 }
 
 int32_t Ht1DrawWords(Ht1State* state, int32_t draws, bool drawAtEntry, uint32_t* out) {
-    struct Recorder {
-        Ht1State* state;
-        uint32_t* out;
-        int32_t count = 0;
-        uint32_t Next() { return out[count++] = Ht1Random(state); }
-    } recorder{state, out};
-    Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
-    for (int32_t i = 0; i < draws; ++i) random.Next();
-    return recorder.count;
+    // As Ht1LayerBits: a call shifts the bits on by four and draws a word when they come to 0, so a
+    // word answers the call that drew it and then as many calls as shifts by four leave it non-zero.
+    int32_t count = 0;
+    uint32_t bits = drawAtEntry ? (out[count++] = Ht1Random(state)) : 0u;
+    for (int32_t left = draws;;) {
+        const int32_t shifts = bits == 0 ? 0 : (31 - __builtin_clz(bits)) / 4;
+        if (left <= shifts) return count;
+        left -= shifts + 1;
+        bits = out[count++] = Ht1Random(state);
+    }
 }
 
 }  // namespace kernels1
