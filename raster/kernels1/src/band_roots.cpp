@@ -199,11 +199,13 @@ int32_t BandRoot(Ht1State* s, const GroupPlan& plan) {
     auto runPlane = [&](int32_t i) {
         if (diffuses[i]) {
             if (parallel) {
+                // The count before the wait: only the drawing follows the plane before.
+                const int32_t draws = onePerCall ? 0 : Ht1CountPlaneDraws(s, args[i], kBits);
                 Ht1WaitFor(drawn, drawRank[i]);
                 if (onePerCall) {
                     *drawRoom[i] = Ht1Random(s);
                 } else {
-                    Ht1DrawPlaneWords(s, args[i], kBits, plan.drawAtEntry, drawRoom[i]);
+                    Ht1DrawWords(s, draws, plan.drawAtEntry, drawRoom[i]);
                 }
                 drawn.store(drawRank[i] + 1, std::memory_order_release);
                 drawn.notify_all();

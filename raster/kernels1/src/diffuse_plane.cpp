@@ -169,23 +169,27 @@ void Ht1DiffuseRowPairPlane(Ht1State* state, const Ht1PlaneArgs& plane, const Ht
     }
 }
 
-int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,
-                          uint32_t* out) {
-    struct Recorder {
-        Ht1State* state;
-        uint32_t* out;
-        int32_t count = 0;
-        uint32_t Next() { return out[count++] = Ht1Random(state); }
-    } recorder{state, out};
-    Ht1LayerBits<Recorder> random(recorder, drawAtEntry);
+int32_t Ht1CountPlaneDraws(const Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers) {
+    int32_t draws = 0;
     Ht1StepReader in{plane.stepWords, plane.stepFlags};
     Ht1WalkZones(state, plane, [&](const auto&, int32_t) {
-        if (!Ht1BlankStep(in.Mixed(), in.Word())) {
-            for (int32_t l = 0; l < layers; ++l) random.Next();
-        }
+        if (!Ht1BlankStep(in.Mixed(), in.Word())) draws += layers;
         in.Next();
     });
-    return recorder.count;
+    return draws;
+}
+
+int32_t Ht1DrawWords(Ht1State* state, int32_t draws, bool drawAtEntry, uint32_t* out) {
+    // As Ht1LayerBits: a call shifts the bits on by four and draws a word when they come to 0, so a
+    // word answers the call that drew it and then as many calls as shifts by four leave it non-zero.
+    int32_t count = 0;
+    uint32_t bits = drawAtEntry ? (out[count++] = Ht1Random(state)) : 0u;
+    for (int32_t left = draws;;) {
+        const int32_t shifts = bits == 0 ? 0 : (31 - __builtin_clz(bits)) / 4;
+        if (left <= shifts) return count;
+        left -= shifts + 1;
+        bits = out[count++] = Ht1Random(state);
+    }
 }
 
 }  // namespace kernels1

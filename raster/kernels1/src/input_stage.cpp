@@ -8,7 +8,9 @@
 // number alone, and reads the step before it to know whether the smoothing memory goes on. The
 // memory itself (a uniform step's byte averaged with the step before it) runs through whole uniform
 // runs, which may span every piece, so the pieces leave it marked and each plane then applies it
-// in one pass of its own, giving the bytes of one pass over the band.
+// in one pass of its own, giving the bytes of one pass over the band. Input converted ahead for
+// the next band is smoothed in the same run, a task a plane once its pieces are done, so that the
+// next band's planes start at once.
 
 #include <algorithm>
 #include <atomic>
@@ -212,7 +214,8 @@ int32_t ConvertSteps(const Stage& g, StepCursor from, int32_t endStep, const Ste
             if constexpr (kDeferSmoothing) {
                 for (int32_t plane = 0; plane < inks.count; ++plane) {
                     const int32_t byte = inks.nodeByte[plane];
-                    words[plane][step] = node.bytes[byte] | (smooth && byte != unsmoothed ? kSmoothLater : 0u);
+                    words[plane][step] =
+                        node.bytes[byte] | (smooth && byte != unsmoothed ? kSmoothLater : 0u);
                 }
             } else {
                 if (smooth) {
@@ -290,8 +293,9 @@ void ConvertPiece(const Stage& g, const StepCursor& start, int32_t i, int32_t pi
 }
 
 // The next band's input, converted in pieces into the spare step buffers by the last tasks of this
-// band's run. Its noise word is drawn by its first piece once this band's planes have drawn theirs,
-// after the number the next band's first column takes; the other pieces wait for it.
+// band's run, then smoothed a plane a task. Its noise word is drawn by its first piece once this
+// band's planes have drawn theirs, after the number the next band's first column takes; the other
+// pieces wait for it.
 template <bool kTwoBit>
 struct InputAhead {
     Stage g;
@@ -300,6 +304,23 @@ struct InputAhead {
     int32_t pieces = 0;
     uint32_t drawn = 0;
     std::atomic<int32_t> noiseDrawn{0};
+    std::atomic<int32_t> piecesLeft{0};
+
+    // The tasks after this band's planes: the pieces, then a smoothing pass for each plane.
+    int32_t Tasks() const { return pieces > 0 ? pieces + g.inks->count : 0; }
+
+    void RunTask(const Ht1PlaneTasks& planes, int32_t i) {
+        if (i < pieces) {
+            RunPiece(planes, i);
+            if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
+            return;
+        }
+        const int32_t plane = i - pieces;
+        Ht1WaitFor(piecesLeft, 0);
+        if (g.inks->nodeByte[plane] != g.inks->nodeByte[2]) {
+            SmoothPlane(g.buffers[1 + plane], g.buffers[0], steps, start.v);
+        }
+    }
 
     void RunPiece(const Ht1PlaneTasks& planes, int32_t i) {
         Ht1State* state = g.state;
@@ -330,9 +351,10 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
     const int32_t steps = (g.end - at.x + 1) / 2;
     // Step mode -1 of the one-bit stage refuses every step but the last: one pass reports it.
     const bool refuses = !kTwoBit && g.mode == -1;
+    // Input converted ahead comes smoothed.
     int32_t pieces = converted ? 0 : PiecesOf(pool, steps);
-    const bool smoothLater = converted || (pieces > 1 && !refuses);
-    if (!smoothLater) {
+    const bool smoothLater = pieces > 1 && !refuses;
+    if (!converted && !smoothLater) {
         const int32_t status = ConvertSteps<kTwoBit, false>(g, start, steps, {});
         if (status != 0 || !planes) return status;
         pieces = 0;
@@ -352,12 +374,15 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
                        {nextAt.lines[0], nextAt.lines[1], nextAt.lines[2], nextAt.lines[3]}};
         ahead.steps = (ahead.g.end - nextAt.x + 1) / 2;
         // A band too short for pieces converts its own input.
-        if (const int32_t nextPieces = PiecesOf(pool, ahead.steps); nextPieces > 1) ahead.pieces = nextPieces;
+        if (const int32_t nextPieces = PiecesOf(pool, ahead.steps); nextPieces > 1) {
+            ahead.pieces = nextPieces;
+            ahead.piecesLeft.store(nextPieces, std::memory_order_relaxed);
+        }
     }
 
     // This band's pieces, then the planes, each smoothing its own step words (a chain through every
-    // uniform run) once the pieces are done, then the next band's pieces: the pool hands out tasks
-    // in order, so every task a task waits for is under way before it.
+    // uniform run) once the pieces are done, then the next band's pieces and smoothing passes: the
+    // pool hands out tasks in order, so every task a task waits for is under way before it.
     const int32_t planeTasks = planes ? planes->count : inks.count;
     std::atomic<int32_t> piecesLeft{pieces};
     auto task = [&](int32_t i) {
@@ -367,7 +392,7 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
             return;
         }
         const int32_t t = i - pieces;
-        if (t >= planeTasks) return ahead.RunPiece(*planes, t - planeTasks);
+        if (t >= planeTasks) return ahead.RunTask(*planes, t - planeTasks);
         const int32_t plane = planes ? planes->inkPlanes[t] : t;
         if (smoothLater) {
             Ht1WaitFor(piecesLeft, 0);
@@ -377,7 +402,7 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
         }
         if (planes) planes->run(planes->context, t);
     };
-    const int32_t tasks = pieces + planeTasks + ahead.pieces;
+    const int32_t tasks = pieces + planeTasks + ahead.Tasks();
     if (pool) {
         pool->ForEach(tasks, task);
     } else {

@@ -219,9 +219,12 @@ struct Ht1RowPairPlane {
 };
 void Ht1DiffuseRowPairPlane(Ht1State* state, const Ht1PlaneArgs& plane, const Ht1RowPairPlane& rules);
 
-// The random words a diffused plane will take, in order, into out (room for 1 + layers x steps);
+// The calls for random bits a diffused plane makes: `layers` for each step that is not blank. The
+// count needs no random word, so that planes count at once and only the drawing goes one by one.
+int32_t Ht1CountPlaneDraws(const Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers);
+
+// The random words that `draws` calls for bits take, in order, into out (room for 1 + draws);
 // returns their count. Takes them from the generator exactly as the plane's routine would.
-int32_t Ht1DrawPlaneWords(Ht1State* state, const Ht1PlaneArgs& plane, int32_t layers, bool drawAtEntry,
-                          uint32_t* out);
+int32_t Ht1DrawWords(Ht1State* state, int32_t draws, bool drawAtEntry, uint32_t* out);
 
 }  // namespace kernels1
