@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/ht_support.h"
 #include "engine/le_fields.h"
@@ -233,6 +234,74 @@ TEST(Ht1PrepareInput, RefusesBandsItCannotPack) {
         prepared.band.lineCount = c.lineCount;
         EXPECT_EQ(Ht1PrepareInput(prepared.band), kHtBadData) << c.name;
     }
+}
+
+// A band of ink input prepared whole or piece by piece (one piece after the other, as workers that
+// each take one would leave it). Every input byte differs from its neighbours along the line, so a
+// piece that starts at the wrong pixel shows; every word and mask byte starts marked, so that one no
+// piece writes, or one written past the band's end, shows too.
+struct PreparedInPieces {
+    PreparedInPieces(int32_t layout, int32_t mode, int32_t count, int32_t most) {
+        const size_t inputBytes = static_cast<size_t>(8) * (2 * count + 8);
+        for (int32_t l = 0; l < 2; ++l) {
+            lines[l].resize(inputBytes);
+            for (size_t i = 0; i < inputBytes; ++i)
+                lines[l][i] = static_cast<uint8_t>(i * 37 + i / 8 * 11 + l * 101);
+        }
+        mask.assign(static_cast<size_t>(count) / 8 + 16, 0xA5);
+        Ht1InputBand band{lines[0].data(), lines[1].data(), 0, count, 2, layout, mode, mask.data(), {}};
+        for (int32_t k = 0; k < 8; ++k) {
+            words[k].assign(static_cast<size_t>(count) / 2 + 4, 0xA5A5A5A5u);
+            band.channels[k] = words[k].data();
+        }
+        pieces = most > 0 ? Ht1CutSteps(band, most) : Ht1StepPieces{count / 2, count / 2, 1};
+        status = kHtOk;
+        for (int32_t i = 0; i < pieces.count && status == kHtOk; ++i)
+            status = Ht1PrepareInputPiece(band, pieces, i);
+    }
+    std::vector<uint8_t> lines[2];
+    std::vector<uint8_t> mask;
+    std::vector<uint32_t> words[8];
+    Ht1StepPieces pieces;
+    int32_t status;
+};
+
+TEST(Ht1PrepareInput, PiecesPrepareWhatTheWholeBandDoes) {
+    // 32 steps: too short to cut; 33: a last piece of one step.
+    for (int32_t count : {64, 66, 2000}) {
+        for (int32_t mode : {-1, 0, 1, 3, 7, 15}) {
+            for (int32_t layout : {4, 6, 8, 9}) {
+                const PreparedInPieces whole(layout, mode, count, 0);
+                ASSERT_EQ(whole.status, kHtOk);
+                for (int32_t most : {2, 3, 8}) {
+                    SCOPED_TRACE(testing::Message() << "count " << count << " mode " << mode << " layout "
+                                                    << layout << " most " << most);
+                    const PreparedInPieces cut(layout, mode, count, most);
+                    ASSERT_EQ(cut.status, kHtOk);
+                    EXPECT_EQ(cut.pieces.count, count == 64 ? 1 : count == 66 ? 2 : most);
+                    if (cut.pieces.count > 1) EXPECT_EQ(cut.pieces.pieceSteps % 32, 0);
+                    EXPECT_EQ(cut.mask, whole.mask);
+                    for (int32_t k = 0; k < 8; ++k)
+                        EXPECT_EQ(cut.words[k], whole.words[k]) << "channel buffer " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(Ht1PrepareInput, BandsItRefusesAreNotCut) {
+    std::vector<uint8_t> line(8 * 2000);
+    uint8_t mask[8] = {};
+    const Ht1InputBand good{line.data(), line.data(), 0, 2000, 2, 9, 0, mask, {}};
+    EXPECT_EQ(Ht1CutSteps(good, 4).count, 4);
+    Ht1InputBand late = good;
+    late.startPixel = 2;
+    Ht1InputBand odd = good;
+    odd.pixelCount = 1999;
+    Ht1InputBand unknown = good;
+    unknown.replicationMode = 5;
+    for (const Ht1InputBand& band : {late, odd, unknown}) EXPECT_EQ(Ht1CutSteps(band, 4).count, 1);
+    EXPECT_EQ(Ht1CutSteps(good, 1).count, 1);
 }
 
 TEST(HtSupport, LinePointersRepeatTheFirstLineOfOneLineCalls) {

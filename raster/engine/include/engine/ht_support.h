@@ -93,6 +93,20 @@ struct Ht1InputBand {
 };
 // Packs each channel's 2 x 2 blocks (or replicated pixels) into one word per step: 0 or 768.
 int32_t Ht1PrepareInput(const Ht1InputBand& band);
+// A band's steps cut into at most `most` runs for the workers, each run but the last `pieceSteps`
+// long: a multiple of 32 steps (whole words of a bit a step), so that every run starts on a step
+// cycle's first step. One piece, the whole band, when the band is short, its cycle does not fit or
+// Ht1PrepareInput would refuse it.
+inline constexpr int32_t kHt1MostStepPieces = 64;
+struct Ht1StepPieces {
+    int32_t steps;       // of the whole band
+    int32_t pieceSteps;  // of every piece but the last
+    int32_t count;
+};
+Ht1StepPieces Ht1CutSteps(const Ht1InputBand& band, int32_t most);
+// Prepares piece i of the cut only: its steps' channel words and its share of the history mask, so
+// that the pieces together write what Ht1PrepareInput writes for the band (of one piece: the band).
+int32_t Ht1PrepareInputPiece(const Ht1InputBand& band, const Ht1StepPieces& pieces, int32_t i);
 // The 2 x 2 word of one replicated input pixel: row A's byte in the top two positions and row B's in
 // the bottom two, so that a band whose two lines differ prints both.
 uint32_t Ht1GatherConstant(uint8_t rowA, uint8_t rowB);

@@ -1,5 +1,6 @@
 #include "engine/ht_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -217,27 +218,47 @@ uint32_t Ht1GatherConstant(uint8_t rowA, uint8_t rowB) {
     return rowA * 0x01010000u + rowB * 0x0101u;
 }
 
-int32_t Ht1PrepareInput(const Ht1InputBand& band) {
-    const int32_t bytesPerPixel = Ht1LayoutChannels(band.inputKind);
+namespace {
+// The band's step cycle (codes as Ht1GetStepCycle gives them) and whether the preparation takes
+// the band at all.
+struct BandCycle {
+    int32_t codes[9];
+    bool accepted;
+};
+
+BandCycle CycleOf(const Ht1InputBand& band) {
     const int32_t mode = band.replicationMode;
-    int32_t cycle[9];
+    BandCycle cycle{};
     bool knownMode;
     bool shapeOk;
     if (band.stepCycle) {
-        band.stepCycle(mode, cycle);
-        knownMode = mode == -1 || cycle[0] >= 0;
+        band.stepCycle(mode, cycle.codes);
+        knownMode = mode == -1 || cycle.codes[0] >= 0;
         shapeOk = band.pixelCount >= 0 && (band.lineCount == 1 || band.lineCount == 2);
     } else {
         // Mode 0 gathers pixels (code 2), every other mode repeats them (codes 0 and 1).
-        Ht1GetStepCycle(mode < 0 ? 0 : mode, cycle);
+        Ht1GetStepCycle(mode < 0 ? 0 : mode, cycle.codes);
         knownMode = mode == -1 || mode == 0 || mode == 1 || mode == 3 || mode == 7 || mode == 15;
         shapeOk = band.pixelCount >= 0 && band.pixelCount % 2 == 0 && band.lineCount == 2;
     }
-    if (band.startPixel != 0 || !shapeOk || bytesPerPixel < 0 || !knownMode) return kHtBadData;
-    const uint32_t maskBytes =
-        band.historyBytes > 0 ? static_cast<uint32_t>(band.historyBytes)
-                              : HtRoundUp4(static_cast<uint32_t>(band.startPixel + band.pixelCount) / 8 + 1);
-    memset(band.historyMask, 0xFF, maskBytes);
+    cycle.accepted = band.startPixel == 0 && shapeOk && Ht1LayoutChannels(band.inputKind) >= 0 && knownMode;
+    return cycle;
+}
+
+uint32_t HistoryBytesOf(const Ht1InputBand& band) {
+    return band.historyBytes > 0
+               ? static_cast<uint32_t>(band.historyBytes)
+               : HtRoundUp4(static_cast<uint32_t>(band.startPixel + band.pixelCount) / 8 + 1);
+}
+}  // namespace
+
+int32_t Ht1PrepareInput(const Ht1InputBand& band) {
+    const int32_t bytesPerPixel = Ht1LayoutChannels(band.inputKind);
+    const int32_t mode = band.replicationMode;
+    const BandCycle bandCycle = CycleOf(band);
+    if (!bandCycle.accepted) return kHtBadData;
+    const int32_t* cycle = bandCycle.codes;
+    memset(band.historyMask, 0xFF, HistoryBytesOf(band));
 
     // Channel c of the input goes to buffer kBuffer[c] (layout 4: buffers 1-4 in order).
     static const int32_t kBuffer[8] = {0, 4, 1, 5, 2, 3, 6, 7};
@@ -268,6 +289,64 @@ int32_t Ht1PrepareInput(const Ht1InputBand& band) {
         if (cycle[++position] < 0 || position == 9) position = 0;
     }
     return kHtOk;
+}
+
+namespace {
+
+// A piece of the band holds whole words of a bit a step, and so whole step cycles too: every cycle
+// the preparation takes is 1, 2, 4 or 8 steps long.
+constexpr int32_t kPieceSteps = 32;
+
+// The steps of one cycle and the input pixels they move over; 0 steps when the mode has no cycle.
+struct CycleSpan {
+    int32_t steps;
+    int32_t pixels;
+};
+
+CycleSpan SpanOf(const Ht1InputBand& band, const BandCycle& cycle) {
+    if (band.replicationMode == -1) return CycleSpan{1, 4};
+    CycleSpan span{0, 0};
+    for (int32_t i = 0; i < 9 && cycle.codes[i] >= 0; ++i) {
+        ++span.steps;
+        span.pixels += cycle.codes[i] == 3 ? 1 : cycle.codes[i];
+    }
+    return span;
+}
+
+}  // namespace
+
+Ht1StepPieces Ht1CutSteps(const Ht1InputBand& band, int32_t most) {
+    const int32_t steps = (band.pixelCount + 1) / 2;
+    const BandCycle cycle = CycleOf(band);
+    const CycleSpan span = SpanOf(band, cycle);
+    most = std::min(most, kHt1MostStepPieces);
+    if (!cycle.accepted || most < 2 || steps <= kPieceSteps || span.steps == 0 ||
+        kPieceSteps % span.steps != 0)
+        return Ht1StepPieces{steps, steps, 1};
+    const int32_t pieceSteps = (steps + most * kPieceSteps - 1) / (most * kPieceSteps) * kPieceSteps;
+    return Ht1StepPieces{steps, pieceSteps, (steps + pieceSteps - 1) / pieceSteps};
+}
+
+int32_t Ht1PrepareInputPiece(const Ht1InputBand& band, const Ht1StepPieces& pieces, int32_t i) {
+    if (pieces.count == 1) return Ht1PrepareInput(band);
+    const int32_t bytesPerPixel = Ht1LayoutChannels(band.inputKind);
+    if (bytesPerPixel < 0) return kHtBadData;
+    const CycleSpan span = SpanOf(band, CycleOf(band));
+    const int32_t first = i * pieces.pieceSteps;
+    const bool last = i == pieces.count - 1;
+    const size_t skipped = static_cast<size_t>(first / span.steps) * span.pixels * bytesPerPixel;
+    Ht1InputBand piece = band;
+    piece.lineA += skipped;
+    piece.lineB += skipped;
+    piece.pixelCount = last ? band.pixelCount - 2 * first : 2 * pieces.pieceSteps;
+    for (uint32_t*& channel : piece.channels) {
+        if (channel) channel += first;
+    }
+    // The pieces share the mask out in runs of a byte for eight steps; the last takes the rest.
+    const int32_t maskBytes = static_cast<int32_t>(HistoryBytesOf(band));
+    piece.historyMask += first / 8;
+    piece.historyBytes = last ? maskBytes - first / 8 : pieces.pieceSteps / 8;
+    return Ht1PrepareInput(piece);
 }
 
 namespace {

@@ -209,17 +209,9 @@ void Ht1GetStepCycle(int32_t mode, int32_t out[9]);
 int32_t Ht1CheckBandStart(const Ht1State& state);
 int32_t Ht1PrepareInput(Ht1State* state);
 
-// A band's steps cut into at most `most` pieces of whole edge-bitmap words (32 steps, so whole step
-// cycles too) for the workers; one piece, the whole band, when the band is short or its mode has no
-// cycle that fits.
-inline constexpr int32_t kHt1MostStepPieces = 64;
-struct Ht1StepPieces {
-    int32_t steps;       // of the whole band
-    int32_t pieceSteps;  // of every piece but the last
-    int32_t count;
-};
+// The band's steps cut for the workers and one piece prepared, by the shared cut (Ht1CutSteps and
+// Ht1PrepareInputPiece of the engine) over the band's input.
 Ht1StepPieces Ht1CutSteps(const Ht1State& state, int32_t most);
-// Prepares the words and edge bitmap of piece i only (of one piece: the whole band).
 int32_t Ht1PrepareInputPiece(Ht1State* state, const Ht1StepPieces& pieces, int32_t i);
 
 // Band entry and drivers.
