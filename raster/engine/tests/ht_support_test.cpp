@@ -279,7 +279,9 @@ TEST(Ht1PrepareInput, PiecesPrepareWhatTheWholeBandDoes) {
                     const PreparedInPieces cut(layout, mode, count, most);
                     ASSERT_EQ(cut.status, kHtOk);
                     EXPECT_EQ(cut.pieces.count, count == 64 ? 1 : count == 66 ? 2 : most);
-                    if (cut.pieces.count > 1) EXPECT_EQ(cut.pieces.pieceSteps % 32, 0);
+                    if (cut.pieces.count > 1) {
+                        EXPECT_EQ(cut.pieces.pieceSteps % 32, 0);
+                    }
                     EXPECT_EQ(cut.mask, whole.mask);
                     for (int32_t k = 0; k < 8; ++k)
                         EXPECT_EQ(cut.words[k], whole.words[k]) << "channel buffer " << k;
