@@ -266,10 +266,25 @@ void SmoothPlane(uint32_t* words, const uint32_t* flags, int32_t steps, uint32_t
     }
 }
 
+// One piece of a band's input is converted: the last wakes the smoothing passes waiting for them all.
+void PieceDone(std::atomic<int32_t>& piecesLeft) {
+    if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
+}
+
 Stage StageOf(const Ht1Inks& inks, Ht1State* state, uint32_t* const* buffers, int32_t end) {
     Stage g{&inks, state, buffers, end, state->stepCycleMode, {}};
     Ht1GetStepCycle(g.mode, g.cycle);
     return g;
+}
+
+// A plane's smoothing pass over the stage's step buffers once every piece is converted; the plane
+// of the unsmoothed node byte has none. The start's noise word is read after the wait: the next
+// band's first piece draws it.
+void SmoothPlaneOncePiecesDone(const Stage& g, int32_t plane, int32_t steps, const StepCursor& start,
+                               const std::atomic<int32_t>& piecesLeft) {
+    Ht1WaitFor(piecesLeft, 0);
+    if (g.inks->nodeByte[plane] != g.inks->nodeByte[2])
+        SmoothPlane(g.buffers[1 + plane], g.buffers[0], steps, start.v);
 }
 
 // The pieces a band of `steps` steps is cut into (1: converted in one pass).
@@ -312,14 +327,10 @@ struct InputAhead {
     void RunTask(const Ht1PlaneTasks& planes, int32_t i) {
         if (i < pieces) {
             RunPiece(planes, i);
-            if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
+            PieceDone(piecesLeft);
             return;
         }
-        const int32_t plane = i - pieces;
-        Ht1WaitFor(piecesLeft, 0);
-        if (g.inks->nodeByte[plane] != g.inks->nodeByte[2]) {
-            SmoothPlane(g.buffers[1 + plane], g.buffers[0], steps, start.v);
-        }
+        SmoothPlaneOncePiecesDone(g, i - pieces, steps, start, piecesLeft);
     }
 
     void RunPiece(const Ht1PlaneTasks& planes, int32_t i) {
@@ -388,18 +399,13 @@ int32_t ConvertInput(const Ht1Inks& inks, Ht1State* state, const Ht1InputStart& 
     auto task = [&](int32_t i) {
         if (i < pieces) {
             ConvertPiece<kTwoBit>(g, start, i, pieces, steps);
-            if (piecesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) piecesLeft.notify_all();
+            PieceDone(piecesLeft);
             return;
         }
         const int32_t t = i - pieces;
         if (t >= planeTasks) return ahead.RunTask(*planes, t - planeTasks);
         const int32_t plane = planes ? planes->inkPlanes[t] : t;
-        if (smoothLater) {
-            Ht1WaitFor(piecesLeft, 0);
-            if (inks.nodeByte[plane] != inks.nodeByte[2]) {
-                SmoothPlane(state->prepBuffers[1 + plane], state->prepBuffers[0], steps, start.v);
-            }
-        }
+        if (smoothLater) SmoothPlaneOncePiecesDone(g, plane, steps, start, piecesLeft);
         if (planes) planes->run(planes->context, t);
     };
     const int32_t tasks = pieces + planeTasks + ahead.Tasks();
