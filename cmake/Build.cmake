@@ -82,8 +82,8 @@ function(tresselon_module target fileName folder subdir)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${folder})
   # Unique symbols would keep a library loaded after its last unload; the program
-  # relies on a fresh plug-in state at each load.
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  # relies on a fresh plug-in state at each load. Only GCC makes them.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   tresselon_run_path(${target} ${subdir})
   install(TARGETS ${target} LIBRARY DESTINATION ${subdir})
 endfunction()

@@ -132,8 +132,9 @@ Deviation Worst(const std::vector<uint16_t>& tables, int32_t channels, double do
 }
 
 TEST(ComputeCorrectionTest, DotGainIsCorrectedToItsExactInverseWithinALevel) {
+    static constexpr double kWideThresholds[4] = {10, 10, 100, 100};
     for (double gain : {0.15, 0.35}) {
-        for (const double* thresholds : {kNoCorrection, (const double[4]){10, 10, 100, 100}}) {
+        for (const double* thresholds : {kNoCorrection, kWideThresholds}) {
             const Chart chart = MakeChart(8, 8, 17, gain);
             const Result result = Calibrate(4, chart, thresholds);
             ASSERT_EQ(result.code, kGencalOk);

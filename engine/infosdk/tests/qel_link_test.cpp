@@ -350,7 +350,8 @@ TEST_F(QelChainTest, CopiesShareOneImplementationReleasedOnce) {
         CQelPresetLink copy(*original);
         CQelPresetLink assigned;  // its own implementation goes when it takes the shared one
         assigned = copy;
-        assigned = assigned;
+        CQelPresetLink& itself = assigned;
+        assigned = itself;
 
         EXPECT_EQ(Identify(*original), kQelSuccess);
         EXPECT_EQ(Served(copy), "OXSET32.so");  // identification through one is seen by the others

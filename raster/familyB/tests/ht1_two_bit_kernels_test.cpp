@@ -79,7 +79,6 @@ struct TwoBitRun {
         return (out[line][kGuard + d / 4] >> (6 - 2 * (d % 4))) & 3;
     }
 
-    static constexpr int32_t kDots = 16;
     BandFixture f;
     std::vector<uint8_t> out[2];
     uint32_t fixedDraw = 0;

@@ -103,7 +103,7 @@ public:
     static constexpr int32_t kLinePairs = 24;
 
     Method2Page(int32_t inks, int32_t bits)
-        : inks_(inks), bits_(bits), line_(2 * static_cast<size_t>(inks) * kWidth) {
+        : bits_(bits), line_(2 * static_cast<size_t>(inks) * kWidth) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const uint16_t v = static_cast<uint16_t>(x * 65535 / (kWidth - 1));
             for (int32_t c = 0; c < inks; ++c)
@@ -141,7 +141,6 @@ public:
     }
 
 private:
-    int32_t inks_;
     int32_t bits_;
     std::vector<uint8_t> line_;
 };

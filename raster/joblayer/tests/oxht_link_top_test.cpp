@@ -110,7 +110,7 @@ protected:
         gHalftoneMethods = savedMethods_;
         EngineInstallFamily(kEngineFamilyB);
     }
-    int Setup(COXHTLink& link, CDataInput& input) {
+    int SetUpEngine(COXHTLink& link, CDataInput& input) {
         EXPECT_EQ(input.Open(), kRasterOk);
         return link.SetupEngine(&cm_, &ht_, &input, &writer_);
     }
@@ -129,7 +129,7 @@ TEST_F(TopLayerLinkTest, ThreeRowsGoAsTwoBandsTheLastLineTwice) {
     joblayer_test::WriteInkChart(folder_.path() / "chart.tif", {.width = 8, .height = 3});
     CDataInputTiff input((folder_.path() / "chart.tif").string(), 8, 1, 1, false);
     COXHTLink link(&info_, folder_.path(), kNir, kTenInkTopLayerLink);
-    ASSERT_EQ(Setup(link, input), kRasterOk);
+    ASSERT_EQ(SetUpEngine(link, input), kRasterOk);
     EXPECT_EQ(link.Run(), kRasterOk);
     ASSERT_EQ(gBands.size(), 2u);
     EXPECT_EQ(gBands[1].lineCount, 2);  // input kind 10: the short band still goes as a pair
@@ -169,7 +169,7 @@ TEST_F(TopLayerLinkTest, ThePageIsResetWhateverTheLoopGave) {
         gResetStatus = c.resetStatus;
         FailingInput input(3, c.failingRow);
         COXHTLink link(&info_, folder_.path(), kNir, kEightInkTopLayerLink);
-        ASSERT_EQ(Setup(link, input), kRasterOk) << c.name;
+        ASSERT_EQ(SetUpEngine(link, input), kRasterOk) << c.name;
         EXPECT_EQ(link.Run(), c.result) << c.name;
         EXPECT_EQ(gResets, 1) << c.name;
     }
@@ -178,7 +178,7 @@ TEST_F(TopLayerLinkTest, ThePageIsResetWhateverTheLoopGave) {
 TEST_F(TopLayerLinkTest, ReleaseClosesTheEngineOnce) {
     FailingInput input(2, -1);
     COXHTLink link(&info_, folder_.path(), kNir, kEightInkTopLayerLink);
-    ASSERT_EQ(Setup(link, input), kRasterOk);
+    ASSERT_EQ(SetUpEngine(link, input), kRasterOk);
     ASSERT_NE(link.engine(), nullptr);
     EXPECT_EQ(link.Release(), kRasterOk);
     EXPECT_EQ(link.engine(), nullptr);
@@ -198,7 +198,7 @@ TEST_F(TopLayerLinkTest, MissingResourceFailsTheSetupAndReleasesTheLink) {
     };
     FailingInput input(2, -1);
     COXHTLink link(&info_, folder_.path(), kNir, kEightInkTopLayerLink);
-    EXPECT_EQ(Setup(link, input), kRasterInternal);  // status 1: a resource file did not load
+    EXPECT_EQ(SetUpEngine(link, input), kRasterInternal);  // status 1: a resource file did not load
     EXPECT_EQ(link.engine(), nullptr);
     EXPECT_EQ(MemLiveCount(), 0);
 }

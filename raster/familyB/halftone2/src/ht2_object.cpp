@@ -19,7 +19,6 @@ constexpr int32_t kTopBandLevel = 65280;
 constexpr int32_t kTopExpanded = 65407;
 constexpr int32_t kDitherFirst = 701;
 constexpr int32_t kTaggedParamsResource = 991;
-constexpr int32_t kLineBound = 0x7ffffffe;
 
 // Channel c of a 16-bit input pixel goes to line row kRowOfChannel[c].
 constexpr int32_t kRowOfChannel[kHt2Inks] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};

@@ -42,7 +42,8 @@ template <int N, int Slot>
 int32_t Convert(const QomaConverterState* state, int32_t tableIndex, const uint8_t* source, int32_t byteOffset,
                 int32_t count, uint8_t* out) {
     const uint16_t* set = SetOf<Slot>(state) + static_cast<int64_t>(tableIndex) * N * 256;
-    auto tablesOf = [state, set](int32_t s) {
+    // Slot 0 reads no state: an implicit capture takes it only where it is used.
+    auto tablesOf = [=](int32_t s) {
         if constexpr (Slot == 1 || Slot == 2)
             if (state->extraCount > 0) return set + static_cast<int64_t>(state->setEntries) * (s % state->extraCount);
         return set;

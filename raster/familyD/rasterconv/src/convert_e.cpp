@@ -15,7 +15,8 @@ template <int N, MaskKind Kind>
 uint8_t* Convert(const uint8_t* in, int32_t count, const QomaConvertContext* c, uint8_t* out) {
     const uint16_t* table = c->table;
     auto tablesOf = [table](int32_t) { return table; };
-    auto mask = [c](int32_t s, uint8_t* high, uint8_t* low) {
+    // Without a mask the context is not read: an implicit capture takes it only where it is used.
+    auto mask = [=](int32_t s, uint8_t* high, uint8_t* low) {
         if constexpr (Kind == MaskKind::kByte) {
             *high &= *c->maskRow1;
             *low &= *c->maskRow1;

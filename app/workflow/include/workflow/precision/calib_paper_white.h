@@ -46,7 +46,6 @@ private:
     int16_t logFlag_ = 0;
     int32_t patchCount_ = 0;
     int32_t channelCount_ = 0;
-    int32_t componentCount_ = 3;
     // Entry 0 is the paper white, entry i + 1 patch i.
     std::vector<Lab> target_;
     std::vector<Lab> measured_;
