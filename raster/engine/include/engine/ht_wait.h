@@ -8,6 +8,10 @@
 // condition hold changes the state under the mutex and then notifies, so a sleeper cannot miss it. The worker
 // pool's threads and the band's plane tasks sleep on the atomic they wait to see change; whoever
 // changes it notifies.
+//
+// Spinning and yielding pay only while every worker has a core of its own. Where the workers of the
+// process's pools outnumber its cores, the thread a waiter waits for is often off its core, and a
+// waiter that spins or yields takes the core from it; such a waiter sleeps at once.
 
 #include <sched.h>
 
@@ -24,6 +28,15 @@ inline constexpr int kSpins = 256;
 // Then checks with the core given up between them, for this long.
 inline constexpr std::chrono::microseconds kYieldFor{300};
 
+// The workers of the pools alive now and the cores the process may run on (set by the pools).
+inline std::atomic<int32_t> workersAlive{0};
+inline std::atomic<int32_t> usableCores{1};
+
+// Whether a waiting thread may spin and yield before it sleeps.
+inline bool SpinPays() {
+    return workersAlive.load(std::memory_order_relaxed) <= usableCores.load(std::memory_order_relaxed);
+}
+
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -33,6 +46,7 @@ inline void Pause() {
 // Whether ready() came to hold within `spins` checks and the yielding checks after them.
 template <class Ready>
 bool SpinUntil(Ready&& ready, int spins) {
+    if (!SpinPays()) return ready();
     for (int i = 0; i < spins; ++i) {
         if (ready()) return true;
         Pause();

@@ -75,6 +75,8 @@ HtWorkerPool::HtWorkerPool(int32_t workers) : workers_(std::clamp(workers, 1, 64
         // Fewer threads than asked: the pool works with those it has.
         workers_ = static_cast<int32_t>(shared_->threads.size()) + 1;
     }
+    ht_wait::usableCores.store(HtUsableCores(), std::memory_order_relaxed);
+    ht_wait::workersAlive.fetch_add(workers_, std::memory_order_relaxed);
 }
 
 HtWorkerPool::~HtWorkerPool() {
@@ -82,6 +84,7 @@ HtWorkerPool::~HtWorkerPool() {
     shared_->run.fetch_add(1, std::memory_order_acq_rel);
     shared_->run.notify_all();
     for (std::thread& t : shared_->threads) t.join();
+    ht_wait::workersAlive.fetch_sub(workers_, std::memory_order_relaxed);
     delete shared_;
 }
 
