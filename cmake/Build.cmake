@@ -110,6 +110,7 @@ function(tresselon_test target)
     return()
   endif()
   add_executable(${target} ${T_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY TRESSELON_TEST_TARGETS ${target})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_TIMEOUT)
@@ -119,4 +120,34 @@ function(tresselon_test target)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES TRUE
     PROPERTIES ${properties})
+endfunction()
+
+# tresselon_runnable_target()
+# The target `runnable`: everything the default build makes except the test programs and the
+# benchmarks, that is the program folder, the simulated devices and the tools, which the run
+# command and the black-box tests start. The test command builds it first, so that the black-box
+# runs wait for their charts to dry while the test programs still compile. Called once, after every
+# folder is added.
+function(tresselon_runnable_target)
+  get_property(tests GLOBAL PROPERTY TRESSELON_TEST_TARGETS)
+  set(runnable "")
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(type MATCHES "^(EXECUTABLE|MODULE_LIBRARY|SHARED_LIBRARY|UTILITY)$" AND NOT excluded
+         AND NOT target IN_LIST tests AND NOT target MATCHES "_bench$")
+        list(APPEND runnable ${target})
+      endif()
+    endforeach()
+  endwhile()
+  add_custom_target(runnable)
+  if(runnable)
+    add_dependencies(runnable ${runnable})
+  endif()
 endfunction()

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libtiff-dev libtiff-tools liblcms2-dev qt6-base-dev qt6-svg-dev libgtest-dev
           libgmock-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core libcups2-dev cups-daemon cups-client cups
-          snmp snmpd libusb-1.0-0-dev libxcb1-dev xdg-utils util-linux)
+          snmp snmpd libusb-1.0-0-dev libxcb1-dev xdg-utils util-linux clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
