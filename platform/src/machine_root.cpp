@@ -1,7 +1,10 @@
 #include "platform/machine_root.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <string>
@@ -44,15 +47,35 @@ fs::path ChooseRoot() {
     return {};
 }
 
+// Creates the missing folders of `folder`, each with exactly mode 0700 whatever
+// the umask; folders that exist keep their mode. Only the user may enter the
+// machine root: it holds lock files, the run folder and the registry store, and
+// no other account reads it (a print server reaches the simulated printers over
+// loopback TCP, not through their sockets in here).
+void MakePrivateFolders(const fs::path& folder) {
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            ::chmod(made.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return;  // a failure shows at the first use of the folder
+        }
+    }
+}
+
 }  // namespace
 
 fs::path MachineRoot() {
     fs::path root = ChooseRoot();
-    if (!root.empty()) {
-        std::error_code error;
-        fs::create_directories(root, error);  // a failure shows at the first use of the folder
-    }
+    if (!root.empty()) MakePrivateFolders(root);
     return root;
+}
+
+bool EveryUserMayChange(const fs::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0 &&
+           (info.st_mode & S_ISVTX) == 0;
 }
 
 }  // namespace platform
