@@ -52,15 +52,19 @@ fs::path ChooseRoot() {
 // machine root: it holds lock files, the run folder and the registry store, and
 // no other account reads it (a print server reaches the simulated printers over
 // loopback TCP, not through their sockets in here).
+bool MakePrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 void MakePrivateFolders(const fs::path& folder) {
+    // Mostly the folder or its parent exists: the walk from the top is for the rest.
+    if (MakePrivateFolder(folder) || errno != ENOENT) return;
     fs::path made;
     for (const fs::path& part : folder) {
         made /= part;
-        if (::mkdir(made.c_str(), 0700) == 0) {
-            ::chmod(made.c_str(), 0700);
-        } else if (errno != EEXIST) {
-            return;  // a failure shows at the first use of the folder
-        }
+        if (!MakePrivateFolder(made)) return;  // a failure shows at the first use of the folder
     }
 }
 
