@@ -47,16 +47,13 @@ fs::path ChooseRoot() {
     return {};
 }
 
-// Creates the missing folders of `folder`, each with exactly mode 0700 whatever
-// the umask; folders that exist keep their mode. Only the user may enter the
-// machine root: it holds lock files, the run folder and the registry store, and
-// no other account reads it (a print server reaches the simulated printers over
-// loopback TCP, not through their sockets in here).
 bool MakePrivateFolder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
     ::chmod(folder.c_str(), 0700);
     return true;
 }
+
+}  // namespace
 
 void MakePrivateFolders(const fs::path& folder) {
     // Mostly the folder or its parent exists: the walk from the top is for the rest.
@@ -68,8 +65,9 @@ void MakePrivateFolders(const fs::path& folder) {
     }
 }
 
-}  // namespace
-
+// Only the user may enter the machine root: it holds lock files, the run folder
+// and the registry store, and no other account reads it (a print server reaches
+// the simulated printers over loopback TCP, not through their sockets in here).
 fs::path MachineRoot() {
     fs::path root = ChooseRoot();
     if (!root.empty()) MakePrivateFolders(root);

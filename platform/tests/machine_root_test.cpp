@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/sync.h"
 #include "run_files.h"
 #include "scoped_env.h"
@@ -93,6 +94,7 @@ TEST(MachineRootTest, WhateverTheUmaskOthersMayNotChangeWhatThePlatformMakes) {
         {base.path() / "made", 0700},
         {root, 0700},
         {root / "run", 0700},
+        {CommonAppDataFolder(), 0700},
         {RunFilePath("mutex", "ORVEX Tresselon"), 0600},
         {RunFilePath("event", "CMDWAIT"), 0600},
         {LockFileFor(data), 0600},
