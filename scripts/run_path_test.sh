@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Where the program's files look for libraries. Every ELF file of the program folder, in the build
-# tree and installed with cmake --install, may carry only run paths that start at its own folder
-# ($ORIGIN) and stay inside the program folder: no empty entry (the current directory), no absolute
-# path, nothing above the folder. Then the program is started from a folder that holds a copy of
-# each library it needs, and the loader must take none of them.
+# Where the program's files and the programs the tests start look for libraries. Every ELF file of
+# the build folder's program/ and devices/, and of the program folder installed with cmake --install,
+# may carry only run paths that start at its own folder ($ORIGIN) and stay inside the program folder
+# (for the build tree's devices/, inside the build folder, whose program/ holds their libraries): no
+# empty entry (the current directory), no absolute path, nothing above. Then each program is started
+# from a folder that holds a copy of each library it needs, and the loader must take none of them.
 #
 #   bash scripts/run_path_test.sh <build folder>
 set -euo pipefail
@@ -17,15 +18,20 @@ fail() {
   failures=$((failures + 1))
 }
 
-# check_folder <program folder>: the run paths of every ELF file in it.
+# check_folder <folder> [<top>]: the run paths of every ELF file in the folder stay inside <top> (the
+# folder itself unless given). Each executable found is noted for the planted-library check.
+programs=()
 check_folder() {
-  local top=$1 files=0
+  local folder=$1 top=${2:-$1} files=0
   while IFS= read -r -d '' file; do
     # The ELF magic, read without a process per file: the folder holds thousands of resources.
     local magic=
     LC_ALL=C IFS= read -r -d '' -n 4 magic < "$file" || true
     [[ "$magic" == $'\177ELF' ]] || continue
     files=$((files + 1))
+    if [[ -x "$file" ]] && readelf -lW "$file" 2> /dev/null | grep -q 'program interpreter'; then
+      programs+=("$file")
+    fi
     local paths
     paths=$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p')
     [[ -n "$paths" ]] || continue
@@ -47,28 +53,44 @@ check_folder() {
         fail "$file: run path '$entry' leaves the program folder ($resolved)"
       fi
     done
-  done < <(find "$top" -type f -print0)
-  echo "$top: $files ELF files checked"
-  [[ $files -gt 0 ]] || fail "$top holds no ELF file"
+  done < <(find "$folder" -type f -print0)
+  echo "$folder: $files ELF files checked"
+  [[ $files -gt 0 ]] || fail "$folder holds no ELF file"
 }
 
 check_folder "$build/program"
+check_folder "$build/devices" "$build"
 
 cmake --install "$build" --prefix "$work/installed" > /dev/null
 check_folder "$(realpath "$work/installed")"
 
-# The program started from a folder holding a copy of every library it needs: the loader's trace
-# (what it loads before main) names none of the copies.
-program="$work/installed/ORVEX Tresselon"
+# trace <folder> <program>: what the loader loads for the program started in the folder, before main,
+# without the load addresses.
+trace() {
+  (cd "$1" && LD_TRACE_LOADED_OBJECTS=1 "$2" 2>&1) | sed 's/ *(0x[0-9a-f]*)$//'
+}
+
+# Each program started from a folder holding a copy (a link) of every library it needs loads exactly
+# what it loads when started from an empty folder. A library found through an empty run-path entry
+# shows under its bare name there, with no "=> path".
 planted="$work/planted"
-mkdir "$planted"
-while read -r name _ path _; do
-  [[ -f "$path" ]] && cp "$path" "$planted/$name"
-done < <(cd "$planted" && LD_TRACE_LOADED_OBJECTS=1 "$program" | grep '=> /')
+empty="$work/empty"
+mkdir "$planted" "$empty"
+for program in "${programs[@]}"; do
+  while read -r name _ path _; do
+    [[ -f "$path" && ! -e "$planted/$name" ]] && ln -s "$path" "$planted/$name"
+  done < <(trace "$empty" "$program" | grep '=> /')
+done
 [[ -n "$(ls -A "$planted")" ]] || fail "no library planted"
-if (cd "$planted" && LD_TRACE_LOADED_OBJECTS=1 "$program") | grep -F -- "$planted/"; then
-  fail "the program takes a library from the folder it is started in"
-fi
+for program in "${programs[@]}"; do
+  if trace "$empty" "$program" | grep -F 'not found'; then
+    fail "$program misses a library"
+  fi
+  if ! difference=$(diff <(trace "$empty" "$program") <(trace "$planted" "$program")); then
+    fail "$program takes a library from the folder it is started in:"$'\n'"$difference"
+  fi
+done
+echo "${#programs[@]} programs started beside planted libraries"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures" >&2

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/never_destroyed.h"
+#include "platform/own_files.h"
 
 namespace platform {
 namespace {
@@ -63,7 +64,7 @@ int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
         name += path.filename().string();
         name += suffix;
         temporary = FolderOf(path) / name;
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = CreateOwnFile(temporary, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -137,7 +138,8 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, WriteMode mode) : path_
             return;
         }
         replacing_ = true;
-        permissions_ = existing.st_mode & 07777;
+        // Nobody else gets to change what the program writes, nor to run it.
+        permissions_ = existing.st_mode & 0644;
     }
     fd_ = CreateTemporary(path, permissions_, temporary_);
     if (fd_ < 0) error_ = errno;
@@ -226,7 +228,8 @@ fs::path LockFileFor(const fs::path& file) {
 }
 
 FileLock::FileLock(const fs::path& file) {
-    fd_ = ::open(LockFileFor(file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Private: another user who could open the lock file could also hold its lock.
+    fd_ = OpenOwnFile(LockFileFor(file), O_RDWR | O_CREAT, 0600);
     if (fd_ < 0) {
         error_ = errno;
         return;

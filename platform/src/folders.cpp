@@ -77,8 +77,7 @@ std::filesystem::path SystemFolder() {
 
 std::filesystem::path CommonAppDataFolder() {
     std::filesystem::path folder = MachineRoot() / "ProgramData";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    MakePrivateFolders(folder);
     return folder;
 }
 

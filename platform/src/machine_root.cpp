@@ -1,8 +1,10 @@
 #include "platform/machine_root.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -44,15 +46,37 @@ fs::path ChooseRoot() {
     return {};
 }
 
+bool MakePrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 }  // namespace
 
+void MakePrivateFolders(const fs::path& folder) {
+    // Mostly the folder or its parent exists: the walk from the top is for the rest.
+    if (MakePrivateFolder(folder) || errno != ENOENT) return;
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (!MakePrivateFolder(made)) return;  // a failure shows at the first use of the folder
+    }
+}
+
+// Only the user may enter the machine root: it holds lock files, the run folder
+// and the registry store, and no other account reads it (a print server reaches
+// the simulated printers over loopback TCP, not through their sockets in here).
 fs::path MachineRoot() {
     fs::path root = ChooseRoot();
-    if (!root.empty()) {
-        std::error_code error;
-        fs::create_directories(root, error);  // a failure shows at the first use of the folder
-    }
+    if (!root.empty()) MakePrivateFolders(root);
     return root;
+}
+
+bool EveryUserMayChange(const fs::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0 &&
+           (info.st_mode & S_ISVTX) == 0;
 }
 
 }  // namespace platform

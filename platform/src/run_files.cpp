@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/folders.h"
 #include "platform/machine_root.h"
 
 namespace platform {
@@ -47,6 +48,10 @@ std::filesystem::path RunFilePath(std::string_view kind, std::string_view name) 
     const std::filesystem::path root = MachineRoot();
     if (root.empty()) return {};
     return root / "run" / (std::string(kind) + "-" + EncodedName(name));
+}
+
+bool MakeRunFolder(const std::filesystem::path& runFile) {
+    return MakeOwnPrivateFolder(runFile.parent_path());
 }
 
 }  // namespace platform

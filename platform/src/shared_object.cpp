@@ -11,10 +11,11 @@
 
 #include <atomic>
 #include <climits>
-#include <system_error>
 
 #include "platform/clock.h"
+#include "platform/own_files.h"
 #include "platform/sync.h"
+#include "run_files.h"
 
 namespace platform {
 namespace {
@@ -98,10 +99,8 @@ timespec DeadlineAfter(uint32_t milliseconds) {
 
 bool SharedObjectFile::Open(const std::filesystem::path& path, const SharedWords& fresh) {
     Close();
-    if (path.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (path.empty() || !MakeRunFolder(path)) return false;
+    const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return false;
     SharedWords* words = nullptr;
     if (LockByte(fd, F_WRLCK, kOpenTurn, F_OFD_SETLKW)) {

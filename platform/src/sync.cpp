@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <system_error>
 
+#include "platform/own_files.h"
 #include "run_files.h"
 
 namespace platform {
@@ -32,10 +32,9 @@ flock WholeFileLock() {
 bool NamedMutex::Create(std::string_view name) {
     Release();
     const std::filesystem::path path = LockFilePath(name);
-    if (path.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (path.empty() || !MakeRunFolder(path)) return false;
+    // Private: another user who could open the file could also hold its lock.
+    const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return false;
     flock lock = WholeFileLock();
     if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
@@ -60,7 +59,7 @@ bool NamedMutex::Exists(std::string_view name) {
     // Create fail.
     const std::filesystem::path path = LockFilePath(name);
     if (path.empty()) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenOwnFile(path, O_RDONLY);
     if (fd < 0) return false;
     flock lock = WholeFileLock();
     const bool owned = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;

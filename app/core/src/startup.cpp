@@ -9,6 +9,7 @@
 #include "app/core/calib_app.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "platform/machine_root.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/ui/instance_activation.h"
@@ -31,6 +32,12 @@ std::string Trimmed(std::string_view value) {
     while (!value.empty() && blank(value.front())) value.remove_prefix(1);
     while (!value.empty() && blank(value.back())) value.remove_suffix(1);
     return std::string(value);
+}
+
+// In English: the installation's texts have none for this case.
+std::string OpenMachineRootText(const std::filesystem::path& root) {
+    return "The program cannot start: every user of this computer may change its data folder " +
+           root.string() + ". Allow only your own account to write to it, then start the program again.";
 }
 
 }  // namespace
@@ -59,6 +66,12 @@ OperationModeInfo OperationModeOf(std::string_view value) {
 }
 
 bool CCalibApp::InitInstance() {
+    // In a machine root every user may change, another user could plant the
+    // instance mutex or a link at the name of any file the program keeps there.
+    if (const std::filesystem::path root = platform::MachineRoot(); platform::EveryUserMayChange(root)) {
+        ShowErrorText(QString::fromStdString(OpenMachineRootText(root)), nullptr);
+        return false;
+    }
     // A running instance comes to the front; this one ends without a message.
     if (platform::NamedMutex::Exists(kInstanceName)) {
         ui::RequestActivation(kInstanceName);

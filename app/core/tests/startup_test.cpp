@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 #include <QWidget>
 #include <functional>
@@ -10,6 +12,7 @@
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/recording_message_box.h"
 #include "program_fixture.h"
+#include "scoped_umask.h"
 
 namespace ui = platform::ui;
 using testing_support::FreshMachineRoot;
@@ -172,6 +175,64 @@ TEST(Startup, TitleFallsBackToTheProductNameAndUserLanguageFallsBackToEnglish) {
     EXPECT_EQ(app.languageFolder, (folder.Resources() / "English").string());
     EXPECT_EQ(run.caption, "ORVEX Tresselon (English C)");
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Another user could plant files and links in a machine root every user may
+// change: start-up refuses it, naming it, before it puts anything there. One made
+// under a umask that takes nothing away is still the user's alone, and the
+// program starts.
+TEST(Startup, AMachineRootEveryUserMayChangeIsRefusedByName) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        unsigned mode;  // 0: the program makes the folder
+        bool refused;
+    };
+    const Case cases[] = {
+        {"made by the program", 0, false},
+        {"writable by all", 0777, true},
+        {"writable by all, sticky", 01777, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachineRoot base;
+        const fs::path root = base.path() / "root";
+        testing_support::ScopedEnv machine(platform::kMachineRootVariable, root.string());
+        const platform::test_support::ScopedUmask open(0);
+        if (c.mode != 0) {
+            fs::create_directory(root);
+            ASSERT_EQ(::chmod(root.c_str(), c.mode), 0);
+        }
+        ProgramFolder folder;
+        RecordedRun run;
+        ui::RecordingMessageBoxService boxes;
+        ui::ScopedMessageBoxService installed(boxes);
+
+        CCalibApp app(EnvironmentFor(folder, run));
+        EXPECT_FALSE(app.InitInstance());
+
+        const auto shown = boxes.Shown();
+        EXPECT_EQ(run.ran, !c.refused);
+        EXPECT_EQ(fs::exists(root / "run"), !c.refused);
+        if (c.refused) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text.toStdString(),
+                      "The program cannot start: every user of this computer may change its data folder " +
+                          root.string() +
+                          ". Allow only your own account to write to it, then start the program again.");
+            EXPECT_EQ(shown[0].flags, ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
+            continue;
+        }
+        EXPECT_TRUE(shown.empty());
+        const auto modeOf = [](const fs::path& path) {
+            struct stat info {};
+            return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+        };
+        EXPECT_EQ(modeOf(root / "run"), 0700u);
+        if (c.mode == 0) {
+            EXPECT_EQ(modeOf(root), 0700u);
+        }
+    }
 }
 
 TEST(Startup, SecondStartBringsTheFirstToTheFrontSilently) {

@@ -21,7 +21,8 @@ enum class WriteMode {
 
 // 0 when the file now holds exactly these bytes, otherwise the errno of the
 // failing step; the old file is then untouched and no temporary is left. A
-// replaced file keeps its permission bits; a new one gets 0644 less the umask.
+// replaced file keeps its permission bits, narrowed to 0644 at most; a new one
+// gets 0644 less the umask.
 int WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
                         WriteMode mode = WriteMode::kReplace);
 
@@ -70,7 +71,9 @@ int RemoveStaleTemporaries(const std::filesystem::path& file);
 std::filesystem::path LockFileFor(const std::filesystem::path& file);
 
 // An exclusive advisory lock on the lock file of a file, held from construction
-// to destruction. Blocks until the lock is free. Locks taken by separate
+// to destruction. Blocks until the lock is free. The lock file is the user's
+// own (platform/own_files.h): a link or another user's file at its name is
+// refused with ELOOP or EPERM. Locks taken by separate
 // FileLock objects exclude each other, in one process or in several; a thread
 // must not lock one file twice.
 class FileLock {

@@ -22,7 +22,8 @@ struct ModuleLocation {
 // dladdr. An empty location when the address belongs to no loaded object.
 ModuleLocation ModuleOf(const void* address);
 
-// The common application-data folder: "ProgramData" under the machine root.
+// The common application-data folder: "ProgramData" under the machine root, the
+// user's alone (mode 0700) when it has to be made.
 std::filesystem::path CommonAppDataFolder();
 // The user's documents folder: TRESSELON_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR,
 // else $HOME/Documents.
