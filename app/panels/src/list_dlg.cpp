@@ -70,7 +70,15 @@ int16_t CListDlg::StateImageOfRow(int row) const {
 }
 
 void CListDlg::Sort() {
+    // The sort takes every row out and puts it back, the selected one selected again:
+    // the selection has not changed, and a report of it would undo what the window
+    // decided for it (such as Next kept disabled while a chart dries).
+    sorting_ = true;
     list->SortItems(CompareListItems, 0);
+    sorting_ = false;
+    if (const int row = list->GetSelectedRow(); row >= 0 ? list->RowData(row) != reportedSelection_
+                                                          : reportedSelection_ != -2)
+        OnSelectionChanged();
 }
 
 void CListDlg::InsertEntry(const LIST_DATA& entry, int32_t entryId) {
@@ -319,6 +327,7 @@ void CListDlg::UpdateControls() {
 }
 
 void CListDlg::OnSelectionChanged() {
+    if (sorting_) return;
     const int row = list->GetSelectedRow();
     if (row < 0) {
         selectedState = -2;

@@ -257,6 +257,10 @@ TEST_F(WindowTest, InTheManualViewADriedEntryCanBeMeasured) {
     window->listPanel->SelectEntry(0);
     EXPECT_EQ(window->manualPanel->entryState, 0);
     EXPECT_FALSE(window->manualPanel->measureButton->isEnabled());
+    // Asked all the same, the window leaves the drying chart alone.
+    EXPECT_EQ(window->OnManualMeasure(), window->entries[0].get());
+    EXPECT_EQ(window->entries[0]->info.state, 0);
+    EXPECT_TRUE(BoxTexts().empty());
     clock.Advance(30 * 60 * 1000);
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->manualPanel->entryState, 1);
