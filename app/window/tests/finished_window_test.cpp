@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,8 @@
 #include "app/panels/wizard_view_dlg.h"
 #include "layout_check.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/document_viewer.h"
+#include "scoped_env.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -282,6 +287,71 @@ TEST_F(ShippedTexts, TheManualButtonsOpenTheShippedGuide) {
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
         EXPECT_EQ(fs::path(path).extension(), ".html");
     }
+}
+
+// The local pages a shown page links to.
+QStringList PageLinks(const QTextBrowser& browser) {
+    QStringList links;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty() && !href.contains(':') && !links.contains(href)) links << href;
+        }
+    return links;
+}
+
+// Waits, with events running, until the guide's own window is up; null when it never comes.
+QWidget* GuideWindow() {
+    for (int round = 0; round < 2000; ++round) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == platform::ui::kHtmlPageWindowName && top->isVisible()) return top;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return nullptr;
+}
+
+// A desktop without xdg-open, and one whose xdg-open finds no browser and ends with its code 3:
+// the guide opens in the program's own window, and every link between its pages leads to a page.
+TEST_F(ShippedTexts, WithoutABrowserTheGuideOpensInAWindowOfItsOwn) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    for (bool withOpener : {false, true}) {
+        if (withOpener) {
+            const QString opener = bin.filePath("xdg-open");
+            testing_support::ProgramFolder::Write(opener.toStdString(), "#!/bin/sh\nexit 3\n");
+            fs::permissions(opener.toStdString(), fs::perms::owner_all);
+        }
+        platform::test_support::ScopedEnv path("PATH", bin.path().toStdString());
+        window->OnCommand(kCommandHelp);
+        QWidget* guide = GuideWindow();
+        ASSERT_NE(guide, nullptr) << (withOpener ? "xdg-open without a browser" : "no xdg-open");
+        EXPECT_TRUE(BoxTexts().empty());
+        auto* browser = guide->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(fs::path(browser->source().toLocalFile().toStdString()).filename(), "index.html");
+        if (!withOpener) {
+            const QStringList links = PageLinks(*browser);
+            EXPECT_GE(links.size(), 7);
+            const QUrl index = browser->source();
+            for (const QString& link : links) {
+                browser->setSource(index);
+                browser->setSource(index.resolved(QUrl(link)));
+                const fs::path shown = browser->source().toLocalFile().toStdString();
+                EXPECT_TRUE(fs::is_regular_file(shown)) << link.toStdString();
+                EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty()) << link.toStdString();
+                // Every page leads back to the contents.
+                EXPECT_TRUE(PageLinks(*browser).contains("index.html")) << link.toStdString();
+            }
+        }
+        guide->close();
+        QCoreApplication::processEvents();
+    }
+    // A page that cannot be read is told with its path.
+    const std::string missing = (machine.folder.Language() / "Manual" / "gone.html").string();
+    window->ShowGuidePage(QString::fromStdString(missing));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(BoxTexts()[0].contains(QString::fromStdString(missing))) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[0].startsWith("The user's guide cannot be opened.")) << BoxTexts()[0].toStdString();
 }
 
 }  // namespace

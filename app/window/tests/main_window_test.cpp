@@ -192,6 +192,28 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
     }
 }
 
+// As the program starts it: opened, then shown. Return on what has the focus starts the start
+// menu's first task, and Return again does not close the program.
+TEST_F(WindowTest, ReturnAtStartBeginsTheFirstTaskAndKeepsTheProgramOpen) {
+    ASSERT_TRUE(Open());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(platform::ui::ControlId(QApplication::focusWidget()), CMenuDlg::kCalibNewId);
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].toStdString();
+    EXPECT_GE(window->step, 0);
+    EXPECT_LE(window->step, kViewLastWizardStep);
+    // Back on the start menu, the focus is on the button of the task that ran.
+    window->OnPanelMessage(WM_SHOW_MENU_VIEW, 0, 0);
+    EXPECT_EQ(platform::ui::ControlId(QApplication::focusWidget()), CMenuDlg::kCalibNewId);
+}
+
 TEST_F(WindowTest, ManualAndHelpOpenTheManualPage) {
     using testing_support::ProgramFolder;
     ProgramFolder::Write(machine.folder.Resources() / "Manual.ini",

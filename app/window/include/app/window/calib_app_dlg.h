@@ -120,6 +120,8 @@ public:
     void OnEnableNext(Bool16 enable);
     void OnEnableBack(Bool16 enable);
     void OpenManual(int a, int b);
+    // The guide's page in the program's own window; a page that cannot be read is told with its path.
+    void ShowGuidePage(const QString& page);
     int32_t ReloadEntries();
     // The commands on the selected entry (apply, release, delete, import, export,
     // comment); the answer each message gives.
@@ -222,6 +224,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool CreatePanels();
