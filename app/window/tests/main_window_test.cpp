@@ -76,15 +76,16 @@ TEST_F(WindowTest, ClosingAsks900AndCancelKeepsTheWindow) {
     ASSERT_EQ(BoxTexts(), std::vector<QString>{"T900"});
     EXPECT_EQ(machine.boxes.Shown().front().flags,
               platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION);
-    // Esc asks the same; Enter does nothing.
+    // Esc asks the same; Enter never closes: it presses the start menu's button.
     machine.boxes.Answer(platform::ui::IDCANCEL);
     QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->step, -1);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(BoxTexts().size(), 2u);
     EXPECT_TRUE(window->isVisible());
     machine.boxes.Clear();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->step, -1);
+    EXPECT_EQ(window->step, 0);
 
     machine.boxes.Answer(platform::ui::IDOK);
     EXPECT_TRUE(window->close());
