@@ -20,6 +20,7 @@
 #include "common/le_bytes.h"
 #include "common/strings.h"
 #include "platform/folders.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "workflow/state/env_set.h"
 
@@ -292,7 +293,8 @@ void CCenterDlg::LoadFileSettings(const std::string& name) {
 // ---- browse and start ----
 
 void CCenterDlg::OnBrowse() {
-    QFileDialog dialog(this, popup::Text(app_, kBrowseTitleText), folderEdit->text());
+    QFileDialog dialog(this, popup::Text(app_, kBrowseTitleText),
+                       platform::ui::ExistingStartFolder(folderEdit->text()));
     dialog.setObjectName(QStringLiteral("folderDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);

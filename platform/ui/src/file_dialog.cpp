@@ -1,9 +1,12 @@
 #include "platform/ui/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 #include <atomic>
 
+#include "platform/folders.h"
 #include "ui_slots.h"
 
 namespace platform::ui {
@@ -20,8 +23,9 @@ QString QtFilter(const QString& filter) {
 class QtFileDialogService : public FileDialogService {
 public:
     std::optional<QString> OpenFile(const OpenFileRequest& request) override {
-        const QString path =
-            QFileDialog::getOpenFileName(request.owner, QString(), request.startFolder, QtFilter(request.filter));
+        QString start = ExistingStartFolder(request.startFolder);
+        if (!request.fileName.isEmpty()) start = QDir(start).filePath(request.fileName);
+        const QString path = QFileDialog::getOpenFileName(request.owner, QString(), start, QtFilter(request.filter));
         if (path.isEmpty()) return std::nullopt;
         return path;
     }
@@ -30,6 +34,13 @@ public:
 QtFileDialogService gQtService;
 
 }  // namespace
+
+QString ExistingStartFolder(const QString& folder) {
+    // A folder that is gone would make the dialog start in its parent, with its name
+    // taken for the file name.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return QString::fromStdString(platform::DocumentsFolder().string());
+}
 
 std::optional<QString> GetOpenFileName(const OpenFileRequest& request) {
     FileDialogService* service = InstalledFileDialogSlot().load();

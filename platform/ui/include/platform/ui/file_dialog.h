@@ -27,6 +27,10 @@ public:
     virtual std::optional<QString> OpenFile(const OpenFileRequest& request) = 0;
 };
 
+// The folder a file dialog starts in: the given one when it exists, else the user's
+// documents folder (which exists).
+QString ExistingStartFolder(const QString& folder);
+
 // Through the current service.
 std::optional<QString> GetOpenFileName(const OpenFileRequest& request);
 // Installs a service (null restores Qt's dialog). The caller keeps ownership.
