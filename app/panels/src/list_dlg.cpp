@@ -19,7 +19,9 @@ constexpr int kHeaderTexts[kColumnCount] = {5, 6, 7, 8, 71};
 constexpr int kFormats[kColumnCount] = {CCalibListCtrl::kFormatLeft, CCalibListCtrl::kFormatLeft,
                                         CCalibListCtrl::kFormatCenter, CCalibListCtrl::kFormatCenter,
                                         CCalibListCtrl::kFormatLeft};
-constexpr int kDefaultWidths[kColumnCount] = {0, 115, 80, 80, 85};
+// The state column has room for the longest drying countdown beside its picture
+// ("120 min"); the comment column, whose texts are cut with "..." anyway, gives it.
+constexpr int kDefaultWidths[kColumnCount] = {0, 115, 80, 95, 70};
 constexpr int kAppliedImage = 1;
 
 bool IsWizardStepOrView(int16_t view) {

@@ -27,6 +27,7 @@
 #include "app/panels/execute_dlg.h"
 #include "app/panels/file_name_dlg.h"
 #include "app/panels/information_dlg.h"
+#include "app/panels/list_dlg.h"
 #include "app/panels/panel_pictures.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/wait_dlg.h"
@@ -205,6 +206,17 @@ TEST_F(ShippedTexts, EveryViewShowsItsWholeTexts) {
     }
     window->ShowManageView(-1);
     ExpectFinished(*window, "management view");
+    // The list with a chart of each kind drying, counting down the longest time.
+    for (const int16_t state : {kCalibStatePrinted, kCalibStatePrecisionPrinted}) {
+        auto entry = std::make_unique<LIST_DATA>();
+        entry->info.state = state;
+        entry->info.calibIndexId = 101;
+        const auto id = static_cast<int32_t>(window->entries.size());
+        window->listPanel->InsertEntry(*entry, id);
+        window->entries.push_back(std::move(entry));
+        window->listPanel->SetEntryState(id, state, "120");
+    }
+    ExpectFinished(*window, "management view with drying charts");
     window->OpenCenterDialog();
     ExpectFinished(*window, "centre view");
     window->CloseCenterDialog();
@@ -214,7 +226,12 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
     CCalibApp& app = machine.app;
     const LIST_DATA entry{};
     std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
-        {"environment", [&] { return std::make_unique<CEnvironmentDlg>(app, window.get()); }},
+        {"environment",
+         [&] {
+             auto dialog = std::make_unique<CEnvironmentDlg>(app, window.get());
+             dialog->dryingText = "120";  // the widest drying time
+             return dialog;
+         }},
         {"file name", [&] { return std::make_unique<CFileNameDlg>(app, window.get()); }},
         {"comment after calibration",
          [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kAfterCalibration, window.get()); }},
