@@ -236,7 +236,14 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
         {"comment after calibration",
          [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kAfterCalibration, window.get()); }},
         {"comment editing", [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kEditing, window.get()); }},
-        {"apply", [&] { return std::make_unique<CApplyDlg>(app, 101, 0, window.get()); }},
+        {"apply",
+         [&] {
+             auto dialog = std::make_unique<CApplyDlg>(app, 101, 0, window.get());
+             // The longest value of the bundled models: their longest media name.
+             if (auto* list = dynamic_cast<InfoList*>(FindControl(dialog.get(), CApplyDlg::kListId)))
+                 list->SetValue(0, "Proofing Semimatte");
+             return dialog;
+         }},
         {"wait", [&] { return std::make_unique<CWaitDlg>(app, "Please wait", 1000, window.get()); }},
         {"about", [&] { return std::make_unique<CAboutDlg>(app, window->frameGeometry()); }},
     };

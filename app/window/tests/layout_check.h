@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStyleOptionFrame>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyleOptionButton>
@@ -122,8 +123,14 @@ inline QStringList LayoutFaults(const QWidget& top) {
                               .arg(room.height());
             labels.emplace_back(QRect(label->mapTo(&top, QPoint(0, 0)), label->size()), label);
         } else if (auto* list = dynamic_cast<const InfoList*>(widget)) {
-            // The information lists' cells: label, colon and value each within its column.
+            // The information lists' cells: label, colon and value each within its column, and
+            // every row within the list, with no scroll bar taking room from them.
             const QAbstractItemModel* model = list->model();
+            if (list->horizontalScrollBar()->isVisible() || list->verticalScrollBar()->isVisible())
+                faults << QString("%1 shows a scroll bar").arg(Describe(list));
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (!list->viewport()->rect().contains(list->visualRect(model->index(row, model->columnCount() - 1))))
+                    faults << QString("%1 row %2 lies outside the list").arg(Describe(list)).arg(row);
             for (int row = 0; row < model->rowCount(); ++row)
                 for (int column = 0; column < model->columnCount(); ++column) {
                     const QModelIndex index = model->index(row, column);
