@@ -299,6 +299,7 @@ void CCenterDlg::OnBrowse() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
+    platform::ui::FitFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         activateWindow();
         SetFolder(dialog.selectedFiles().front().toStdString());

@@ -42,6 +42,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const workflow::FileDia
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     dialog.setDirectory(ui::ExistingStartFolder(QString::fromStdString(request.startFolder)));
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    ui::FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }

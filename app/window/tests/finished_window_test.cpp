@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
@@ -264,6 +266,36 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
             dialog->done(0);
         });
         dialog->exec();
+    }
+    // The import and export dialogs on a folder holding an exported calibration file.
+    const fs::path folder = machine.folder.path() / "exports";
+    testing_support::ProgramFolder::Write(folder / "ORVEX One_T78A000000001_dat00000.clb", "x");
+    workflow::FileDialogRequest request;
+    request.filter = "Calibration files (*.clb)|*.clb||";
+    request.defaultExtension = "clb";
+    request.startFolder = folder.string();
+    for (bool save : {false, true}) {
+        const std::string name = save ? "export" : "import";
+        bool checked = false;
+        std::function<void(int)> whenListed = [&, name](int tries) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            const auto* list = dialog != nullptr ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (list == nullptr || list->model()->rowCount(list->rootIndex()) == 0) {
+                if (tries > 0) QTimer::singleShot(10, [&, tries] { whenListed(tries - 1); });
+                return;
+            }
+            dialog->setViewMode(QFileDialog::Detail);
+            ExpectFinished(*dialog, name);
+            checked = true;
+            dialog->reject();
+        };
+        QTimer::singleShot(0, [&] { whenListed(500); });
+        if (save) {
+            window->SaveFileDialog(request);
+        } else {
+            window->OpenFileDialog(request);
+        }
+        EXPECT_TRUE(checked) << name;
     }
     for (Bool16 cancel : {kFalse, kTrue}) {
         CExecuteDlg progress(app, window.get());

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyleOptionFrame>
+#include <QTreeView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QRadioButton>
@@ -152,6 +153,32 @@ inline QStringList LayoutFaults(const QWidget& top) {
                         faults << QString("%1 cell \"%2\" is cut to its column of %3")
                                       .arg(Describe(calibList), QString::fromStdString(calibList->CellText(row, column)))
                                       .arg(calibList->columnWidth(column));
+        } else if (auto* tree = qobject_cast<const QTreeView*>(widget)) {
+            // Any other list with columns (a file dialog's): each shown cell as its delegate
+            // would have it, within its column.
+            const QAbstractItemModel* model = tree->model();
+            if (model == nullptr) continue;
+            QStyleOptionViewItem option;
+            option.initFrom(tree);
+            option.widget = tree;
+            option.font = tree->font();
+            option.decorationSize = tree->iconSize().isValid()
+                                        ? tree->iconSize()
+                                        : QSize(tree->style()->pixelMetric(QStyle::PM_SmallIconSize), 0);
+            for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row)
+                for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column) {
+                    if (tree->isColumnHidden(column)) continue;
+                    const QModelIndex index = model->index(row, column, tree->rootIndex());
+                    const QString text = index.data().toString();
+                    if (text.isEmpty()) continue;
+                    const int needed = tree->itemDelegateForIndex(index)->sizeHint(option, index).width() +
+                                       (column == 0 ? tree->indentation() * (tree->rootIsDecorated() ? 1 : 0) : 0);
+                    if (needed > tree->columnWidth(column))
+                        faults << QString("%1 cell \"%2\" needs %3 in %4")
+                                      .arg(Describe(tree), text)
+                                      .arg(needed)
+                                      .arg(tree->columnWidth(column));
+                }
         } else if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
             faults << EditFaults(*edit);
         } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
