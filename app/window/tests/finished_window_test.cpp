@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -165,7 +166,20 @@ void ExpectFinished(QWidget& top, const std::string& where) {
     QCoreApplication::processEvents();
     if (const char* folder = std::getenv("LAYOUT_PICTURES"))
         top.grab().save(QString("%1/%2.png").arg(folder, QString::fromStdString(where).replace(' ', '_')));
-    const QStringList faults = LayoutFaults(top);
+    QStringList faults = LayoutFaults(top);
+    // On a screen the size of an operator's (the runs on 1024 x 768 and 1600 x 1000), the window
+    // lies on it whole.
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen != nullptr && screen->geometry().width() >= kScreenWidth && top.isWindow() &&
+        !screen->availableGeometry().contains(top.frameGeometry()))
+        faults << QString("%1 at %2,%3 %4 x %5 leaves the %6 x %7 screen")
+                      .arg(top.metaObject()->className())
+                      .arg(top.frameGeometry().x())
+                      .arg(top.frameGeometry().y())
+                      .arg(top.frameGeometry().width())
+                      .arg(top.frameGeometry().height())
+                      .arg(screen->geometry().width())
+                      .arg(screen->geometry().height());
     EXPECT_TRUE(faults.isEmpty()) << where << ":\n  " << faults.join("\n  ").toStdString();
 }
 
