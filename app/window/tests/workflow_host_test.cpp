@@ -101,6 +101,13 @@ TEST_F(WorkflowHost, FileDialogsAndTheCentreStartInAFolderThatExists) {
         const auto* centreFolder =
             qobject_cast<QLineEdit*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kFolderId));
         EXPECT_EQ(centreFolder->text().toStdString(), expected.toStdString()) << what;
+        // Its folder dialog, on a folder typed in that is not there.
+        qobject_cast<QLineEdit*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kFolderId))
+            ->setText(QString::fromStdString((home / "typed").string()));
+        look();
+        qobject_cast<QAbstractButton*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kBrowseId))->click();
+        ASSERT_EQ(shown.size(), 3u) << what;
+        EXPECT_EQ(shown[2].first.toStdString(), expected.toStdString()) << what;
         window->CloseCenterDialog();
     }
 }
