@@ -7,17 +7,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/machine_root.h"
+#include "user_dirs.h"
 
 namespace platform {
 namespace {
 
 // An environment variable, or null when it is unset or empty.
+// The desktop's folder names are a few lines; a larger file is not one.
+constexpr size_t kMaxUserDirsBytes = 1 << 16;
+
 const char* NonEmptyVariable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
@@ -82,9 +89,27 @@ std::filesystem::path CommonAppDataFolder() {
 }
 
 std::filesystem::path DocumentsFolder() {
-    if (const char* dir = NonEmptyVariable("TRESSELON_DOCUMENTS_DIR")) return dir;
-    if (const char* dir = NonEmptyVariable("XDG_DOCUMENTS_DIR")) return dir;
-    return HomeFolder() / "Documents";
+    const std::filesystem::path home = HomeFolder();
+    std::optional<std::filesystem::path> documents;
+    if (const char* dir = NonEmptyVariable("TRESSELON_DOCUMENTS_DIR")) {
+        documents = dir;
+    } else {
+        // As the desktop's own tool answers: the configuration file first, then the variable.
+        const char* config = NonEmptyVariable("XDG_CONFIG_HOME");
+        const std::filesystem::path file =
+            (config != nullptr ? std::filesystem::path(config) : home / ".config") / "user-dirs.dirs";
+        std::vector<uint8_t> text;
+        if (ReadWholeFile(file, text, kMaxUserDirsBytes) == 0)
+            if (auto dir = detail::UserDirOf(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                                             "XDG_DOCUMENTS_DIR", home.string()))
+                documents = *dir;
+        if (!documents)
+            if (const char* dir = NonEmptyVariable("XDG_DOCUMENTS_DIR")) documents = dir;
+    }
+    // A folder that is not there is no place to start in: the home folder stands in for it.
+    std::error_code ec;
+    if (documents && std::filesystem::is_directory(*documents, ec)) return *documents;
+    return home;
 }
 
 std::string TempFolder() {

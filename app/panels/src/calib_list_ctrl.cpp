@@ -22,6 +22,9 @@ constexpr int kCellInset = 5;
 constexpr int kTextMargin = 10;
 constexpr int kPictureWidth = 64;
 constexpr int kPictureHeight = 16;
+// A drying countdown starts this far into its cell: after the state picture's mark,
+// which fills the picture's left half.
+constexpr int kCountdownOffset = kPictureWidth / 2 + 4;
 
 int CodePointCount(const QString& text) {
     int count = 0;
@@ -266,6 +269,23 @@ void CCalibListCtrl::DrawPicture(QPainter& painter, int image, int left, int top
     painter.drawPixmap(left, top, picture);
 }
 
+bool CCalibListCtrl::IsCountdownCell(int row, int column) const {
+    const int image = CellImage(row, column);
+    return column == 3 && (image == 0 || image == 3) && !CellText(row, column).empty();
+}
+
+bool CCalibListCtrl::IsTextCut(int row, int column) const {
+    const QString text = QString::fromStdString(CellText(row, column));
+    const int width = header()->sectionSize(column);
+    bool shortened = false;
+    if (IsCountdownCell(row, column)) {
+        FitText(QFontMetrics(font()), text, width - 2 * kCellInset - kCountdownOffset, 0, &shortened);
+    } else {
+        FitText(QFontMetrics(font()), text, width, kTextMargin, &shortened);
+    }
+    return shortened;
+}
+
 void CCalibListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const int row = index.row();
@@ -301,7 +321,7 @@ void CCalibListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
         const int w = content.width();
         const int image = CellImage(row, column);
         int pictureLeft = content.left();
-        if (column == 3 && image >= 0) {
+        if (column == 3 && image >= 0 && !IsCountdownCell(row, column)) {
             if (w > kPictureWidth) {
                 pictureLeft = content.left() + (w - kPictureWidth) / 2;
                 DrawPicture(*painter, image, pictureLeft, cell.top(), kPictureWidth, blend, halfBlend);
@@ -320,9 +340,10 @@ void CCalibListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
 
         const QString text = QString::fromStdString(CellText(row, column));
         if (text.isEmpty()) continue;
-        if (column == 3 && (image == 0 || image == 3)) {
-            const int textLeft = pictureLeft + (image == 0 ? 15 : 47);
-            const QRect space(textLeft, cell.top(), content.right() + 1 - textLeft, cell.height());
+        if (IsCountdownCell(row, column)) {
+            // The countdown follows the state picture's mark, the picture at the cell's left.
+            DrawPicture(*painter, image, content.left(), cell.top(), std::min(w, kPictureWidth), blend, halfBlend);
+            const QRect space(content.left() + kCountdownOffset, cell.top(), w - kCountdownOffset, cell.height());
             painter->drawText(space, Qt::AlignLeft | kTextFlags, FitText(metrics, text, space.width(), 0));
             continue;
         }

@@ -20,6 +20,7 @@
 #include "common/le_bytes.h"
 #include "common/strings.h"
 #include "platform/folders.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "workflow/state/env_set.h"
 
@@ -292,11 +293,13 @@ void CCenterDlg::LoadFileSettings(const std::string& name) {
 // ---- browse and start ----
 
 void CCenterDlg::OnBrowse() {
-    QFileDialog dialog(this, popup::Text(app_, kBrowseTitleText), folderEdit->text());
+    QFileDialog dialog(this, popup::Text(app_, kBrowseTitleText),
+                       platform::ui::ExistingStartFolder(folderEdit->text()));
     dialog.setObjectName(QStringLiteral("folderDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
+    platform::ui::FitFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         activateWindow();
         SetFolder(dialog.selectedFiles().front().toStdString());

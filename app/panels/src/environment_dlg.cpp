@@ -58,6 +58,8 @@ CEnvironmentDlg::CEnvironmentDlg(CCalibApp& app, QWidget* parent) : QDialog(pare
         connect(button, &QToolButton::clicked, this, [this, delta = delta] { StepDryingTime(delta); });
     }
     dryingSpin->raise();
+    // The arrows lie over the edit's right end: the number stays left of them.
+    dryingEdit->setTextMargins(0, 0, dryingEdit->geometry().right() - dryingSpin->geometry().left() + 1, 0);
 
     dryingEdit->setAlignment(Qt::AlignRight);
     dryingEdit->setMaxLength(kMaxDigits);

@@ -34,6 +34,10 @@ InfoList::InfoList(QWidget* parent, int labelWidth, int rowCount, int indentWidt
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
+    // The rows share the list's height and the columns its width: nothing to scroll to,
+    // and a scroll bar would only take room from the last row and the values.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new FixedRowDelegate(this, &rowHeight_));
     for (int row = 0; row < rowCount_; ++row) {
         auto* item = new QTreeWidgetItem(this);

@@ -19,7 +19,9 @@ constexpr int kHeaderTexts[kColumnCount] = {5, 6, 7, 8, 71};
 constexpr int kFormats[kColumnCount] = {CCalibListCtrl::kFormatLeft, CCalibListCtrl::kFormatLeft,
                                         CCalibListCtrl::kFormatCenter, CCalibListCtrl::kFormatCenter,
                                         CCalibListCtrl::kFormatLeft};
-constexpr int kDefaultWidths[kColumnCount] = {0, 115, 80, 80, 85};
+// The state column has room for the longest drying countdown beside its picture
+// ("120 min"); the comment column, whose texts are cut with "..." anyway, gives it.
+constexpr int kDefaultWidths[kColumnCount] = {0, 115, 80, 95, 70};
 constexpr int kAppliedImage = 1;
 
 bool IsWizardStepOrView(int16_t view) {
@@ -70,7 +72,15 @@ int16_t CListDlg::StateImageOfRow(int row) const {
 }
 
 void CListDlg::Sort() {
+    // The sort takes every row out and puts it back, the selected one selected again:
+    // the selection has not changed, and a report of it would undo what the window
+    // decided for it (such as Next kept disabled while a chart dries).
+    sorting_ = true;
     list->SortItems(CompareListItems, 0);
+    sorting_ = false;
+    if (const int row = list->GetSelectedRow(); row >= 0 ? list->RowData(row) != reportedSelection_
+                                                          : reportedSelection_ != -2)
+        OnSelectionChanged();
 }
 
 void CListDlg::InsertEntry(const LIST_DATA& entry, int32_t entryId) {
@@ -319,6 +329,7 @@ void CListDlg::UpdateControls() {
 }
 
 void CListDlg::OnSelectionChanged() {
+    if (sorting_) return;
     const int row = list->GetSelectedRow();
     if (row < 0) {
         selectedState = -2;

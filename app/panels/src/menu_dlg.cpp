@@ -85,10 +85,12 @@ CMenuDlg::CMenuDlg(CCalibApp& app, QWidget* parent) : CButtonPanel(kTemplateId, 
 }
 
 void CMenuDlg::FocusLastButton() {
-    if (QWidget* button = platform::ui::FindControl(this, lastFocusedButton)) {
-        button->setFocus(Qt::OtherFocusReason);
-        MarkDefaultButton();
-    }
+    QWidget* target = platform::ui::FindControl(this, lastFocusedButton);
+    if (target == nullptr) return;
+    target->setFocus(Qt::OtherFocusReason);
+    // Marked by the button itself, not by the application's focus: before the window is
+    // shown no widget has that, and Return must start the task all the same.
+    for (QPushButton* button : buttons) button->setDefault(button == target);
 }
 
 bool CMenuDlg::focusNextPrevChild(bool next) {

@@ -150,10 +150,16 @@ std::string ToAction(const std::vector<std::string>& words, const std::vector<bo
         action.value = *bytes;
         return {};
     }
-    if (verb == "selected") {
-        action.kind = ActionKind::kSelected;
+    if (verb == "disabled") {
+        action.kind = ActionKind::kDisabled;
+        if (auto error = expect(1); !error.empty()) return error;
+        return control();
+    }
+    if (verb == "selected" || verb == "shows") {
+        action.kind = verb == "selected" ? ActionKind::kSelected : ActionKind::kShows;
         if (auto error = expect(2); !error.empty()) return error;
-        if (!quoted[2]) return "the entry's text is written in double quotes";
+        if (!quoted[2]) return verb == "selected" ? "the entry's text is written in double quotes"
+                                                  : "the text is written in double quotes";
         action.text = words[2];
         return control();
     }
@@ -237,6 +243,8 @@ std::string Describe(const Action& action) {
         case ActionKind::kFile: return "file " + Quoted(action.text);
         case ActionKind::kSelected: return "selected " + id + " " + Quoted(action.text);
         case ActionKind::kWait: return "wait " + Quoted(action.text);
+        case ActionKind::kDisabled: return "disabled " + id;
+        case ActionKind::kShows: return "shows " + id + " " + Quoted(action.text);
         case ActionKind::kCut: return "cut " + Quoted(action.text) + " " + std::to_string(action.value);
     }
     return {};

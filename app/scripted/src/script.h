@@ -20,6 +20,9 @@
 //   wait "<path>"           waits, once no box is open, until the file exists (a relative path lies
 //                           under the machine root): the test playing the run changes what it needs
 //                           meanwhile and then makes the file; "waiting for <path>" is logged first
+//   disabled <id>           a check: the control is shown and disabled; the run fails at once when
+//                           it is enabled
+//   shows <id> "<text>"     a check: the button or label shows that text (once it does, the run goes on)
 //   cut "<path>" <bytes>    cuts a file short to that many bytes, as a full disk or a broken copy
 //                           leaves it, once the program is idle; a relative path lies under the
 //                           machine root
@@ -32,7 +35,7 @@
 
 namespace scripted {
 
-enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kWait, kCut };
+enum class ActionKind { kClick, kChoose, kType, kKey, kAnswerBox, kAnswerDialog, kPress, kClock, kFile, kSelected, kWait, kCut, kDisabled, kShows };
 
 struct Action {
     ActionKind kind = ActionKind::kClick;
@@ -40,7 +43,7 @@ struct Action {
     int control = 0;        // click, choose, type, answer <id>, selected
     int value = 0;          // choose: the entry (-1: by text); answer <button>: the box's answer id; clock: minutes;
                             // cut: the bytes left
-    std::string text;       // choose, selected: the entry's text; type: the text; key: the key's name;
+    std::string text;       // choose, selected: the entry's text; shows: the control's text; type: the text; key: the key's name;
                             // file, wait, cut: the path
 };
 

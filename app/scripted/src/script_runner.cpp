@@ -47,6 +47,14 @@ QString SelectedText(QWidget* control) {
     return {};
 }
 
+// The text a button or label shows, without its mnemonic marks.
+QString ShownText(QWidget* control) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
+    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+    return text.remove('&');
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::vector<Action> actions, PacedClock& clock,
@@ -214,6 +222,17 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
                   "\" selected (it shows \"" + Text(shown) + "\")";
         return control != nullptr && shown == QString::fromStdString(action.text) ? control : nullptr;
     }
+    if (action.kind == ActionKind::kShows) {
+        QWidget* control = VisibleControl(root, action.control);
+        const QString shown = control != nullptr ? ShownText(control) : QString();
+        waiting = "control " + std::to_string(action.control) + " to show \"" + action.text + "\" (it shows \"" +
+                  Text(shown) + "\")";
+        return control != nullptr && shown == QString::fromStdString(action.text) ? control : nullptr;
+    }
+    if (action.kind == ActionKind::kDisabled) {
+        waiting = "control " + std::to_string(action.control) + " to be shown";
+        return VisibleControl(root, action.control);
+    }
     waiting = "control " + std::to_string(action.control) + " to be shown and enabled";
     QWidget* control = VisibleControl(root, action.control);
     return control != nullptr && control->isEnabled() ? control : nullptr;
@@ -332,7 +351,11 @@ void ScriptRunner::Perform(const Action& action, QPointer<QWidget> target) {
             if (error) Fail(where + "the file cannot be cut: " + error.message());
             break;
         }
+        case ActionKind::kDisabled:
+            if (target->isEnabled()) Fail(where + "the control is enabled");
+            break;
         case ActionKind::kSelected:
+        case ActionKind::kShows:
         case ActionKind::kWait:
             break;  // the check was made when the action became playable
         case ActionKind::kPress:

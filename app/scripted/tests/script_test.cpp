@@ -37,6 +37,8 @@ TEST(ScriptReader, ReadsEachActionOfALine) {
         {"file \"exports/a b.clb\"", ActionKind::kFile, 0, 0, "exports/a b.clb"},
         {"selected 1113 \"centre.clb\"", ActionKind::kSelected, 1113, 0, "centre.clb"},
         {"wait \"writable again\"", ActionKind::kWait, 0, 0, "writable again"},
+        {"disabled 1049", ActionKind::kDisabled, 1049, 0, ""},
+        {"shows 1049 \"Measure\"", ActionKind::kShows, 1049, 0, "Measure"},
         {"cut \"ProgramData/dat00000.clb\" 1300", ActionKind::kCut, 0, 1300, "ProgramData/dat00000.clb"},
     };
     for (const Case& c : cases) {

@@ -22,6 +22,7 @@
 #include "scripted_run_fixture.h"
 #include "stored_entry.h"
 #include "workflow/apply/apply_registry.h"
+#include "workflow/state/env_set.h"
 
 namespace {
 
@@ -130,6 +131,29 @@ TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     EXPECT_EQ(printer.JobCount(), 0u) << JobLogs(printer);
     // Offline the printer's serial is never read: the entry belongs to the engine's offline serial.
     ExpectCalibratedAndApplied(ReadStoredEntry(root_.path()), kDriver7100, "0000000000", "scripted run 5");
+}
+
+// Return twice at the start begins a new calibration and keeps the program open; its chart, with a
+// drying time of 10 minutes, reaches the measuring step neither by Next nor through Calibration -
+// Existing 3 minutes after the print, and by Next 11 minutes after it.
+TEST_F(ScriptedRun, ReturnAtTheStartKeepsTheProgramOpenAndADryingChartIsNotMeasured) {
+    StartPrinters();
+    const PrinterSimDaemon& printer = Printer(kDriver7100);
+    PointInstrumentAt(printer, kDriver7100, "001521");
+    workflow::ENV_SET environment{};
+    environment.dryingMinutes = 10;
+    const fs::path envSet = root_.path() / "ProgramData" / "ORVEX" / "ORVEX Tresselon" / "EnvSet.dat";
+    fs::create_directories(envSet.parent_path());
+    ASSERT_EQ(platform::WriteFileAtomically(envSet, &environment, sizeof environment), 0);
+
+    const Outcome run = Run("run7_return_and_drying.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+    // The entry's file holds the chart as dried, not measured.
+    const std::string file = ReadText(FindFile(root_.path() / "ProgramData", "dat00000.clb"));
+    CALIB_INFO info{};
+    ASSERT_GE(file.size(), kCalibHeaderSize + sizeof info);
+    std::memcpy(&info, file.data() + kCalibHeaderSize, sizeof info);
+    EXPECT_EQ(Copy(info.state), kCalibStateDry);
 }
 
 // Every file and folder below the folders, with the bytes of each file.

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "common/strings.h"
 #include "models/serial_info.h"
 #include "platform/clock.h"
+#include "platform/ui/document_viewer.h"
 #include "platform/ui/instance_activation.h"
 #include "platform/ui/message_box.h"
 #include "workflow/host/workflow_ui.h"
@@ -53,18 +53,12 @@ constexpr int kTextCenterView = 86;
 constexpr uint32_t kSplashMinimumMs = 2000;
 constexpr uint32_t kEndSessionWaitMs = 2000;
 
+constexpr int kTextManual = 48;
+constexpr int kTextGuideUnreadable = 740;
+
 DocumentOpener& Opener() {
     static DocumentOpener opener;
     return opener;
-}
-
-// Opens a document with the desktop's own program for it.
-void OpenDocument(const std::string& path) {
-    if (Opener()) {
-        Opener()(path);
-        return;
-    }
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
 }
 
 }  // namespace
@@ -619,7 +613,20 @@ void CCalibAppDlg::OnEnableBack(Bool16 enable) {
 void CCalibAppDlg::OpenManual(int a, int b) {
     std::string path;
     app_.GetManualPath(path, static_cast<uint16_t>(a), static_cast<uint16_t>(b));
-    if (!path.empty()) OpenDocument(path);
+    if (path.empty()) return;
+    if (Opener()) {
+        Opener()(path);
+        return;
+    }
+    // The desktop's browser when it has one, else the program's own window.
+    const QString page = QString::fromStdString(path);
+    platform::ui::OpenWithDesktop(page, this, [this, page] { ShowGuidePage(page); });
+}
+
+void CCalibAppDlg::ShowGuidePage(const QString& page) {
+    if (platform::ui::ShowHtmlPage(page, QString::fromStdString(app_.GetText(kTextManual)).remove('&'), this) ==
+        nullptr)
+        app_.ShowFileError(kTextGuideUnreadable, page.toStdString(), 0, this);
 }
 
 int32_t CCalibAppDlg::ReloadEntries() {
@@ -678,6 +685,13 @@ void CCalibAppDlg::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     QDialog::done(0);
+}
+
+void CCalibAppDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Shown on the start menu, as at the start: the menu has the focus, whatever the window
+    // system gave it on the way.
+    if (step == -1 && menuPanel != nullptr) menuPanel->FocusLastButton();
 }
 
 void CCalibAppDlg::reject() {

@@ -77,6 +77,10 @@ int ChartSizeTextId(int32_t printSize) {
     }
 }
 
+bool IsDrying(int16_t state) {
+    return state == kCalibStatePrinted || state == kCalibStatePrecisionPrinted;
+}
+
 int InkCountTextId(int32_t inkCountCode) {
     return inkCountCode == 5 ? 102 : 101;
 }
@@ -343,6 +347,10 @@ int16_t CCalibAppDlg::OnWizardNext(int16_t* stateOut, int32_t* appliedOut) {
             AfterPrint(SelectedEntryId(), false);
             break;
         }
+        case 5:
+            // The drying step ends once the countdown has marked the chart dry.
+            if (!IsDrying(selState)) step = 6;
+            break;
         case 6:
             if (mode == 1) {
                 if (MeasurePrecisionOfSelected() != kFalse) {
@@ -400,6 +408,8 @@ LIST_DATA* CCalibAppDlg::OnManualMeasure() {
     const int32_t id = SelectedEntryId();
     LIST_DATA* entry = GetEntry(id);
     if (entry == nullptr) return nullptr;
+    // A chart that is still drying is not measured.
+    if (IsDrying(entry->info.state)) return entry;
     if (mode == 1) {
         if (MeasurePrecisionOfSelected() == kFalse) return entry;
         selState = 5;

@@ -16,6 +16,7 @@
 #include "app/panels/list_dlg.h"
 #include "app/panels/setting_dlg.h"
 #include "app/window/calib_app_dlg.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
 namespace ui = platform::ui;
@@ -39,8 +40,9 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const workflow::FileDia
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(QtFilter(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
+    dialog.setDirectory(ui::ExistingStartFolder(QString::fromStdString(request.startFolder)));
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    ui::FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }

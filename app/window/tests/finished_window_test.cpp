@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +30,15 @@
 #include "app/panels/execute_dlg.h"
 #include "app/panels/file_name_dlg.h"
 #include "app/panels/information_dlg.h"
+#include "app/panels/list_dlg.h"
 #include "app/panels/panel_pictures.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/wait_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
 #include "layout_check.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/document_viewer.h"
+#include "scoped_env.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -157,7 +166,20 @@ void ExpectFinished(QWidget& top, const std::string& where) {
     QCoreApplication::processEvents();
     if (const char* folder = std::getenv("LAYOUT_PICTURES"))
         top.grab().save(QString("%1/%2.png").arg(folder, QString::fromStdString(where).replace(' ', '_')));
-    const QStringList faults = LayoutFaults(top);
+    QStringList faults = LayoutFaults(top);
+    // On a screen the size of an operator's (the runs on 1024 x 768 and 1600 x 1000), the window
+    // lies on it whole.
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen != nullptr && screen->geometry().width() >= kScreenWidth && top.isWindow() &&
+        !screen->availableGeometry().contains(top.frameGeometry()))
+        faults << QString("%1 at %2,%3 %4 x %5 leaves the %6 x %7 screen")
+                      .arg(top.metaObject()->className())
+                      .arg(top.frameGeometry().x())
+                      .arg(top.frameGeometry().y())
+                      .arg(top.frameGeometry().width())
+                      .arg(top.frameGeometry().height())
+                      .arg(screen->geometry().width())
+                      .arg(screen->geometry().height());
     EXPECT_TRUE(faults.isEmpty()) << where << ":\n  " << faults.join("\n  ").toStdString();
 }
 
@@ -200,6 +222,17 @@ TEST_F(ShippedTexts, EveryViewShowsItsWholeTexts) {
     }
     window->ShowManageView(-1);
     ExpectFinished(*window, "management view");
+    // The list with a chart of each kind drying, counting down the longest time.
+    for (const int16_t state : {kCalibStatePrinted, kCalibStatePrecisionPrinted}) {
+        auto entry = std::make_unique<LIST_DATA>();
+        entry->info.state = state;
+        entry->info.calibIndexId = 101;
+        const auto id = static_cast<int32_t>(window->entries.size());
+        window->listPanel->InsertEntry(*entry, id);
+        window->entries.push_back(std::move(entry));
+        window->listPanel->SetEntryState(id, state, "120");
+    }
+    ExpectFinished(*window, "management view with drying charts");
     window->OpenCenterDialog();
     ExpectFinished(*window, "centre view");
     window->CloseCenterDialog();
@@ -209,12 +242,24 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
     CCalibApp& app = machine.app;
     const LIST_DATA entry{};
     std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
-        {"environment", [&] { return std::make_unique<CEnvironmentDlg>(app, window.get()); }},
+        {"environment",
+         [&] {
+             auto dialog = std::make_unique<CEnvironmentDlg>(app, window.get());
+             dialog->dryingText = "120";  // the widest drying time
+             return dialog;
+         }},
         {"file name", [&] { return std::make_unique<CFileNameDlg>(app, window.get()); }},
         {"comment after calibration",
          [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kAfterCalibration, window.get()); }},
         {"comment editing", [&] { return std::make_unique<CCommentDlg>(app, CCommentDlg::kEditing, window.get()); }},
-        {"apply", [&] { return std::make_unique<CApplyDlg>(app, 101, 0, window.get()); }},
+        {"apply",
+         [&] {
+             auto dialog = std::make_unique<CApplyDlg>(app, 101, 0, window.get());
+             // The longest value of the bundled models: their longest media name.
+             if (auto* list = dynamic_cast<InfoList*>(FindControl(dialog.get(), CApplyDlg::kListId)))
+                 list->SetValue(0, "Proofing Semimatte");
+             return dialog;
+         }},
         {"wait", [&] { return std::make_unique<CWaitDlg>(app, "Please wait", 1000, window.get()); }},
         {"about", [&] { return std::make_unique<CAboutDlg>(app, window->frameGeometry()); }},
     };
@@ -235,6 +280,36 @@ TEST_F(ShippedTexts, EveryDialogShowsItsWholeTextsAndFitsTheScreen) {
             dialog->done(0);
         });
         dialog->exec();
+    }
+    // The import and export dialogs on a folder holding an exported calibration file.
+    const fs::path folder = machine.folder.path() / "exports";
+    testing_support::ProgramFolder::Write(folder / "ORVEX One_T78A000000001_dat00000.clb", "x");
+    workflow::FileDialogRequest request;
+    request.filter = "Calibration files (*.clb)|*.clb||";
+    request.defaultExtension = "clb";
+    request.startFolder = folder.string();
+    for (bool save : {false, true}) {
+        const std::string name = save ? "export" : "import";
+        bool checked = false;
+        std::function<void(int)> whenListed = [&, name](int tries) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            const auto* list = dialog != nullptr ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (list == nullptr || list->model()->rowCount(list->rootIndex()) == 0) {
+                if (tries > 0) QTimer::singleShot(10, [&, tries] { whenListed(tries - 1); });
+                return;
+            }
+            dialog->setViewMode(QFileDialog::Detail);
+            ExpectFinished(*dialog, name);
+            checked = true;
+            dialog->reject();
+        };
+        QTimer::singleShot(0, [&] { whenListed(500); });
+        if (save) {
+            window->SaveFileDialog(request);
+        } else {
+            window->OpenFileDialog(request);
+        }
+        EXPECT_TRUE(checked) << name;
     }
     for (Bool16 cancel : {kFalse, kTrue}) {
         CExecuteDlg progress(app, window.get());
@@ -282,6 +357,71 @@ TEST_F(ShippedTexts, TheManualButtonsOpenTheShippedGuide) {
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
         EXPECT_EQ(fs::path(path).extension(), ".html");
     }
+}
+
+// The local pages a shown page links to.
+QStringList PageLinks(const QTextBrowser& browser) {
+    QStringList links;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty() && !href.contains(':') && !links.contains(href)) links << href;
+        }
+    return links;
+}
+
+// Waits, with events running, until the guide's own window is up; null when it never comes.
+QWidget* GuideWindow() {
+    for (int round = 0; round < 2000; ++round) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == platform::ui::kHtmlPageWindowName && top->isVisible()) return top;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return nullptr;
+}
+
+// A desktop without xdg-open, and one whose xdg-open finds no browser and ends with its code 3:
+// the guide opens in the program's own window, and every link between its pages leads to a page.
+TEST_F(ShippedTexts, WithoutABrowserTheGuideOpensInAWindowOfItsOwn) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    for (bool withOpener : {false, true}) {
+        if (withOpener) {
+            const QString opener = bin.filePath("xdg-open");
+            testing_support::ProgramFolder::Write(opener.toStdString(), "#!/bin/sh\nexit 3\n");
+            fs::permissions(opener.toStdString(), fs::perms::owner_all);
+        }
+        platform::test_support::ScopedEnv path("PATH", bin.path().toStdString());
+        window->OnCommand(kCommandHelp);
+        QWidget* guide = GuideWindow();
+        ASSERT_NE(guide, nullptr) << (withOpener ? "xdg-open without a browser" : "no xdg-open");
+        EXPECT_TRUE(BoxTexts().empty());
+        auto* browser = guide->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(fs::path(browser->source().toLocalFile().toStdString()).filename(), "index.html");
+        if (!withOpener) {
+            const QStringList links = PageLinks(*browser);
+            EXPECT_GE(links.size(), 7);
+            const QUrl index = browser->source();
+            for (const QString& link : links) {
+                browser->setSource(index);
+                browser->setSource(index.resolved(QUrl(link)));
+                const fs::path shown = browser->source().toLocalFile().toStdString();
+                EXPECT_TRUE(fs::is_regular_file(shown)) << link.toStdString();
+                EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty()) << link.toStdString();
+                // Every page leads back to the contents.
+                EXPECT_TRUE(PageLinks(*browser).contains("index.html")) << link.toStdString();
+            }
+        }
+        guide->close();
+        QCoreApplication::processEvents();
+    }
+    // A page that cannot be read is told with its path.
+    const std::string missing = (machine.folder.Language() / "Manual" / "gone.html").string();
+    window->ShowGuidePage(QString::fromStdString(missing));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(BoxTexts()[0].contains(QString::fromStdString(missing))) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[0].startsWith("The user's guide cannot be opened.")) << BoxTexts()[0].toStdString();
 }
 
 }  // namespace

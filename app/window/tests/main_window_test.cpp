@@ -76,15 +76,16 @@ TEST_F(WindowTest, ClosingAsks900AndCancelKeepsTheWindow) {
     ASSERT_EQ(BoxTexts(), std::vector<QString>{"T900"});
     EXPECT_EQ(machine.boxes.Shown().front().flags,
               platform::ui::MB_OKCANCEL | platform::ui::MB_ICONINFORMATION);
-    // Esc asks the same; Enter does nothing.
+    // Esc asks the same; Enter never closes: it presses the start menu's button.
     machine.boxes.Answer(platform::ui::IDCANCEL);
     QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->step, -1);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(BoxTexts().size(), 2u);
     EXPECT_TRUE(window->isVisible());
     machine.boxes.Clear();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->step, -1);
+    EXPECT_EQ(window->step, 0);
 
     machine.boxes.Answer(platform::ui::IDOK);
     EXPECT_TRUE(window->close());
@@ -192,6 +193,28 @@ TEST_F(WindowTest, FocusCycleOfEachView) {
     }
 }
 
+// As the program starts it: opened, then shown. Return on what has the focus starts the start
+// menu's first task, and Return again does not close the program.
+TEST_F(WindowTest, ReturnAtStartBeginsTheFirstTaskAndKeepsTheProgramOpen) {
+    ASSERT_TRUE(Open());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(platform::ui::ControlId(QApplication::focusWidget()), CMenuDlg::kCalibNewId);
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0].toStdString();
+    EXPECT_GE(window->step, 0);
+    EXPECT_LE(window->step, kViewLastWizardStep);
+    // Back on the start menu, the focus is on the button of the task that ran.
+    window->OnPanelMessage(WM_SHOW_MENU_VIEW, 0, 0);
+    EXPECT_EQ(platform::ui::ControlId(QApplication::focusWidget()), CMenuDlg::kCalibNewId);
+}
+
 TEST_F(WindowTest, ManualAndHelpOpenTheManualPage) {
     using testing_support::ProgramFolder;
     ProgramFolder::Write(machine.folder.Resources() / "Manual.ini",
@@ -257,6 +280,10 @@ TEST_F(WindowTest, InTheManualViewADriedEntryCanBeMeasured) {
     window->listPanel->SelectEntry(0);
     EXPECT_EQ(window->manualPanel->entryState, 0);
     EXPECT_FALSE(window->manualPanel->measureButton->isEnabled());
+    // Asked all the same, the window leaves the drying chart alone.
+    EXPECT_EQ(window->OnManualMeasure(), window->entries[0].get());
+    EXPECT_EQ(window->entries[0]->info.state, 0);
+    EXPECT_TRUE(BoxTexts().empty());
     clock.Advance(30 * 60 * 1000);
     window->OnTimer(kDryingTimerId);
     EXPECT_EQ(window->manualPanel->entryState, 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/panels/list_dlg.h"
@@ -149,6 +150,73 @@ TEST_F(WizardSteps, ANewCalibrationWalksToThePrintStep) {
     EXPECT_EQ(window->step, 0);
     window->OnPanelMessage(WM_WIZARD_GOTO_STEP, 3, 0);
     EXPECT_EQ(window->step, 3);
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// A chart printed a moment ago with a drying time of 10 minutes: the wizard
+// reaches the measuring step only once the countdown has marked it dry.
+class DryingSteps : public WizardSteps {
+protected:
+    void SetUp() override {
+        WizardSteps::SetUp();
+        machine.app.dryingMinutes = "10";
+    }
+    // The wizard of the mode on an existing entry printed now, in the state of a fresh print.
+    void OpenOnPrintedEntry(int16_t mode) {
+        window->ShowWizardView(mode, 1);
+        window->listPanel->DeleteAllEntries();
+        window->entries.clear();
+        auto entry = std::make_unique<LIST_DATA>();
+        const platform::LocalTime now = clock.Local();
+        const CalibDateTime printed{now.year, now.month, now.day, now.hour, now.minute, now.second};
+        entry->info.state = mode == 1 ? kCalibStatePrecisionPrinted : kCalibStatePrinted;
+        if (mode == 1) {
+            entry->info.precisionPrintDate = printed;
+        } else {
+            entry->info.printDate = printed;
+        }
+        entry->info.calibIndexId = 102;
+        window->listPanel->InsertEntry(*entry, 0);
+        window->entries.push_back(std::move(entry));
+        window->OnTimer(kDryingTimerId);
+        window->listPanel->SelectEntry(0);
+    }
+    QPushButton* Next() const {
+        return qobject_cast<QPushButton*>(platform::ui::FindControl(window->wizardPanel, CWizardViewDlg::kNextId));
+    }
+    void Minutes(int minutes) {
+        for (int s = 0; s < minutes * 60; s += 5) {
+            clock.Advance(5000);
+            window->OnTimer(kDryingTimerId);
+        }
+    }
+};
+
+TEST_F(DryingSteps, NextAtTheDryingStepWaitsForTheCountdown) {
+    for (int16_t mode : {0, 1}) {
+        OpenOnPrintedEntry(mode);
+        ASSERT_TRUE(Next()->isEnabled()) << "mode " << mode;
+        Next()->click();
+        ASSERT_EQ(window->step, 5) << "mode " << mode;
+        EXPECT_FALSE(Next()->isEnabled()) << "mode " << mode;
+        Minutes(3);
+        EXPECT_FALSE(Next()->isEnabled()) << "mode " << mode;
+        // Asked all the same, the window keeps the step.
+        int16_t state = 0;
+        int32_t applied = 0;
+        EXPECT_EQ(window->OnWizardNext(&state, &applied), 5) << "mode " << mode;
+        Next()->click();
+        EXPECT_EQ(window->step, 5) << "mode " << mode;
+        Minutes(8);
+        EXPECT_TRUE(Next()->isEnabled()) << "mode " << mode;
+        Next()->click();
+        EXPECT_EQ(window->step, 6) << "mode " << mode;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,15 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
+#include <utility>
+#include <vector>
 
+#include "app/panels/center_dlg.h"
 #include "app/panels/environment_dlg.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/file_dialog.h"
+#include "scoped_env.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -50,6 +56,60 @@ TEST_F(WorkflowHost, FileDialogsGiveTheChosenPathOrNothing) {
     request.fileName = "proposal.clb";
     AnswerFileDialog("copy");
     EXPECT_EQ(window->SaveFileDialog(request), (folder / "copy.clb").string());
+}
+
+// The import dialog, a plug-in's file dialog and the centre view start in a folder that exists, with
+// no file name filled in: the desktop's documents folder, or the home folder on a desktop without one,
+// also when the remembered folder has gone.
+TEST_F(WorkflowHost, FileDialogsAndTheCentreStartInAFolderThatExists) {
+    const std::filesystem::path home = machine.folder.path() / "home";
+    std::filesystem::create_directories(home / "Dokumente");
+    platform::test_support::ScopedEnv homeVariable("HOME", home.string());
+    platform::test_support::ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+    platform::test_support::ScopedEnv documentsVariable("XDG_DOCUMENTS_DIR", std::nullopt);
+    platform::test_support::ScopedEnv ownDocuments("TRESSELON_DOCUMENTS_DIR", std::nullopt);
+    machine.app.currentSerial = "A000000001";
+    for (bool configured : {false, true}) {
+        if (configured)
+            testing_support::ProgramFolder::Write(home / ".config" / "user-dirs.dirs",
+                                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+        const QString expected = QString::fromStdString((configured ? home / "Dokumente" : home).string());
+        const std::string what = configured ? "with a documents folder" : "without one";
+        std::strcpy(window->envSet.importFolder, (home / "gone").c_str());
+        std::strcpy(window->envSet.centerFolder, (home / "gone").c_str());
+        std::vector<std::pair<QString, QString>> shown;  // the folder and the file name each dialog showed
+        const auto look = [&shown] {
+            QTimer::singleShot(0, [&shown] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                shown.emplace_back(dialog->directory().absolutePath(), name != nullptr ? name->text() : "?");
+                dialog->reject();
+            });
+        };
+        look();
+        window->OnPanelMessage(WM_IMPORT_FILE, 0, 0);
+        look();
+        platform::ui::GetOpenFileName({window.get(), QString::fromStdString((home / "gone" / "Documents").string()),
+                                       QString(), "Measurements|*.txt|"});
+        ASSERT_EQ(shown.size(), 2u) << what;
+        for (const auto& [folder, name] : shown) {
+            EXPECT_EQ(folder, expected) << what;
+            EXPECT_EQ(name, "") << what;
+        }
+        window->OpenCenterDialog();
+        const auto* centreFolder =
+            qobject_cast<QLineEdit*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kFolderId));
+        EXPECT_EQ(centreFolder->text().toStdString(), expected.toStdString()) << what;
+        // Its folder dialog, on a folder typed in that is not there.
+        qobject_cast<QLineEdit*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kFolderId))
+            ->setText(QString::fromStdString((home / "typed").string()));
+        look();
+        qobject_cast<QAbstractButton*>(platform::ui::FindControl(window->centerDialog, CCenterDlg::kBrowseId))->click();
+        ASSERT_EQ(shown.size(), 3u) << what;
+        EXPECT_EQ(shown[2].first.toStdString(), expected.toStdString()) << what;
+        window->CloseCenterDialog();
+    }
 }
 
 TEST_F(WorkflowHost, QuestionsUseTheirButtonsAndIcons) {

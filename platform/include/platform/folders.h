@@ -25,8 +25,9 @@ ModuleLocation ModuleOf(const void* address);
 // The common application-data folder: "ProgramData" under the machine root, the
 // user's alone (mode 0700) when it has to be made.
 std::filesystem::path CommonAppDataFolder();
-// The user's documents folder: TRESSELON_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR,
-// else $HOME/Documents.
+// The user's documents folder as the desktop names it: TRESSELON_DOCUMENTS_DIR, else
+// XDG_DOCUMENTS_DIR of the user's user-dirs.dirs (in $XDG_CONFIG_HOME, else ~/.config),
+// else the variable XDG_DOCUMENTS_DIR; the home folder when that folder does not exist.
 std::filesystem::path DocumentsFolder();
 // The temporary folder ($TMPDIR or /tmp) as text ending in "/".
 std::string TempFolder();

@@ -1,9 +1,14 @@
 #include "platform/ui/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStringList>
 #include <atomic>
 
+#include "platform/folders.h"
 #include "ui_slots.h"
 
 namespace platform::ui {
@@ -20,16 +25,38 @@ QString QtFilter(const QString& filter) {
 class QtFileDialogService : public FileDialogService {
 public:
     std::optional<QString> OpenFile(const OpenFileRequest& request) override {
-        const QString path =
-            QFileDialog::getOpenFileName(request.owner, QString(), request.startFolder, QtFilter(request.filter));
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        QFileDialog dialog(request.owner, QString(), ExistingStartFolder(request.startFolder),
+                           QtFilter(request.filter));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+        FitFileDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().front();
     }
 };
 
 QtFileDialogService gQtService;
 
 }  // namespace
+
+void FitFileDialog(QFileDialog& dialog) {
+    constexpr QSize kRoom(800, 520);
+    dialog.resize(kRoom);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
+
+QString ExistingStartFolder(const QString& folder) {
+    // A folder that is gone would make the dialog start in its parent, with its name
+    // taken for the file name.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return QString::fromStdString(platform::DocumentsFolder().string());
+}
 
 std::optional<QString> GetOpenFileName(const OpenFileRequest& request) {
     FileDialogService* service = InstalledFileDialogSlot().load();

@@ -62,12 +62,17 @@ public:
     static QString FitText(const QFontMetrics& metrics, const QString& text, int width, int margin,
                            bool* shortened = nullptr);
 
+    // A cell whose text is drawn cut short ("...") in its column's present width.
+    bool IsTextCut(int row, int column) const;
+
     // CalibListView.
     int FindRowByData(intptr_t data) const override;
     intptr_t RowData(int row) const override;
     std::string CellText(int row, int column) const override;
     int CellImage(int row, int column) const override;
 
+    // A state cell that shows a drying countdown beside its picture.
+    bool IsCountdownCell(int row, int column) const;
     // Column 0 fitted to its widest text plus the text margin.
     void OnColumn0DividerDoubleClick();
     // The width of the widest text of a column.

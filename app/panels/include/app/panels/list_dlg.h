@@ -83,4 +83,6 @@ private:
     QLabel* title;
     // The entry id of the selection as last reported, to tell a loss from a gain.
     int32_t reportedSelection_ = -2;
+    // Set while the rows are sorted: their moves are no choice of the operator's.
+    bool sorting_ = false;
 };

@@ -64,6 +64,8 @@ inline constexpr int kDryingTimerMs = 5000;
 // Which step Next leads to from step 0, by mode, the selected entry's state and
 // its applied flag; 0 when the entry cannot go on in that mode.
 int16_t FirstWizardStep(int16_t mode, int16_t selState, int32_t selApplied);
+// A printed chart still drying (states 0 and 3): not to be measured yet.
+bool IsDrying(int16_t state);
 // The size and ink texts of a chart description (text ids; 0 for an empty text).
 int ChartSizeTextId(int32_t printSize);
 int InkCountTextId(int32_t inkCountCode);
@@ -118,6 +120,8 @@ public:
     void OnEnableNext(Bool16 enable);
     void OnEnableBack(Bool16 enable);
     void OpenManual(int a, int b);
+    // The guide's page in the program's own window; a page that cannot be read is told with its path.
+    void ShowGuidePage(const QString& page);
     int32_t ReloadEntries();
     // The commands on the selected entry (apply, release, delete, import, export,
     // comment); the answer each message gives.
@@ -220,6 +224,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool CreatePanels();

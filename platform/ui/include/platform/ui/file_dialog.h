@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform::ui {
@@ -26,6 +27,14 @@ public:
     // The chosen path, or nullopt when the dialog was cancelled.
     virtual std::optional<QString> OpenFile(const OpenFileRequest& request) = 0;
 };
+
+// The folder a file dialog starts in: the given one when it exists, else the user's
+// documents folder (which exists).
+QString ExistingStartFolder(const QString& folder);
+
+// Gives a file dialog of Qt's own (not the desktop's) the room for its list: a size that
+// fits a 1024 x 768 screen and columns as wide as what they show, the name taking the rest.
+void FitFileDialog(QFileDialog& dialog);
 
 // Through the current service.
 std::optional<QString> GetOpenFileName(const OpenFileRequest& request);
