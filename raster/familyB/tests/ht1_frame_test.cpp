@@ -112,8 +112,10 @@ TEST(FamilyBFrameTest, DirectInputPacksBothLinesAndRefusesABandThatDoesNotStartA
     EXPECT_EQ(s.bitBuffers[4][1], 0x0B0B6F6Fu);
 }
 
-// The layouts of the eight- and ten-ink charts (formats 9 and 10) at expansions 0 and 1, and one step
-// cycle that is not even (expansion 3: cells 0 and 1 read pixel 0, cells 2 and 3 pixel 1).
+// The layouts of the four-, six-, eight- and ten-ink charts (formats 4, 6, 9 and 10) at expansions 0
+// and 1, and step cycles that are not even: expansion 3 (cells 0 and 1 read pixel 0, cells 2 and 3
+// pixel 1, cells 4 and 5 pixel 2 as the cycle starts over) and expansion 2 (cells 0 and 1 pixel 0, then
+// pixels 1, 2 and again 2).
 TEST(FamilyBFrameTest, DirectInputOfTheFullChartLayoutsPacksEachChannelIntoItsPlane) {
     struct Case {
         int32_t format, alignMask, plane, cell;
@@ -126,14 +128,20 @@ TEST(FamilyBFrameTest, DirectInputOfTheFullChartLayoutsPacksEachChannelIntoItsPl
         {9, 0, 7, 0, 0x4647AAABu},   // channel 7, pixels 0 and 1
         {9, 1, 3, 3, 0x35359999u},   // channel 5, pixel 3
         {9, 3, 0, 3, 0x01016565u},   // channel 0, pixel 1
+        {9, 3, 0, 5, 0x02026666u},   // channel 0, pixel 2: the cycle started over at cell 4
+        {9, 2, 7, 4, 0x4848ACACu},   // channel 7, pixel 2
+        {6, 0, 1, 1, 0x16177A7Bu},   // channel 2, pixels 2 and 3
+        {6, 1, 5, 7, 0x25258989u},   // channel 3, pixel 7
+        {4, 0, 3, 0, 0x1E1F8283u},   // channel 3, pixels 0 and 1
+        {4, 0, 2, 6, 0x20218485u},   // channel 2, pixels 12 and 13
     };
     for (const Case& c : cases) {
         BandFixture f(8, kRatioEqual, 64);
         Ht1State& s = *f.state;
-        const int32_t n = c.format == 10 ? 10 : 8;
+        const int32_t n = familyB::Ht1LayoutChannels(c.format);
         // Line 1 pixel x byte c = 10 c + x, line 2 = 100 + 10 c + x.
-        std::vector<uint8_t> line1(8 * n), line2(8 * n);
-        for (int32_t x = 0; x < 8; ++x) {
+        std::vector<uint8_t> line1(16 * n), line2(16 * n);
+        for (int32_t x = 0; x < 16; ++x) {
             for (int32_t ch = 0; ch < n; ++ch) {
                 line1[n * x + ch] = static_cast<uint8_t>(10 * ch + x);
                 line2[n * x + ch] = static_cast<uint8_t>(100 + 10 * ch + x);
@@ -142,7 +150,7 @@ TEST(FamilyBFrameTest, DirectInputOfTheFullChartLayoutsPacksEachChannelIntoItsPl
         const uint8_t* lines[4] = {line1.data(), line2.data(), line1.data(), line2.data()};
         s.inputLines = lines;
         s.channelOrder = c.format;
-        s.bandWidth = 8;
+        s.bandWidth = 16;
         s.alignMask = c.alignMask;
         ASSERT_EQ(familyB::Ht1PrepareInput(&s), kHtOk);
         EXPECT_EQ(s.bitBuffers[c.plane][c.cell], c.word)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/ht1_method.h"
@@ -49,7 +50,8 @@ struct KernelRun {
         for (int32_t n = 0; n < count; ++n) f.state->bitBuffers[0][n] = word;
         for (int32_t w = 0; w <= count / 32; ++w) f.state->bitHeader[w] = mixed ? ~0u : 0u;
     }
-    void Run(Ht1Kernel kernel, int32_t start, int32_t width) {
+    // With `oneRow` both output rows are out[1], as in a band of one line.
+    void Run(Ht1Kernel kernel, int32_t start, int32_t width, bool oneRow = false) {
         Ht1State& s = *f.state;
         s.startX = start;
         s.bandWidth = width;
@@ -65,7 +67,7 @@ struct KernelRun {
                                  {0, 0},      &s.inkDotTables[1],
                                  1,           start % 32,
                                  -4,          s.bitBuffers[0],
-                                 s.bitHeader, {out[0].data() + kGuard, out[1].data() + kGuard},
+                                 s.bitHeader, {out[oneRow ? 1 : 0].data() + kGuard, out[1].data() + kGuard},
                                  Row()};
         kernel(args);
     }
@@ -90,6 +92,24 @@ struct KernelRun {
     BandFixture f;
     std::vector<uint8_t> out[2];
 };
+
+// Where both lines of a pair are one row, as in a band of one line, the row keeps line 1's dots: what a
+// band of two lines puts on its second row from the same cells, error row and noise. Whole words and
+// the partial word at the band's end alike.
+TEST(FamilyBKernelsTest, ABandOfOneLineKeepsTheSecondLinesDots) {
+    for (const NamedKernel& k : kKernels) {
+        for (const auto& [start, width] : {std::pair{0, 128}, std::pair{6, 100}}) {
+            SCOPED_TRACE(testing::Message() << k.name << " from " << start);
+            KernelRun two(k.ratio), one(k.ratio);
+            two.SetCells(64, 100, false);
+            one.SetCells(64, 100, false);
+            two.Run(k.kernel, start, width);
+            one.Run(k.kernel, start, width, true);
+            ASSERT_NE(two.out[0], two.out[1]) << "the two lines differ";
+            EXPECT_EQ(one.out[1], two.out[1]);
+        }
+    }
+}
 
 TEST(FamilyBKernelsTest, LevelZeroNeverPrintsWhateverTheErrorRowsHold) {
     for (const NamedKernel& k : kKernels) {

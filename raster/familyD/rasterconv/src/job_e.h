@@ -38,9 +38,13 @@ int32_t Job_AllocColourCodes(QomaJob* job);
 
 // The step bytes, ring stride and band buffer both generations size alike.
 int32_t Job_SizeRows(QomaJob* job, const QomaGeometry* geometry);
-// Whether the job skips blank rows on a weave whose passes print rows apart (an entry's pitch above 1).
-// Skipping moves the plan past a gap as if every pass printed neighbouring rows, so an interleaved plan
-// leaves most rows after the gap unprinted; both generations refuse such a weave at the job start.
+// Whether the job skips blank rows with a plan whose passes print rows apart (an entry's pitch above 1).
+// Skipping moves a plan past a gap as if every pass printed neighbouring rows and restarts it at the next
+// row with data below the passes already written, so an interleaved entry loses rows after a gap or
+// prints inked rows twice. The entries concerned are those of the plans a skip moves or restarts: slot 0
+// (from the page start) and slot 2 (after blank rows), with switching also slot 1 (monochrome); the
+// closing entry and entries no slot names take no part. Both generations refuse such a weave at the job
+// start.
 bool Job_SkipsBlankRowsOnInterleavedWeave(const QomaJob* job);
 // The line ring, the command writer and the blank-row buffer, made alike in both generations.
 int32_t Job_CreateOutput(QomaJob* job, const QomaGeometry* geometry);

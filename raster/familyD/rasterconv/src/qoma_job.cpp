@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 
 #include "job.h"
 #include "job_e.h"
@@ -43,8 +44,12 @@ int32_t LastPrintableRow(const QomaJob* job) {
 bool Job_SkipsBlankRowsOnInterleavedWeave(const QomaJob* job) {
     if (!job->blankSkip) return false;
     const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
-    for (uint32_t i = 0; i < weave->entryCount; ++i)
-        if (weave->entries[i].pitch > 1) return true;
+    for (const int32_t slot : {0, 1, 2}) {
+        if (slot == 1 && !job->head->switching) continue;
+        const int16_t index = weave->slots[slot];
+        if (index >= 0 && static_cast<uint32_t>(index) < weave->entryCount && weave->entries[index].pitch > 1)
+            return true;
+    }
     return false;
 }
 

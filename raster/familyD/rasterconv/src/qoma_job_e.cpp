@@ -56,22 +56,6 @@ void SwitchSwitchingOff(QomaJob* job) {
     if (head->densityPresent && !head->repeatPlanePresent) ForgetDensityBlock(job);
 }
 
-// A colour/monochrome switch restarts the plan at a row with the entry of slot 1 (to monochrome), slot 0
-// (back to colour) or, when the variant skips blank rows, slot 2. A restart moves only the sections' first
-// positions and leaves the passes already written as they are, so only an entry whose passes print
-// neighbouring rows takes over at any row: an interleaved one leaves rows near the restart row to passes
-// that never come and prints others twice.
-bool SwitchRestartEntriesPrintNeighbouringRows(const QomaJob* job) {
-    const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
-    for (const int32_t slot : {0, 1, 2}) {
-        if (slot == 2 && !job->blankSkip) continue;
-        const int16_t index = weave->slots[slot];
-        if (index >= 0 && static_cast<uint32_t>(index) < weave->entryCount && weave->entries[index].pitch > 1)
-            return false;
-    }
-    return true;
-}
-
 int32_t ColourSplit(const QomaHeadTable* head) {
     return head->planeCodeTablePresent && head->planeCodeWidth > 0 ? head->planeCodeWidth : 1;
 }
@@ -261,7 +245,6 @@ int32_t Job_BuildE(QomaJob* job, const QomaGeometry* geometry) {
     if ((code = PassPlan_New(callbacks, &job->correction, job->model, &job->planner)) != kQomaOk) return code;
 
     job->blankSkip = head->blankSkip;
-    if (Job_SkipsBlankRowsOnInterleavedWeave(job)) return kQomaBadWeave;
     job->tailCheck = head->tailCheck;
     job->ringHeight = static_cast<int32_t>(head->ringHeight > INT32_MAX ? INT32_MAX : head->ringHeight);
     bool resize = false;
@@ -273,6 +256,8 @@ int32_t Job_BuildE(QomaJob* job, const QomaGeometry* geometry) {
         SwitchSwitchingOff(job);
         resize = true;
     }
+    // Known only now whether the job switches, which brings slot 1 into the blank-row skipping.
+    if (Job_SkipsBlankRowsOnInterleavedWeave(job)) return kQomaBadWeave;
     job->e.colourSplit = ColourSplit(head);
     if (resize) {
         int32_t negatedSpread = 0;
@@ -284,7 +269,6 @@ int32_t Job_BuildE(QomaJob* job, const QomaGeometry* geometry) {
     // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
     // one.
     if (job->ringHeight < PassPlan_RowsNeeded(job->planner, job->e.colourSplit)) return kQomaBadWeave;
-    if (head->switching && !SwitchRestartEntriesPrintNeighbouringRows(job)) return kQomaBadWeave;
     if ((code = Mask_AllocSets(job)) != kQomaOk) return code;
 
     if ((code = Job_CreateOutput(job, geometry)) != kQomaOk) return code;

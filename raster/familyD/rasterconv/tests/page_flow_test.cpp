@@ -355,34 +355,105 @@ TEST_F(PageFlowTest, GenerationEMonochromeCodeBeyondThePassWritesNoBlock) {
     ExpectPrintedOnce(page, Print(raster));
 }
 
-// A switch restarts the plan at a row with the entry of slot 1 (to monochrome), slot 0 (to colour) or, with
-// blank skipping, slot 2; an interleaved entry (nozzles two rows apart) there cannot take over at any row, so
-// the job is refused before anything prints. An interleaved slot 2 without blank skipping is never used.
-TEST_F(PageFlowTest, GenerationESwitchingRefusesAnInterleavedRestartEntry) {
+// A switching weave whose entry is interleaved: nozzles two rows apart, and each feed group of two passes
+// one row apart prints 360 whole rows, so that a plan restarted at any row prints every row from there on
+// and a switch at the end of a group leaves no row half printed. The gap end of 359 rows, the group's
+// last feed, brings the head to the colour after a gap no later than its first row, and puts the top limit
+// of the refined search's return to colour at the head row. The page: black on every row, colour in rows
+// 0 to 179 and 700 to 899.
+void SetUpInterleavedSwitching(SvWeave& w, Page* page) {
+    SetUpSwitching(w, page);
+    w.switchFlags = 2;  // ESC ( K at the switches
+    w.gapEnd = 359;
+    w.passesPerFeedGroup = 2;
+    w.monoPassesPerCheck = 2;
+    w.skipWindowEnd = 359;
+    for (SvVariant& variant : w.variants) variant.ringHeight = 720;
+    w.entries[0].pitch = 2;
+    w.entries[0].sections = {MainSection({1, 359}, {{0, 180}, {0, 180}})};
+    w.slots[3] = w.slots[2];
+    page->lines.clear();
+    page->rows = 1400;
+    for (int32_t r = 0; r < page->rows; ++r) {
+        page->Set(r, 0, r % 50, static_cast<uint8_t>(r | 1));
+        if (r < 180 || (r >= 700 && r < 900))
+            page->Set(r, 1 + r % 3, (7 * r) % 60, static_cast<uint8_t>(r | 0x80));
+    }
+}
+
+// Colour, monochrome and colour again on the interleaved weave: the return to colour at once, after one
+// more monochrome step whose plan starts above the head and prints nothing above the planner's top limit,
+// and with the refined search.
+TEST_F(PageFlowTest, GenerationESwitchesOnAnInterleavedWeave) {
     struct Case {
-        size_t slot;
-        uint8_t blankSkip;
-        int32_t result;
+        const char* name;
+        uint32_t skipWindowEnd;
+        uint8_t refined;
     };
-    for (const Case& c : {Case{0, 0, kQomaBadWeave}, Case{1, 0, kQomaBadWeave}, Case{2, 1, kQomaBadWeave},
-                          Case{2, 0, kQomaOk}}) {
-        SCOPED_TRACE(c.slot);
+    for (const Case& c : {Case{"colour at once", 359, 0}, Case{"one more monochrome step", 39, 0},
+                          Case{"refined search", 39, 1}}) {
+        SCOPED_TRACE(c.name);
         printerE_ = TestPrinterE();
         generationE_ = true;
         Page page;
-        SetUpSwitching(printerE_.weave, &page);
-        SvWeave& w = printerE_.weave;
+        SetUpInterleavedSwitching(printerE_.weave, &page);
+        printerE_.weave.skipWindowEnd = c.skipWindowEnd;
+        printerE_.weave.switchFlags = static_cast<uint8_t>(printerE_.weave.switchFlags | c.refined);
+        args_.mode.variant = 3;
+        ASSERT_EQ(Run(page), kQomaOk);
+        const DecodedRaster raster = DecodeRaster(PageBytes());
+        ASSERT_EQ(raster.error, "");
+        EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+        ExpectPrintedOnce(page, Print(raster, 2));
+        QOMA_EndJob(job_);
+        job_ = nullptr;
+    }
+}
+
+// Blank skipping moves the plans of slots 0 and 2, and with switching that of slot 1, past blank rows and
+// restarts them below passes already written: an interleaved entry there refuses the job in both
+// generations. An interleaved closing entry, or slot 1 without switching, takes no part in skipping: the
+// page prints whole.
+TEST_F(PageFlowTest, BlankSkippingRefusesAnInterleavedEntryOnlyWhereASkipUsesIt) {
+    struct Case {
+        bool generationE;
+        size_t slot;
+        bool switching;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {false, 0, false, kQomaBadWeave}, {false, 2, false, kQomaBadWeave}, {false, 3, false, kQomaOk},
+        {true, 0, false, kQomaBadWeave},  {true, 2, false, kQomaBadWeave},  {true, 1, true, kQomaBadWeave},
+        {true, 1, false, kQomaOk},        {true, 3, false, kQomaOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.generationE ? "E" : "D") << " slot " << c.slot
+                                        << (c.switching ? " switching" : ""));
+        printer_ = TestPrinter();
+        printerE_ = TestPrinterE();
+        generationE_ = c.generationE;
+        SvWeave& w = c.generationE ? printerE_.weave : printer_.weave;
+        Page page;
+        SetUpBlankSkipping(w, &page);
         SvWeaveEntry interleaved = w.entries[0];
         interleaved.pitch = 2;
         w.entries.push_back(interleaved);
-        w.slots[3] = {0, 0, 0, -1};
+        w.slots[3] = {0, -1, 0, -1};
         w.slots[3][c.slot] = 1;
-        for (SvVariant& variant : w.variants) {
-            variant.ringHeight = 400;
-            variant.blankSkip = c.blankSkip;
+        for (SvVariant& variant : w.variants) variant.ringHeight = 400;  // the interleaved entry's reach
+        if (c.switching) {
+            w.switching = true;
+            w.gapEnd = 90;
+            w.monoPassesPerCheck = 1;
+            w.blackCodes = {0};
         }
         args_.mode.variant = 3;
-        EXPECT_EQ(Run(page), c.result);
+        ASSERT_EQ(Run(page), c.result);
+        if (c.result == kQomaOk) {
+            const DecodedRaster raster = DecodeRaster(PageBytes());
+            ASSERT_EQ(raster.error, "");
+            ExpectPrintedOnce(page, Print(raster));
+        }
         if (job_ != nullptr) QOMA_EndJob(job_);
         job_ = nullptr;
     }

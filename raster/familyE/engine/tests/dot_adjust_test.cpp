@@ -64,16 +64,23 @@ protected:
 };
 
 TEST_F(DotAdjustTest, CalibrationComposesMatchedInksAtFourFractionBits) {
-    // Channel 0 (ink code 2, magenta) halves every level; channel 1 (code 7) is not in the job.
-    const std::vector<uint8_t> block =
-        test::CalibrationBlock({2, 7}, [](int channel, int i) { return channel == 0 ? i * 8 : 0; });
+    // Each ink takes its own channel's table, whatever the order of the file's channels: channel 0 (ink
+    // code 3, the job's third ink) halves every level, channel 2 (code 2, magenta, the second) quarters
+    // it; channel 1 (code 7) is not in the job. Channel 3's code 200 is no known ink: the inks the file
+    // has no channel for, the first and the fourth, take it, and it keeps an eighth.
+    const std::vector<uint8_t> block = test::CalibrationBlock({3, 7, 2, 200}, [](int channel, int i) {
+        return channel == 0 ? i * 8 : channel == 2 ? i * 4 : channel == 3 ? i * 2 : 0;
+    });
     params_.calibration = block.data();
     params_.calibrationLength = block.size();
     UseValues({9, 9, 9, 9});  // the correction path is skipped when a calibration block is there
     ASSERT_EQ(Adjust(), kFeOk);
-    EXPECT_EQ(table_->inks[1].curve[100], 50 * 256);
-    EXPECT_EQ(table_->inks[1].curve[101], 50 * 256 + 128);
-    EXPECT_EQ(table_->inks[0].curve[100], 100 * 256);
+    EXPECT_EQ(table_->inks[2].curve[100], 50 * 256);
+    EXPECT_EQ(table_->inks[2].curve[101], 50 * 256 + 128);
+    EXPECT_EQ(table_->inks[1].curve[100], 25 * 256);
+    EXPECT_EQ(table_->inks[1].curve[101], 25 * 256 + 64);
+    EXPECT_EQ(table_->inks[0].curve[100], 12 * 256 + 128);
+    EXPECT_EQ(table_->inks[3].curve[100], 12 * 256 + 128);
 }
 
 TEST_F(DotAdjustTest, CalibrationWithAWrongHeaderChangesNothingAndReadsNothing) {

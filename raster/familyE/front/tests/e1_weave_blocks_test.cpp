@@ -280,46 +280,78 @@ TEST_F(E1WeaveBlocks, SwitchingPrintsTheBlackStretchWithTheMonochromeCode) {
     ExpectSameDotsOnce(page, reference);
 }
 
-// The shipped interleaved entry with switching: a switch would restart it at a row it cannot take over
-// from (its start passes stay at the page top, and the passes already written reach past the restart
-// row), losing colour and black rows. The job fails as the resource fails, and leaves no print file.
-TEST_F(E1WeaveBlocks, SwitchingOnTheInterleavedEntryIsRefused) {
+// Switching on an interleaved weave: nozzles four rows apart, each feed group of four passes one row apart
+// printing 716 whole rows, so that a plan restarted at any row prints every row from there on and a switch
+// at the end of a group leaves no row half printed. The gap end of 715 rows brings the head to the colour
+// after a gap no later than its first row.
+constexpr const char* kInterleavedSwitching = R"(
+ring-height 1440
+passes-per-feed-group 4
+mono-passes-per-check 4
+gap-end 715
+)";
+constexpr const char* kInterleavedGroupsEntry = R"(
+entry
+pitch 4
+section
+kind 1
+first 0
+last 0
+feeds 1 1 1 713
+nozzle-ranges 0 179 0 179 0 179 0 179
+)";
+
+// The eight ramps, 1200 rows of black ramp and the eight ramps again, printed colour, monochrome and
+// colour again: the same dots on the same rows as the shipped weave prints without switching, each row
+// once.
+TEST_F(E1WeaveBlocks, SwitchingOnAnInterleavedWeavePrintsEveryRowOnce) {
     const WeaveSource shipped = ShippedWeave();
     RampChart chart{.width = 64, .rowsPerBand = 8, .segments = 4};
+    const std::string plainWeave = shipped.head + shipped.entries;
+    const int black = ExpectEveryChartRowOnce(PageOf(Print(plainWeave, chart), kInterleavedPitch), chart)[0x00];
     std::vector<int> bands = chart.bands;
-    bands.insert(bands.end(), 50, 0);
+    bands.insert(bands.end(), 150, black);
     bands.insert(bands.end(), chart.bands.begin(), chart.bands.end());
     chart.bands = bands;
-    chart.Write(chartPath_);
-    Bytes weave;
-    std::string error;
-    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + kSwitching + "ring-height 717\n" + shipped.entries, &weave,
-                                     &error))
-        << error;
-    joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin", std::string(weave.begin(), weave.end()));
-    const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
-    EXPECT_EQ(make_(&info), kRasterMissing);
-    EXPECT_FALSE(std::filesystem::exists(prnPath_));
+    const PrintedPage reference = PageOf(Print(plainWeave, chart), kInterleavedPitch);
+    ExpectEveryChartRowOnce(reference, chart);
+
+    const DecodedRaster raster =
+        Print(shipped.head + kSwitching + kInterleavedSwitching + kInterleavedGroupsEntry, chart);
+    EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2}));
+    const PrintedPage page = PageOf(raster, kInterleavedPitch, {{0x40, 0x00}});
+    ExpectSameDotsOnce(page, reference);
 }
 
-// Blank skipping moves the plan past a gap as if every pass printed neighbouring rows; on the shipped
+// Blank skipping moves a plan past a gap as if every pass printed neighbouring rows; on the shipped
 // interleaved weave it printed only a few rows after a gap. A 1600-row chart blank in rows 200 to 1399
-// prints whole without blank skipping, and with it the job is refused before anything is written.
-TEST_F(E1WeaveBlocks, BlankSkippingOnTheInterleavedWeaveIsRefused) {
+// prints whole through a weave whose page-start and skip entries print neighbouring rows while its closing
+// entry is the shipped interleaved one; with the interleaved entry for the skip, the job is refused before
+// anything is written.
+TEST_F(E1WeaveBlocks, BlankSkippingRefusesOnlyAnInterleavedSkipEntry) {
     const WeaveSource shipped = ShippedWeave();
     RampChart chart{.width = 64, .rowsPerBand = 8, .segments = 4};
     std::vector<int> bands(200, -1);
     for (int b = 0; b < 25; ++b) bands[static_cast<size_t>(b)] = bands[static_cast<size_t>(175 + b)] = b % 8;
     chart.bands = bands;
-    const DecodedRaster raster = Print(shipped.head + shipped.entries, chart);
-    const PrintedPage page = PageOf(raster, kInterleavedPitch);
-    std::set<int32_t> rows;
-    for (const auto& [key, dots] : page.rows) rows.insert(std::get<1>(key));
-    EXPECT_EQ(rows.size(), 400u);
+    const PrintedPage plain = PageOf(Print(shipped.head + shipped.entries, chart), kInterleavedPitch);
+    ExpectEveryChartRowOnce(plain, chart);
+
+    const std::string skipping = "blank-skip 1\nskip-window-end 178\n";
+    const DecodedRaster raster =
+        Print(shipped.head + skipping + "slots 0 0 0 1\n" + kNeighbouringRowsEntry + shipped.entries, chart);
+    ExpectEveryChartRowOnce(PageOf(raster, 1), chart);
+    // The skip restarted the plan at the first inked row after the gap, 1400 rows below the first.
+    std::set<int32_t> positions;
+    for (const DecodedBlock& block : raster.blocks) positions.insert(block.feedPosition);
+    EXPECT_EQ(positions.count(*positions.begin() + 1400), 1u);
 
     Bytes weave;
     std::string error;
-    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + "blank-skip 1\n" + shipped.entries, &weave, &error)) << error;
+    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + skipping + "slots 0 0 1 -1\n" + kNeighbouringRowsEntry +
+                                         shipped.entries,
+                                     &weave, &error))
+        << error;
     joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin", std::string(weave.begin(), weave.end()));
     std::filesystem::remove(prnPath_);
     const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
