@@ -181,18 +181,19 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
     }
     EXPECT_EQ(result, -9);
 
-    // The port status becomes the status answer: its status value and error code, and the id's serial.
+    // The port status becomes the status answer: its status value, error code and named cause (3: not
+    // selected is offline), and the id's serial.
     struct Case {
         uint8_t port;
-        uint8_t status, error;
+        uint8_t status, error, cause;
     };
-    for (const Case c : {Case{0x18, 4, 0}, Case{0x38, 0, 6}, Case{0x08, 0, 0}, Case{0x10, 0, 0}}) {
+    for (const Case c : {Case{0x18, 4, 0, 0}, Case{0x38, 0, 6, 0}, Case{0x08, 0, 0, 3}, Case{0x10, 0, 0, 0}}) {
         ours_->portStatus = c.port;
         uint8_t answer[256];
         size = sizeof answer;
         ASSERT_GT(library_.GetStatus(first, answer, &size), 0);
-        const Bytes expected = {'@', 'B',      'D', 'C', ' ',     'S', 'T', '2', '\r', '\n', 14,  0,   1,
-                                1,   c.status, 2,   1,   c.error, 31,  6,   'A', '1',  'B',  '2', 'C', '3'};
+        const Bytes expected = {'@', 'B', 'D', 'C',     ' ',  'S',     'T', '2', '\r', '\n', 17,  0,   1,  1,
+                                c.status, 2,   1,   c.error, 0x70, 1, c.cause, 31,  6,    'A',  '1', 'B', '2', 'C', '3'};
         EXPECT_EQ(Bytes(answer, answer + size), expected) << int{c.port};
     }
     EXPECT_EQ(library_.CloseChannel(first), 0);
