@@ -1,6 +1,8 @@
 #include "workflow/printer/printer_checks.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QThread>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "app/panels/gui_thread.h"
 #include "app/panels/wait_dlg.h"
 #include "common/prn_engine.h"
+#include "common/standard_status_record.h"
 #include "platform/clock.h"
 #include "platform/ui/message_box.h"
 #include "workflow/manage/reidentify_printer.h"
@@ -25,6 +28,43 @@ constexpr int32_t kStateBusy = 2;
 constexpr int32_t kStatePaperOut = 3;
 constexpr int32_t kStateAsleep = 19;
 constexpr int32_t kSnPassed = 1;
+
+// The text of each fault the standard printer objects name, by its state.
+int32_t CauseText(int32_t state) {
+    switch (state - kPrinterStateCauseBase) {
+        case standard_status::kCauseDoorOpen:
+            return kTextDoorOpen;
+        case standard_status::kCauseJammed:
+            return kTextPaperJam;
+        case standard_status::kCauseOffline:
+            return kTextPrinterOffline;
+        case standard_status::kCauseInkEmpty:
+            return kTextInkEmpty;
+        case standard_status::kCauseServiceRequested:
+            return kTextServiceRequested;
+        case standard_status::kCauseDeviceDown:
+            return kTextDeviceDown;
+        default:
+            return kTextPrinterNotReady;
+    }
+}
+
+// Runs `work` on a thread of its own while the GUI thread keeps drawing the window (input waits), so
+// that a printer slow to answer does not freeze it. Off the GUI thread it simply runs.
+template <typename Work>
+void RunBesideGuiThread(QObject* gui, Work&& work) {
+    if (QThread::currentThread() != gui->thread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
 constexpr int32_t kExPassed = 0;
 // The serial-number buffer the engine fills: ten characters and room to spare.
 constexpr uint8_t kSerialBufferSize = 12;
@@ -64,8 +104,10 @@ int32_t CPrinterChecks::OpenPrinterChannel(const std::string& driverName, const 
                                            const std::string& documentName, uint16_t openFlag) {
     CXbapiCntrl* engine = Engine();
     if (engine == nullptr) return kEngineMemory;
-    if (const int32_t code = engine->CheckPrinterModel(driverName.c_str(), printerName.c_str()); code != 0)
-        return code;
+    // A printer that could not be read gives no model either: once the operator chose to go on, the
+    // channel opens without it. Another model still stops the operation.
+    const int32_t code = engine->CheckPrinterModel(driverName.c_str(), printerName.c_str());
+    if (code != 0 && !(code == kEngineNoReply && goneOnUnread_)) return code;
     return engine->OpenChannel(printerName.c_str(), documentName.c_str(), openFlag);
 }
 
@@ -118,13 +160,17 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
         return kFalse;
     }
     const int32_t code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, 0);
-    if (code == kEngineNoReply) return AskGoOnUnread();
+    if (code == kEngineNoReply) return (goneOnUnread_ = AskGoOnUnread()) ? kTrue : kFalse;
     if (code != 0) {
         ShowPrinterError(code);
         return kFalse;
     }
     int32_t state = Engine()->GetPrinterState();
     Engine()->CloseChannel();
+    if (state >= kPrinterStateCauseBase) {
+        ShowError(CauseText(state));
+        return kFalse;
+    }
     // A printer still finishing a cleaning or an ink change is waited for, not refused.
     if (state == kStateBusy && (state = StateAfterBusy()) == kChannelFailed) return kFalse;
     switch (state) {
@@ -132,7 +178,7 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
         case kStateAsleep:
             return kTrue;
         case kPrinterStateUnreadable:
-            return AskGoOnUnread();
+            return (goneOnUnread_ = AskGoOnUnread()) ? kTrue : kFalse;
         case kStateBusy:
             ShowError(kTextPrinterBusy);
             return kFalse;
@@ -145,14 +191,28 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
     }
 }
 
-Bool16 CPrinterChecks::AskGoOnUnread() {
+bool CPrinterChecks::AskGoOnUnread() {
+    if (!wentOnFor_.empty() && wentOnFor_ == app_.currentPrinter) return true;
     int answer = ui::IDCANCEL;
     RunOnGuiThread(&gui_, [&] {
         answer = ui::MessageBox(window_.Owner(), QString::fromStdString(app_.GetText(kTextStateUnreadable)),
                                 QString::fromStdString(app_.title), ui::MB_OKCANCEL | ui::MB_ICONWARNING);
     });
-    goneOnUnread_ = answer == ui::IDOK;
-    return goneOnUnread_ ? kTrue : kFalse;
+    if (answer != ui::IDOK) return false;
+    wentOnFor_ = app_.currentPrinter;
+    return true;
+}
+
+int32_t CPrinterChecks::QueryPrivateState(int32_t (CXbapiCntrl::*query)(int32_t*), int32_t& state) {
+    int32_t code = kEngineFailure;
+    RunBesideGuiThread(&gui_, [&] { code = (Engine()->*query)(&state); });
+    return code;
+}
+
+bool CPrinterChecks::PrivateStateUnread(int32_t code, int16_t* passed) {
+    if (code != kEngineNoReply || !(goneOnUnread_ || Engine()->IsStandardStatus() != kFalse)) return false;
+    *passed = goneOnUnread_ || AskGoOnUnread() ? kTrue : kFalse;
+    return true;
 }
 
 Bool16 CPrinterChecks::CheckPrinterType40() {
@@ -165,18 +225,18 @@ Bool16 CPrinterChecks::CheckPrinterType40() {
 Bool16 CPrinterChecks::CheckExState(int16_t* passed) {
     if (!OpenCurrentChannel(0)) return kFalse;
     int32_t state = -1;
-    const int32_t code = Engine()->GetExState(&state);
+    const int32_t code = QueryPrivateState(&CXbapiCntrl::GetExState, state);
     Engine()->CloseChannel();
-    *passed = code == 0 && state == kExPassed ? kTrue : kFalse;
+    if (!PrivateStateUnread(code, passed)) *passed = code == 0 && state == kExPassed ? kTrue : kFalse;
     return kTrue;
 }
 
 Bool16 CPrinterChecks::CheckSnState(int16_t* passed) {
     if (!OpenCurrentChannel(0)) return kFalse;
     int32_t state = -1;
-    const int32_t code = Engine()->GetSnState(&state);
+    const int32_t code = QueryPrivateState(&CXbapiCntrl::GetSnState, state);
     Engine()->CloseChannel();
-    *passed = code == 0 && state == kSnPassed ? kTrue : kFalse;
+    if (!PrivateStateUnread(code, passed)) *passed = code == 0 && state == kSnPassed ? kTrue : kFalse;
     return kTrue;
 }
 
@@ -184,8 +244,9 @@ Bool16 CPrinterChecks::CheckBlackInk(int16_t wantedBlackInk) {
     if (goneOnUnread_) return kTrue;
     if (!OpenCurrentChannel(0)) return kFalse;
     // Offline there is no printer whose ink could differ: the engine's fixed answer
-    // would refuse every driver set to black ink 1.
-    if (IsOfflineMode(app_.operationMode)) {
+    // would refuse every driver set to black ink 1. The standard printer objects do
+    // not tell the black ink either.
+    if (IsOfflineMode(app_.operationMode) || Engine()->IsStandardStatus() != kFalse) {
         Engine()->CloseChannel();
         return kTrue;
     }
@@ -212,14 +273,16 @@ Bool16 CPrinterChecks::GetPrinterSerial(std::string& serial) {
 }
 
 int16_t CPrinterChecks::CheckPrinterSerial() {
-    if (goneOnUnread_) return kSerialSamePrinter;
-    std::string reported;
-    if (!GetPrinterSerial(reported)) return kSerialUnreadable;
+    // A printer the operator went on with unread has the serial the measuring road gives an unknown
+    // one, so that its calibrations are not filed under another printer's serial.
+    std::string reported = kUnknownPrinterSerial;
+    if (!goneOnUnread_ && !GetPrinterSerial(reported)) return kSerialUnreadable;
     const std::string serial = NormalisePrinterSerial(reported);
 
+    // An unknown serial is not recorded for the printer: the next read of its own replaces it.
     const auto takeSerial = [&] {
         app_.currentSerial = serial;
-        app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());
+        if (!goneOnUnread_) app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());
     };
     if (app_.currentSerial.empty()) {
         std::string commonData;

@@ -120,8 +120,8 @@ private:
 };
 
 PrinterRows& KnownPrinterRows() {
-    static PrinterRows* rows = new PrinterRows;  // used until the process ends
-    return *rows;
+    static PrinterRows rows;
+    return rows;
 }
 
 // A device id for a printer that has none, from the name its agent gives it ("ORVEX Lumino 9500"): the
