@@ -13,6 +13,7 @@
 #include "common/prn_engine.h"
 #include "common/standard_status_record.h"
 #include "platform/clock.h"
+#include "platform/spooler.h"
 #include "platform/ui/message_box.h"
 #include "workflow/manage/reidentify_printer.h"
 #include "workflow/state/check_history.h"
@@ -47,6 +48,16 @@ int32_t CauseText(int32_t state) {
         default:
             return kTextPrinterNotReady;
     }
+}
+
+// Whether the queue stands for a class of printers (the spooler's implicit class of the queues that
+// reach one printer model), which no channel can reach.
+bool IsClassQueue(const std::string& printerName) {
+    namespace spooler = platform::spooler;
+    spooler::Printer printer;
+    spooler::PrinterInfo info;
+    return spooler::OpenPrinter(printerName, printer) == spooler::kSuccess &&
+           spooler::GetPrinterInfo(printer, info) == spooler::kSuccess && info.portName.starts_with("implicitclass://");
 }
 
 // Runs `work` on a thread of its own while the GUI thread keeps drawing the window (input waits), so
@@ -97,6 +108,10 @@ void CPrinterChecks::ShowInformation(int32_t textId) {
 }
 
 void CPrinterChecks::ShowPrinterError(int32_t code) {
+    if (code == kEngineFailure && IsClassQueue(app_.currentPrinter)) {
+        ShowError(kTextQueueIsClass);
+        return;
+    }
     RunOnGuiThread(&gui_, [&] { app_.ShowPrinterError(code, window_.Owner()); });
 }
 

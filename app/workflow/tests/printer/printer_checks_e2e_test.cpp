@@ -401,6 +401,17 @@ TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
     EXPECT_EQ(Shown(), Texts({workflow::kTextType13Low}));
 }
 
+// A queue that is a class of printers reaches no printer: the operator reads that, not an internal error.
+TEST_F(BundledPrinterChecks, AClassQueueIsNamedAsSuch) {
+    namespace spooler = platform::spooler;
+    ASSERT_EQ(spooler::AddPrinter({"Class", k9500, "implicitclass://Lumino_9500/"}), spooler::kSuccess);
+    Bind(k9500);
+    app.currentPrinter = "Class";
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextQueueIsClass}));
+    EXPECT_FALSE(app.GetText(workflow::kTextQueueIsClass).empty());
+}
+
 // A QTimer on the GUI thread that counts its ticks while a check runs: a check that blocks the thread
 // lets none through.
 class TickCounter {

@@ -47,6 +47,8 @@ inline constexpr int32_t kTextPrinterOffline = 773;
 inline constexpr int32_t kTextInkEmpty = 774;
 inline constexpr int32_t kTextServiceRequested = 775;
 inline constexpr int32_t kTextDeviceDown = 776;
+// The queue stands for a class of printers, not one printer.
+inline constexpr int32_t kTextQueueIsClass = 778;
 inline constexpr int32_t kTextNozzleQuestion = 807;
 inline constexpr int32_t kTextCleaningFinished = 4007;
 inline constexpr int32_t kTextNozzleCheckFinished = 4008;
@@ -160,7 +162,8 @@ public:
         int16_t blackInk = 0;
     };
 
-    // An engine code as a box, on the GUI thread whichever thread asks (as every box here).
+    // An engine code as a box, on the GUI thread whichever thread asks (as every box here). A failure
+    // on a queue that is a class of printers says so instead of naming an internal error.
     void ShowPrinterError(int32_t code);
 
     // Empty: the program's CInformationDlg.
