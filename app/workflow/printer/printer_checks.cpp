@@ -29,6 +29,9 @@ constexpr int32_t kStateBusy = 2;
 constexpr int32_t kStatePaperOut = 3;
 constexpr int32_t kStateAsleep = 19;
 constexpr int32_t kSnPassed = 1;
+constexpr int32_t kExPassed = 0;
+// The serial-number buffer the engine fills: ten characters and room to spare.
+constexpr uint8_t kSerialBufferSize = 12;
 
 // The text of each fault the standard printer objects name, by its state.
 int32_t CauseText(int32_t state) {
@@ -76,9 +79,6 @@ void RunBesideGuiThread(QObject* gui, Work&& work) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
 }
-constexpr int32_t kExPassed = 0;
-// The serial-number buffer the engine fills: ten characters and room to spare.
-constexpr uint8_t kSerialBufferSize = 12;
 
 }  // namespace
 
