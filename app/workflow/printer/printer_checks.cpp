@@ -277,7 +277,14 @@ Bool16 CPrinterChecks::GetPrinterSerial(std::string& serial) {
     if (!OpenCurrentChannel(0)) return kFalse;
     char buffer[kSerialBufferSize] = {};
     const Bool16 copied = Engine()->GetSerialNumber(buffer, sizeof buffer);
+    // A printer read from the standard objects may well not give its serial there: it has the
+    // measuring road's unknown serial, as one the operator went on with unread.
+    const bool standard = copied == 0 && Engine()->IsStandardStatus() != kFalse;
     Engine()->CloseChannel();
+    if (standard) {
+        serial = kUnknownPrinterSerial;
+        return kTrue;
+    }
     if (copied == 0) {
         ShowError(kTextSerialUnreadable);
         return kFalse;
@@ -294,10 +301,11 @@ int16_t CPrinterChecks::CheckPrinterSerial() {
     if (!goneOnUnread_ && !GetPrinterSerial(reported)) return kSerialUnreadable;
     const std::string serial = NormalisePrinterSerial(reported);
 
-    // An unknown serial is not recorded for the printer: the next read of its own replaces it.
+    // The unknown serial is not recorded for the printer: the next read of its own replaces it.
+    const bool unknown = serial == kUnknownPrinterSerial && (goneOnUnread_ || Engine()->IsStandardStatus() != kFalse);
     const auto takeSerial = [&] {
         app_.currentSerial = serial;
-        if (!goneOnUnread_) app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());
+        if (!unknown) app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());
     };
     if (app_.currentSerial.empty()) {
         std::string commonData;

@@ -412,6 +412,16 @@ TEST_F(BundledPrinterChecks, AClassQueueIsNamedAsSuch) {
     EXPECT_FALSE(app.GetText(workflow::kTextQueueIsClass).empty());
 }
 
+// The standard objects without the printer's serial: it is the unknown serial, without a box.
+TEST_F(StandardAgentChecks, AMissingSerialIsTheUnknownOne) {
+    std::vector<testing_support::AgentObject> objects = PrinterObjects(2, 3, "0x0000", 80);
+    std::erase_if(objects, [](const auto& o) { return o.oid.starts_with("1.3.6.1.2.1.43.5.1.1.17."); });
+    ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
+    EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(app.currentSerial, workflow::kUnknownPrinterSerial);
+}
+
 // A QTimer on the GUI thread that counts its ticks while a check runs: a check that blocks the thread
 // lets none through.
 class TickCounter {
