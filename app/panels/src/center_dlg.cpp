@@ -3,7 +3,6 @@
 #include "app/panels/center_dlg.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHeaderView>
@@ -11,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <algorithm>
 #include <cstring>

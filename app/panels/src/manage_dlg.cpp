@@ -117,7 +117,8 @@ bool CManageDlg::DropPrinter(const std::string& name) {
     const QSignalBlocker quiet(printerCombo);
     const int at = printerCombo->findText(QString::fromStdString(name), Qt::MatchFixedString);
     if (at >= 0) printerCombo->removeItem(at);
-    const int current = printerCombo->findText(QString::fromStdString(app_.currentPrinter), Qt::MatchFixedString);
+    const int current =
+        printerCombo->findText(QString::fromStdString(app_.currentPrinter), Qt::MatchFixedString);
     if (current >= 0) printerCombo->setCurrentIndex(current);
     return current >= 0;
 }

@@ -11,6 +11,7 @@ constexpr int kPrinterDroppedText = 777;
 }  // namespace
 
 void ShowPrinterDropped(const CCalibApp& app, QWidget* owner, const std::string& name) {
-    platform::ui::MessageBox(owner, popup::Filled(app, kPrinterDroppedText, name), QString::fromStdString(app.title),
+    platform::ui::MessageBox(owner, popup::Filled(app, kPrinterDroppedText, name),
+                             QString::fromStdString(app.title),
                              platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
 }

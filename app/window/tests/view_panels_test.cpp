@@ -207,7 +207,8 @@ TEST_F(ManagePanel, ARemovedQueueOfAnotherPrinterLeavesTheListAndTheProgramStays
     EXPECT_NE(machine.app.initOk, 0);
     EXPECT_EQ(panel->printerCombo->findText("Removed Queue"), -1);
     EXPECT_EQ(panel->printerCombo->currentText(), inUse);
-    EXPECT_EQ(std::count(machine.app.printerNames.begin(), machine.app.printerNames.end(), "Removed Queue"), 0);
+    EXPECT_EQ(std::count(machine.app.printerNames.begin(), machine.app.printerNames.end(), "Removed Queue"),
+              0);
 
     machine.app.currentPrinter = "Removed Queue";
     panel->printerCombo->addItem("Removed Queue");

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "app/panels/list_dlg.h"
-#include "common/prn_engine.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
+#include "common/prn_engine.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_box.h"
 #include "window_fixture.h"

@@ -60,7 +60,8 @@ bool IsClassQueue(const std::string& printerName) {
     spooler::Printer printer;
     spooler::PrinterInfo info;
     return spooler::OpenPrinter(printerName, printer) == spooler::kSuccess &&
-           spooler::GetPrinterInfo(printer, info) == spooler::kSuccess && info.portName.starts_with("implicitclass://");
+           spooler::GetPrinterInfo(printer, info) == spooler::kSuccess &&
+           info.portName.starts_with("implicitclass://");
 }
 
 // Runs `work` on a thread of its own while the GUI thread keeps drawing the window (input waits), so
@@ -302,7 +303,8 @@ int16_t CPrinterChecks::CheckPrinterSerial() {
     const std::string serial = NormalisePrinterSerial(reported);
 
     // The unknown serial is not recorded for the printer: the next read of its own replaces it.
-    const bool unknown = serial == kUnknownPrinterSerial && (goneOnUnread_ || Engine()->IsStandardStatus() != kFalse);
+    const bool unknown =
+        serial == kUnknownPrinterSerial && (goneOnUnread_ || Engine()->IsStandardStatus() != kFalse);
     const auto takeSerial = [&] {
         app_.currentSerial = serial;
         if (!unknown) app_.StorePrinterSerial(app_.currentPrinter.c_str(), serial.c_str());

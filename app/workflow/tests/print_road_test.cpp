@@ -15,11 +15,11 @@
 
 #include "common/calib_file.h"
 #include "common/strings.h"
+#include "platform/machine_root.h"
 #include "platform/registry.h"
 #include "plugin/result_codes.h"
 #include "print_test_support.h"
 #include "road_test_support.h"
-#include "platform/machine_root.h"
 #include "scoped_env.h"
 #include "workflow/print/user_temp_folder.h"
 

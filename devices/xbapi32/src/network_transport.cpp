@@ -333,8 +333,9 @@ private:
             for (const snmp::VarBind& binding : found)
                 if (binding.oid == object && binding.value.type == snmp::ValueType::kOctetString &&
                     !binding.value.bytes.empty()) {
-                    id = DeviceIdFromName(std::string_view(reinterpret_cast<const char*>(binding.value.bytes.data()),
-                                                           binding.value.bytes.size()));
+                    id = DeviceIdFromName(
+                        std::string_view(reinterpret_cast<const char*>(binding.value.bytes.data()),
+                                         binding.value.bytes.size()));
                     return kOk;
                 }
         return kNotSupported;

@@ -66,8 +66,10 @@ std::optional<PrinterCondition> ConditionFromHostResources(std::optional<int32_t
         unsigned bit;
         PrinterCondition condition;
     } named[] = {
-        {kDoorOpen, PrinterCondition::kDoorOpen}, {kJammed, PrinterCondition::kJammed},
-        {kNoToner, PrinterCondition::kInkEmpty},  {kOffline, PrinterCondition::kOffline},
+        {kDoorOpen, PrinterCondition::kDoorOpen},
+        {kJammed, PrinterCondition::kJammed},
+        {kNoToner, PrinterCondition::kInkEmpty},
+        {kOffline, PrinterCondition::kOffline},
         {kServiceRequested, PrinterCondition::kServiceRequested},
     };
     for (const auto& n : named)

@@ -44,9 +44,9 @@ struct SupplyLevel {
 
 struct StandardStatus {
     PrinterCondition condition = PrinterCondition::kReady;
-    std::vector<SupplyLevel> inkLevels;          // consumed supplies whose level is known
-    std::vector<uint8_t> receptacleRoom;         // percent of room left, per receptacle whose level is known
-    std::string serial;                          // empty when unknown
+    std::vector<SupplyLevel> inkLevels;   // consumed supplies whose level is known
+    std::vector<uint8_t> receptacleRoom;  // percent of room left, per receptacle whose level is known
+    std::string serial;                   // empty when unknown
 };
 
 // What the Host Resources MIB says; nullopt when neither status object was answered. An error bit

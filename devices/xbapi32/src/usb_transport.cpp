@@ -113,7 +113,8 @@ public:
             if (acquired == kSpoolerHasPrinter) return 0;
             if (acquired != kOk) return acquired;
             std::vector<uint8_t> block(kReadBlock);
-            const int32_t n = Transferred(*shared_, shared_->device->Read(block.data(), block.size(), waitMs));
+            const int32_t n =
+                Transferred(*shared_, shared_->device->Read(block.data(), block.size(), waitMs));
             if (n <= 0) return n;
             pending.assign(block.begin(), block.begin() + std::min<size_t>(static_cast<size_t>(n), block.size()));
         }

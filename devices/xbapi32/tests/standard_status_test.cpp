@@ -227,7 +227,8 @@ TEST_F(AgentStatusTest, ThePrintersNameStandsInForAMissingDeviceId) {
          {{"1.3.6.1.2.1.43.5.1.1.16.1", "octet_str", "\"ORVEX Lumino 9500\""},
           {"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"Network printer\""}},
          "MFG:ORVEX;MDL:Lumino 9500;"},
-        {"hrDeviceDescr alone", {{"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"ORVEX Lumino 7100\""}},
+        {"hrDeviceDescr alone",
+         {{"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"ORVEX Lumino 7100\""}},
          "MFG:ORVEX;MDL:Lumino 7100;"},
         {"neither", {{"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "2"}}, ""},
     };

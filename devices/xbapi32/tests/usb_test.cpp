@@ -200,13 +200,15 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
         uint8_t port;
         uint8_t status, error, cause;
     };
-    for (const Case c : {Case{0x18, 4, 0, 0}, Case{0x38, 0, 6, 0}, Case{0x08, 0, 0, 3}, Case{0x10, 0, 0, 0}}) {
+    for (const Case c :
+         {Case{0x18, 4, 0, 0}, Case{0x38, 0, 6, 0}, Case{0x08, 0, 0, 3}, Case{0x10, 0, 0, 0}}) {
         ours_->portStatus = c.port;
         uint8_t answer[256];
         size = sizeof answer;
         ASSERT_GT(library_.GetStatus(first, answer, &size), 0);
-        const Bytes expected = {'@', 'B', 'D', 'C',     ' ',  'S',     'T', '2', '\r', '\n', 17,  0,   1,  1,
-                                c.status, 2,   1,   c.error, 0x70, 1, c.cause, 31,  6,    'A',  '1', 'B', '2', 'C', '3'};
+        const Bytes expected = {'@',     'B', 'D', 'C', ' ',      'S', 'T', '2',     '\r', '\n',
+                                17,      0,   1,   1,   c.status, 2,   1,   c.error, 0x70, 1,
+                                c.cause, 31,  6,   'A', '1',      'B', '2', 'C',     '3'};
         EXPECT_EQ(Bytes(answer, answer + size), expected) << int{c.port};
     }
     EXPECT_EQ(library_.CloseChannel(first), 0);

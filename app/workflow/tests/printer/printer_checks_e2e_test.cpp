@@ -362,8 +362,8 @@ TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
         int text;
     };
     const Case cases[] = {
-        {"door open, down, long keys", 5, "0x0800", "\"MANUFACTURER:ORVEX;COMMAND SET:KOPRL2;MODEL:Lumino 9500;\"",
-         workflow::kTextDoorOpen},
+        {"door open, down, long keys", 5, "0x0800",
+         "\"MANUFACTURER:ORVEX;COMMAND SET:KOPRL2;MODEL:Lumino 9500;\"", workflow::kTextDoorOpen},
         {"jam, warning, another command set", 3, "0x0400", "\"MFG:ORVEX;CMD:ESCPL2,BDC,D4;MDL:Lumino 9500;\"",
          workflow::kTextPaperJam},
         {"offline, warning, no device id", 3, "0x0200", nullptr, workflow::kTextPrinterOffline},
@@ -373,7 +373,8 @@ TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<testing_support::AgentObject> objects = PrinterObjects(c.deviceStatus, 1, c.errorBits, 80);
+        std::vector<testing_support::AgentObject> objects =
+            PrinterObjects(c.deviceStatus, 1, c.errorBits, 80);
         if (c.deviceId == nullptr) {
             objects.erase(objects.begin());
             objects.push_back({"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"ORVEX Lumino 9500\""});
