@@ -175,14 +175,20 @@ Bool16 CPrinterChecks::CheckPrinterReady() {
         ShowPrinterError(kEngineMemory);
         return kFalse;
     }
-    const int32_t code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, 0);
+    // A printer that does not answer costs the engine its retries: they run beside the window.
+    int32_t code = kEngineFailure;
+    int32_t state = kPrinterStateUnreadable;
+    RunBesideGuiThread(&gui_, [&] {
+        code = OpenPrinterChannel(app_.currentDriver, app_.currentPrinter, app_.title, 0);
+        if (code != 0) return;
+        state = Engine()->GetPrinterState();
+        Engine()->CloseChannel();
+    });
     if (code == kEngineNoReply) return (goneOnUnread_ = AskGoOnUnread()) ? kTrue : kFalse;
     if (code != 0) {
         ShowPrinterError(code);
         return kFalse;
     }
-    int32_t state = Engine()->GetPrinterState();
-    Engine()->CloseChannel();
     if (state >= kPrinterStateCauseBase) {
         ShowError(CauseText(state));
         return kFalse;
