@@ -251,8 +251,18 @@ bool HasActiveJobs(const std::string& printerName) {
     if (!http) return false;
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(http.get(), &jobs, printerName.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+    // Only a job the server is sending or about to send keeps the printer: a held or stopped one
+    // waits for the operator, who may well want the printer meanwhile. A job whose document is still
+    // coming is held too, until it is complete: it counts, as it is about to be sent.
+    bool active = false;
+    for (int i = 0; i < count && !active; ++i) {
+        JobInfo job;
+        active = jobs[i].state == IPP_JSTATE_PENDING || jobs[i].state == IPP_JSTATE_PROCESSING ||
+                 (jobs[i].state == IPP_JSTATE_HELD && GetJob(printerName, jobs[i].id, job) == kSuccess &&
+                  (job.status & kJobStatusPaused) == 0);
+    }
     cupsFreeJobs(count, jobs);
-    return count > 0;
+    return active;
 }
 
 }  // namespace platform::spooler::cups

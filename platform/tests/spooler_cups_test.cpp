@@ -128,6 +128,26 @@ TEST_F(SpoolerCupsTest, RawJobPassesThroughByteForByte) {
     EXPECT_EQ(CupsJob(jobId), std::make_pair(std::string(kTitle), IPP_JSTATE_COMPLETED));
 }
 
+// A job the operator holds waits for the operator: the printer's port is free meanwhile.
+TEST_F(SpoolerCupsTest, AHeldJobLeavesThePrinterFree) {
+    Printer printer;
+    ASSERT_EQ(OpenPrinter("Lumino", printer), kSuccess);
+    cupsSetServer(nullptr);
+    cups_option_t* options = nullptr;
+    const int count = cupsAddOption("job-hold-until", "indefinite", 0, &options);
+    const std::string title(kTitle);
+    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, "Lumino", title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    ASSERT_GT(jobId, 0) << cupsLastErrorString();
+    ASSERT_EQ(cupsStartDocument(CUPS_HTTP_DEFAULT, "Lumino", jobId, title.c_str(), CUPS_FORMAT_RAW, 1),
+              HTTP_STATUS_CONTINUE);
+    ASSERT_EQ(cupsWriteRequestData(CUPS_HTTP_DEFAULT, "x", 1), HTTP_STATUS_CONTINUE);
+    ASSERT_EQ(cupsFinishDocument(CUPS_HTTP_DEFAULT, "Lumino"), IPP_STATUS_OK) << cupsLastErrorString();
+    ASSERT_EQ(CupsJob(jobId).second, IPP_JSTATE_HELD);
+    EXPECT_FALSE(HasActiveJobs(printer));
+    ASSERT_EQ(CancelJob(printer, jobId), kSuccess);
+}
+
 TEST_F(SpoolerCupsTest, CancelDuringTheTransferDeletesTheJob) {
     const std::string piece(kPiece, 'x');
     Printer printer;

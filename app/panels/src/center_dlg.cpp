@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "app/panels/calib_list_ctrl.h"
 #include "app/panels/number_fields.h"
 #include "app/panels/popup_layout.h"
+#include "app/panels/printer_dropped.h"
 #include "app/panels/title_bar.h"
 #include "app/panels/wait_cursor.h"
 #include "common/strings.h"
@@ -322,7 +324,17 @@ bool CCenterDlg::RefreshModelQueues(const std::string& driver) {
         if (field != nullptr && field[0] == '\0') StrCpyS(field, sizeof queues.queueInk0, name.c_str());
     }
     if (queues.queueInk0[0] == '\0' && queues.queueInk1[0] == '\0') {
-        FatalExit(kPrinterGoneText);
+        // Only the model in use losing its queues closes the program; another model's choice is
+        // undone and the operator told which one went.
+        const int inUse = modelList->findText(QString::fromStdString(driverName), Qt::MatchFixedString);
+        if (SameName(driver, driverName) || inUse < 0) {
+            FatalExit(kPrinterGoneText);
+            return false;
+        }
+        queues = before;
+        const QSignalBlocker quiet(modelList);
+        modelList->setCurrentIndex(inUse);
+        ShowPrinterDropped(app_, this, driver);
         return false;
     }
     return std::strcmp(before.queueInk0, queues.queueInk0) != 0 ||
@@ -333,7 +345,7 @@ void CCenterDlg::OnModelChanged() {
     WaitCursor wait;
     const std::string selected = modelList->currentText().toStdString();
     const bool changed = RefreshModelQueues(selected);
-    if (app_.initOk == 0) return;
+    if (app_.initOk == 0 || !SameName(modelList->currentText().toStdString(), selected)) return;
     if (!changed && SameName(selected, driverName)) return;
     driverName = selected;
     modelIndex = app_.GetModelIndex(driverName.c_str());

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "app/panels/panel_messages.h"
 #include "app/panels/panel_pictures.h"
 #include "app/panels/popup_layout.h"
+#include "app/panels/printer_dropped.h"
 #include "app/panels/wait_cursor.h"
 #include "common/strings.h"
 #include "platform/ui/control_id.h"
@@ -107,6 +109,18 @@ void CManageDlg::ClosingPath(int textId) {
     if (textId != 0) app_.ShowError(textId, this);
     app_.initOk = 0;
     SendPanelMessage(this, WM_CLOSE, 0, 0);
+}
+
+bool CManageDlg::DropPrinter(const std::string& name) {
+    std::vector<std::string>& names = app_.printerNames;
+    std::erase_if(names, [&](const std::string& other) { return SameName(other, name); });
+    const QSignalBlocker quiet(printerCombo);
+    const int at = printerCombo->findText(QString::fromStdString(name), Qt::MatchFixedString);
+    if (at >= 0) printerCombo->removeItem(at);
+    const int current =
+        printerCombo->findText(QString::fromStdString(app_.currentPrinter), Qt::MatchFixedString);
+    if (current >= 0) printerCombo->setCurrentIndex(current);
+    return current >= 0;
 }
 
 void CManageDlg::TakePrinter(const std::string& name) {
@@ -290,7 +304,12 @@ void CManageDlg::OnPrinterChanged() {
     WaitCursor wait;
     const std::string name = printerCombo->currentText().toStdString();
     if (app_.IsPrinterInstalled(name.c_str()) == kFalse) {
-        ClosingPath(kPrinterGoneText);
+        // Only the printer in use going away closes the program; another one leaves the list.
+        if (SameName(name, app_.currentPrinter) || !DropPrinter(name)) {
+            ClosingPath(kPrinterGoneText);
+            return;
+        }
+        ShowPrinterDropped(app_, this, name);
         return;
     }
     if (IsStatusMonitorDriver(GetPrinterDriverName(name.c_str()).c_str()) == kFalse) {

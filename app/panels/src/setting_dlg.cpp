@@ -18,6 +18,7 @@
 #include "app/panels/number_fields.h"
 #include "app/panels/panel_messages.h"
 #include "app/panels/popup_layout.h"
+#include "app/panels/printer_dropped.h"
 #include "app/panels/wait_cursor.h"
 #include "common/strings.h"
 #include "platform/ui/control_id.h"
@@ -403,6 +404,7 @@ void CSettingDlg::OnPrinterChanged() {
         for (int i = 0; i < printerList->count(); ++i) {
             if (SameText(printerList->itemText(i).toStdString(), app_.currentPrinter)) printerList->setCurrentIndex(i);
         }
+        ShowPrinterDropped(app_, this, name);
         return;
     }
     if (IsStatusMonitorDriver(GetPrinterDriverName(name.c_str()).c_str()) == kFalse) {

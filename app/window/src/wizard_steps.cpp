@@ -188,6 +188,8 @@ bool CCalibAppDlg::CheckPrinterBeforePrint() {
 }
 
 bool CCalibAppDlg::WakePrinter() {
+    // A printer the operator went on with unread cannot be read awake or asleep either.
+    if (printerChecks->GoneOnUnread()) return true;
     CPrinterWakeup wakeup(app_, this);
     const int result = wakeup.Run(printerAwake != 0 ? kTrue : kFalse);
     if (result == CPrinterWakeup::kAlreadyAwake) return true;

@@ -204,7 +204,7 @@ TEST_F(SettingPanel, ARemovedQueueLeavesTheListAndThePrinterInUseStays) {
     const int removed = panel->printerList->count() - 1;
     panel->printerList->setCurrentIndex(removed);
     emit panel->printerList->activated(removed);
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T777"}) << "the operator is told which printer went";
     EXPECT_TRUE(host.Of({WM_CLOSE}).empty());
     EXPECT_NE(machine.app.initOk, 0);
     EXPECT_EQ(panel->printerList->findText("Removed Queue"), -1);
@@ -216,7 +216,7 @@ TEST_F(SettingPanel, ARemovedQueueLeavesTheListAndThePrinterInUseStays) {
     panel->printerList->addItem("Removed Queue");
     panel->printerList->setCurrentIndex(panel->printerList->count() - 1);
     emit panel->printerList->activated(panel->printerList->count() - 1);
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T732"});
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"T777", "T732"}));
     EXPECT_EQ(host.Of({WM_CLOSE}).size(), 1u);
 }
 

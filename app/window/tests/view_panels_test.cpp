@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -191,6 +193,32 @@ TEST_F(ManagePanel, ChoosingTheCurrentPrinterAgainChangesNothingUnlessItsFixedBl
     EXPECT_EQ(machine.app.currentBlackInk, 1);
 }
 
+// Another printer whose queue was removed leaves the list with a word to the operator, and the printer
+// in use stays; the printer in use going away still closes the program.
+TEST_F(ManagePanel, ARemovedQueueOfAnotherPrinterLeavesTheListAndTheProgramStays) {
+    const QString inUse = panel->printerCombo->currentText();
+    ASSERT_FALSE(inUse.isEmpty());
+    panel->printerCombo->addItem("Removed Queue");
+    machine.app.printerNames.push_back("Removed Queue");
+    panel->printerCombo->setCurrentIndex(panel->printerCombo->count() - 1);
+    panel->OnPrinterChanged();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T777"});
+    EXPECT_TRUE(host.Of({WM_CLOSE, WM_RELOAD_ENTRIES, WM_PRINTER_CHANGED}).empty());
+    EXPECT_NE(machine.app.initOk, 0);
+    EXPECT_EQ(panel->printerCombo->findText("Removed Queue"), -1);
+    EXPECT_EQ(panel->printerCombo->currentText(), inUse);
+    EXPECT_EQ(std::count(machine.app.printerNames.begin(), machine.app.printerNames.end(), "Removed Queue"),
+              0);
+
+    machine.app.currentPrinter = "Removed Queue";
+    panel->printerCombo->addItem("Removed Queue");
+    panel->printerCombo->setCurrentIndex(panel->printerCombo->count() - 1);
+    panel->OnPrinterChanged();
+    EXPECT_EQ(BoxTexts().back(), "T732");
+    EXPECT_EQ(host.Of({WM_CLOSE}).size(), 1u);
+    EXPECT_EQ(machine.app.initOk, 0);
+}
+
 TEST_F(ManagePanel, ALongPrinterNameIsCutInItsToolTip) {
     const QString name(100, QChar('P'));
     panel->printerCombo->addItem(name);
@@ -370,6 +398,29 @@ TEST_F(CentrePanel, AModelWithOnlyABlackInk1QueueWarnsWhenItsMediaNeedBlackInk0)
     std::string tab;
     machine.app.GetDriverUtilityTabName(tab, panel->modelIndex);
     EXPECT_EQ(BoxTexts().back(), QString::fromStdString("T805 [" + tab + "]"));
+}
+
+// Another model whose queues were all removed: choosing it leaves the model in use chosen and names
+// the model that went; the program stays.
+TEST_F(CentrePanel, AModelWhoseQueuesWentIsNamedAndTheProgramStays) {
+    machine.AddModel("ORVEX Two", FixtureModelIni());
+    machine.LoadModels();
+    machine.AddPrinter("Queue Two", "ORVEX Two");
+    machine.RegisterWithStatusMonitor("ORVEX Two");
+    ASSERT_TRUE(Make());
+    const QString inUse = panel->modelList->currentText();
+    const int other = panel->modelList->findText("ORVEX Two");
+    ASSERT_GE(other, 0);
+    ASSERT_NE(inUse, "ORVEX Two");
+    ASSERT_TRUE(std::filesystem::remove(platform::spooler::QueueFolder() / "Queue Two.queue"));
+    const size_t before = BoxTexts().size();
+    panel->modelList->setCurrentIndex(other);
+    panel->OnModelChanged();
+    ASSERT_EQ(BoxTexts().size(), before + 1);
+    EXPECT_EQ(BoxTexts().back(), "T777");
+    EXPECT_EQ(panel->modelList->currentText(), inUse);
+    EXPECT_TRUE(centreHost.Of({WM_CLOSE}).empty());
+    EXPECT_NE(machine.app.initOk, 0);
 }
 
 TEST_F(CentrePanel, TypedSerialAndTemperatureAreCleaned) {

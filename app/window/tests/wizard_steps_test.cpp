@@ -5,11 +5,14 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/panels/list_dlg.h"
 #include "app/panels/precision_dlg.h"
 #include "app/panels/wizard_view_dlg.h"
+#include "common/prn_engine.h"
 #include "platform/ui/control_id.h"
+#include "platform/ui/message_box.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -150,6 +153,28 @@ TEST_F(WizardSteps, ANewCalibrationWalksToThePrintStep) {
     EXPECT_EQ(window->step, 0);
     window->OnPanelMessage(WM_WIZARD_GOTO_STEP, 3, 0);
     EXPECT_EQ(window->step, 3);
+}
+
+// A printer whose state cannot be read, nor its model: after the operator's one choice to go on at
+// step 3 the preparation passes (its SN state unread as well), and step 4 asks nothing again before
+// the print road runs; the serial is the unknown one.
+TEST_F(WizardSteps, AfterTheOperatorWentOnWithAnUnreadPrinterNoBoxAsksAgain) {
+    engine->checkPrinterModelResult = kEngineNoReply;
+    engine->printerStates = {kPrinterStateUnreadable};
+    engine->snExResult = kEngineNoReply;
+    machine.app.currentSerial.clear();
+    window->ShowWizardView(0, 0);
+    int16_t state = 0;
+    int32_t applied = 0;
+    window->step = 3;
+    machine.boxes.Answer(platform::ui::IDOK);
+    EXPECT_EQ(window->OnWizardNext(&state, &applied), 4);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{"T770"});
+    EXPECT_EQ(machine.app.currentSerial, "0000000000");
+    machine.boxes.Clear();
+    window->OnWizardNext(&state, &applied);  // the print road runs: no chart without a rasterizer here
+    const std::vector<QString> texts = BoxTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), QString("T770")), 0);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ int CPrinterChecks::RunInformationBox(int16_t kind, int16_t blackInk) {
 }
 
 bool CPrinterChecks::WakePrinter() {
+    // A printer the operator went on with unread cannot be read awake or asleep either.
+    if (goneOnUnread_) return true;
     CPrinterWakeup wakeup(app_, window_.Owner());
     switch (wakeup.Run(printerAwake)) {
         case CPrinterWakeup::kAlreadyAwake:

@@ -15,6 +15,7 @@
 
 #include "common/calib_file.h"
 #include "common/strings.h"
+#include "platform/machine_root.h"
 #include "platform/registry.h"
 #include "plugin/result_codes.h"
 #include "print_test_support.h"
@@ -497,6 +498,23 @@ TEST_F(PrintRoadTest, UserTempFolderIsPrivateAndNeverALink) {
     std::filesystem::create_directory(root_.path() / "elsewhere");
     std::filesystem::create_directory_symlink(root_.path() / "elsewhere", folder.substr(0, folder.size() - 1));
     EXPECT_EQ(UserTempFolder(), "");
+}
+
+// Two programs of the user on two machine roots write the same names: each has a folder of its own.
+TEST_F(PrintRoadTest, EachMachineRootHasItsOwnTempFolder) {
+    const auto folderOf = [&](const char* root) {
+        const platform::test_support::ScopedEnv machineRoot(platform::kMachineRootVariable,
+                                                            (root_.path() / root).string());
+        return UserTempFolder();
+    };
+    const std::string first = folderOf("first root");
+    const std::string second = folderOf("second root");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(folderOf("first root"), first) << "the same root, the same folder";
+    std::filesystem::remove_all(first);
+    std::filesystem::remove_all(second);
 }
 
 // What a killed run left of its chart image and print file goes at the next start; a running

@@ -32,6 +32,10 @@ enum EngineCode : int32_t {
 // GetPrinterState's answer when no status could be read from the printer: no answer, or a printer
 // that speaks no status form this system reads.
 inline constexpr int32_t kPrinterStateUnreadable = -1;
+// GetPrinterState's answers for a printer read from the standard printer objects whose fault names its
+// cause: kPrinterStateCauseBase plus the cause (common/standard_status_record.h), 41 door open to 46
+// device down.
+inline constexpr int32_t kPrinterStateCauseBase = 40;
 
 // Printer status records, private to the engine plug-ins.
 class CStatusReply;
@@ -100,6 +104,10 @@ public:
     // 0 ready, 1 not ready or unknown, 2 busy, 3 paper out (19 asleep, later generations);
     // kPrinterStateUnreadable when the printer's status could not be read at all.
     virtual int32_t GetPrinterState() = 0;
+    // Whether the last status this object read came from the standard printer objects, not the
+    // printer's private status form: the private questions (SN and EX states, black ink) then have no
+    // answer to give. Reads the status when none was read yet.
+    virtual Bool16 IsStandardStatus() { return kFalse; }
     virtual Bool16 IsStatusReady() = 0;
     virtual Bool16 IsStatusSeven() = 0;
     virtual Bool16 IsStatusError() = 0;

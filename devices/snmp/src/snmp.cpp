@@ -26,12 +26,11 @@ void AppendValue(Bytes& out, const Value& value) {
         case ValueType::kInteger:
             AppendInteger(out, value.integer);
             break;
-        case ValueType::kOctetString:
-        case ValueType::kObjectId:
-            ber::AppendTlv(out, static_cast<uint8_t>(value.type), value.bytes);
-            break;
         case ValueType::kNull:
             out.insert(out.end(), {static_cast<uint8_t>(ValueType::kNull), 0x00});
+            break;
+        default:
+            ber::AppendTlv(out, static_cast<uint8_t>(value.type), value.bytes);
             break;
     }
 }
@@ -42,6 +41,15 @@ std::optional<int32_t> IntegerContent(std::span<const uint8_t> content) {
     uint32_t value = (content[0] & 0x80) != 0 ? 0xFFFFFFFFu : 0u;
     for (uint8_t byte : content) value = (value << 8) | byte;
     return static_cast<int32_t>(value);
+}
+
+// An unsigned application value of at most `bits` bits: one byte more than its octets when its high
+// bit needs a leading zero, and no value above the type's range.
+bool WellFormedUnsigned(std::span<const uint8_t> content, unsigned bits) {
+    const size_t octets = bits / 8;
+    if (content.empty() || content.size() > octets + 1) return false;
+    if (content.size() == octets + 1 && content[0] != 0x00) return false;
+    return true;
 }
 
 // Reads elements one after another from a span; every failure leaves it failed for good.
@@ -123,9 +131,28 @@ std::optional<Value> DecodeValue(uint8_t tag, std::span<const uint8_t> content) 
         case static_cast<uint8_t>(ValueType::kObjectId):
             if (!WellFormedOid(content)) return std::nullopt;
             return Value::ObjectId(Bytes(content.begin(), content.end()));
+        case static_cast<uint8_t>(ValueType::kIpAddress):
+            if (content.size() != 4) return std::nullopt;
+            break;
+        case static_cast<uint8_t>(ValueType::kCounter32):
+        case static_cast<uint8_t>(ValueType::kGauge32):
+        case static_cast<uint8_t>(ValueType::kTimeTicks):
+            if (!WellFormedUnsigned(content, 32)) return std::nullopt;
+            break;
+        case static_cast<uint8_t>(ValueType::kCounter64):
+            if (!WellFormedUnsigned(content, 64)) return std::nullopt;
+            break;
+        case static_cast<uint8_t>(ValueType::kOpaque):
+            break;
+        case static_cast<uint8_t>(ValueType::kNoSuchObject):
+        case static_cast<uint8_t>(ValueType::kNoSuchInstance):
+        case static_cast<uint8_t>(ValueType::kEndOfMibView):
+            if (!content.empty()) return std::nullopt;
+            break;
         default:
             return std::nullopt;
     }
+    return Value{static_cast<ValueType>(tag), 0, Bytes(content.begin(), content.end())};
 }
 
 std::optional<VarBind> DecodeBinding(std::span<const uint8_t> content) {
@@ -140,6 +167,21 @@ std::optional<VarBind> DecodeBinding(std::span<const uint8_t> content) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> UnsignedOf(const Value& value) {
+    switch (value.type) {
+        case ValueType::kCounter32:
+        case ValueType::kGauge32:
+        case ValueType::kTimeTicks:
+        case ValueType::kCounter64: {
+            uint64_t number = 0;
+            for (uint8_t byte : value.bytes) number = number << 8 | byte;
+            return number;
+        }
+        default:
+            return std::nullopt;
+    }
+}
 
 Bytes Encode(const Message& message) {
     Bytes list;

@@ -50,6 +50,15 @@ TEST(SnmpCodec, ValuesRoundTripInTheirShortestForm) {
         {Value::OctetString(std::string(200, 'a')), Concat({{0x04, 0x81, 0xC8}, Bytes(200, 'a')})},
         {Value::ObjectId({0x2B, 0x06, 0x81, 0x1C}), {0x06, 0x04, 0x2B, 0x06, 0x81, 0x1C}},
         {Value::Null(), {0x05, 0x00}},
+        // The application types keep their content as it came.
+        {{ValueType::kIpAddress, 0, {127, 0, 0, 1}}, {0x40, 0x04, 127, 0, 0, 1}},
+        {{ValueType::kCounter32, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {0x41, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {{ValueType::kGauge32, 0, {0x64}}, {0x42, 0x01, 0x64}},
+        {{ValueType::kTimeTicks, 0, {0x01, 0x00}}, {0x43, 0x02, 0x01, 0x00}},
+        {{ValueType::kOpaque, 0, {0x9F, 0x78, 0x04}}, {0x44, 0x03, 0x9F, 0x78, 0x04}},
+        {{ValueType::kCounter64, 0, Bytes(9, 0x00)}, Concat({{0x46, 0x09}, Bytes(9, 0x00)})},
+        {{ValueType::kNoSuchObject, 0, {}}, {0x80, 0x00}},
     };
     for (const auto& c : cases) {
         const Message response{"public", PduType::kGetResponse,  0x12345678, kNoError,
@@ -81,6 +90,14 @@ struct Parts {
     }
 };
 
+TEST(SnmpCodec, UnsignedValuesReadAsNumbersAndOtherTypesDoNot) {
+    EXPECT_EQ(UnsignedOf({ValueType::kCounter32, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}}), 0xFFFFFFFFu);
+    EXPECT_EQ(UnsignedOf({ValueType::kTimeTicks, 0, {0x01, 0x00}}), 256u);
+    EXPECT_EQ(UnsignedOf({ValueType::kCounter64, 0, {0x01, 0, 0, 0, 0, 0, 0, 0}}), 1ull << 56);
+    EXPECT_EQ(UnsignedOf(Value::Integer(5)), std::nullopt);
+    EXPECT_EQ(UnsignedOf({ValueType::kIpAddress, 0, {1, 2, 3, 4}}), std::nullopt);
+}
+
 TEST(SnmpCodec, RefusesEveryCutAndEveryMalformedElement) {
     ASSERT_EQ(Parts{}.Build(), kWakeupRequest);
     for (size_t size = 0; size < kWakeupRequest.size(); ++size)
@@ -97,7 +114,12 @@ TEST(SnmpCodec, RefusesEveryCutAndEveryMalformedElement) {
         {"empty request id", {.requestId = {0x02, 0x00}}},
         {"five-byte request id", {.requestId = {0x02, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}}},
         {"NULL with content", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x05, 0x01, 0x00}})}},
-        {"IpAddress value", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x40, 0x04, 1, 2, 3, 4}})}},
+        {"short IpAddress", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x40, 0x03, 1, 2, 3}})}},
+        {"Counter32 past 32 bits", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x41, 0x05, 1, 0, 0, 0, 0}})}},
+        {"empty Gauge32", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x42, 0x00}})}},
+        {"Counter64 of ten bytes", {.binding = Concat({Tlv(0x06, kWakeupOid), Tlv(0x46, Bytes(10, 0))})}},
+        {"noSuchObject with content", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x80, 0x01, 0x00}})}},
+        {"unknown application tag", {.binding = Concat({Tlv(0x06, kWakeupOid), {0x47, 0x01, 0x00}})}},
         {"second value in a binding", {.binding = Concat({Tlv(0x06, kWakeupOid), nullValue, nullValue})}},
         {"binding without value", {.binding = Tlv(0x06, kWakeupOid)}},
         {"empty identifier", {.binding = Concat({{0x06, 0x00}, nullValue})}},

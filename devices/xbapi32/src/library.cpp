@@ -24,6 +24,9 @@ struct Library::Channel {
     std::unique_ptr<Transport> transport;
     std::optional<uint32_t> waitStart;     // the first empty receive of the current loop
     uint32_t lastReceive = 0;
+    // The slices the current loop waited on the transport, which the limit counts as well: a clock
+    // that stands still while the transport waits (a test's) still ends the loop.
+    uint32_t slicesWaited = 0;
     std::optional<std::vector<uint8_t>> sizedStatus;  // read for a size query, kept for the read after it
     std::atomic<bool> cancelled{false};  // XBReceiveCancel: the receive loop of this request ends
 };
@@ -222,14 +225,19 @@ int32_t Library::Receive(int32_t handle, uint8_t* buffer, uint32_t* size, uint32
     }
     platform::Clock& clock = platform::CurrentClock();
     const uint32_t now = clock.TickCount();
-    if (!channel->waitStart || now - channel->lastReceive > kNewLoopGapMs) channel->waitStart = now;
+    if (!channel->waitStart || now - channel->lastReceive > kNewLoopGapMs) {
+        channel->waitStart = now;
+        channel->slicesWaited = 0;
+    }
     channel->lastReceive = now;
-    const uint32_t elapsed = now - *channel->waitStart;
+    const uint32_t elapsed = std::max(now - *channel->waitStart, channel->slicesWaited);
     const uint32_t remaining = timeLimitMs > elapsed ? timeLimitMs - elapsed : 0;
 
     uint32_t needed = 0;
-    const int32_t result = channel->transport->Receive(buffer, *size, std::min(remaining, kReceiveSliceMs), needed);
+    const uint32_t slice = std::min(remaining, kReceiveSliceMs);
+    const int32_t result = channel->transport->Receive(buffer, *size, slice, needed);
     channel->lastReceive = clock.TickCount();
+    channel->slicesWaited += slice;
     if (result != 0) {
         channel->waitStart.reset();
         if (result == kBufferTooSmall) *size = needed;
@@ -239,7 +247,7 @@ int32_t Library::Receive(int32_t handle, uint8_t* buffer, uint32_t* size, uint32
         channel->waitStart.reset();
         return kCancelled;
     }
-    if (clock.TickCount() - *channel->waitStart >= timeLimitMs) {
+    if (std::max(clock.TickCount() - *channel->waitStart, channel->slicesWaited) >= timeLimitMs) {
         channel->waitStart.reset();
         return kTimeLimit;
     }

@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <random>
 
 #include "common/ber.h"
 #include "common/snmp_settings.h"
@@ -27,18 +30,23 @@ constexpr const char* kDeviceIdObject = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
 // Columns of the Host Resources MIB and the Printer MIB, whose rows are the agent's devices
 // (hrDeviceIndex); the marker supplies are rows of the printer's device row.
 constexpr const char* kHrDeviceType = "1.3.6.1.2.1.25.3.2.1.2";
+constexpr const char* kHrDeviceDescr = "1.3.6.1.2.1.25.3.2.1.3";
 constexpr const char* kHrDeviceStatus = "1.3.6.1.2.1.25.3.2.1.5";
 constexpr const char* kHrPrinterStatus = "1.3.6.1.2.1.25.3.5.1.1";
 constexpr const char* kHrPrinterErrorState = "1.3.6.1.2.1.25.3.5.1.2";
+constexpr const char* kPrtGeneralPrinterName = "1.3.6.1.2.1.43.5.1.1.16";
 constexpr const char* kPrtSerialNumber = "1.3.6.1.2.1.43.5.1.1.17";
+constexpr const char* kPrtSuppliesClass = "1.3.6.1.2.1.43.11.1.1.4";
 constexpr const char* kPrtSuppliesMaxCapacity = "1.3.6.1.2.1.43.11.1.1.8";
 constexpr const char* kPrtSuppliesLevel = "1.3.6.1.2.1.43.11.1.1.9";
+// prtMarkerSuppliesClass: a receptacle is filled (waste ink), other supplies are used up.
+constexpr int32_t kSupplyReceptacle = 4;
 // hrDeviceType's value for a printer.
 constexpr const char* kHrDevicePrinter = "1.3.6.1.2.1.25.3.1.5";
 // The printer's row when the agent lists none.
 constexpr uint32_t kFirstDevice = 1;
 constexpr uint32_t kMaxDevices = 64;
-constexpr uint32_t kMaxSupplies = 16;
+constexpr uint32_t kMaxSupplies = 32;
 
 snmp::Bytes Oid(const char* dotted) {
     return *ber::EncodeDottedOid(dotted);
@@ -80,9 +88,50 @@ int OpenUdpSocket(const std::string& host, uint16_t port, int32_t& result) {
 // A refused datagram (nobody on the port) means the printer does not answer.
 int32_t SocketError(int error) { return error == ECONNREFUSED || error == EHOSTUNREACH ? kNoAnswer : kTransferFailed; }
 
+// Request ids start at a random value, so that an answer meant for an earlier run of the program (or
+// another program on this computer) is not taken for this one's.
 int32_t NextRequestId() {
-    static std::atomic<int32_t> next{1};
-    return next.fetch_add(1) & 0x7FFFFFFF;
+    static std::atomic<uint32_t> next{std::random_device{}()};
+    return static_cast<int32_t>(next.fetch_add(1) & 0x7FFFFFFF);
+}
+
+// The printer's row in each agent's device tables, found once per session: a channel is opened per
+// question, and an agent without a printer row would otherwise be walked again for each.
+class PrinterRows {
+public:
+    std::optional<uint32_t> Find(const std::string& agent) {
+        const std::lock_guard lock(mutex_);
+        const auto found = rows_.find(agent);
+        if (found == rows_.end()) return std::nullopt;
+        return found->second;
+    }
+    void Keep(const std::string& agent, uint32_t row) {
+        const std::lock_guard lock(mutex_);
+        rows_[agent] = row;
+    }
+    void Forget(const std::string& agent) {
+        const std::lock_guard lock(mutex_);
+        rows_.erase(agent);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, uint32_t> rows_;
+};
+
+PrinterRows& KnownPrinterRows() {
+    static PrinterRows rows;
+    return rows;
+}
+
+// A device id for a printer that has none, from the name its agent gives it ("ORVEX Lumino 9500"): the
+// first word is taken for the maker, the rest for the model.
+std::string DeviceIdFromName(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+    const size_t space = name.find(' ');
+    if (space == std::string_view::npos) return "MDL:" + std::string(name) + ";";
+    return "MFG:" + std::string(name.substr(0, space)) + ";MDL:" + std::string(name.substr(space + 1)) + ";";
 }
 
 // The agent's GetResponse to `request` in a datagram; nullopt for anything else.
@@ -112,8 +161,9 @@ public:
 
     int32_t DeviceId(std::string& id) override {
         std::vector<uint8_t> value;
-        const int32_t result = Read(DeviceIdObjectId(), value);
+        int32_t result = Read(DeviceIdObjectId(), value);
         if (result == kOk) id.assign(value.begin(), value.end());
+        if (result == kNotSupported) result = DeviceIdFromNames(id);
         // Without the id there is nothing of the printer to go on: no answer, as from a silent one.
         return result == kNotSupported ? kNoAnswer : result;
     }
@@ -234,8 +284,15 @@ private:
     }
 
     // The printer's row in the device tables: the first row of hrPrinterTable, else the first device
-    // whose hrDeviceType is hrDevicePrinter, else 1. Found once per channel.
+    // whose hrDeviceType is hrDevicePrinter, else 1. Found once per agent and session.
+    std::string AgentName() const { return host_ + ":" + std::to_string(port_); }
+
     int32_t PrinterIndex(uint32_t& index) {
+        const std::string agent = AgentName();
+        if (!printerIndex_) {
+            printerIndex_ = KnownPrinterRows().Find(agent);
+            rowFromSession_ = printerIndex_.has_value();
+        }
         if (printerIndex_) {
             index = *printerIndex_;
             return kOk;
@@ -258,12 +315,43 @@ private:
         }
         if (result != kOk && result != kNotSupported) return result;
         printerIndex_ = row.value_or(kFirstDevice);
+        KnownPrinterRows().Keep(agent, *printerIndex_);
         index = *printerIndex_;
         return kOk;
     }
 
-    // The status answer built from the Host Resources and Printer MIBs.
+    // The device id made from prtGeneralPrinterName, else hrDeviceDescr, of the printer's row:
+    // kNotSupported when the agent has neither.
+    int32_t DeviceIdFromNames(std::string& id) {
+        uint32_t device = kFirstDevice;
+        if (const int32_t result = PrinterIndex(device); result != kOk) return result;
+        const std::vector<snmp::Bytes> objects = {RowOid(kPrtGeneralPrinterName, {device}),
+                                                  RowOid(kHrDeviceDescr, {device})};
+        std::vector<snmp::VarBind> found;
+        if (const int32_t result = ReadAvailable(objects, found); result != kOk) return result;
+        for (const snmp::Bytes& object : objects)
+            for (const snmp::VarBind& binding : found)
+                if (binding.oid == object && binding.value.type == snmp::ValueType::kOctetString &&
+                    !binding.value.bytes.empty()) {
+                    id = DeviceIdFromName(
+                        std::string_view(reinterpret_cast<const char*>(binding.value.bytes.data()),
+                                         binding.value.bytes.size()));
+                    return kOk;
+                }
+        return kNotSupported;
+    }
+
+    // The status answer built from the Host Resources and Printer MIBs. A row kept from earlier in the
+    // session that now gives no status (another agent at that address) is looked for again.
     int32_t StandardStatusAnswer(std::vector<uint8_t>& answer) {
+        const int32_t result = StandardStatusInRow(answer);
+        if (result != kNotSupported || !rowFromSession_) return result;
+        KnownPrinterRows().Forget(AgentName());
+        printerIndex_.reset();
+        return StandardStatusInRow(answer);
+    }
+
+    int32_t StandardStatusInRow(std::vector<uint8_t>& answer) {
         uint32_t device = kFirstDevice;
         if (const int32_t result = PrinterIndex(device); result != kOk) return result;
         const std::vector<snmp::Bytes> objects = {
@@ -287,34 +375,60 @@ private:
             ConditionFromHostResources(deviceStatus, printerStatus, errorState);
         if (!condition) return kNotSupported;
         status.condition = *condition;
-        status.inkLevels = SupplyLevels(device);
+        ReadSupplies(device, status);
         answer = StatusAnswerOf(status);
         return kOk;
     }
 
-    // The marker supplies' levels in percent, supply 1 on until the first the agent does not have.
-    std::vector<uint8_t> SupplyLevels(uint32_t device) {
-        std::vector<uint8_t> levels;
-        for (uint32_t supply = 1; supply <= kMaxSupplies; ++supply) {
-            const std::vector<snmp::Bytes> objects = {RowOid(kPrtSuppliesLevel, {device, supply}),
-                                                      RowOid(kPrtSuppliesMaxCapacity, {device, supply})};
+    // The marker supplies of the printer's row, walked with GetNext: each keeps its own index, a
+    // supply of unknown level is left out and a gap in the indexes does not end the walk. A receptacle
+    // gives the room left in it. The class and the capacity come in the same request as the level;
+    // a column the agent lacks (noSuchName) is left out and the rest asked again.
+    void ReadSupplies(uint32_t device, StandardStatus& status) {
+        std::vector<snmp::Bytes> columns = {RowOid(kPrtSuppliesLevel, {device}),
+                                            RowOid(kPrtSuppliesMaxCapacity, {device}),
+                                            RowOid(kPrtSuppliesClass, {device})};
+        std::vector<snmp::Bytes> at = columns;
+        for (uint32_t supplies = 0; supplies < kMaxSupplies;) {
             snmp::Message response;
-            if (Exchange(objects, response) != kOk || response.errorStatus != snmp::kNoError ||
-                response.bindings.size() != 2)
-                break;
-            const snmp::Value& level = response.bindings[0].value;
-            const snmp::Value& capacity = response.bindings[1].value;
-            if (level.type != snmp::ValueType::kInteger || capacity.type != snmp::ValueType::kInteger) break;
-            if (const std::optional<uint8_t> percent = SupplyPercent(level.integer, capacity.integer))
-                levels.push_back(*percent);
+            if (Exchange(at, response, snmp::PduType::kGetNextRequest) != kOk) return;
+            if (response.errorStatus == snmp::kNoSuchName && response.errorIndex > 1 &&
+                static_cast<size_t>(response.errorIndex) <= at.size()) {
+                columns.erase(columns.begin() + (response.errorIndex - 1));
+                at.erase(at.begin() + (response.errorIndex - 1));
+                continue;
+            }
+            if (response.errorStatus != snmp::kNoError || response.bindings.size() != at.size()) return;
+            const std::optional<uint32_t> row = RowOfColumn(response.bindings[0].oid, columns[0]);
+            if (!row) return;  // past the printer's supplies
+            ++supplies;
+            // The value of a column in this supply's row; nullopt when the agent skipped to another.
+            const auto valueOf = [&](const char* column) -> std::optional<int32_t> {
+                const snmp::Bytes wanted = RowOid(column, {device, *row});
+                for (const snmp::VarBind& b : response.bindings)
+                    if (b.oid == wanted && b.value.type == snmp::ValueType::kInteger) return b.value.integer;
+                return std::nullopt;
+            };
+            const std::optional<int32_t> level = valueOf(kPrtSuppliesLevel);
+            const std::optional<int32_t> capacity = valueOf(kPrtSuppliesMaxCapacity);
+            const std::optional<uint8_t> percent =
+                level && capacity ? SupplyPercent(*level, *capacity) : std::nullopt;
+            if (percent && valueOf(kPrtSuppliesClass) == kSupplyReceptacle)
+                status.receptacleRoom.push_back(*percent);
+            else if (percent)
+                status.inkLevels.push_back({*row, *percent});
+            for (snmp::Bytes& next : at) {
+                next = columns[static_cast<size_t>(&next - at.data())];
+                ber::AppendSubIdentifier(next, *row);
+            }
         }
-        return levels;
     }
 
     int fd_;
     std::string host_;
     uint16_t port_;
     std::optional<uint32_t> printerIndex_;
+    bool rowFromSession_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/standard_status_record.h"
 #include "devices/printer_sim/printer_model.h"
 
 namespace xbapi32 {
@@ -61,10 +62,21 @@ std::optional<PrinterCondition> ConditionFromHostResources(std::optional<int32_t
     if (!deviceStatus && !printerStatus) return std::nullopt;
     if (HasBit(detectedErrorState, kNoPaper) || HasBit(detectedErrorState, kInputTrayEmpty))
         return PrinterCondition::kPaperOut;
-    for (unsigned bit : {kNoToner, kDoorOpen, kJammed, kOffline, kServiceRequested, kInputTrayMissing,
-                         kOutputTrayMissing, kMarkerSupplyMissing, kOutputFull})
+    const struct {
+        unsigned bit;
+        PrinterCondition condition;
+    } named[] = {
+        {kDoorOpen, PrinterCondition::kDoorOpen},
+        {kJammed, PrinterCondition::kJammed},
+        {kNoToner, PrinterCondition::kInkEmpty},
+        {kOffline, PrinterCondition::kOffline},
+        {kServiceRequested, PrinterCondition::kServiceRequested},
+    };
+    for (const auto& n : named)
+        if (HasBit(detectedErrorState, n.bit)) return n.condition;
+    for (unsigned bit : {kInputTrayMissing, kOutputTrayMissing, kMarkerSupplyMissing, kOutputFull})
         if (HasBit(detectedErrorState, bit)) return PrinterCondition::kFault;
-    if (deviceStatus == kDeviceDown) return PrinterCondition::kFault;
+    if (deviceStatus == kDeviceDown) return PrinterCondition::kDeviceDown;
     if (printerStatus == kPrinterPrinting || printerStatus == kPrinterWarmup) return PrinterCondition::kBusy;
     if (printerStatus == kPrinterIdle) return PrinterCondition::kReady;
     // "other" or "unknown" (or no printer status): the device's own status decides.
@@ -96,26 +108,44 @@ std::optional<uint32_t> RowOfColumn(std::span<const uint8_t> oid, std::span<cons
 
 PrinterCondition ConditionFromPortStatus(uint8_t portStatus) {
     if ((portStatus & kPortPaperEmpty) != 0) return PrinterCondition::kPaperOut;
-    if ((portStatus & kPortSelected) == 0 || (portStatus & kPortNoError) == 0)
-        return PrinterCondition::kFault;
+    if ((portStatus & kPortSelected) == 0) return PrinterCondition::kOffline;
+    if ((portStatus & kPortNoError) == 0) return PrinterCondition::kFault;
     return PrinterCondition::kReady;
 }
 
 std::vector<uint8_t> StatusAnswerOf(const StandardStatus& status) {
-    uint8_t value = kStatusReady;
+    uint8_t value = kStatusError;
     uint8_t error = kErrorOther;
+    uint8_t cause = standard_status::kCauseNone;
     switch (status.condition) {
         case PrinterCondition::kReady:
+            value = kStatusReady;
             break;
         case PrinterCondition::kBusy:
             value = kStatusBusy;
             break;
         case PrinterCondition::kPaperOut:
-            value = kStatusError;
             error = kErrorPaperOut;
             break;
+        case PrinterCondition::kDoorOpen:
+            cause = standard_status::kCauseDoorOpen;
+            break;
+        case PrinterCondition::kJammed:
+            cause = standard_status::kCauseJammed;
+            break;
+        case PrinterCondition::kOffline:
+            cause = standard_status::kCauseOffline;
+            break;
+        case PrinterCondition::kInkEmpty:
+            cause = standard_status::kCauseInkEmpty;
+            break;
+        case PrinterCondition::kServiceRequested:
+            cause = standard_status::kCauseServiceRequested;
+            break;
+        case PrinterCondition::kDeviceDown:
+            cause = standard_status::kCauseDeviceDown;
+            break;
         case PrinterCondition::kFault:
-            value = kStatusError;
             break;
     }
     std::vector<uint8_t> records;
@@ -126,10 +156,15 @@ std::vector<uint8_t> StatusAnswerOf(const StandardStatus& status) {
     if (!status.inkLevels.empty()) {
         constexpr uint8_t kEntrySize = 3;
         std::vector<uint8_t> inks{kEntrySize};
-        for (size_t i = 0; i < status.inkLevels.size() && inks.size() + kEntrySize <= 255; ++i)
-            inks.insert(inks.end(), {0, static_cast<uint8_t>(i), status.inkLevels[i]});
+        // The record's identifier is one byte: a supply beyond it is left out rather than misnamed.
+        for (const SupplyLevel& ink : status.inkLevels)
+            if (ink.index <= UINT8_MAX && inks.size() + kEntrySize <= 255)
+                inks.insert(inks.end(), {0, static_cast<uint8_t>(ink.index), ink.percent});
         AppendRecord(records, 15, inks);
     }
+    if (!status.receptacleRoom.empty()) AppendRecord(records, 13, status.receptacleRoom);
+    const uint8_t named[] = {cause};
+    AppendRecord(records, standard_status::kRecordType, named);
     if (!status.serial.empty())
         AppendRecord(records, 31,
                      std::span(reinterpret_cast<const uint8_t*>(status.serial.data()), status.serial.size()));

@@ -48,6 +48,16 @@ public:
     virtual std::vector<std::unique_ptr<UsbPrinterCandidate>> Enumerate() = 0;
 };
 
+// A write to a USB printer gives up after this long, on either road.
+inline constexpr uint32_t kUsbWriteLimitMs = 30000;
+// How long the spooler's answer to "has it a job for the queue?" is kept: a status loop asks the
+// spooler at most this often.
+inline constexpr uint32_t kJobQueryIntervalMs = 250;
+
+// The kernel printer driver's device on its node, opened non-blocking (`fd` is the device's own): a
+// write that the printer stops taking ends with kTimeLimit after writeLimitMs.
+std::unique_ptr<UsbPrinterDevice> MakeKernelPrinterDevice(int fd, uint32_t writeLimitMs);
+
 // The machine's printers: the kernel driver's nodes first (their ids from the driver's sysfs
 // attribute), then the printer interfaces no kernel driver holds, through libusb.
 std::unique_ptr<UsbPrinterBus> MakeSystemUsbBus();
@@ -68,7 +78,9 @@ std::string DeviceIdSerial(std::string_view deviceId);
 // Opens the channels to USB printers. Two channels to one printer share its device, one transfer at a
 // time. Only the printer whose id matches the queue's URI is ever opened, and it is let go whenever the
 // spooler has a job for the queue (the kernel's printer driver allows one opener): meanwhile a status
-// read answers "busy", a receive answers that nothing came, and a send cannot reach the printer.
+// read answers "busy", a receive answers that nothing came, and a send cannot reach the printer. The
+// spooler is asked at most once per kJobQueryIntervalMs of the process clock. A device whose transfer
+// failed (unplugged, switched off and on) is let go and looked for on the bus again at the next call.
 class UsbConnections {
 public:
     // Whether the spooler has a job for the queue that has not left it.

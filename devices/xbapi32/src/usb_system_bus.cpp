@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -26,7 +27,7 @@ constexpr size_t kDeviceIdRoom = 1024;
 constexpr unsigned long kLpGetStatus = 0x060b;
 constexpr uint8_t kGetPortStatusRequest = 1;
 constexpr unsigned kControlTimeoutMs = 5000;
-constexpr unsigned kWriteTimeoutMs = 30000;
+constexpr unsigned kWriteTimeoutMs = kUsbWriteLimitMs;
 constexpr uint8_t kPrinterClass = 7;
 constexpr uint8_t kGetDeviceIdRequest = 0;
 // A class request to an interface, answered device to host.
@@ -34,7 +35,7 @@ constexpr uint8_t kClassInterfaceIn = 0x80 | 0x20 | 0x01;
 
 class UsblpDevice : public UsbPrinterDevice {
 public:
-    explicit UsblpDevice(int fd) : fd_(fd) {}
+    UsblpDevice(int fd, uint32_t writeLimitMs) : fd_(fd), writeLimitMs_(writeLimitMs) {}
     ~UsblpDevice() override { ::close(fd_); }
 
     int32_t GetDeviceId(std::string& id) override {
@@ -42,12 +43,22 @@ public:
         if (::ioctl(fd_, LpGetDeviceId(sizeof block), block) < 0) return kNoAnswer;
         return DeviceIdFromBlock(block, id) ? kOk : kNoAnswer;
     }
+    // The node is non-blocking: a printer that stops taking bytes ends the write after the limit, as
+    // on the libusb road, and the other channels to it (a cancel among them) get their turn.
     int32_t Write(const uint8_t* bytes, size_t count) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeLimitMs_);
         for (size_t done = 0; done < count;) {
             const ssize_t n = ::write(fd_, bytes + done, count - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return kTransferFailed;
-            done += static_cast<size_t>(n);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) return kTransferFailed;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return kTimeLimit;
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return kTransferFailed;
         }
         return kOk;
     }
@@ -68,6 +79,7 @@ public:
 
 private:
     int fd_;
+    uint32_t writeLimitMs_;
 };
 
 // The printer class's device-id request on an open handle.
@@ -152,13 +164,13 @@ public:
         return id.empty() ? kNoAnswer : kOk;
     }
     std::unique_ptr<UsbPrinterDevice> Open(int32_t& result) override {
-        const int fd = ::open(node_.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(node_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             result = errno == EBUSY ? kNoAnswer : kNotConnected;
             return nullptr;
         }
         result = kOk;
-        return std::make_unique<UsblpDevice>(fd);
+        return MakeKernelPrinterDevice(fd, kWriteTimeoutMs);
     }
 
 private:
@@ -262,6 +274,10 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<UsbPrinterDevice> MakeKernelPrinterDevice(int fd, uint32_t writeLimitMs) {
+    return std::make_unique<UsblpDevice>(fd, writeLimitMs);
+}
 
 std::unique_ptr<UsbPrinterBus> MakeSystemUsbBus() { return std::make_unique<SystemUsbBus>(); }
 

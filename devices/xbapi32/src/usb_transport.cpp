@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 
+#include "platform/clock.h"
 #include "platform/spooler.h"
 #include "result.h"
 #include "standard_status.h"
@@ -16,6 +18,8 @@ struct UsbConnections::Shared {
     std::string deviceId;                      // read when the channel opened
     std::unique_ptr<UsbPrinterDevice> device;  // null while not held
     std::vector<uint8_t> pending;              // read from the device, not yet taken
+    std::optional<uint32_t> jobsAskedAt;       // when the spooler was last asked, on the process clock
+    bool jobsKept = false;                     // its answer then
 };
 
 namespace {
@@ -36,7 +40,12 @@ std::unique_ptr<UsbPrinterCandidate> FindPrinter(UsbPrinterBus& bus, const std::
 // The device, held for one transfer: kOk, kSpoolerHasPrinter (and the device let go) while the spooler
 // has a job for the queue, or why the printer cannot be opened.
 int32_t Acquire(UsbConnections::Shared& shared) {
-    if (shared.jobsPending(shared.printerName)) {
+    const uint32_t now = platform::CurrentClock().TickCount();
+    if (!shared.jobsAskedAt || now - *shared.jobsAskedAt >= kJobQueryIntervalMs) {
+        shared.jobsKept = shared.jobsPending(shared.printerName);
+        shared.jobsAskedAt = now;
+    }
+    if (shared.jobsKept) {
         shared.device.reset();
         shared.pending.clear();
         return kSpoolerHasPrinter;
@@ -48,6 +57,16 @@ int32_t Acquire(UsbConnections::Shared& shared) {
     int32_t result = kOk;
     shared.device = printer->Open(result);
     return shared.device ? kOk : result;
+}
+
+// A transfer's result: a device that failed is let go, so that the next call finds it on the bus again
+// (a printer unplugged or switched off and on comes back as a new device). A time limit keeps it.
+int32_t Transferred(UsbConnections::Shared& shared, int32_t result) {
+    if (result < 0 && result != kTimeLimit) {
+        shared.device.reset();
+        shared.pending.clear();
+    }
+    return result;
 }
 
 class UsbTransport : public Transport {
@@ -72,7 +91,8 @@ public:
             return acquired;
         } else {
             uint8_t port = 0;
-            if (const int32_t result = shared_->device->GetPortStatus(port); result != kOk) return result;
+            if (const int32_t result = shared_->device->GetPortStatus(port); result != kOk)
+                return Transferred(*shared_, result);
             status.condition = ConditionFromPortStatus(port);
         }
         answer = StatusAnswerOf(status);
@@ -83,7 +103,7 @@ public:
         const int32_t acquired = Acquire(*shared_);
         if (acquired == kSpoolerHasPrinter) return kNotConnected;
         if (acquired != kOk) return acquired;
-        return shared_->device->Write(bytes, count);
+        return Transferred(*shared_, shared_->device->Write(bytes, count));
     }
     int32_t Receive(uint8_t* buffer, uint32_t room, uint32_t waitMs, uint32_t&) override {
         std::lock_guard lock(shared_->mutex);
@@ -93,7 +113,8 @@ public:
             if (acquired == kSpoolerHasPrinter) return 0;
             if (acquired != kOk) return acquired;
             std::vector<uint8_t> block(kReadBlock);
-            const int32_t n = shared_->device->Read(block.data(), block.size(), waitMs);
+            const int32_t n =
+                Transferred(*shared_, shared_->device->Read(block.data(), block.size(), waitMs));
             if (n <= 0) return n;
             pending.assign(block.begin(), block.begin() + std::min<size_t>(static_cast<size_t>(n), block.size()));
         }

@@ -15,12 +15,18 @@ namespace {
 
 using namespace test_support;
 
-// Status value, error code and the ink levels of an answer built here.
+// Status value, error code and the ink levels of an answer built here; the supplies' own indexes,
+// the receptacles' room and the standard record's cause beside them.
 struct Reading {
     uint8_t status;
     uint8_t error;
     std::vector<uint8_t> inks;
-    bool operator==(const Reading&) const = default;
+    bool operator==(const Reading& other) const {
+        return status == other.status && error == other.error && inks == other.inks;
+    }
+    std::vector<uint8_t> inkIndexes = {};
+    std::vector<uint8_t> receptacles = {};
+    int cause = -1;
 };
 
 Reading Read(const Bytes& answer) {
@@ -33,8 +39,12 @@ Reading Read(const Bytes& answer) {
         if (type == 1) reading.status = data[0];
         if (type == 2) reading.error = data[0];
         if (type == 15)
-            for (size_t e = 1; e + 3 <= answer[at + 1]; e += 3)
+            for (size_t e = 1; e + 3 <= answer[at + 1]; e += 3) {
+                reading.inkIndexes.push_back(data[static_cast<std::ptrdiff_t>(e + 1)]);
                 reading.inks.push_back(data[static_cast<std::ptrdiff_t>(e + 2)]);
+            }
+        if (type == 13) reading.receptacles.assign(data, data + answer[at + 1]);
+        if (type == 0x70) reading.cause = data[0];
     }
     return reading;
 }
@@ -52,14 +62,22 @@ TEST(StandardStatusTest, HostResourcesStatesBecomeTheEnginesStatus) {
         {"warming up", 3, 5, {}, PrinterCondition::kBusy},
         {"paper out", 3, 1, {0x40}, PrinterCondition::kPaperOut},
         {"input tray empty", 3, 1, {0x00, 0x04}, PrinterCondition::kPaperOut},
-        {"door open", 5, 1, {0x08}, PrinterCondition::kFault},
-        {"jammed", 5, 1, {0x04}, PrinterCondition::kFault},
-        {"offline", 5, 1, {0x02}, PrinterCondition::kFault},
-        {"ink empty", 5, 1, {0x10}, PrinterCondition::kFault},
-        {"service", 3, 3, {0x01}, PrinterCondition::kFault},
+        {"door open", 5, 1, {0x08}, PrinterCondition::kDoorOpen},
+        {"door open, warning", 3, 3, {0x08}, PrinterCondition::kDoorOpen},
+        {"jammed", 5, 1, {0x04}, PrinterCondition::kJammed},
+        {"jammed, warning", 3, 1, {0x04}, PrinterCondition::kJammed},
+        {"offline", 5, 1, {0x02}, PrinterCondition::kOffline},
+        {"offline, warning", 3, 3, {0x02}, PrinterCondition::kOffline},
+        {"ink empty", 5, 1, {0x10}, PrinterCondition::kInkEmpty},
+        {"ink empty, warning", 3, 3, {0x10}, PrinterCondition::kInkEmpty},
+        {"service", 3, 3, {0x01}, PrinterCondition::kServiceRequested},
+        {"service, down", 5, 1, {0x01}, PrinterCondition::kServiceRequested},
+        {"door open before a jam", 5, 1, {0x0C}, PrinterCondition::kDoorOpen},
+        {"output tray missing", 5, 1, {0x00, 0x40}, PrinterCondition::kFault},
         {"ink low only", 3, 3, {0x20}, PrinterCondition::kReady},
         {"paper low only", 3, 3, {0x80}, PrinterCondition::kReady},
-        {"device down", 5, 3, {}, PrinterCondition::kFault},
+        {"device down", 5, 3, {}, PrinterCondition::kDeviceDown},
+        {"device down, printer status other", 5, 1, {0x00, 0x00}, PrinterCondition::kDeviceDown},
         {"printer status unknown, device running", 2, 2, {}, PrinterCondition::kReady},
         {"device status only", 2, std::nullopt, {}, PrinterCondition::kReady},
         {"neither", std::nullopt, std::nullopt, {0x40}, std::nullopt},
@@ -76,7 +94,7 @@ TEST(StandardStatusTest, HostResourcesStatesBecomeTheEnginesStatus) {
     EXPECT_EQ(ConditionFromPortStatus(0x18), PrinterCondition::kReady);
     EXPECT_EQ(ConditionFromPortStatus(0x38), PrinterCondition::kPaperOut);
     EXPECT_EQ(ConditionFromPortStatus(0x10), PrinterCondition::kFault) << "error";
-    EXPECT_EQ(ConditionFromPortStatus(0x08), PrinterCondition::kFault) << "not selected";
+    EXPECT_EQ(ConditionFromPortStatus(0x08), PrinterCondition::kOffline) << "not selected";
 }
 
 TEST(StandardStatusTest, AGetNextAnswerNamesARowOfTheColumnOrNone) {
@@ -166,6 +184,70 @@ TEST_F(AgentStatusTest, ThePrintersObjectsAreReadInItsOwnDeviceRow) {
         Bytes answer;
         ASSERT_GT(StatusOf(objects, answer), 0);
         EXPECT_EQ(Read(answer), (Reading{0, 6, {25}})) << "paper out, the ink at a quarter";
+    }
+}
+
+// Supplies keep their own index across a gap and past one of unknown level; a waste-ink receptacle
+// gives its room, not an ink level. A Counter32 the row walk meets after the printer objects (an agent
+// without hrPrinterTable) does not spoil the answer.
+TEST_F(AgentStatusTest, SuppliesKeepTheirIndexAndAReceptacleGivesItsRoom) {
+    const std::vector<testing_support::AgentObject> objects = {
+        {"1.3.6.1.2.1.25.3.2.1.2.1", "object_id", ".1.3.6.1.2.1.25.3.1.5"},
+        {"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "5"},
+        {"1.3.6.1.2.1.25.3.6.1.1.1", "counter", "7"},
+        {"1.3.6.1.2.1.25.3.8.1.9.1", "uinteger", "4000"},
+        {"1.3.6.1.2.1.43.11.1.1.4.1.1", "integer", "3"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.1", "integer", "200"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.1", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.2", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.2", "integer", "-2"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.4", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.4", "integer", "70"},
+        {"1.3.6.1.2.1.43.11.1.1.4.1.5", "integer", "4"},
+        {"1.3.6.1.2.1.43.11.1.1.8.1.5", "integer", "100"},
+        {"1.3.6.1.2.1.43.11.1.1.9.1.5", "integer", "3"},
+    };
+    Bytes answer;
+    ASSERT_GT(StatusOf(objects, answer), 0);
+    const Reading reading = Read(answer);
+    EXPECT_EQ(reading, (Reading{0, 0, {50, 70}})) << "device down";
+    EXPECT_EQ(reading.cause, 6);
+    EXPECT_EQ(reading.inkIndexes, (std::vector<uint8_t>{1, 4}));
+    EXPECT_EQ(reading.receptacles, std::vector<uint8_t>{3});
+}
+
+// Without the device-id object the printer's name in its row makes the device id.
+TEST_F(AgentStatusTest, ThePrintersNameStandsInForAMissingDeviceId) {
+    const struct {
+        const char* name;
+        std::vector<testing_support::AgentObject> objects;
+        std::string id;  // empty: none
+    } cases[] = {
+        {"prtGeneralPrinterName before hrDeviceDescr",
+         {{"1.3.6.1.2.1.43.5.1.1.16.1", "octet_str", "\"ORVEX Lumino 9500\""},
+          {"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"Network printer\""}},
+         "MFG:ORVEX;MDL:Lumino 9500;"},
+        {"hrDeviceDescr alone",
+         {{"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"ORVEX Lumino 7100\""}},
+         "MFG:ORVEX;MDL:Lumino 7100;"},
+        {"neither", {{"1.3.6.1.2.1.25.3.2.1.5.1", "integer", "2"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::SnmpAgent agent(root_ / ("snmpd" + std::to_string(++agents_)), c.objects);
+        AddQueue("net", "socket://127.0.0.1", {{"snmp-port", std::to_string(agent.port())}});
+        Library library(nullptr);
+        library.Initialize();
+        char id[512] = {};
+        uint32_t size = sizeof id;
+        const int32_t result = library.GetDeviceId(1, "net", id, &size);
+        library.Release();
+        if (c.id.empty()) {
+            EXPECT_NE(result, kOk);
+        } else {
+            ASSERT_EQ(result, kOk);
+            EXPECT_EQ(std::string(id, size), c.id);
+        }
     }
 }
 

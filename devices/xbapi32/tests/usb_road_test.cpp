@@ -180,6 +180,8 @@ TEST_F(UsbQueueTest, APaperProblemInTheFirstGenerationsCheckIsCancelledInsideThe
 TEST_F(UsbRoadTest, TheFirstGenerationsCancelReachesTheUsbPrinterOnTheControlChannel) {
     test_support::AddQueue(kQueue, kUri);
     bool spoolerJob = false;
+    platform::TestClock clock;
+    const platform::ScopedClock installed(clock);
     Library library(bus_, [&](const std::string& printer) { return printer == kQueue && spoolerJob; });
     test_support::BoundLibrary bound(library);
     test_support::BoundCommand<CXbapiCommandGQ01> command;
@@ -193,6 +195,7 @@ TEST_F(UsbRoadTest, TheFirstGenerationsCancelReachesTheUsbPrinterOnTheControlCha
     EXPECT_EQ(bus_->Opens(kOurs), 1);
 
     spoolerJob = true;
+    clock.Advance(kJobQueryIntervalMs);  // the library's next look at the spooler
     EXPECT_EQ(command.CancelInPrinter(kQueue), 3) << "the printer cannot be reached";
     EXPECT_EQ(bus_->Received(kOurs).size(), 5u);
     EXPECT_EQ(bus_->Opens(kOther), 0);

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <deque>
 #include <optional>
 
 #include "library.h"
+#include "platform/clock.h"
+#include "result.h"
 #include "temp_machine_root.h"
 #include "usb_printer.h"
 #include "xbapi_fixture.h"
@@ -73,6 +78,7 @@ struct FakeUsbState {
     uint8_t portStatus = 0x18;  // selected, no error
     int openers = 0;            // open now
     int opens = 0;              // ever opened
+    bool unplugged = false;     // every transfer of an opened device fails
 };
 
 class FakeUsbDevice : public UsbPrinterDevice {
@@ -87,6 +93,7 @@ public:
         return 0;
     }
     int32_t Write(const uint8_t* bytes, size_t count) override {
+        if (state_->unplugged) return kTransferFailed;
         state_->written.insert(state_->written.end(), bytes, bytes + count);
         return 0;
     }
@@ -149,7 +156,13 @@ protected:
     std::shared_ptr<FakeUsbState> other_ = std::make_shared<FakeUsbState>();
     std::shared_ptr<FakeUsbState> ours_ = std::make_shared<FakeUsbState>();
     bool spoolerJob_ = false;  // the spooler has a job for the queue
-    Library library_{bus_, [this](const std::string& printer) { return printer == "usb" && spoolerJob_; }};
+    int jobQueries_ = 0;       // how often the spooler was asked
+    platform::TestClock clock_;
+    platform::ScopedClock clockInstalled_{clock_};
+    Library library_{bus_, [this](const std::string& printer) {
+                         ++jobQueries_;
+                         return printer == "usb" && spoolerJob_;
+                     }};
 };
 
 TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
@@ -181,18 +194,21 @@ TEST_F(UsbChannelTest, DeviceIdWritesAndReadsReachTheMatchingPrinter) {
     }
     EXPECT_EQ(result, -9);
 
-    // The port status becomes the status answer: its status value and error code, and the id's serial.
+    // The port status becomes the status answer: its status value, error code and named cause (3: not
+    // selected is offline), and the id's serial.
     struct Case {
         uint8_t port;
-        uint8_t status, error;
+        uint8_t status, error, cause;
     };
-    for (const Case c : {Case{0x18, 4, 0}, Case{0x38, 0, 6}, Case{0x08, 0, 0}, Case{0x10, 0, 0}}) {
+    for (const Case c :
+         {Case{0x18, 4, 0, 0}, Case{0x38, 0, 6, 0}, Case{0x08, 0, 0, 3}, Case{0x10, 0, 0, 0}}) {
         ours_->portStatus = c.port;
         uint8_t answer[256];
         size = sizeof answer;
         ASSERT_GT(library_.GetStatus(first, answer, &size), 0);
-        const Bytes expected = {'@', 'B',      'D', 'C', ' ',     'S', 'T', '2', '\r', '\n', 14,  0,   1,
-                                1,   c.status, 2,   1,   c.error, 31,  6,   'A', '1',  'B',  '2', 'C', '3'};
+        const Bytes expected = {'@',     'B', 'D', 'C', ' ',      'S', 'T', '2',     '\r', '\n',
+                                17,      0,   1,   1,   c.status, 2,   1,   c.error, 0x70, 1,
+                                c.cause, 31,  6,   'A', '1',      'B', '2', 'C',     '3'};
         EXPECT_EQ(Bytes(answer, answer + size), expected) << int{c.port};
     }
     EXPECT_EQ(library_.CloseChannel(first), 0);
@@ -217,6 +233,7 @@ TEST_F(UsbChannelTest, ThePrinterIsLetGoWhileTheSpoolerHasAJobForIt) {
 
     // A job for the queue: the channel lets go, so that the spooler's back-end can open the printer.
     spoolerJob_ = true;
+    clock_.Advance(kJobQueryIntervalMs);
     size = sizeof answer;
     ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
     EXPECT_EQ(answer[14], 2) << "busy with the job";
@@ -233,6 +250,7 @@ TEST_F(UsbChannelTest, ThePrinterIsLetGoWhileTheSpoolerHasAJobForIt) {
     // The job has left the queue: the channel takes the printer again.
     backEnd.reset();
     spoolerJob_ = false;
+    clock_.Advance(kJobQueryIntervalMs);
     size = sizeof answer;
     ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
     EXPECT_EQ(answer[14], 4);
@@ -240,6 +258,57 @@ TEST_F(UsbChannelTest, ThePrinterIsLetGoWhileTheSpoolerHasAJobForIt) {
     EXPECT_EQ(other_->opens, 0);
     EXPECT_EQ(library_.CloseChannel(channel), 0);
     EXPECT_EQ(ours_->openers, 0);
+}
+
+// A status loop asks the spooler about the queue's jobs at most once per interval, however often it
+// reads the printer.
+TEST_F(UsbChannelTest, TheSpoolerIsAskedAtMostOncePerInterval) {
+    const int32_t channel = library_.OpenChannel(1, "usb", kLocalChannel);
+    ASSERT_GT(channel, 0);
+    jobQueries_ = 0;
+    constexpr uint32_t kStepMs = 25;
+    constexpr uint32_t kLoopMs = 1000;
+    for (uint32_t at = 0; at < kLoopMs; at += kStepMs) {
+        uint8_t answer[256];
+        uint32_t size = sizeof answer;
+        ASSERT_GT(library_.GetStatus(channel, answer, &size), 0);
+        clock_.Advance(kStepMs);
+    }
+    EXPECT_LE(jobQueries_, static_cast<int>(kLoopMs / kJobQueryIntervalMs) + 1);
+    EXPECT_GE(jobQueries_, static_cast<int>(kLoopMs / kJobQueryIntervalMs));
+    EXPECT_EQ(library_.CloseChannel(channel), 0);
+}
+
+// A printer unplugged (or switched off and on) fails its transfer: the device is let go, and the
+// next call finds the printer on the bus again.
+TEST_F(UsbChannelTest, AFailedDeviceIsLetGoAndFoundAgainOnTheNextCall) {
+    const int32_t channel = library_.OpenChannel(1, "usb", kLocalChannel);
+    ASSERT_GT(channel, 0);
+    const uint8_t command[] = {0x1B, 0x40};
+    constexpr int32_t kSent = sizeof command;
+    ASSERT_EQ(library_.Send(channel, command, sizeof command), kSent);
+    ASSERT_EQ(ours_->opens, 1);
+
+    ours_->unplugged = true;
+    EXPECT_EQ(library_.Send(channel, command, sizeof command), kTransferFailed);
+    EXPECT_EQ(ours_->openers, 0) << "the failed device is let go";
+
+    ours_->unplugged = false;  // plugged in again
+    EXPECT_EQ(library_.Send(channel, command, sizeof command), kSent);
+    EXPECT_EQ(ours_->opens, 2);
+    EXPECT_EQ(ours_->written, (Bytes{0x1B, 0x40, 0x1B, 0x40}));
+    EXPECT_EQ(library_.CloseChannel(channel), 0);
+}
+
+// A printer that stops taking bytes on the kernel driver's node: the write ends at its limit instead
+// of holding the device (and every other channel to it) for ever.
+TEST(UsbKernelDeviceTest, AWriteThatThePrinterStopsTakingEndsAtItsLimit) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const std::unique_ptr<UsbPrinterDevice> device = MakeKernelPrinterDevice(ends[1], 50);
+    const Bytes job(1 << 20, 0x55);  // more than the pipe holds, and nobody reads
+    EXPECT_EQ(device->Write(job.data(), job.size()), kTimeLimit);
+    ::close(ends[0]);
 }
 
 }  // namespace

@@ -83,7 +83,10 @@ int FuzzStandardStatus(const uint8_t* data, size_t size) {
                              .value_or(xbapi32::PrinterCondition::kFault);
     if (const std::optional<uint8_t> percent = xbapi32::SupplyPercent(word(4), word(8))) {
         if (*percent > 100) std::abort();
-        standard.inkLevels.assign(rest.size() % 100, *percent);
+        // Supplies under indexes past the record's byte too, and receptacles beside them.
+        for (size_t i = 0; i < rest.size() % 100; ++i)
+            standard.inkLevels.push_back({static_cast<uint32_t>(i * 7), *percent});
+        standard.receptacleRoom.assign(rest.size() % 3, *percent);
     }
     if (zero != rest.end()) standard.serial.assign(zero + 1, rest.end());
     const std::vector<uint8_t> answer = xbapi32::StatusAnswerOf(standard);

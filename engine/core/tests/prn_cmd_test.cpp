@@ -184,6 +184,11 @@ TEST(PrnCmdDeviceModel, ModelFollowsTheMakerKey) {
         {"name one shorter than the output", key + ";MDL:GQ-7800;", 8, "GQ-7800"},
         {"last field left open", key + ";MDL:GQ-7800", 64, "GQ-7800"},
         {"empty name", key + ";MDL:;", 64, ""},
+        {"long keys", "MANUFACTURER:ORVEX;COMMAND SET:KOPRL2,BDC;MODEL:GQ-7800;", 64, "GQ-7800"},
+        {"another command set, keys in lower case", "mfg:Orvex;cmd:ESCPL2;mdl:GQ-4900;", 64, "GQ-4900"},
+        {"no command set", "MFG:ORVEX;MDL:Lumino 9500;", 64, "Lumino 9500"},
+        {"model before a long maker key", "MODEL:GQ-7800;MANUFACTURER:ORVEX;", 64, ""},
+        {"another maker in the long key", "MANUFACTURER:ORVEXA;MODEL:GQ-7800;", 64, ""},
     };
     ByteBuilder command;
     for (const ModelCase& c : cases) {

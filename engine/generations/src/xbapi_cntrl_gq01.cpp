@@ -3,6 +3,7 @@
 
 #include "engine_generations/xbapi_cntrl_gq01.h"
 
+#include "engine_core/printer_state.h"
 #include "engine_generations/prn_file.h"
 #include "engine_generations/status_reply_gq01.h"
 #include "engine_generations/xbapi_command_gq01.h"
@@ -133,6 +134,7 @@ int32_t CXbapiCntrlGQ01::GetPrinterState() {
     if (!Command()) return 1;
     const auto reply = ReadReply();
     if (!reply) return kPrinterStateUnreadable;
+    if (const std::optional<int32_t> cause = engine_cntrl::StandardCauseState(reply.get())) return *cause;
     switch (reply->GetStatusValue()) {
         case 0:
             if (reply->IsErrorCode(1)) return 2;

@@ -178,8 +178,8 @@ int32_t GetJob(const Printer& printer, int32_t jobId, JobInfo& job);
 // Deletes the job; a document of this printer being written with that id is
 // abandoned at once and nothing more of it reaches the printer.
 int32_t CancelJob(Printer& printer, int32_t jobId);
-// Whether a job of the printer has not yet left the queue (waiting, held or printing): then the
-// spooler may hold the printer's port.
+// Whether a job of the printer is being sent, waits its turn or is still coming in: then the spooler
+// may hold the printer's port. A job held by the operator or stopped leaves the port free.
 bool HasActiveJobs(const Printer& printer);
 
 // The address a queue's DNS-SD device URI ("dnssd://<service name>._<type>._tcp.<domain>/...") stands

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@
 #include "program_fixture.h"
 #include "register_printers.h"
 #include "snmp_agent.h"
+#include "workflow/manage/reidentify_printer.h"
 #include "workflow/printer/printer_checks.h"
 
 namespace {
@@ -285,7 +288,7 @@ TEST_F(StandardAgentChecks, EachStateOfTheStandardObjectsBecomesTheOperatorsText
         {"idle", 2, 3, "0x0000", 80, kTrue, {}, false},
         {"printing", 2, 4, "0x0000", 80, kFalse, {workflow::kTextPrinterBusy}, false},
         {"paper out", 3, 1, "0x4000", 80, kFalse, {kPaperOutText}, false},
-        {"door open", 5, 1, "0x0800", 80, kFalse, {workflow::kTextPrinterNotReady}, false},
+        {"door open", 5, 1, "0x0800", 80, kFalse, {workflow::kTextDoorOpen}, false},
         {"ink low", 3, 3, "0x2000", 5, kTrue, {}, true},
     };
     for (const Case& c : cases) {
@@ -334,9 +337,152 @@ TEST_F(StandardAgentChecks, AnAgentWithoutThePrinterObjectsLetsTheOperatorGoOn) 
     EXPECT_EQ(checks->CheckBlackInk(0), kTrue);
     EXPECT_TRUE(Shown().empty());
 
+    // The choice holds for the printer: the next check goes on without asking again.
+    EXPECT_EQ(checks->CheckPrinterReady(), kTrue);
+    EXPECT_TRUE(Shown().empty());
+
+    // A new session asks again, and Cancel stops.
+    ASSERT_NO_FATAL_FAILURE(BindAgent({}));
     boxes.Answer(ui::IDCANCEL);
     EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
     EXPECT_EQ(Shown(), Texts({workflow::kTextStateUnreadable}));
+}
+
+// Each fault the standard objects name becomes its own text, whether hrDeviceStatus says "down" or
+// "warning"; the device id comes in its short or long keys, with another command set, or not at all
+// (the printer's name stands in). A waste-ink receptacle nearly full stops a cleaning with the
+// maintenance box's text, and a supply of unknown level is no low ink.
+TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
+    const char* const kShortId = "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\"";
+    struct Case {
+        const char* name;
+        int deviceStatus;
+        const char* errorBits;
+        const char* deviceId;  // nullptr: none, the name in hrDeviceDescr
+        int text;
+    };
+    const Case cases[] = {
+        {"door open, down, long keys", 5, "0x0800",
+         "\"MANUFACTURER:ORVEX;COMMAND SET:KOPRL2;MODEL:Lumino 9500;\"", workflow::kTextDoorOpen},
+        {"jam, warning, another command set", 3, "0x0400", "\"MFG:ORVEX;CMD:ESCPL2,BDC,D4;MDL:Lumino 9500;\"",
+         workflow::kTextPaperJam},
+        {"offline, warning, no device id", 3, "0x0200", nullptr, workflow::kTextPrinterOffline},
+        {"ink empty, down", 5, "0x1000", kShortId, workflow::kTextInkEmpty},
+        {"service requested, warning", 3, "0x0100", kShortId, workflow::kTextServiceRequested},
+        {"device down", 5, "0x0000", kShortId, workflow::kTextDeviceDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testing_support::AgentObject> objects =
+            PrinterObjects(c.deviceStatus, 1, c.errorBits, 80);
+        if (c.deviceId == nullptr) {
+            objects.erase(objects.begin());
+            objects.push_back({"1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"ORVEX Lumino 9500\""});
+        } else {
+            objects.front().value = c.deviceId;
+        }
+        ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
+        EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+        EXPECT_EQ(Shown(), Texts({c.text}));
+        EXPECT_FALSE(app.GetText(c.text).empty());
+    }
+
+    std::vector<testing_support::AgentObject> objects = PrinterObjects(2, 3, "0x0000", 80);
+    objects.push_back({"1.3.6.1.2.1.43.11.1.1.8.1.2", "integer", "100"});
+    objects.push_back({"1.3.6.1.2.1.43.11.1.1.9.1.2", "integer", "-2"});
+    objects.push_back({"1.3.6.1.2.1.43.11.1.1.4.1.3", "integer", "4"});
+    objects.push_back({"1.3.6.1.2.1.43.11.1.1.8.1.3", "integer", "100"});
+    objects.push_back({"1.3.6.1.2.1.43.11.1.1.9.1.3", "integer", "3"});
+    ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
+    ASSERT_EQ(app.engineControl->OpenChannel(kQueue, "Title", 0), 0);
+    EXPECT_EQ(app.engineControl->IsInkLow(10), 0) << "80 % and a supply of unknown level";
+    EXPECT_NE(app.engineControl->IsType13Low(5), 0) << "the receptacle has 3 % room left";
+    app.engineControl->CloseChannel();
+    EXPECT_EQ(checks->DoHeadCleaning(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextType13Low}));
+}
+
+// A queue that is a class of printers reaches no printer: the operator reads that, not an internal error.
+TEST_F(BundledPrinterChecks, AClassQueueIsNamedAsSuch) {
+    namespace spooler = platform::spooler;
+    ASSERT_EQ(spooler::AddPrinter({"Class", k9500, "implicitclass://Lumino_9500/"}), spooler::kSuccess);
+    Bind(k9500);
+    app.currentPrinter = "Class";
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextQueueIsClass}));
+    EXPECT_FALSE(app.GetText(workflow::kTextQueueIsClass).empty());
+}
+
+// The standard objects without the printer's serial: it is the unknown serial, without a box.
+TEST_F(StandardAgentChecks, AMissingSerialIsTheUnknownOne) {
+    std::vector<testing_support::AgentObject> objects = PrinterObjects(2, 3, "0x0000", 80);
+    std::erase_if(objects, [](const auto& o) { return o.oid.starts_with("1.3.6.1.2.1.43.5.1.1.17."); });
+    ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
+    EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(app.currentSerial, workflow::kUnknownPrinterSerial);
+}
+
+// A QTimer on the GUI thread that counts its ticks while a check runs: a check that blocks the thread
+// lets none through.
+class TickCounter {
+public:
+    TickCounter() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(5);
+    }
+    int ticks = 0;
+
+private:
+    QTimer timer_;
+};
+
+// The checks of wizard step 3 and 4 as the window runs them, on the GUI thread.
+class PreparationRun : public StandardAgentChecks {
+protected:
+    bool BeforePrint() {
+        return checks->CheckPrinterReady() != kFalse &&
+               checks->CheckPrinterSerial() >= workflow::kSerialSamePrinter &&
+               checks->CheckBlackInk(window.WantedBlackInk()) != kFalse;
+    }
+    // Step 3 then step 4's checks, with the model's preparation steps (the reminder, the SN state, the
+    // cleaning and nozzle-check proposals, which are declined).
+    bool Run() {
+        app.LoadFunctionFlags(app.currentModel);
+        checks->informationBox = [this](int16_t kind, int16_t) {
+            proposals.push_back(kind);
+            return ui::IDCANCEL;
+        };
+        return BeforePrint() && checks->PreparePrinter() != kFalse && BeforePrint();
+    }
+    std::vector<int16_t> proposals;
+};
+
+// A printer that speaks only the standard objects: its SN state, which only the private form gives,
+// is asked once, beside the GUI thread, and the operator's one choice to go on carries the preparation
+// to the print. The serial and the ink come from the standard objects.
+TEST_F(PreparationRun, AStandardOnlyPrinterIsPreparedWithOneQuestionToTheOperator) {
+    ASSERT_NO_FATAL_FAILURE(BindAgent(PrinterObjects(2, 3, "0x0000", 80)));
+    boxes.Answer(ui::IDOK);
+    TickCounter gui;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Shown(), Texts({workflow::kTextStateUnreadable}));
+    EXPECT_GT(gui.ticks, 0) << "the window was served while the printer was asked";
+    EXPECT_EQ(proposals, (std::vector<int16_t>{workflow::kInfoReminder, workflow::kInfoCleaningProposal,
+                                               workflow::kInfoNozzleCheckProposal}));
+    EXPECT_EQ(app.currentSerial, kSerial);
+    EXPECT_NE(CPrinterWakeup(app, nullptr).Run(kFalse), CPrinterWakeup::kUnreadable);
+}
+
+// An agent that answers noSuchName for everything: after the one box the operator goes on with, the
+// channel opens without a model, the SN state counts as unread and the serial is the unknown one.
+TEST_F(PreparationRun, AnAgentWithNothingPrintsAfterOneBox) {
+    ASSERT_NO_FATAL_FAILURE(BindAgent({}));
+    boxes.Answer(ui::IDOK);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Shown(), Texts({workflow::kTextStateUnreadable}));
+    EXPECT_EQ(app.currentSerial, workflow::kUnknownPrinterSerial);
+    EXPECT_TRUE(checks->GoneOnUnread());
 }
 
 }  // namespace

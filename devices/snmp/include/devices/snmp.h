@@ -1,9 +1,11 @@
 #pragma once
 // A small SNMP version 1 codec for the simulated printer's agent and the device-id read of the
-// communication library's stand-in: GetRequest and GetResponse messages whose values are integers,
-// octet strings, object identifiers or NULL (a GetNextRequest is written, never read). Decoding is
-// strict: every length must lie inside its enclosing element, every element must fill its parent
-// exactly, and anything else is refused.
+// communication library's stand-in: GetRequest and GetResponse messages whose values are any of the
+// SMI's types (a GetNextRequest is written, never read). Integers are read into `integer`; the
+// application types (IpAddress, Counter32, Gauge32, TimeTicks, Opaque, Counter64) keep their content
+// in `bytes`, so that an answer holding one still decodes and its other bindings can be used.
+// Decoding is strict: every length must lie inside its enclosing element, every element must fill its
+// parent exactly, and anything else is refused.
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +30,22 @@ enum ErrorStatus : int32_t {
     kGenErr = 5
 };
 
-enum class ValueType : uint8_t { kInteger = 0x02, kOctetString = 0x04, kNull = 0x05, kObjectId = 0x06 };
+enum class ValueType : uint8_t {
+    kInteger = 0x02,
+    kOctetString = 0x04,
+    kNull = 0x05,
+    kObjectId = 0x06,
+    kIpAddress = 0x40,
+    kCounter32 = 0x41,
+    kGauge32 = 0x42,
+    kTimeTicks = 0x43,
+    kOpaque = 0x44,
+    kCounter64 = 0x46,
+    // The exceptions a version-2 agent puts in place of a value.
+    kNoSuchObject = 0x80,
+    kNoSuchInstance = 0x81,
+    kEndOfMibView = 0x82,
+};
 
 struct Value {
     ValueType type = ValueType::kNull;
@@ -63,6 +80,9 @@ struct Message {
 // Longest object identifier accepted or written, in BER bytes.
 // A wrapped printer command takes one or two bytes per command byte.
 inline constexpr size_t kMaxOidBytes = 320;
+
+// The value of a Counter32, Gauge32, TimeTicks or Counter64; nullopt for any other type.
+std::optional<uint64_t> UnsignedOf(const Value& value);
 
 Bytes Encode(const Message& message);
 // nullopt for anything but a whole, well-formed version-1 GetRequest or GetResponse.

@@ -2,6 +2,7 @@
 // The printer state that GetPrinterState answers for a status read; later generations add to the base table.
 
 #include <cstdint>
+#include <optional>
 
 #include "common/prn_engine.h"
 #include "engine_core/status_reply.h"
@@ -16,7 +17,11 @@ struct PrinterStateRules {
 };
 
 // 0 ready, 2 busy, 3 paper problem, 19 asleep, else 1; an unread status (null) answers
-// kPrinterStateUnreadable.
+// kPrinterStateUnreadable, and a fault the standard printer objects name its cause's state.
 int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules);
+
+// The state of a fault whose cause the standard printer objects name (kPrinterStateCauseBase plus the
+// cause); nullopt for any other reply.
+std::optional<int32_t> StandardCauseState(const CStatusReply* reply);
 
 }  // namespace engine_cntrl

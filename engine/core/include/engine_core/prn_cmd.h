@@ -58,8 +58,9 @@ public:
     // Position of the first occurrence of the zero-terminated text that lies wholly within the first
     // `length` bytes of data; nothing past them is read.
     virtual std::optional<size_t> FindText(const uint8_t* data, const char* text, size_t length);
-    // Copies the model name of a device id (after the device-id key, "MDL:" up to ";") into output with
-    // its terminating zero; the name's length, or 0 when there is none or it does not fit.
+    // Copies the model name of a device id (the model field after this maker's maker field, in the
+    // short or the long keys) into output with its terminating zero; the name's length, or 0 when there
+    // is none or it does not fit.
     virtual size_t ParseDeviceModel(const uint8_t* deviceId, size_t length, char* output, size_t outputSize);
     virtual const char* GetDeviceIdKey();
     virtual const char* GetModelKey();

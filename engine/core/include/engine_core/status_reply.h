@@ -37,6 +37,8 @@ public:
     virtual Bool16 IsStatusSeven() const;
     virtual Bool16 IsErrorState() const;
     virtual Bool16 IsStatusThree() const;
+    // The cause byte of an answer built from the standard printer objects; nullopt for the private form.
+    std::optional<uint8_t> StandardCause() const;
     // Flags (and kinds, when given) for at most *count ink entries; *count becomes the number reported.
     virtual Bool16 GetLowInks(int32_t* count, int16_t flags[], uint8_t threshold, char kinds[]) const;
     virtual Bool16 IsInkLowById(uint8_t identifier, uint8_t threshold) const;

@@ -103,6 +103,7 @@ public:
     int32_t StartInkTypeChange(uint16_t checkReady, char inkCode) override;
 
     int32_t GetPrinterState() override;
+    Bool16 IsStandardStatus() override;
     Bool16 IsStatusReady() override;
     Bool16 IsStatusSeven() override;
     Bool16 IsStatusError() override;
@@ -180,8 +181,13 @@ protected:
     };
     int32_t RunMonitor(const MonitorRules& rules);
 
-    // The status through GetStatusRetry into a fresh reply: null when it cannot be read.
+    // The status through GetStatusRetry into a fresh reply: null when it cannot be read. Remembers
+    // which form the printer answered in.
     std::unique_ptr<CStatusReply> ReadReply();
+    // An SN or EX query goes unanswered this long before it counts as not answered, when the printer
+    // does not answer the private status form (its state came from the standard objects or could not
+    // be read): the query is then asked once, not the usual number of times.
+    static constexpr uint32_t kPrivateQueryLimitMs = 1000;
 
     CXbapiCommand* Command() const { return command_.get(); }
     bool IsOffline() const { return offline_ != 0; }
@@ -212,6 +218,11 @@ private:
     };
 
     int32_t QueryState(int32_t* state, int32_t (CXbapiCommand::*query)(int32_t*));
+
+    // The form of the last status read.
+    enum class StatusForm { kNotRead, kPrivate, kStandard, kUnread };
+    StatusForm LastStatusForm();
+    StatusForm lastStatusForm_ = StatusForm::kNotRead;
 
     std::unique_ptr<CXbapiCommand> command_;
     char printerName_[CXbapiCommand::kNameRoom] = {};

@@ -99,6 +99,9 @@ public:
     int32_t ReceiveSnmpReply(int32_t channel, uint8_t* output, uint32_t outputSize, const uint8_t* identifier,
                              size_t length, uint32_t timeLimitMs);
 
+    // The time limit of each SN, EX and AC query (kQueryTimeLimitMs unless set).
+    void SetQueryTimeLimit(uint32_t milliseconds) { queryTimeLimitMs_ = milliseconds; }
+
     uint32_t ChannelType() const { return channelType_; }
     int32_t ChannelHandle() const { return channel_; }
     bool IsOffline() const { return offline_ != 0; }
@@ -131,6 +134,7 @@ private:
     char documentName_[kNameRoom] = {};
     uint16_t offline_ = 0;
     uint16_t jobFraming_ = 0;
+    uint32_t queryTimeLimitMs_ = kQueryTimeLimitMs;
 };
 
 // Second generation: its own cleaning packet and the black-ink-type change.

@@ -233,7 +233,7 @@ int32_t CXbapiCommand::Query(size_t (IPrnCmd::*put)(uint8_t*, size_t), const cha
     if (!s.Complete()) return kGeneralFailure;
     std::array<uint8_t, kAnswerBuffer> answer{};
     const int32_t transferred =
-        Transact(s.Data(), s.Size(), answer.data(), static_cast<uint32_t>(answer.size()), kQueryTimeLimitMs);
+        Transact(s.Data(), s.Size(), answer.data(), static_cast<uint32_t>(answer.size()), queryTimeLimitMs_);
     if (transferred != kDone) return transferred;
     const auto at = FindText(answer.data(), key, answer.size());
     if (!at) return kGeneralFailure;

@@ -1,5 +1,7 @@
 #include "engine_core/printer_state.h"
 
+#include "common/standard_status_record.h"
+
 namespace engine_cntrl {
 namespace {
 
@@ -11,8 +13,17 @@ constexpr int32_t kAsleep = 19;
 
 }  // namespace
 
+std::optional<int32_t> StandardCauseState(const CStatusReply* reply) {
+    if (reply == nullptr) return std::nullopt;
+    const std::optional<uint8_t> cause = reply->StandardCause();
+    if (!cause || *cause == standard_status::kCauseNone || *cause > standard_status::kCauseLast)
+        return std::nullopt;
+    return kPrinterStateCauseBase + *cause;
+}
+
 int32_t PrinterStateOf(const CStatusReply* reply, const PrinterStateRules& rules) {
     if (reply == nullptr) return kPrinterStateUnreadable;
+    if (const std::optional<int32_t> cause = StandardCauseState(reply)) return *cause;
     const int32_t status = reply->GetStatusValue();
     switch (status) {
         case 0: {

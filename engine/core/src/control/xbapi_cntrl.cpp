@@ -100,10 +100,29 @@ void CXbapiCntrl::CloseChannel() {
 
 int32_t CXbapiCntrl::QueryState(int32_t* state, int32_t (CXbapiCommand::*query)(int32_t*)) {
     if (!command_) return kEngineFailure;
+    const StatusForm form = IsOffline() ? StatusForm::kPrivate : LastStatusForm();
+    if (form == StatusForm::kStandard || form == StatusForm::kUnread) {
+        // A printer that did not answer the private status form will hardly answer a private query:
+        // it is asked once, briefly, so that the host soon learns that the state cannot be read.
+        command_->SetQueryTimeLimit(kPrivateQueryLimitMs);
+        const int32_t queried = (command_.get()->*query)(state);
+        command_->SetQueryTimeLimit(CXbapiCommand::kQueryTimeLimitMs);
+        return queried == kEngineOk ? WaitWhileBusy() : kEngineNoReply;
+    }
     const int32_t queried =
         Retry(kStateQueryTries, kRetryPauseMs, true, [&] { return (command_.get()->*query)(state); });
     if (queried != kEngineOk) return queried;
     return WaitWhileBusy();
+}
+
+CXbapiCntrl::StatusForm CXbapiCntrl::LastStatusForm() {
+    if (lastStatusForm_ == StatusForm::kNotRead) ReadReply();
+    return lastStatusForm_;
+}
+
+Bool16 CXbapiCntrl::IsStandardStatus() {
+    if (IsOffline()) return kFalse;
+    return LastStatusForm() == StatusForm::kStandard ? kTrue : kFalse;
 }
 
 int32_t CXbapiCntrl::GetSnState(int32_t* state) {
@@ -163,7 +182,12 @@ int32_t CXbapiCntrl::GetPrinterState() {
 std::unique_ptr<CStatusReply> CXbapiCntrl::ReadReply() {
     if (!command_) return nullptr;
     auto reply = CreateStatusReply();
-    if (!reply || GetStatusRetry(reply.get()) != kEngineOk) return nullptr;
+    if (!reply) return nullptr;
+    if (GetStatusRetry(reply.get()) != kEngineOk) {
+        lastStatusForm_ = StatusForm::kUnread;
+        return nullptr;
+    }
+    lastStatusForm_ = reply->StandardCause() ? StatusForm::kStandard : StatusForm::kPrivate;
     return reply;
 }
 

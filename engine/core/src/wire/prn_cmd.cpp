@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -12,6 +14,42 @@ constexpr size_t kPacketHeaderSize = 10;  // ESC, lead, class, u16 length, packe
 constexpr size_t kPacketWordOffset = 5;
 constexpr const char* kDeviceIdKey = "MFG:ORVEX;CMD:KOPRL2,BDC";
 constexpr const char* kModelKey = "MDL:";
+constexpr std::string_view kMaker = "ORVEX";
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The model of an IEEE 1284 device id: its fields are "key:value" pairs ended by ";" (the last may be
+// left open), keys in their short (MFG, MDL) or long (MANUFACTURER, MODEL) form and any case. The maker
+// must be this maker and the model is the first model field after the maker's; the command set is not
+// compared, as printers of one maker list different sets.
+std::optional<std::string_view> DeviceIdModel(std::string_view id) {
+    bool makerSeen = false;
+    while (!id.empty()) {
+        const size_t end = std::min(id.find(';'), id.size());
+        const std::string_view field = id.substr(0, end);
+        id.remove_prefix(std::min(end + 1, id.size()));
+        const size_t colon = field.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = Trimmed(field.substr(0, colon));
+        const std::string_view value = field.substr(colon + 1);
+        if (!makerSeen && (SameText(key, "MFG") || SameText(key, "MANUFACTURER")))
+            makerSeen = SameText(Trimmed(value), kMaker);
+        else if (makerSeen && (SameText(key, "MDL") || SameText(key, "MODEL")))
+            return value;
+    }
+    return std::nullopt;
+}
 
 size_t PutFixed(uint8_t* out, size_t room, std::span<const uint8_t> bytes) {
     if (room < bytes.size()) return 0;
@@ -123,27 +161,14 @@ std::optional<size_t> IPrnCmd::FindText(const uint8_t* data, const char* text, s
 
 size_t IPrnCmd::ParseDeviceModel(const uint8_t* deviceId, size_t length, char* output, size_t outputSize) {
     if (deviceId == nullptr || output == nullptr) return 0;
-    const char* deviceIdKey = GetDeviceIdKey();
-    const std::optional<size_t> keyAt = FindText(deviceId, deviceIdKey, length);
-    if (!keyAt) return 0;
-    const size_t afterKey = *keyAt + std::strlen(deviceIdKey);
-    if (afterKey >= length) return 0;
-
-    const char* modelKey = GetModelKey();
-    const std::optional<size_t> modelKeyAt = FindText(deviceId + afterKey, modelKey, length - afterKey);
-    if (!modelKeyAt) return 0;
-    const size_t nameAt = afterKey + *modelKeyAt + std::strlen(modelKey);
-    if (nameAt >= length) return 0;
-
-    // The name ends at ";", or where the device id ends when the printer leaves the last field open.
-    const uint8_t* name = deviceId + nameAt;
-    const uint8_t* nameEnd =
-        std::find_if(name, deviceId + length, [](uint8_t c) { return c == ';' || c == '\0'; });
-    const size_t nameLength = static_cast<size_t>(nameEnd - name);
-    if (nameLength >= outputSize) return 0;
+    // The device id ends at its first zero byte, whatever length the printer reported.
+    const std::string_view id(reinterpret_cast<const char*>(deviceId),
+                              static_cast<size_t>(std::find(deviceId, deviceId + length, 0) - deviceId));
+    const std::optional<std::string_view> name = DeviceIdModel(id);
+    if (!name || name->size() >= outputSize) return 0;
     std::memset(output, 0, outputSize);
-    std::memcpy(output, name, nameLength);
-    return nameLength;
+    std::memcpy(output, name->data(), name->size());
+    return name->size();
 }
 
 const char* IPrnCmd::GetDeviceIdKey() {

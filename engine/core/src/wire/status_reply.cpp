@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/standard_status_record.h"
+
 namespace {
 
 constexpr size_t kLengthWordSize = 2;
@@ -144,6 +146,11 @@ Bool16 CStatusReply::IsErrorState() const {
 Bool16 CStatusReply::IsStatusThree() const {
     if (IsOffline()) return kFalse;
     return GetStatusValue() == kStatusBusy3;
+}
+
+std::optional<uint8_t> CStatusReply::StandardCause() const {
+    if (IsOffline()) return std::nullopt;
+    return FirstByte(standard_status::kRecordType);
 }
 
 Bool16 CStatusReply::GetLowInks(int32_t* count, int16_t flags[], uint8_t threshold, char kinds[]) const {

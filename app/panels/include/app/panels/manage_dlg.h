@@ -66,6 +66,9 @@ protected:
 private:
     void UpdateButtons();
     void ClosingPath(int textId);
+    // A removed queue that is not the printer in use leaves the list, and the printer in use stays
+    // chosen; false when that one is not in the list either.
+    bool DropPrinter(const std::string& name);
     void TakePrinter(const std::string& name);
     QPushButton* Button(int id) const;
     // The focus order of TakeFocus.

@@ -7,7 +7,8 @@
 
 namespace workflow {
 
-// "<$TMPDIR or /tmp>/tresselon-<uid>/", created with mode 0700. An existing folder
+// "<$TMPDIR or /tmp>/tresselon-<uid>-<key of the machine root>/", one per user and
+// machine root, created with mode 0700. An existing folder
 // is taken only when it is a real folder owned by the user (its mode is then
 // narrowed to 0700). Empty when it cannot be had or its path is too long.
 std::string UserTempFolder();

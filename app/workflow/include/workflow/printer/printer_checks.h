@@ -40,6 +40,15 @@ inline constexpr int32_t kTextPrinterNotInstalled = 732;
 inline constexpr int32_t kTextType40Failed = 738;
 // The printer's state cannot be read; the operator may go on (OK) or stop (Cancel).
 inline constexpr int32_t kTextStateUnreadable = 770;
+// Faults whose cause the standard printer objects name.
+inline constexpr int32_t kTextDoorOpen = 771;
+inline constexpr int32_t kTextPaperJam = 772;
+inline constexpr int32_t kTextPrinterOffline = 773;
+inline constexpr int32_t kTextInkEmpty = 774;
+inline constexpr int32_t kTextServiceRequested = 775;
+inline constexpr int32_t kTextDeviceDown = 776;
+// The queue stands for a class of printers, not one printer.
+inline constexpr int32_t kTextQueueIsClass = 778;
 inline constexpr int32_t kTextNozzleQuestion = 807;
 inline constexpr int32_t kTextCleaningFinished = 4007;
 inline constexpr int32_t kTextNozzleCheckFinished = 4008;
@@ -153,7 +162,8 @@ public:
         int16_t blackInk = 0;
     };
 
-    // An engine code as a box, on the GUI thread whichever thread asks (as every box here).
+    // An engine code as a box, on the GUI thread whichever thread asks (as every box here). A failure
+    // on a queue that is a class of printers says so instead of naming an internal error.
     void ShowPrinterError(int32_t code);
 
     // Empty: the program's CInformationDlg.
@@ -165,6 +175,9 @@ public:
     std::thread workerThread;
     // Whether the printer was woken (or found awake) in this wizard step or manual print.
     Bool16 printerAwake = kFalse;
+
+    // The operator went on although the last readiness check could not read the printer.
+    bool GoneOnUnread() const { return goneOnUnread_; }
 
 private:
     friend uint32_t MaintenanceThreadProc(ThreadRecord* record);
@@ -192,8 +205,14 @@ private:
     bool RepeatUntilPassed(Bool16 (CPrinterChecks::*check)(int16_t*), int16_t kind);
     int RunInformationBox(int16_t kind, int16_t blackInk);
 
-    // The state could not be read: the operator is told and chooses to go on (kTrue) or stop.
-    Bool16 AskGoOnUnread();
+    // The state could not be read: the operator is told and chooses to go on (true) or stop. The
+    // choice to go on holds for the current printer for the rest of the session: it is not asked again.
+    bool AskGoOnUnread();
+    // An SN or EX state query: its engine code and state, asked on a thread of its own.
+    int32_t QueryPrivateState(int32_t (CXbapiCntrl::*query)(int32_t*), int32_t& state);
+    // A private query went unanswered: true when that is the "cannot be read" of a printer that does
+    // not speak the private form, which the operator's choice then covers; *passed becomes that choice.
+    bool PrivateStateUnread(int32_t code, int16_t* passed);
 
     void ShowText(int32_t textId, unsigned flags);
     void ShowError(int32_t textId);
@@ -206,6 +225,8 @@ private:
     // The operator went on although the last readiness check could not read the printer: the serial
     // and black-ink checks that follow it cannot read it either and pass.
     bool goneOnUnread_ = false;
+    // The printer for which the operator chose to go on unread in this session.
+    std::string wentOnFor_;
 };
 
 // The worker thread's body: runs the worker of the record's kind and frees the record.
