@@ -112,6 +112,12 @@ function(tresselon_test target)
   add_executable(${target} ${T_UNPARSED_ARGUMENTS})
   set_property(GLOBAL APPEND PROPERTY TRESSELON_TEST_TARGETS ${target})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(TRESSELON_TEST_PCH)
+    # The test framework's headers, compiled once for the program instead of once per test file: they are
+    # about half of a test file's compile time.
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <functional> <map>
+                              <memory> <string> <vector>)
+  endif()
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_TIMEOUT)
     list(APPEND properties TIMEOUT ${T_TIMEOUT})

@@ -26,10 +26,11 @@ build=${TRESSELON_TEST_BUILD:-build/test}
 jobs=$(nproc)
 # The sanitizer builds compile with clang, which takes about a third less processor time for them than g++;
 # the program the run command builds and the RelWithDebInfo step below stay with g++. Line tables
-# are all the sanitizers' reports need. The test builds make no benchmarks: nothing here runs them.
+# are all the sanitizers' reports need, and each test program compiles the test framework's headers
+# once. The test builds make no benchmarks: nothing here runs them.
 sanitizer_build=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
-  -DTRESSELON_TESTS=ON -DTRESSELON_BENCHMARKS=OFF)
+  -DTRESSELON_TESTS=ON -DTRESSELON_BENCHMARKS=OFF -DTRESSELON_TEST_PCH=ON)
 
 # Any sanitizer report ends the test with a failure.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
