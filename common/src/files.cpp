@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/atomic_file.h"
+#include "platform/own_files.h"
 
 int FOpenS(FILE** stream, const char* path, const char* mode) {
     if (stream == nullptr) return EINVAL;
@@ -19,9 +20,9 @@ int FOpenS(FILE** stream, const char* path, const char* mode) {
 }
 
 void AppendToFile(const char* path, std::string_view text) {
-    const int file = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int file = platform::OpenOwnFile(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (file < 0) return;
-    if (::lseek(file, 0, SEEK_END) >= 0) platform::WriteAll(file, text.data(), text.size());
+    platform::WriteAll(file, text.data(), text.size());
     ::close(file);
 }
 

@@ -40,6 +40,12 @@ TEST(FilesAppend, AddsToTheEndCreatesMissingFilesAndSkipsUnopenablePaths) {
 
     AppendToFile((temp.path() / "missing" / "run.log").c_str(), "x");  // no crash, no folder
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
+
+    // A link planted at the log's name is not followed.
+    const auto planted = temp.path() / "planted.log";
+    std::filesystem::create_symlink(temp.path() / "target", planted);
+    AppendToFile(planted.c_str(), "x");
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "target"));
 }
 
 TEST(FilesOpen, ReturnsTheSystemErrorAndLeavesTheStreamNull) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/own_files.h"
@@ -10,10 +11,6 @@
 
 namespace platform {
 namespace {
-
-std::filesystem::path LockFilePath(std::string_view name) {
-    return RunFilePath("mutex", name);
-}
 
 // A write lock on the whole file, owned by the open file description: another
 // descriptor conflicts with it even in the same process, and closing the last
@@ -31,17 +28,30 @@ flock WholeFileLock() {
 
 bool NamedMutex::Create(std::string_view name) {
     Release();
-    const std::filesystem::path path = LockFilePath(name);
-    if (path.empty() || !MakeRunFolder(path)) return false;
+    const std::filesystem::path path = FileOf(name);
+    if (path.empty()) {
+        error_ = ENOENT;
+        return false;
+    }
+    // A run folder that is not the user's own is refused as its files would be.
+    if (!MakeRunFolder(path)) {
+        error_ = EPERM;
+        return false;
+    }
     // Private: another user who could open the file could also hold its lock.
     const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
     flock lock = WholeFileLock();
     if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        error_ = errno == EACCES ? EAGAIN : errno;
         close(fd);
         return false;
     }
     fd_ = fd;
+    error_ = 0;
     return true;
 }
 
@@ -57,7 +67,7 @@ void NamedMutex::Release() {
 bool NamedMutex::Exists(std::string_view name) {
     // Asks for the lock without taking it, so a probe never makes a concurrent
     // Create fail.
-    const std::filesystem::path path = LockFilePath(name);
+    const std::filesystem::path path = FileOf(name);
     if (path.empty()) return false;
     const int fd = OpenOwnFile(path, O_RDONLY);
     if (fd < 0) return false;
@@ -65,6 +75,10 @@ bool NamedMutex::Exists(std::string_view name) {
     const bool owned = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     close(fd);
     return owned;
+}
+
+std::filesystem::path NamedMutex::FileOf(std::string_view name) {
+    return RunFilePath("mutex", name);
 }
 
 }  // namespace platform

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/sync.h"
@@ -25,6 +27,12 @@ using test_support::TempMachineRootTest;
 
 class OwnFilesTest : public TempMachineRootTest {
 protected:
+    // 0 when the stream opens, otherwise the errno it ends with.
+    static int OpenStreamError(const fs::path& path, const char* mode) {
+        std::FILE* stream = OpenOwnStream(path, mode);
+        return stream != nullptr ? std::fclose(stream) : errno;
+    }
+
     // Where a planted link points: a folder only the test writes to.
     TempFolder elsewhere_{"tresselon_elsewhere"};
     const fs::path target_ = elsewhere_.path() / "target";
@@ -42,8 +50,12 @@ TEST_F(OwnFilesTest, APlantedLinkIsNotFollowed) {
     };
     const Case cases[] = {
         {"lock file", LockFileFor(data), [&] { return FileLock(data).error(); }, ELOOP},
-        {"instance mutex", RunFilePath("mutex", "ORVEX Tresselon"),
-         [] { return NamedMutex().Create("ORVEX Tresselon") ? 0 : -1; }, -1},
+        {"instance mutex", NamedMutex::FileOf("ORVEX Tresselon"),
+         [] {
+             NamedMutex mutex;
+             return mutex.Create("ORVEX Tresselon") ? 0 : mutex.error();
+         },
+         ELOOP},
         {"semaphore", RunFilePath("semaphore", "ANC"),
          [] { return NamedSemaphore().Create("ANC", 1, 1) ? 0 : -1; }, -1},
         {"temporary's name", root_ / ".EnvSet.dat.1.0.0.tmp",
@@ -54,6 +66,10 @@ TEST_F(OwnFilesTest, APlantedLinkIsNotFollowed) {
          EEXIST},
         {"new file written whole", data,
          [&] { return WriteFileAtomically(data, "x", 1, WriteMode::kCreateNew); }, EEXIST},
+        {"log appended to", root_ / "run.log", [&] { return OpenStreamError(root_ / "run.log", "ab"); },
+         ELOOP},
+        {"log written afresh", root_ / "mem.log", [&] { return OpenStreamError(root_ / "mem.log", "w"); },
+         ELOOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +96,7 @@ TEST_F(OwnFilesTest, OnlyTheUsersOwnRegularFileIsOpened) {
     const Case cases[] = {
         {"hard link",
          [&] {
-             fs::create_hard_link(elsewhere_.Write("other", ""), lock);
+             fs::create_hard_link(elsewhere_.Write("other", "kept"), lock);
              return true;
          },
          EPERM},
@@ -104,11 +120,16 @@ TEST_F(OwnFilesTest, OnlyTheUsersOwnRegularFileIsOpened) {
         const int fd = OpenOwnFile(lock, O_RDONLY);
         EXPECT_LT(fd, 0);
         if (fd >= 0) ::close(fd);
+        // Opening to write it afresh does not empty what it refuses.
+        EXPECT_NE(OpenStreamError(lock, "w"), 0);
         fs::remove(lock);
     }
     // The lock file the program makes itself is taken, and it is the user's alone.
     EXPECT_EQ(FileLock(data).error(), 0);
     EXPECT_EQ(fs::status(lock).permissions(), fs::perms(0600));
+    std::vector<uint8_t> other;
+    EXPECT_EQ(ReadWholeFile(elsewhere_.path() / "other", other), 0);
+    EXPECT_EQ(std::string(other.begin(), other.end()), "kept");
 }
 
 }  // namespace

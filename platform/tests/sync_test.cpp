@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,7 @@ TEST_F(NamedMutexTest, OneOwnerAtATimeWithinAProcess) {
     NamedMutex second;
     EXPECT_FALSE(second.Create(kName));
     EXPECT_FALSE(second.IsOwned());
+    EXPECT_EQ(second.error(), EAGAIN);  // held, which start-up tells from a file it cannot have
 
     first.Release();
     EXPECT_FALSE(first.IsOwned());
@@ -80,6 +82,7 @@ TEST_F(NamedMutexTest, AnotherProcessSeesItUntilTheOwnerIsKilled) {
     EXPECT_TRUE(NamedMutex::Exists(kName));
     NamedMutex mine;
     EXPECT_FALSE(mine.Create(kName));
+    EXPECT_EQ(mine.error(), EAGAIN);
 
     // A crash releases the mutex as well as a clean exit does.
     ASSERT_EQ(kill(child, SIGKILL), 0);

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "app/core/calib_app.h"
 #include "common/files.h"
@@ -38,6 +40,11 @@ std::string Trimmed(std::string_view value) {
 std::string OpenMachineRootText(const std::filesystem::path& root) {
     return "The program cannot start: every user of this computer may change its data folder " +
            root.string() + ". Allow only your own account to write to it, then start the program again.";
+}
+
+std::string InstanceFileText(const std::filesystem::path& file, int error) {
+    return "The program cannot start: it cannot take its instance file " + file.string() + " (" +
+           std::strerror(error) + "). Remove what is at that name, then start the program again.";
 }
 
 }  // namespace
@@ -80,8 +87,15 @@ bool CCalibApp::InitInstance() {
     // Held until start-up returns, that is while the main window runs.
     platform::NamedMutex instanceMutex;
     if (!instanceMutex.Create(kInstanceName)) {
-        // Another start won the race between the check and the creation.
-        ui::RequestActivation(kInstanceName);
+        if (instanceMutex.error() == EAGAIN) {
+            // Another start won the race between the check and the creation.
+            ui::RequestActivation(kInstanceName);
+            return false;
+        }
+        // Something that is not the user's own file is at its name: no instance runs.
+        ShowErrorText(QString::fromStdString(InstanceFileText(platform::NamedMutex::FileOf(kInstanceName),
+                                                              instanceMutex.error())),
+                      nullptr);
         return false;
     }
     // Without the listener a second start cannot raise this one; the program

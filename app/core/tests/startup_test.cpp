@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "app/core/calib_app.h"
@@ -56,6 +58,29 @@ AppEnvironment EnvironmentFor(const ProgramFolder& folder, RecordedRun& run,
         return std::make_unique<RecordingMainWindow>(app, run, during);
     };
     return environment;
+}
+
+// One start from a fresh program folder: whether it ran the main window, and the
+// boxes it showed.
+struct StartResult {
+    bool ran = false;
+    std::vector<ui::ShownMessageBox> shown;
+};
+StartResult StartOnce() {
+    ProgramFolder folder;
+    RecordedRun run;
+    ui::RecordingMessageBoxService boxes;
+    ui::ScopedMessageBoxService installed(boxes);
+    CCalibApp app(EnvironmentFor(folder, run));
+    EXPECT_FALSE(app.InitInstance());
+    return {run.ran, boxes.Shown()};
+}
+
+// The one error box a refused start shows.
+void ExpectErrorBox(const std::vector<ui::ShownMessageBox>& shown, const std::string& text) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.toStdString(), text);
+    EXPECT_EQ(shown[0].flags, ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
 }
 
 TEST(Startup, EachFailedCheckShowsItsTextAndEndsTheProgram) {
@@ -203,27 +228,18 @@ TEST(Startup, AMachineRootEveryUserMayChangeIsRefusedByName) {
             fs::create_directory(root);
             ASSERT_EQ(::chmod(root.c_str(), c.mode), 0);
         }
-        ProgramFolder folder;
-        RecordedRun run;
-        ui::RecordingMessageBoxService boxes;
-        ui::ScopedMessageBoxService installed(boxes);
-
-        CCalibApp app(EnvironmentFor(folder, run));
-        EXPECT_FALSE(app.InitInstance());
-
-        const auto shown = boxes.Shown();
-        EXPECT_EQ(run.ran, !c.refused);
+        const StartResult start = StartOnce();
+        EXPECT_EQ(start.ran, !c.refused);
         EXPECT_EQ(fs::exists(root / "run"), !c.refused);
         if (c.refused) {
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text.toStdString(),
-                      "The program cannot start: every user of this computer may change its data folder " +
-                          root.string() +
-                          ". Allow only your own account to write to it, then start the program again.");
-            EXPECT_EQ(shown[0].flags, ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
+            ExpectErrorBox(
+                start.shown,
+                "The program cannot start: every user of this computer may change its data folder " +
+                    root.string() +
+                    ". Allow only your own account to write to it, then start the program again.");
             continue;
         }
-        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(start.shown.empty());
         const auto modeOf = [](const fs::path& path) {
             struct stat info {};
             return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
@@ -254,6 +270,37 @@ TEST(Startup, SecondStartBringsTheFirstToTheFrontSilently) {
     EXPECT_FALSE(run.ran);
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_TRUE(platform::NamedMutex::Exists(kInstanceName));
+}
+
+// Something other than the user's own file at the instance mutex's name is no
+// running instance: start-up ends with a message that names the file, and a link
+// planted there is not followed.
+TEST(Startup, AnInstanceFileThatIsNotTheUsersOwnIsRefusedByName) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& target)> plant;
+        int error;  // told in the message
+    };
+    const Case cases[] = {
+        {"planted link",
+         [](const fs::path& file, const fs::path& target) { fs::create_symlink(target, file); }, ELOOP},
+        {"folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachineRoot root;
+        const fs::path file = platform::NamedMutex::FileOf(kInstanceName);
+        const fs::path target = root.path() / "target";
+        fs::create_directories(file.parent_path());
+        c.plant(file, target);
+        const StartResult start = StartOnce();
+        EXPECT_FALSE(start.ran);
+        ExpectErrorBox(start.shown, "The program cannot start: it cannot take its instance file " +
+                                        file.string() + " (" + std::strerror(c.error) +
+                                        "). Remove what is at that name, then start the program again.");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was followed";
+    }
 }
 
 TEST(Startup, SplashStaysTwoSecondsAndClosesWhenTheMainWindowIsReady) {

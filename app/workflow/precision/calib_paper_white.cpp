@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/own_files.h"
+
 namespace workflow {
 namespace {
 
@@ -114,7 +116,7 @@ int32_t CCalibPaperWhite::CorrectPaperWhite() {
 int32_t CCalibPaperWhite::GetDeltaEAverage(double& average) {
     FILE* log = nullptr;
     if (logFlag_ != 0) {
-        log = std::fopen(logPath_.c_str(), "ab");
+        log = platform::OpenOwnStream(logPath_, "ab");
         if (log == nullptr) logFlag_ = 0;
     }
     if (log != nullptr) std::fputs("  start GetDeltaEAverage\n\tNo\tDeltaE\tlab_L\tlab_a\tlab_b\n", log);

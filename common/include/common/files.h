@@ -11,7 +11,9 @@
 int FOpenS(FILE** stream, const char* path, const char* mode);
 
 // Appends text at the end of the file, creating the file when missing. For logs:
-// a file that cannot be opened is skipped and a failed write ends the append.
+// a file that cannot be opened is skipped and a failed write ends the append. Only
+// the user's own regular file is written (platform/own_files.h): a link at the
+// name is not followed.
 void AppendToFile(const char* path, std::string_view text);
 
 Bool16 IsDirectory(const char* path);

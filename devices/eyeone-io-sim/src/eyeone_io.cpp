@@ -17,6 +17,7 @@
 #include "devices/eyeone_sim/button.h"
 #include "devices/eyeone_sim/state.h"
 #include "devices/instruments/virtual_operator.h"
+#include "platform/own_files.h"
 #include "sheet_readings.h"
 
 #define EYEONE_IO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -96,7 +97,7 @@ void Log(const std::string& line) {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (std::FILE* file = std::fopen(path.c_str(), "a"); file != nullptr) {
+    if (std::FILE* file = platform::OpenOwnStream(path, "a"); file != nullptr) {
         std::fputs(line.c_str(), file);
         std::fclose(file);
     }

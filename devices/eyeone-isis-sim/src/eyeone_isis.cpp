@@ -13,6 +13,7 @@
 #include "devices/eyeone_isis_sim/reader.h"
 #include "devices/eyeone_sim/state.h"
 #include "platform/clock.h"
+#include "platform/own_files.h"
 #include "sheet_readings.h"
 
 #define ISIS_EXPORT extern "C" __attribute__((visibility("default")))
@@ -45,7 +46,7 @@ void Log(const std::string& line) {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (std::FILE* file = std::fopen(path.c_str(), "a"); file != nullptr) {
+    if (std::FILE* file = platform::OpenOwnStream(path, "a"); file != nullptr) {
         std::fputs((line + "\n").c_str(), file);
         std::fclose(file);
     }

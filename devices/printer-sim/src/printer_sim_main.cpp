@@ -39,6 +39,7 @@
 #include "devices/printer_sim/printer_sim.h"
 #include "devices/printer_sim/printer_state.h"
 #include "platform/atomic_file.h"
+#include "platform/own_files.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ int main(int argc, char** argv) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
 
-    // One daemon per state folder.
-    const int lockFd = open((folder / "daemon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // One daemon per state folder. Private and the user's own, as the platform's lock files are.
+    const int lockFd = platform::OpenOwnFile(folder / "daemon.lock", O_RDWR | O_CREAT, 0600);
     if (lockFd < 0) return Fail("cannot open the daemon lock");
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         std::fprintf(stderr, "printer-sim: already running on %s\n", folder.c_str());

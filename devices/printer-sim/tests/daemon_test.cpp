@@ -147,5 +147,27 @@ TEST_F(DaemonTest, ASecondDaemonOnTheSameFolderRefusesToStart) {
     EXPECT_EQ(std::stoi(Slurp(state_ / "pid")), pid_);
 }
 
+// A link planted at the daemon's lock file is not followed: the daemon ends with its error.
+TEST(DaemonLockTest, APlantedLinkAtTheLockFileIsNotFollowed) {
+    platform::test_support::FreshMachineRoot root;
+    const std::filesystem::path state = root.path() / "planted";
+    const std::filesystem::path target = root.path() / "target";
+    std::filesystem::create_directories(state);
+    std::filesystem::create_symlink(target, state / "daemon.lock");
+    char* argv[] = {const_cast<char*>(PRINTER_SIM_PATH), const_cast<char*>("--state"),
+                    const_cast<char*>(state.c_str()), nullptr};
+    pid_t daemon = 0;
+    ASSERT_EQ(posix_spawn(&daemon, PRINTER_SIM_PATH, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    const bool ended = Eventually([&] { return waitpid(daemon, &status, WNOHANG) == daemon; });
+    if (!ended) {
+        kill(daemon, SIGTERM);
+        waitpid(daemon, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the daemon started";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << "the link was followed";
+    EXPECT_FALSE(std::filesystem::exists(state / "pid"));
+}
+
 }  // namespace
 }  // namespace printer_sim_test

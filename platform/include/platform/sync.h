@@ -5,6 +5,7 @@
 // by a crash. Any name is allowed; it is mapped to a safe file name.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,16 +20,25 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Creates the mutex and takes ownership. Returns false when another process
-    // (or another NamedMutex object) already owns a mutex of that name.
+    // (or another NamedMutex object) already owns a mutex of that name, or when
+    // its file cannot be had (error() tells which).
     bool Create(std::string_view name);
     bool IsOwned() const { return fd_ >= 0; }
     void Release();
+    // Why the last Create failed: EAGAIN when another owner holds the mutex,
+    // otherwise the errno of its file (ELOOP for a link at the name, EPERM for a
+    // file that is not the user's own, ENOENT without a machine root); 0 after
+    // a Create that succeeded.
+    int error() const { return error_; }
 
     // True when some process owns a mutex of that name right now.
     static bool Exists(std::string_view name);
+    // The file that stands for the mutex `name`; empty without a machine root.
+    static std::filesystem::path FileOf(std::string_view name);
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // Named counting semaphore and named event, shared by every process of the machine

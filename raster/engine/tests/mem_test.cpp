@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -164,6 +165,16 @@ TEST_F(MemTest, LogRecordsCallsOnlyWhileOpen) {
     CaptureStderr();
     EXPECT_EQ(MemOpenLog("/nonexistent-folder/log.txt"), 0);
     EXPECT_THAT(GetCapturedStderr(), testing::Not(IsEmpty()));
+    std::remove(path.c_str());
+
+    // A link planted at the log's name is not followed.
+    const std::string target = testing::TempDir() + "engine_mem_log_target.txt";
+    std::remove(target.c_str());
+    std::filesystem::create_symlink(target, path);
+    CaptureStderr();
+    EXPECT_EQ(MemOpenLog(path.c_str()), 0);
+    GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(target));
     std::remove(path.c_str());
 }
 

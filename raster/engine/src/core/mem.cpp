@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/status.h"
+#include "platform/own_files.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ int32_t MemFree(MemHandle handle) {
 int32_t MemOpenLog(const char* path) {
     if (!path || !*path) return 1;
     if (gTable.log) fclose(gTable.log);
-    gTable.log = fopen(path, "w");
+    gTable.log = platform::OpenOwnStream(path, "w");
     if (gTable.log) return 1;
     fprintf(stderr, "\nMemOpenLog: cannot open %s\n", path);
     return 0;

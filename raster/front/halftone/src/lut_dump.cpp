@@ -7,6 +7,7 @@
 #include <string>
 
 #include "oxht.h"
+#include "platform/own_files.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int Oxht26::DumpLut(int table, int mode) {
     if (mode == 0) return 0;
     if (mode != 1) return 1;
     const CmTable* t = Table(table);
-    File file(std::fopen("lut.txt", "wt"), fclose);
+    File file(platform::OpenOwnStream("lut.txt", "wt"), fclose);
     if (!file) {
         std::puts("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\nError ! file: lut.txt can not open");
         return 0;
@@ -84,7 +85,7 @@ int Oxht26::DumpLutBinary(int table) {
     const CmTable* t = Table(table);
     if (!t || !t->grid) return 0;
     std::printf("grid count %d\n", t->gridSizes[0]);
-    File file(std::fopen("lutdmp.dmp", "wb"), fclose);
+    File file(platform::OpenOwnStream("lutdmp.dmp", "wb"), fclose);
     if (!file) {
         std::puts("file 'lutdmp.dmp' can not open");
         return 0;

@@ -11,6 +11,7 @@
 #include "output/output.h"
 #include "output/output_type.h"
 #include "oxht.h"
+#include "platform/own_files.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ LogFile OpenDotLog(const ParaSetCL& para, char** argv, int argc) {
     LogFile log(nullptr, fclose);
     const char* name = para.countDotFileOut == 1 ? DotLogName(para.inputKind) : nullptr;
     if (!name) return log;
-    log.reset(std::fopen(name, "a+"));
+    log.reset(platform::OpenOwnStream(name, "a+"));
     if (!log) {
         std::fprintf(stderr, "Count Dot File %s can not open\n", name);
         return log;

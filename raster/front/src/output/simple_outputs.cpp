@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/own_files.h"
+
 namespace {
 
 FileHandle OpenBinary(const char* path) {
-    return FileHandle(std::fopen(path, "wb"), &std::fclose);
+    return FileHandle(platform::OpenOwnStream(path, "wb"), &std::fclose);
 }
 
 void PutBigEndian(uint8_t* at, uint32_t value) {
