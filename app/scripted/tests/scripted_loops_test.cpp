@@ -96,32 +96,34 @@ protected:
 // millimetre apart, varies by less than this Delta E.
 constexpr double kFlatPatchSpread = 0.2;
 
-void ExpectFlatPatchesReadAlike(const fs::path& moduleFolder, const std::string& driver, const std::string& index,
-                                const std::string& serial, const std::string& inkCodes,
-                                const fs::path& printerState) {
+void ExpectFlatPatchesReadAlike(const fs::path& moduleFolder, const std::string& driver,
+                                const std::string& index, const std::string& serial,
+                                const std::string& inkCodes, const fs::path& printerState) {
     namespace instruments = devices::instruments;
     devices::printer_sim::Sheet sheet;
     ASSERT_TRUE(instruments::ReadLastSheet(printerState, sheet));
     instruments::VirtualOperator chart;
     ASSERT_EQ(chart.Load({moduleFolder.string(), driver, index, 1, index, serial}), 0);
     chart.PlaceOnSheet(sheet);
-    const instruments::Eye eye(sheet, instruments::SheetInkModel(sheet, instruments::ParseInkCodes(inkCodes), 15));
+    const instruments::Eye eye(sheet,
+                               instruments::SheetInkModel(sheet, instruments::ParseInkCodes(inkCodes), 15));
     double largest = 0;
     int read = 0;
     for (int32_t p = 0; p < chart.RowLength(); ++p) {
         const instruments::SheetRect patch = chart.Patch(p);
-        if (std::min(patch.right - patch.left, patch.bottom - patch.top) < instruments::kHandHeldAperture + 1.0)
+        if (std::min(patch.right - patch.left, patch.bottom - patch.top) <
+            instruments::kHandHeldAperture + 1.0)
             continue;
         const devices::ink_model::Lab first = eye.Read(patch.CentreX() - 0.5, patch.CentreY() - 0.3, false);
         for (int k = 1; k < 50; ++k) {
-            largest = std::max(largest, devices::ink_model::DeltaE(first, eye.Read(patch.CentreX() - 0.5 + 0.02 * k,
-                                                                                    patch.CentreY() - 0.3 + 0.012 * k,
-                                                                                    false)));
+            largest = std::max(largest, devices::ink_model::DeltaE(
+                                            first, eye.Read(patch.CentreX() - 0.5 + 0.02 * k,
+                                                            patch.CentreY() - 0.3 + 0.012 * k, false)));
         }
         ++read;
     }
-    std::printf("%s: a flat patch read at 50 places varies by Delta E %.3f at most (%d patches)\n", driver.c_str(),
-                largest, read);
+    std::printf("%s: a flat patch read at 50 places varies by Delta E %.3f at most (%d patches)\n",
+                driver.c_str(), largest, read);
     EXPECT_GT(read, 0);
     EXPECT_LT(largest, kFlatPatchSpread);
 }
@@ -140,9 +142,9 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     const StoredEntry calibrated = ReadStoredEntry(root_.path());
     ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
     EXPECT_EQ(Copy(calibrated.info.applied), 1);
-    ASSERT_NO_FATAL_FAILURE(ExpectFlatPatchesReadAlike(program_ / "PlugIns" / "Spectrophotometer", loop.driver, index,
-                                                       SerialOf(printer), InkCodeList(loop.driver),
-                                                       printer.stateFolder()));
+    ASSERT_NO_FATAL_FAILURE(ExpectFlatPatchesReadAlike(program_ / "PlugIns" / "Spectrophotometer",
+                                                       loop.driver, index, SerialOf(printer),
+                                                       InkCodeList(loop.driver), printer.stateFolder()));
     ASSERT_NO_FATAL_FAILURE(ExpectCutFileAnswered(calibrated));
 
     // Operation mode D logs the precision scoring, patch by patch.

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,10 +16,10 @@
 
 #include "common/calib_file.h"
 #include "devices/eyeone_sim/state.h"
-#include "devices/printer_sim/control.h"
 #include "devices/instruments/eye.h"
 #include "devices/instruments/ideal_sheet.h"
 #include "devices/instruments/last_chart.h"
+#include "devices/printer_sim/control.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "models/model_table.h"
 #include "platform/atomic_file.h"
@@ -284,11 +284,10 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
         for (const auto& sheet : fs::directory_iterator(printer.stateFolder() / "sheets"))
             fs::last_write_time(sheet.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
     }
-    const Outcome printed = Run(FilledScript(fs::path(RUN_SCRIPTS) / "view_manual_print.txt",
-                                             {{"{printer}", kDriver4400},
-                                              {"{device}", "Eye-One iSis"},
-                                              {"{mode}", "0"}})
-                                    .string());
+    const Outcome printed =
+        Run(FilledScript(fs::path(RUN_SCRIPTS) / "view_manual_print.txt",
+                         {{"{printer}", kDriver4400}, {"{device}", "Eye-One iSis"}, {"{mode}", "0"}})
+                .string());
     ASSERT_EQ(printed.exitCode, 0) << printed.log << JobLogs(Printer(kDriver4400));
     // The person presses the hand-held's button as the script says and inserts the reader's sheet at once.
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "0"}, {"insertAfterMs", "1"}}));
@@ -297,25 +296,26 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
     // mode: the print mode as the script chooses it, by its text or its place in the list.
     const auto measure = [&](const std::string& driver, const std::string& device, const std::string& mode,
                              const std::string& steps, const std::string& file) {
-        return Run(FilledScript(fs::path(RUN_SCRIPTS) / "view_center_measure.txt",
-                                {{"{printer}", driver},
-                                 // The model chosen last comes up first, and tells of its one black ink's queue.
-                                 {"{opening boxes}", std::exchange(firstRun, false) ? "" : "answer ok"},
-                                 {"{queue boxes}", "answer ok"},
-                                 {"{stored boxes}", driver == kDriver4400 ? "answer ok\nanswer ok" : ""},
-                                 {"{serial}", SerialOf(Printer(driver))},
-                                 {"{device}", device},
-                                 {"{mode}", mode},
-                                 {"{measure}", steps},
-                                 {"{file}", file}})
-                       .string());
+        return Run(
+            FilledScript(fs::path(RUN_SCRIPTS) / "view_center_measure.txt",
+                         {{"{printer}", driver},
+                          // The model chosen last comes up first, and tells of its one black ink's queue.
+                          {"{opening boxes}", std::exchange(firstRun, false) ? "" : "answer ok"},
+                          {"{queue boxes}", "answer ok"},
+                          {"{stored boxes}", driver == kDriver4400 ? "answer ok\nanswer ok" : ""},
+                          {"{serial}", SerialOf(Printer(driver))},
+                          {"{device}", device},
+                          {"{mode}", mode},
+                          {"{measure}", steps},
+                          {"{file}", file}})
+                .string());
     };
     fs::create_directories(root_.path() / "centre");
     // The 7100's Photo Glossy at 1440 x 720 dpi (index 1521), the 4400's first media and mode (index 1120).
     constexpr const char* kMode7100 = "\"1440 x 720 dpi\"";
     for (const auto& [driver, device, mode, steps, file] :
-         {std::tuple<std::string, std::string, std::string, std::string, std::string>{kDriver7100, "Eye-One", kMode7100,
-                                                                                      handHeld, "7100.clb"},
+         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
+              kDriver7100, "Eye-One", kMode7100, handHeld, "7100.clb"},
           {kDriver4400, "Eye-One iSis", "0", "answer 26003", "4400.clb"}}) {
         SCOPED_TRACE(driver);
         const Outcome run = measure(driver, device, mode, steps, file);
@@ -328,18 +328,22 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
     const std::vector<devices::instruments::LastSheet> trays = devices::instruments::SheetsOnTrays(printers);
     const auto newestOf = [&](const std::string& driver) {
         for (const auto& sheet : trays)
-            if (sheet.printerState == Printer(driver).stateFolder()) return devices::instruments::SheetName(printers, sheet);
+            if (sheet.printerState == Printer(driver).stateFolder())
+                return devices::instruments::SheetName(printers, sheet);
         return std::string("none");
     };
     ASSERT_EQ(newestOf(kDriver4400), devices::instruments::SheetName(printers, trays.front()));
     const devices::eyeone_sim::State state = devices::eyeone_sim::ReadState();
-    EXPECT_EQ(state.Text("lying.handheld").rfind(newestOf(kDriver7100) + "|", 0), 0u) << state.Text("lying.handheld");
-    EXPECT_EQ(state.Text("lying.reader").rfind(newestOf(kDriver4400) + "|", 0), 0u) << state.Text("lying.reader");
+    EXPECT_EQ(state.Text("lying.handheld").rfind(newestOf(kDriver7100) + "|", 0), 0u)
+        << state.Text("lying.handheld");
+    EXPECT_EQ(state.Text("lying.reader").rfind(newestOf(kDriver4400) + "|", 0), 0u)
+        << state.Text("lying.reader");
 
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"sheet.handheld", newestOf(kDriver4400)}}));
     const Outcome wrong = measure(kDriver7100, "Eye-One", kMode7100, handHeld + "\nanswer yes", "wrong.clb");
     ASSERT_EQ(wrong.exitCode, 0) << wrong.log;
-    EXPECT_NE(FindInOrder(wrong.log, {"click 26043", kIdentificationQuestion, "answer yes"}), std::string::npos)
+    EXPECT_NE(FindInOrder(wrong.log, {"click 26043", kIdentificationQuestion, "answer yes"}),
+              std::string::npos)
         << wrong.log;
 }
 

@@ -22,8 +22,8 @@ constexpr const char* kUsage =
     "[handheld|table|reader|spectroscan] | key=value ...\n";
 
 int ListSheets() {
-    const auto trays =
-        instruments::DescribeTrays(instruments::MeasuringPlugInsFolder(), instruments::SimulatedPrintersFolder());
+    const auto trays = instruments::DescribeTrays(instruments::MeasuringPlugInsFolder(),
+                                                  instruments::SimulatedPrintersFolder());
     if (trays.empty()) std::printf("No sheet lies on the simulated printers' trays.\n");
     for (const auto& sheet : trays) std::printf("%s\n", instruments::TrayLine(sheet).c_str());
     return 0;
@@ -47,7 +47,9 @@ int LaySheet(const std::string& name, const std::string& on) {
             return 1;
         }
     }
-    return eyeone_sim::UpdateState({{eyeone_sim::ChosenSheetKey(*instrument), name == "auto" ? "" : name}}) ? 0 : 1;
+    return eyeone_sim::UpdateState({{eyeone_sim::ChosenSheetKey(*instrument), name == "auto" ? "" : name}})
+               ? 0
+               : 1;
 }
 
 }  // namespace

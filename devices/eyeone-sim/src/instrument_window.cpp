@@ -42,7 +42,8 @@ public:
             // Describing reads the whole sheet: only a new or reprinted one is read.
             auto& known = known_[sheet.file];
             if (known.sheet != sheet)
-                known = instruments::DescribeTraySheet(instruments::MeasuringPlugInsFolder(), printers, sheet);
+                known =
+                    instruments::DescribeTraySheet(instruments::MeasuringPlugInsFolder(), printers, sheet);
             sheets.push_back(known);
         }
         sheets_ = std::move(sheets);
@@ -60,8 +61,8 @@ private:
 };
 
 QString Shown(const instruments::TraySheet& sheet) {
-    return QString::fromStdString(sheet.label.model + " " + sheet.label.serial + ", " + sheet.chart + ", printed " +
-                                  sheet.label.printedAt);
+    return QString::fromStdString(sheet.label.model + " " + sheet.label.serial + ", " + sheet.chart +
+                                  ", printed " + sheet.label.printedAt);
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("Simulated instruments");
     auto* layout = new QVBoxLayout(&window);
-    auto* status = new QLabel("Space presses the button, I inserts the sheet into the chart reader.", &window);
+    auto* status =
+        new QLabel("Space presses the button, I inserts the sheet into the chart reader.", &window);
     status->setWordWrap(true);
     auto* press = new QPushButton("&Press the button (Space)", &window);
     auto* insert = new QPushButton("&Insert the sheet (I)", &window);
@@ -113,13 +115,14 @@ int main(int argc, char** argv) {
             const std::string lyingName = lying.substr(0, lying.find('|'));
             const std::string shownName = chosen.empty() ? lyingName : chosen;
             const instruments::TraySheet* shown = trays.Find(shownName);
-            row.lying->setText(shown != nullptr ? Shown(*shown)
-                               : chosen.empty()
-                                   ? QString("No sheet yet: it takes the newest with the chart being measured.")
-                                   : QString("No sheet."));
+            row.lying->setText(
+                shown != nullptr ? Shown(*shown)
+                : chosen.empty() ? QString("No sheet yet: it takes the newest with the chart being measured.")
+                                 : QString("No sheet."));
             // The list is filled again only when the trays change, so an open list stays as it is.
             if (row.choice->count() != static_cast<int>(onTrays.size()) + 1 ||
-                (!onTrays.empty() && row.choice->itemData(1).toString().toStdString() != onTrays.front().name)) {
+                (!onTrays.empty() &&
+                 row.choice->itemData(1).toString().toStdString() != onTrays.front().name)) {
                 row.choice->clear();
                 row.choice->addItem(kNewestAsked, QString());
                 for (const auto& sheet : onTrays)
@@ -130,16 +133,18 @@ int main(int argc, char** argv) {
         filling = false;
     };
     for (Row& row : rows) {
-        QObject::connect(row.choice, &QComboBox::currentIndexChanged, [&, instrument = row.instrument](int index) {
-            if (filling || index < 0) return;
-            const Row& changed = *std::find_if(rows.begin(), rows.end(),
-                                               [&](const Row& r) { return r.instrument == instrument; });
-            const std::string name = changed.choice->itemData(index).toString().toStdString();
-            const bool ok = eyeone_sim::UpdateState({{eyeone_sim::ChosenSheetKey(*instrument), name}});
-            status->setText(ok ? QString("%1: %2.").arg(instrument->title, changed.choice->itemText(index))
-                               : QString("The instrument's state cannot be written."));
-            refresh();
-        });
+        QObject::connect(
+            row.choice, &QComboBox::currentIndexChanged, [&, instrument = row.instrument](int index) {
+                if (filling || index < 0) return;
+                const Row& changed = *std::find_if(rows.begin(), rows.end(),
+                                                   [&](const Row& r) { return r.instrument == instrument; });
+                const std::string name = changed.choice->itemData(index).toString().toStdString();
+                const bool ok = eyeone_sim::UpdateState({{eyeone_sim::ChosenSheetKey(*instrument), name}});
+                status->setText(
+                    ok ? QString("%1: %2.").arg(instrument->title, changed.choice->itemText(index))
+                       : QString("The instrument's state cannot be written."));
+                refresh();
+            });
     }
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, refresh);

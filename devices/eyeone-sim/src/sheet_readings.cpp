@@ -98,8 +98,8 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
 
 std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& state,
                                                                const instruments::OperatorChart& description,
-                                                               printer_sim::Sheet sheet, const std::string& inkCodes,
-                                                               int32_t mediaId) {
+                                                               printer_sim::Sheet sheet,
+                                                               const std::string& inkCodes, int32_t mediaId) {
     auto chart = std::make_unique<Chart>();
     if (chart->person.Load(description) != 0) return nullptr;
     chart->sheet = std::move(sheet);
@@ -238,8 +238,9 @@ ink_model::Lab SheetReadings::Patch(const State& state, int patch) {
 // The simulated instrument's operator learns which chart the plug-in measures next, as a person reads it on
 // the screen: the printer's driver and serial and the chart's base calibration index. A library of a real
 // instrument has no such entry.
-extern "C" __attribute__((visibility("default"))) void SIM_ChartToMeasure(const char* driver, const char* serial,
-                                                                         const char* calibIndex) {
+extern "C" __attribute__((visibility("default"))) void SIM_ChartToMeasure(const char* driver,
+                                                                          const char* serial,
+                                                                          const char* calibIndex) {
     const auto text = [](const char* value) { return std::string(value == nullptr ? "" : value); };
     devices::eyeone_sim::SheetReadings::AskFor(text(driver), text(serial), text(calibIndex));
 }

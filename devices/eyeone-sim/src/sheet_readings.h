@@ -47,7 +47,8 @@ private:
     Chart* Load(const State& state);
     Chart* LoadFromTrays(const State& state);
     static std::unique_ptr<Chart> MakeChart(const State& state, const instruments::OperatorChart& description,
-                                            printer_sim::Sheet sheet, const std::string& inkCodes, int32_t mediaId);
+                                            printer_sim::Sheet sheet, const std::string& inkCodes,
+                                            int32_t mediaId);
     ink_model::Lab Read(const State& state, int patch);
 
     std::unique_ptr<Chart> chart_;

@@ -57,7 +57,8 @@ std::vector<Eye::CellShare> Eye::Cells(double x, double y) const {
         for (int64_t column = first(x - radius); column < columnEnd; ++column) {
             const double share = ShareInside(column * cell - x, row * cell - y, cell, radius);
             if (share > 0.0)
-                cells.push_back({static_cast<size_t>(row) * sheet_.columns + static_cast<size_t>(column), share});
+                cells.push_back(
+                    {static_cast<size_t>(row) * sheet_.columns + static_cast<size_t>(column), share});
         }
     }
     return cells;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <set>
@@ -150,7 +150,8 @@ int MisplacedPatches(const VirtualOperator& chart, const printer_sim::Sheet& she
 }
 
 int32_t MediaOfCalibIndex(const fs::path& moduleFolder, const std::string& driver, const std::string& index) {
-    const std::string model = ReadText(moduleFolder.parent_path().parent_path() / "Resources" / (driver + ".ini"));
+    const std::string model =
+        ReadText(moduleFolder.parent_path().parent_path() / "Resources" / (driver + ".ini"));
     const int32_t wanted = std::atoi(index.c_str());
     // CalibIndexN=<index>,<media>,...
     std::istringstream lines(model);
@@ -215,8 +216,9 @@ std::string SheetName(const fs::path& printersFolder, const LastSheet& sheet) {
     return sheet.file.lexically_relative(printersFolder).generic_string();
 }
 
-bool FindSheetToMeasure(const fs::path& moduleFolder, const fs::path& printersFolder, const WantedSheet& wanted,
-                        LastSheet& found, printer_sim::Sheet& sheet, PrintedChart& printed) {
+bool FindSheetToMeasure(const fs::path& moduleFolder, const fs::path& printersFolder,
+                        const WantedSheet& wanted, LastSheet& found, printer_sim::Sheet& sheet,
+                        PrintedChart& printed) {
     const std::vector<LastSheet> sheets = SheetsOnTrays(printersFolder);
     auto read = [&](const LastSheet& candidate) {
         if (printer_sim::ReadSheet(candidate.file, sheet) != printer_sim::SheetResult::kOk) return false;
@@ -239,7 +241,8 @@ bool FindSheetToMeasure(const fs::path& moduleFolder, const fs::path& printersFo
         if (printer_sim::PrinterState state;
             added && printer_sim::PrinterStore(candidate.printerState).Load(state) == 0 &&
             DriverOf(resources, state.model) == wanted.driver) {
-            at->second = wanted.serial.empty() || state.serial == wanted.serial ? Printer::kAsked : Printer::kDriver;
+            at->second =
+                wanted.serial.empty() || state.serial == wanted.serial ? Printer::kAsked : Printer::kDriver;
         }
         return at->second;
     };
@@ -272,7 +275,8 @@ std::string ChartName(const PrintedChart& printed) {
     return "chart of " + std::to_string(printed.patches) + " patches";
 }
 
-TraySheet DescribeTraySheet(const fs::path& moduleFolder, const fs::path& printersFolder, const LastSheet& sheet) {
+TraySheet DescribeTraySheet(const fs::path& moduleFolder, const fs::path& printersFolder,
+                            const LastSheet& sheet) {
     TraySheet shown{sheet, SheetName(printersFolder, sheet), LabelOf(sheet), "no chart"};
     printer_sim::Sheet read;
     PrintedChart printed;
@@ -290,8 +294,8 @@ std::vector<TraySheet> DescribeTrays(const fs::path& moduleFolder, const fs::pat
 }
 
 std::string TrayLine(const TraySheet& sheet) {
-    return sheet.name + "  " + sheet.label.model + " " + sheet.label.serial + "  " + sheet.label.printedAt + "  " +
-           sheet.chart;
+    return sheet.name + "  " + sheet.label.model + " " + sheet.label.serial + "  " + sheet.label.printedAt +
+           "  " + sheet.chart;
 }
 
 fs::path MeasuringPlugInsFolder() {

@@ -101,7 +101,8 @@ TEST(LastPrintedChart, TheSheetLaidByHandOrElseTheNewestChartOfThePrinterAskedFo
     printer_sim::Sheet blank;
     blank.columns = blank.rows = 10;
     const std::vector<uint8_t> bytes = printer_sim::SerializeSheet(blank);
-    ASSERT_EQ(platform::WriteFileAtomically(printers / "sheets" / "0002.sheet", bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(platform::WriteFileAtomically(printers / "sheets" / "0002.sheet", bytes.data(), bytes.size()),
+              0);
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(printers / "sheets" / "0001.sheet", now - std::chrono::seconds(20));
     fs::last_write_time(second / "sheets" / "0001.sheet", now - std::chrono::seconds(10));
@@ -137,7 +138,8 @@ TEST(LastPrintedChart, TheSheetLaidByHandOrElseTheNewestChartOfThePrinterAskedFo
         {{"sheets/0009.sheet", kDriver, "XY00000042", ""}, "sheets/0001.sheet"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.wanted.chosen + " " + c.wanted.driver + " " + c.wanted.serial + " " + c.wanted.calibIndex);
+        SCOPED_TRACE(c.wanted.chosen + " " + c.wanted.driver + " " + c.wanted.serial + " " +
+                     c.wanted.calibIndex);
         LastSheet found;
         printer_sim::Sheet sheet;
         PrintedChart printed;
@@ -148,7 +150,8 @@ TEST(LastPrintedChart, TheSheetLaidByHandOrElseTheNewestChartOfThePrinterAskedFo
             if (!c.wanted.calibIndex.empty()) {
                 EXPECT_EQ(printed.chart.calibIndex, c.wanted.calibIndex);
             }
-            EXPECT_EQ(printed.mediaId, MediaOfCalibIndex(MEASURE_PLUGIN_DIR, kDriver, printed.chart.calibIndex));
+            EXPECT_EQ(printed.mediaId,
+                      MediaOfCalibIndex(MEASURE_PLUGIN_DIR, kDriver, printed.chart.calibIndex));
         }
     }
 }

@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
         else if (option == "--media") {
             request.mediaId = std::atoi(value);
             mediaGiven = true;
-        }
-        else {
+        } else {
             std::fprintf(stderr, "spectroscan-measure: unknown option %s\n%s", option.c_str(), kUsage);
             return 2;
         }
@@ -105,20 +104,23 @@ int main(int argc, char** argv) {
         } else {
             const std::filesystem::path printers = instruments::SimulatedPrintersFolder();
             instruments::WantedSheet wanted;
-            wanted.chosen = chosen.empty() ? eyeone_sim::ReadState().Text(eyeone_sim::ChosenSheetKey(SpectroScan()))
-                                           : chosen;
+            wanted.chosen = chosen.empty()
+                                ? eyeone_sim::ReadState().Text(eyeone_sim::ChosenSheetKey(SpectroScan()))
+                                : chosen;
             instruments::LastSheet last;
-            found = instruments::FindSheetToMeasure(request.chart.moduleFolder, printers, wanted, last, sheet, printed);
+            found = instruments::FindSheetToMeasure(request.chart.moduleFolder, printers, wanted, last, sheet,
+                                                    printed);
             if (found) {
-                eyeone_sim::UpdateState({{eyeone_sim::LyingSheetKey(SpectroScan()),
-                                          instruments::SheetName(printers, last) + "|" +
-                                              instruments::ChartName(printed)}});
+                eyeone_sim::UpdateState(
+                    {{eyeone_sim::LyingSheetKey(SpectroScan()),
+                      instruments::SheetName(printers, last) + "|" + instruments::ChartName(printed)}});
             }
         }
         if (!found) {
             std::fprintf(stderr, "spectroscan-measure: %s\n",
-                         chosen.empty() ? "no chart lies on the sheets on the trays"
-                                        : "no chart lies on that sheet (spectroscan-measure sheets lists them)");
+                         chosen.empty()
+                             ? "no chart lies on the sheets on the trays"
+                             : "no chart lies on that sheet (spectroscan-measure sheets lists them)");
             return 1;
         }
         request.chart = printed.chart;

@@ -1,8 +1,8 @@
 #pragma once
 // The chart a person takes from the simulated printers to measure: a sheet of the output trays of the
-// simulated printers under the machine root, where every printed sheet stays, and the chart on it as the person knows it (the printer's
-// driver and serial, and of the measuring plug-in's charts for that printer the one whose patches lie
-// where the sheet carries ink).
+// simulated printers under the machine root, where every printed sheet stays, and the chart on it as the
+// person knows it (the printer's driver and serial, and of the measuring plug-in's charts for that printer
+// the one whose patches lie where the sheet carries ink).
 
 #include <filesystem>
 #include <string>
@@ -41,8 +41,9 @@ struct PrintedChart {
 // of `moduleFolder` (PlugIns/Spectrophotometer of the program folder): false when the printer's driver
 // is not found or no chart of it lies on the sheet (a nozzle check, a blank page). Charts of several
 // calibration indices lie alike; `index`, when one of them, is taken (the one being measured).
-bool DescribePrintedChart(const std::filesystem::path& moduleFolder, const std::filesystem::path& printerState,
-                          const printer_sim::Sheet& sheet, PrintedChart& printed, const std::string& index = {});
+bool DescribePrintedChart(const std::filesystem::path& moduleFolder,
+                          const std::filesystem::path& printerState, const printer_sim::Sheet& sheet,
+                          PrintedChart& printed, const std::string& index = {});
 
 // The base media of a driver's calibration index ("001111") as its model file lists it; 0 when it
 // lists none.
@@ -64,9 +65,9 @@ struct WantedSheet {
 };
 
 // The sheet `wanted` names, read into `sheet` with its chart described: false when none is found.
-bool FindSheetToMeasure(const std::filesystem::path& moduleFolder, const std::filesystem::path& printersFolder,
-                        const WantedSheet& wanted, LastSheet& found, printer_sim::Sheet& sheet,
-                        PrintedChart& printed);
+bool FindSheetToMeasure(const std::filesystem::path& moduleFolder,
+                        const std::filesystem::path& printersFolder, const WantedSheet& wanted,
+                        LastSheet& found, printer_sim::Sheet& sheet, PrintedChart& printed);
 
 // A sheet's name on the trays: its file under `printersFolder` ("Lumino_4400/sheets/000003.sheet"), which the
 // operator chooses it by.
@@ -95,8 +96,8 @@ struct TraySheet {
     SheetLabel label;
     std::string chart;
 };
-TraySheet DescribeTraySheet(const std::filesystem::path& moduleFolder, const std::filesystem::path& printersFolder,
-                            const LastSheet& sheet);
+TraySheet DescribeTraySheet(const std::filesystem::path& moduleFolder,
+                            const std::filesystem::path& printersFolder, const LastSheet& sheet);
 std::vector<TraySheet> DescribeTrays(const std::filesystem::path& moduleFolder,
                                      const std::filesystem::path& printersFolder);
 // One line of it: "<name>  <model> <serial>  <time>  <chart>".
