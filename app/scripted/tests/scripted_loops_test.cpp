@@ -190,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
                                            LoopPrinter{"HalftoneB1", "ORVEX Lumino 10000", 1, 121, 11},
                                            LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9, CutFile::kRefused},
                                            LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 2921, 9},
-                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9}),
+                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9},
+                                           // The 4900's further modes: its screen at other resolutions.
+                                           LoopPrinter{"HalftoneE1 1440x720", "ORVEX Lumino 4900", 1, 1121, 9},
+                                           LoopPrinter{"HalftoneE1 1440x1440", "ORVEX Lumino 4900", 2, 1161, 9}),
                          LoopName);
 
 }  // namespace
