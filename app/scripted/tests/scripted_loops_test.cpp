@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -14,6 +15,9 @@
 
 #include "chart_delta_e.h"
 #include "devices/eyeone_sim/state.h"
+#include "devices/instruments/eye.h"
+#include "devices/instruments/last_chart.h"
+#include "devices/instruments/virtual_operator.h"
 #include "scripted_run_fixture.h"
 #include "stored_entry.h"
 
@@ -43,6 +47,8 @@ void PrintTo(const LoopPrinter& loop, std::ostream* out) {
 // Dots that spread half again as far as the calibrated printer's: an uncalibrated chart misses its
 // targets by several Delta E in the mid tones.
 constexpr const char* kDotGain = "0.5";
+// Every family's calibrated chart ends this close to its targets on average.
+constexpr double kCalibratedMeanDeltaE = 0.1;
 
 class ScriptedLoop : public ScriptedRun, public ::testing::WithParamInterface<LoopPrinter> {
 protected:
@@ -85,6 +91,43 @@ protected:
     }
 };
 
+// The sheet's aperture reading of one flat patch does not move with where on the patch it falls, by
+// more than a real instrument's: each patch of the chart's first strip, read at 50 places up to half a
+// millimetre apart, varies by less than this Delta E.
+constexpr double kFlatPatchSpread = 0.2;
+
+void ExpectFlatPatchesReadAlike(const fs::path& moduleFolder, const std::string& driver,
+                                const std::string& index, const std::string& serial,
+                                const std::string& inkCodes, const fs::path& printerState) {
+    namespace instruments = devices::instruments;
+    devices::printer_sim::Sheet sheet;
+    ASSERT_TRUE(instruments::ReadLastSheet(printerState, sheet));
+    instruments::VirtualOperator chart;
+    ASSERT_EQ(chart.Load({moduleFolder.string(), driver, index, 1, index, serial}), 0);
+    chart.PlaceOnSheet(sheet);
+    const instruments::Eye eye(sheet,
+                               instruments::SheetInkModel(sheet, instruments::ParseInkCodes(inkCodes), 15));
+    double largest = 0;
+    int read = 0;
+    for (int32_t p = 0; p < chart.RowLength(); ++p) {
+        const instruments::SheetRect patch = chart.Patch(p);
+        if (std::min(patch.right - patch.left, patch.bottom - patch.top) <
+            instruments::kHandHeldAperture + 1.0)
+            continue;
+        const devices::ink_model::Lab first = eye.Read(patch.CentreX() - 0.5, patch.CentreY() - 0.3, false);
+        for (int k = 1; k < 50; ++k) {
+            largest = std::max(largest, devices::ink_model::DeltaE(
+                                            first, eye.Read(patch.CentreX() - 0.5 + 0.02 * k,
+                                                            patch.CentreY() - 0.3 + 0.012 * k, false)));
+        }
+        ++read;
+    }
+    std::printf("%s: a flat patch read at 50 places varies by Delta E %.3f at most (%d patches)\n",
+                driver.c_str(), largest, read);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(largest, kFlatPatchSpread);
+}
+
 TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     const LoopPrinter& loop = GetParam();
     StartPrinters(Queues::kMachineRoot, loop.driver, {std::string("dot-gain=") + kDotGain});
@@ -99,6 +142,9 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     const StoredEntry calibrated = ReadStoredEntry(root_.path());
     ASSERT_EQ(Copy(calibrated.info.calibIndexId), loop.calibIndex);
     EXPECT_EQ(Copy(calibrated.info.applied), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectFlatPatchesReadAlike(program_ / "PlugIns" / "Spectrophotometer",
+                                                       loop.driver, index, SerialOf(printer),
+                                                       InkCodeList(loop.driver), printer.stateFolder()));
     ASSERT_NO_FATAL_FAILURE(ExpectCutFileAnswered(calibrated));
 
     // Operation mode D logs the precision scoring, patch by patch.
@@ -122,6 +168,7 @@ TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {
     ASSERT_GT(before.mean, 0) << "the uncalibrated chart met its targets: the printer's dot gain is not in force";
     ASSERT_GE(after.mean, 0) << "no precision scoring in the log";
     EXPECT_LE(after.mean, before.mean / 2);
+    EXPECT_LE(after.mean, kCalibratedMeanDeltaE);
     EXPECT_LE(after.largest, before.largest / 2);
     // The measured chart matched its targets well enough that the program kept the calibration unasked.
     for (const Outcome* run : {&calibration, &check})
@@ -143,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
                                            LoopPrinter{"HalftoneB1", "ORVEX Lumino 10000", 1, 121, 11},
                                            LoopPrinter{"HalftoneC1", "ORVEX Lumino 4600", 1, 1521, 9, CutFile::kRefused},
                                            LoopPrinter{"HalftoneD1", "ORVEX Lumino 4400", 0, 2921, 9},
-                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9}),
+                                           LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9},
+                                           // The 4900's further modes: its screen at other resolutions.
+                                           LoopPrinter{"HalftoneE1 1440x720", "ORVEX Lumino 4900", 1, 1121, 9},
+                                           LoopPrinter{"HalftoneE1 1440x1440", "ORVEX Lumino 4900", 2, 1161, 9}),
                          LoopName);
 
 }  // namespace

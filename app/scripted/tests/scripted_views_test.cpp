@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,11 +11,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "common/calib_file.h"
 #include "devices/eyeone_sim/state.h"
-#include "devices/printer_sim/control.h"
 #include "devices/instruments/eye.h"
+#include "devices/instruments/ideal_sheet.h"
+#include "devices/instruments/last_chart.h"
+#include "devices/printer_sim/control.h"
 #include "devices/spectroscan_sim/measure_sheet.h"
 #include "models/model_table.h"
 #include "platform/atomic_file.h"
@@ -256,6 +261,90 @@ TEST_F(ScriptedView, CentreViewWritesTheFileWithTheChartReaderAndFromAMeasuremen
     fs::create_directories(root_.path() / "centre-import");
     ASSERT_NO_FATAL_FAILURE(
         check(Run("view_center_import.txt"), root_.path() / "centre-import", "SpectroScan"));
+}
+
+constexpr const char* kDriver4400 = "ORVEX Lumino 4400";
+constexpr const char* kIdentificationQuestion = "The chart identification does not match this calibration.";
+
+// The 7100's chart is printed, then the 4400's while the first dries; the 7100's is measured with the
+// hand-held and the 4400's with the chart reader, with nothing set up for the sheets: each instrument
+// takes the newest sheet of the printer measured, and neither asks about the chart's identification. The
+// 4400's sheet laid on the hand-held by hand for the 7100 brings the question.
+TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder) {
+    StartPrinters();
+    // The 7100's chart is laid on its tray as a printer without grain prints it (the hand-held reads it
+    // alike), a minute ago; then the 4400's is printed by the manual view, which is left before measuring.
+    {
+        const PrinterSimDaemon& printer = Printer(kDriver7100);
+        devices::instruments::VirtualOperator chart;
+        ASSERT_EQ(chart.Load({(program_ / "PlugIns" / "Spectrophotometer").string(), kDriver7100, "001521", 1,
+                              "001521", SerialOf(printer)}),
+                  0);
+        ASSERT_TRUE(devices::instruments::LayIdealSheet(chart, 3.0, printer.stateFolder()));
+        for (const auto& sheet : fs::directory_iterator(printer.stateFolder() / "sheets"))
+            fs::last_write_time(sheet.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
+    const Outcome printed =
+        Run(FilledScript(fs::path(RUN_SCRIPTS) / "view_manual_print.txt",
+                         {{"{printer}", kDriver4400}, {"{device}", "Eye-One iSis"}, {"{mode}", "0"}})
+                .string());
+    ASSERT_EQ(printed.exitCode, 0) << printed.log << JobLogs(Printer(kDriver4400));
+    // The person presses the hand-held's button as the script says and inserts the reader's sheet at once.
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "0"}, {"insertAfterMs", "1"}}));
+    const std::string handHeld = "answer ok\nanswer ok\npress\npress\npress\npress\npress\nclick 26043";
+    bool firstRun = true;
+    // mode: the print mode as the script chooses it, by its text or its place in the list.
+    const auto measure = [&](const std::string& driver, const std::string& device, const std::string& mode,
+                             const std::string& steps, const std::string& file) {
+        return Run(
+            FilledScript(fs::path(RUN_SCRIPTS) / "view_center_measure.txt",
+                         {{"{printer}", driver},
+                          // The model chosen last comes up first, and tells of its one black ink's queue.
+                          {"{opening boxes}", std::exchange(firstRun, false) ? "" : "answer ok"},
+                          {"{queue boxes}", "answer ok"},
+                          {"{stored boxes}", driver == kDriver4400 ? "answer ok\nanswer ok" : ""},
+                          {"{serial}", SerialOf(Printer(driver))},
+                          {"{device}", device},
+                          {"{mode}", mode},
+                          {"{measure}", steps},
+                          {"{file}", file}})
+                .string());
+    };
+    fs::create_directories(root_.path() / "centre");
+    // The 7100's Photo Glossy at 1440 x 720 dpi (index 1521), the 4400's first media and mode (index 1120).
+    constexpr const char* kMode7100 = "\"1440 x 720 dpi\"";
+    for (const auto& [driver, device, mode, steps, file] :
+         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
+              kDriver7100, "Eye-One", kMode7100, handHeld, "7100.clb"},
+          {kDriver4400, "Eye-One iSis", "0", "answer 26003", "4400.clb"}}) {
+        SCOPED_TRACE(driver);
+        const Outcome run = measure(driver, device, mode, steps, file);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
+        EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
+    }
+    // Each instrument tells which sheet lay on it.
+    const fs::path printers = devices::instruments::SimulatedPrintersFolder();
+    const std::vector<devices::instruments::LastSheet> trays = devices::instruments::SheetsOnTrays(printers);
+    const auto newestOf = [&](const std::string& driver) {
+        for (const auto& sheet : trays)
+            if (sheet.printerState == Printer(driver).stateFolder())
+                return devices::instruments::SheetName(printers, sheet);
+        return std::string("none");
+    };
+    ASSERT_EQ(newestOf(kDriver4400), devices::instruments::SheetName(printers, trays.front()));
+    const devices::eyeone_sim::State state = devices::eyeone_sim::ReadState();
+    EXPECT_EQ(state.Text("lying.handheld").rfind(newestOf(kDriver7100) + "|", 0), 0u)
+        << state.Text("lying.handheld");
+    EXPECT_EQ(state.Text("lying.reader").rfind(newestOf(kDriver4400) + "|", 0), 0u)
+        << state.Text("lying.reader");
+
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"sheet.handheld", newestOf(kDriver4400)}}));
+    const Outcome wrong = measure(kDriver7100, "Eye-One", kMode7100, handHeld + "\nanswer yes", "wrong.clb");
+    ASSERT_EQ(wrong.exitCode, 0) << wrong.log;
+    EXPECT_NE(FindInOrder(wrong.log, {"click 26043", kIdentificationQuestion, "answer yes"}),
+              std::string::npos)
+        << wrong.log;
 }
 
 }  // namespace

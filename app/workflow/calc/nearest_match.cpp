@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/colour_difference.h"
+
 namespace workflow {
 
 double LabDistance(const Lab& a, const Lab& b) {
-    const double dl = a.v[0] - b.v[0];
-    const double da = a.v[1] - b.v[1];
-    const double db = a.v[2] - b.v[2];
-    return std::sqrt(dl * dl + da * da + db * db);
+    return DeltaE1976(a.v, b.v);
 }
 
 MatchResult NearestMatch(const Lab* target, const Lab* measured, int32_t* table, int32_t searchEnd,

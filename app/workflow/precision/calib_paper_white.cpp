@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/colour_difference.h"
 #include "platform/own_files.h"
 
 namespace workflow {
@@ -22,8 +23,7 @@ void CCalibPaperWhite::SetLogFile(const std::string& path) {
 
 double CCalibPaperWhite::DeltaE(const double* lab1, const double* lab2) {
     if (lab1 == nullptr || lab2 == nullptr) return -1.0;
-    const double dl = lab1[0] - lab2[0], da = lab1[1] - lab2[1], db = lab1[2] - lab2[2];
-    return std::sqrt(dl * dl + da * da + db * db);
+    return DeltaE1976(lab1, lab2);
 }
 
 int32_t CCalibPaperWhite::Run(int32_t patchCount, int32_t channelCount, const int32_t* device,

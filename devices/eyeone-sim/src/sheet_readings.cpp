@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "devices/instruments/eye.h"
 #include "devices/instruments/last_chart.h"
@@ -29,6 +30,9 @@ namespace {
 
 // An address inside this library, to find the library's folder.
 const char kModuleAnchor = 0;
+
+// The paper of a chart whose media is not known.
+constexpr int kDefaultMedia = 15;
 
 // The serial of another printer: the last four characters, which the chart's identification
 // carries, changed.
@@ -74,7 +78,7 @@ std::vector<int32_t> ForeignSheetReadAt(const instruments::VirtualOperator& pers
 }  // namespace
 
 SheetReadings::Chart* SheetReadings::Load(const State& state) {
-    if (!state.Has("printerState")) return LoadLastPrinted(state);
+    if (!state.Has("printerState")) return LoadFromTrays(state);
     if (tried_) return chart_.get();
     tried_ = true;
     instruments::OperatorChart description;
@@ -86,13 +90,16 @@ SheetReadings::Chart* SheetReadings::Load(const State& state) {
     description.serial = state.Text("serial", "0000000000");
     printer_sim::Sheet sheet;
     if (!instruments::ReadLastSheet(state.Text("printerState"), sheet)) return nullptr;
-    chart_ = MakeChart(state, description, std::move(sheet), state.Text("inkCodes", "1,2,3,0"));
+    chart_ = MakeChart(state, description, std::move(sheet), state.Text("inkCodes", "1,2,3,0"),
+                       instruments::MediaOfCalibIndex(description.moduleFolder, description.printerModel,
+                                                      description.calibIndex));
     return chart_.get();
 }
 
 std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& state,
                                                                const instruments::OperatorChart& description,
-                                                               printer_sim::Sheet sheet, const std::string& inkCodes) {
+                                                               printer_sim::Sheet sheet,
+                                                               const std::string& inkCodes, int32_t mediaId) {
     auto chart = std::make_unique<Chart>();
     if (chart->person.Load(description) != 0) return nullptr;
     chart->sheet = std::move(sheet);
@@ -100,30 +107,71 @@ std::unique_ptr<SheetReadings::Chart> SheetReadings::MakeChart(const State& stat
     if (state.Int("foreignSheet", 0) == 1) {
         chart->patchRead = ForeignSheetReadAt(chart->person, description);
     }
-    ink_model::InkModel model(instruments::ParseInkCodes(state.Text("inkCodes", inkCodes)), state.Int("mediaId", 15),
+    // The paper is the chart's media's, which its targets were made for.
+    ink_model::InkModel model(instruments::ParseInkCodes(state.Text("inkCodes", inkCodes)),
+                              state.Int("mediaId", mediaId > 0 ? mediaId : kDefaultMedia),
                               state.Real("dotGain", ink_model::kDefaultDotGain));
     chart->eye = std::make_unique<instruments::Eye>(chart->sheet, std::move(model));
     return chart;
 }
 
-// Without a printer named in the state the instrument is on the chart a simulated printer printed
-// last, as a person takes it from the printer (passing over later sheets without a chart, such as a
-// nozzle check); a newer sheet makes the person look again.
-SheetReadings::Chart* SheetReadings::LoadLastPrinted(const State& state) {
+namespace {
+
+// The printer the measuring plug-in asks for; one instrument a library.
+std::mutex gAskedMutex;
+instruments::WantedSheet gAsked;
+
+instruments::WantedSheet Asked() {
+    std::lock_guard lock(gAskedMutex);
+    return gAsked;
+}
+
+// This library's instrument: the one whose plug-in folder holds it.
+const InstrumentName* ThisInstrument() {
+    const std::string plugIn = platform::ModuleOf(&kModuleAnchor).folder.filename().string();
+    for (const InstrumentName& instrument : kInstruments)
+        if (plugIn == instrument.plugIn) return &instrument;
+    return nullptr;
+}
+
+}  // namespace
+
+void SheetReadings::AskFor(std::string driver, std::string serial, std::string calibIndex) {
+    std::lock_guard lock(gAskedMutex);
+    gAsked.driver = std::move(driver);
+    gAsked.serial = std::move(serial);
+    gAsked.calibIndex = std::move(calibIndex);
+}
+
+// The sheet the operator laid on the instrument, else the newest carrying the chart asked for; a sheet
+// printed or laid since makes the person look again.
+SheetReadings::Chart* SheetReadings::LoadFromTrays(const State& state) {
     const std::filesystem::path printers = instruments::SimulatedPrintersFolder();
-    instruments::LastSheet newest;
-    if (!instruments::FindLastSheet(printers, newest)) return nullptr;
-    if (tried_ && newest == lastSheet_) return chart_.get();
+    const InstrumentName* instrument = ThisInstrument();
+    instruments::WantedSheet wanted = Asked();
+    if (instrument != nullptr) wanted.chosen = state.Text(ChosenSheetKey(*instrument));
+    std::vector<instruments::LastSheet> trays = instruments::SheetsOnTrays(printers);
+    if (tried_ && wanted.chosen == wanted_.chosen && wanted.driver == wanted_.driver &&
+        wanted.serial == wanted_.serial && wanted.calibIndex == wanted_.calibIndex && trays == trays_)
+        return chart_.get();
     tried_ = true;
-    lastSheet_ = newest;
+    wanted_ = wanted;
+    trays_ = std::move(trays);
     chart_.reset();
     // The plug-in folder holding this library lies in the program's folder of measuring plug-ins.
     const std::filesystem::path moduleFolder = platform::ModuleOf(&kModuleAnchor).folder.parent_path();
-    instruments::LastSheet last;
+    instruments::LastSheet found;
     printer_sim::Sheet sheet;
     instruments::PrintedChart printed;
-    if (instruments::FindLastPrintedChart(moduleFolder, printers, last, sheet, printed))
-        chart_ = MakeChart(state, printed.chart, std::move(sheet), printed.inkCodes);
+    std::string lying;
+    if (instruments::FindSheetToMeasure(moduleFolder, printers, wanted, found, sheet, printed)) {
+        chart_ = MakeChart(state, printed.chart, std::move(sheet), printed.inkCodes, printed.mediaId);
+        lying = instruments::SheetName(printers, found) + "|" + instruments::ChartName(printed);
+    } else if (!wanted.chosen.empty()) {
+        lying = wanted.chosen + "|no chart";
+    }
+    if (instrument != nullptr && state.Text(LyingSheetKey(*instrument)) != lying)
+        UpdateState({{LyingSheetKey(*instrument), lying}});
     return chart_.get();
 }
 
@@ -186,3 +234,13 @@ ink_model::Lab SheetReadings::Patch(const State& state, int patch) {
 }
 
 }  // namespace devices::eyeone_sim
+
+// The simulated instrument's operator learns which chart the plug-in measures next, as a person reads it on
+// the screen: the printer's driver and serial and the chart's base calibration index. A library of a real
+// instrument has no such entry.
+extern "C" __attribute__((visibility("default"))) void SIM_ChartToMeasure(const char* driver,
+                                                                          const char* serial,
+                                                                          const char* calibIndex) {
+    const auto text = [](const char* value) { return std::string(value == nullptr ? "" : value); };
+    devices::eyeone_sim::SheetReadings::AskFor(text(driver), text(serial), text(calibIndex));
+}

@@ -1,12 +1,14 @@
 #pragma once
-// Where the simulated instrument's readings come from: the eye on the simulated
-// printer's last sheet, with the virtual operator placing the instrument on the
-// strips and patches in the order a measurement asks for them. The sheet is the one
-// the state names, else the one the simulated printers printed last; without one,
-// made-up readings that tell the patches apart.
+// Where the simulated instrument's readings come from: the eye on a sheet of the
+// simulated printers' output trays, with the virtual operator placing the instrument on
+// the strips and patches in the order a measurement asks for them. The sheet is the one
+// the state's printer names, else the one the operator laid on this instrument by hand,
+// else the newest carrying a chart of the printer the measuring plug-in asks for;
+// without one, made-up readings that tell the patches apart.
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "devices/eyeone_sim/state.h"
@@ -36,17 +38,24 @@ public:
     // Where the chart's patches lie on the sheet; null without a chart.
     const instruments::VirtualOperator* Operator(const State& state);
 
+    // The chart the measuring plug-in is about to measure: its printer's driver and serial and its base
+    // calibration index.
+    static void AskFor(std::string driver, std::string serial, std::string calibIndex);
+
 private:
     struct Chart;
     Chart* Load(const State& state);
-    Chart* LoadLastPrinted(const State& state);
+    Chart* LoadFromTrays(const State& state);
     static std::unique_ptr<Chart> MakeChart(const State& state, const instruments::OperatorChart& description,
-                                            printer_sim::Sheet sheet, const std::string& inkCodes);
+                                            printer_sim::Sheet sheet, const std::string& inkCodes,
+                                            int32_t mediaId);
     ink_model::Lab Read(const State& state, int patch);
 
     std::unique_ptr<Chart> chart_;
     bool tried_ = false;
-    instruments::LastSheet lastSheet_;
+    // What the chart on the trays was last found from: the sheet wanted and the trays' sheets.
+    instruments::WantedSheet wanted_;
+    std::vector<instruments::LastSheet> trays_;
 };
 
 }  // namespace devices::eyeone_sim

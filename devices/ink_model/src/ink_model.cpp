@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+#include "common/colour_difference.h"
+
 namespace devices::ink_model {
 namespace {
 
@@ -25,7 +27,8 @@ Lab ToLab(const cmsCIEXYZ& xyz) {
 }  // namespace
 
 double DeltaE(const Lab& x, const Lab& y) {
-    return std::sqrt((x.L - y.L) * (x.L - y.L) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b));
+    const double first[3] = {x.L, x.a, x.b}, second[3] = {y.L, y.a, y.b};
+    return DeltaE1976(first, second);
 }
 
 PaperWhite PaperWhiteOf(int32_t mediaId) {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_state.h"
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/machine_root.h"
 
 namespace devices::instruments {
@@ -31,9 +36,6 @@ void SheetsOf(const fs::path& stateFolder, std::vector<LastSheet>& sheets) {
         if (!inner) sheets.push_back({stateFolder, entry.path(), when});
     }
 }
-
-// How many of the newest sheets are looked through for the chart.
-constexpr size_t kSheetsLookedAt = 8;
 
 // Every chart places ink on most of its patches: a sheet on which the best chart misplaces more than
 // this share of its patches carries none.
@@ -147,8 +149,26 @@ int MisplacedPatches(const VirtualOperator& chart, const printer_sim::Sheet& she
     return misplaced;
 }
 
+int32_t MediaOfCalibIndex(const fs::path& moduleFolder, const std::string& driver, const std::string& index) {
+    const std::string model =
+        ReadText(moduleFolder.parent_path().parent_path() / "Resources" / (driver + ".ini"));
+    const int32_t wanted = std::atoi(index.c_str());
+    // CalibIndexN=<index>,<media>,...
+    std::istringstream lines(model);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (line.rfind("CalibIndex", 0) != 0 || equals == std::string::npos || equals == 10 ||
+            !std::all_of(line.begin() + 10, line.begin() + static_cast<std::ptrdiff_t>(equals),
+                         [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        const std::vector<int32_t> values = ParseInkCodes(line.substr(equals + 1));
+        if (values.size() >= 2 && values[0] == wanted) return values[1];
+    }
+    return 0;
+}
+
 bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerState,
-                          const printer_sim::Sheet& sheet, PrintedChart& printed) {
+                          const printer_sim::Sheet& sheet, PrintedChart& printed, const std::string& index) {
     printer_sim::PrinterState state;
     if (printer_sim::PrinterStore(printerState).Load(state) != 0) return false;
     const fs::path resources = moduleFolder.parent_path().parent_path() / "Resources";
@@ -164,16 +184,18 @@ bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerS
     // where the chart lies, and the instrument reads what is printed there.
     int best = -1;
     int32_t bestCount = 0;
-    for (const std::string& index : ChartIndices(moduleFolder)) {
+    for (const std::string& candidateIndex : ChartIndices(moduleFolder)) {
         OperatorChart candidate = description;
-        candidate.calibIndex = index;
-        candidate.entryIndex = index;
+        candidate.calibIndex = candidateIndex;
+        candidate.entryIndex = candidateIndex;
         VirtualOperator chart;
         if (chart.Load(candidate) != 0 || chart.PatchCount() <= 0) continue;
         chart.PlaceOnSheet(sheet);
         const int misplaced = MisplacedPatches(chart, sheet);
         // A chart that is a part of the printed one fits as well: the whole one is taken.
-        if (best < 0 || misplaced < best || (misplaced == best && chart.PatchCount() > bestCount)) {
+        if (best < 0 || misplaced < best ||
+            (misplaced == best && (chart.PatchCount() > bestCount ||
+                                   (chart.PatchCount() == bestCount && candidateIndex == index)))) {
             best = misplaced;
             bestCount = chart.PatchCount();
             printed.chart = candidate;
@@ -181,18 +203,109 @@ bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerS
     }
     if (best < 0 || best * kMisplacedShare > bestCount) return false;
     printed.inkCodes = ValueOf(ReadText(resources / (driver + ".ini")), "InkCode");
+    printed.patches = bestCount;
+    printed.mediaId = MediaOfCalibIndex(moduleFolder, driver, printed.chart.calibIndex);
     return true;
 }
 
-bool FindLastPrintedChart(const fs::path& moduleFolder, const fs::path& printersFolder, LastSheet& last,
-                          printer_sim::Sheet& sheet, PrintedChart& printed) {
-    for (const LastSheet& candidate : NewestSheets(printersFolder, kSheetsLookedAt)) {
-        if (printer_sim::ReadSheet(candidate.file, sheet) != printer_sim::SheetResult::kOk) continue;
-        if (!DescribePrintedChart(moduleFolder, candidate.printerState, sheet, printed)) continue;
-        last = candidate;
+std::vector<LastSheet> SheetsOnTrays(const fs::path& printersFolder) {
+    return NewestSheets(printersFolder, std::numeric_limits<size_t>::max());
+}
+
+std::string SheetName(const fs::path& printersFolder, const LastSheet& sheet) {
+    return sheet.file.lexically_relative(printersFolder).generic_string();
+}
+
+bool FindSheetToMeasure(const fs::path& moduleFolder, const fs::path& printersFolder,
+                        const WantedSheet& wanted, LastSheet& found, printer_sim::Sheet& sheet,
+                        PrintedChart& printed) {
+    const std::vector<LastSheet> sheets = SheetsOnTrays(printersFolder);
+    auto read = [&](const LastSheet& candidate) {
+        if (printer_sim::ReadSheet(candidate.file, sheet) != printer_sim::SheetResult::kOk) return false;
+        if (!DescribePrintedChart(moduleFolder, candidate.printerState, sheet, printed, wanted.calibIndex))
+            return false;
+        found = candidate;
         return true;
+    };
+    // A sheet laid by hand stays on the instrument, with or without a chart, while it is on a tray.
+    if (!wanted.chosen.empty()) {
+        for (const LastSheet& candidate : sheets)
+            if (SheetName(printersFolder, candidate) == wanted.chosen) return read(candidate);
+    }
+    // The printers of the driver, and of them the one of the serial.
+    const fs::path resources = moduleFolder.parent_path().parent_path() / "Resources";
+    enum class Printer { kOther, kDriver, kAsked };
+    std::map<fs::path, Printer> printers;
+    auto printerOf = [&](const LastSheet& candidate) {
+        auto [at, added] = printers.try_emplace(candidate.printerState, Printer::kOther);
+        if (printer_sim::PrinterState state;
+            added && printer_sim::PrinterStore(candidate.printerState).Load(state) == 0 &&
+            DriverOf(resources, state.model) == wanted.driver) {
+            at->second =
+                wanted.serial.empty() || state.serial == wanted.serial ? Printer::kAsked : Printer::kDriver;
+        }
+        return at->second;
+    };
+    // A chart asked for with a serial no simulated printer has (typed in by the operator) lies on a sheet
+    // of another printer of the driver.
+    for (const Printer tier : {Printer::kAsked, Printer::kDriver}) {
+        for (const LastSheet& candidate : sheets)
+            if ((wanted.driver.empty() || printerOf(candidate) == tier) && read(candidate)) return true;
+        if (wanted.driver.empty()) break;
     }
     return false;
+}
+
+SheetLabel LabelOf(const LastSheet& sheet) {
+    SheetLabel label;
+    if (printer_sim::PrinterState state; printer_sim::PrinterStore(sheet.printerState).Load(state) == 0) {
+        label.model = state.model;
+        label.serial = state.serial;
+    }
+    const std::time_t when =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(sheet.printedAt));
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&when, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    label.printedAt = text;
+    return label;
+}
+
+std::string ChartName(const PrintedChart& printed) {
+    return "chart of " + std::to_string(printed.patches) + " patches";
+}
+
+TraySheet DescribeTraySheet(const fs::path& moduleFolder, const fs::path& printersFolder,
+                            const LastSheet& sheet) {
+    TraySheet shown{sheet, SheetName(printersFolder, sheet), LabelOf(sheet), "no chart"};
+    printer_sim::Sheet read;
+    PrintedChart printed;
+    if (printer_sim::ReadSheet(sheet.file, read) == printer_sim::SheetResult::kOk &&
+        DescribePrintedChart(moduleFolder, sheet.printerState, read, printed))
+        shown.chart = ChartName(printed);
+    return shown;
+}
+
+std::vector<TraySheet> DescribeTrays(const fs::path& moduleFolder, const fs::path& printersFolder) {
+    std::vector<TraySheet> trays;
+    for (const LastSheet& sheet : SheetsOnTrays(printersFolder))
+        trays.push_back(DescribeTraySheet(moduleFolder, printersFolder, sheet));
+    return trays;
+}
+
+std::string TrayLine(const TraySheet& sheet) {
+    return sheet.name + "  " + sheet.label.model + " " + sheet.label.serial + "  " + sheet.label.printedAt +
+           "  " + sheet.chart;
+}
+
+fs::path MeasuringPlugInsFolder() {
+    const fs::path program = platform::ProgramFolder();
+    for (const fs::path& candidate : {program, program.parent_path().parent_path() / "program"}) {
+        std::error_code ec;
+        if (fs::is_directory(candidate / "PlugIns" / "Spectrophotometer", ec))
+            return candidate / "PlugIns" / "Spectrophotometer";
+    }
+    return program / "PlugIns" / "Spectrophotometer";
 }
 
 }  // namespace devices::instruments

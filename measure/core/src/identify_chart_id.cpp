@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+#include "common/colour_difference.h"
+
 namespace {
 
 struct CodeType {
@@ -301,10 +303,7 @@ int CIdentifyChartID::Verify(int total, int stripLength, const double* measured)
                 return kIdFailed;
             }
             const double* slot = measured + static_cast<size_t>(SlotIndex(g, stripLength, j)) * 3;
-            const double difference = std::sqrt((slot[0] - expected[0]) * (slot[0] - expected[0]) +
-                                                (slot[1] - expected[1]) * (slot[1] - expected[1]) +
-                                                (slot[2] - expected[2]) * (slot[2] - expected[2]));
-            if (difference > settings_.idThreshold) return kIdMismatch;
+            if (DeltaE1976(slot, expected) > settings_.idThreshold) return kIdMismatch;
             ++i;
         }
         return kIdOk;

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "platform/folders.h"
+#include "platform/module.h"
 
 namespace {
 
@@ -405,6 +406,19 @@ int CEyeOne::MakeChartIDSource(const XCR_PARAM* param, ChartIdSource* source) {
     std::memcpy(source->serial, param->printerSerial, sizeof source->serial);
     source->checkChart = param->checkChartFlag;
     return kXcrSuccess;
+}
+
+void CEyeOne::NameChartToInstrument(const XCR_PARAM* param, const std::string& libraryPath) {
+    if (param == nullptr) return;
+    // The library once more: the loader counts it and hands back the one already bound.
+    platform::Module library;
+    if (!library.Load(libraryPath)) return;
+    using ChartToMeasureFn = void (*)(const char* driver, const char* serial, const char* calibIndex);
+    if (const auto name = library.Function<ChartToMeasureFn>("SIM_ChartToMeasure"); name != nullptr) {
+        name(FieldText(param->printerModel, sizeof param->printerModel).c_str(),
+             FieldText(param->printerSerial, sizeof param->printerSerial).c_str(),
+             FieldText(param->baseCalibIndex, sizeof param->baseCalibIndex).c_str());
+    }
 }
 
 int CEyeOne::MapIdentifyResult(int result) {

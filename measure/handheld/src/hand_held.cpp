@@ -51,9 +51,9 @@ int CHandHeld::MeasureSheet(XCR_PARAM* param, bool simulation) {
     const QString title = LocalizedText(settings, kTextTitle);
     if (simulation) platform::ui::MessageBox(owner, "Demo mode", title, platform::ui::MB_ICONINFORMATION);
     // The instrument is looked for before the operator is asked to prepare the chart.
-    if (!simulation && LoadEyeOneSdk((GetPlugInFolder() + "/EyeOne.so").c_str()) != kSdkLoaded) {
-        return kXcrNoInstrumentLibrary;
-    }
+    const std::string library = GetPlugInFolder() + "/EyeOne.so";
+    if (!simulation && LoadEyeOneSdk(library.c_str()) != kSdkLoaded) return kXcrNoInstrumentLibrary;
+    if (!simulation) NameChartToInstrument(param, library);
     SdkSession session(!simulation);
     platform::ui::MessageBox(owner,
                              LocalizedText(settings, param->backColor == 1 ? kTextBackColorNotice : kTextPrepareNotice),

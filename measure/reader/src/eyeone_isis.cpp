@@ -79,9 +79,10 @@ int CEyeOneiSis::OpenChartReader(XCR_PARAM* param, ChartGeometry* geometry, int1
     const bool simulation = TheMeasureApp().IsSimulation() == 1;
     if (!simulation) {
         if (!reader_) reader_ = std::make_unique<OXTRi1iSis>();
-        if (const int code = reader_->Load((GetPlugInFolder() + "/EyeOne_iSis.so").c_str()); code != 0)
-            return MapReaderResult(code);
+        const std::string library = GetPlugInFolder() + "/EyeOne_iSis.so";
+        if (const int code = reader_->Load(library.c_str()); code != 0) return MapReaderResult(code);
         *opened = 1;
+        NameChartToInstrument(param, library);
         if (const int code = reader_->SetMeasurementFlow(1); code != 0) return MapReaderResult(code);
     }
     *geometry = ChartGeometry{};

@@ -81,8 +81,10 @@ int CEyeOneiO::MeasureChart(XCR_PARAM* param, bool simulation) {
     // unplugged table is reported as such instead of after work done for nothing.
     TableSession table;
     if (!simulation) {
-        if (LoadTableSdk((GetPlugInFolder() + "/EyeOneIO.so").c_str()) != 0) return kXcrNoInstrumentLibrary;
+        const std::string library = GetPlugInFolder() + "/EyeOneIO.so";
+        if (LoadTableSdk(library.c_str()) != 0) return kXcrNoInstrumentLibrary;
         table.Loaded();
+        NameChartToInstrument(param, library);
     }
     platform::ui::MessageBox(owner, LocalizedText(settings, kTextPrepare), title, platform::ui::MB_OK);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/colour_difference.h"
 #include "measure/core/measure_device.h"
 #include "platform/ui/control_id.h"
 #include "platform/ui/message_box.h"
@@ -81,8 +82,8 @@ double ReadTolerance(const CIniCtrl& settings, const XCR_PARAM* param) {
 }
 
 double DeltaE76(const double* target, double L, double a, double b) {
-    const double dL = target[0] - L, da = target[1] - a, db = target[2] - b;
-    return std::sqrt(dL * dL + da * da + db * db);
+    const double measured[3] = {L, a, b};
+    return DeltaE1976(target, measured);
 }
 
 void CentreOver(QWidget* dialog, const QWidget* owner, int width, int height) {

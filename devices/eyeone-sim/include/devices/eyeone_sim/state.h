@@ -33,9 +33,34 @@ std::filesystem::path StateFile();
 //   recognitionFails, triggerFails   1 refuses that option or the trigger
 //   The chart on the sheet (readings come from the eye when printerState is set):
 //   printerState, moduleFolder, printerModel, calibIndex, chartIdFlag, entryIndex, serial
-//                    (without printerState: the sheet the simulated printers printed last)
+//                    (without printerState: a sheet of the trays, see sheet.<instrument>)
 //   foreignSheet     1: the sheet under the instrument was printed for another printer, so its
 //                    identification patches do not match the chart's
+//   sheet.<instrument>  the sheet the operator laid on that instrument by hand: its name on the
+//                    trays ("Lumino_4400/sheets/000003.sheet"); without it the instrument takes the
+//                    newest sheet carrying the chart its measuring plug-in asks for
+//   lying.<instrument>  written by the instrument: the sheet it reads now and its chart
+//                    ("<sheet name>|chart of 120 patches")
+// The instruments an operator lays sheets on: the name in the keys above, the folder of their measuring
+// plug-in and what the operator calls them.
+struct InstrumentName {
+    const char* key;
+    const char* plugIn;
+    const char* title;
+};
+inline constexpr InstrumentName kInstruments[] = {
+    {"handheld", "OXTRi1", "Hand-held"},
+    {"table", "OXTRi1iO", "Scanning table"},
+    {"reader", "OXTRi1iSis", "Chart reader"},
+    {"spectroscan", "OXTRSpectrolino", "SpectroScan"},
+};
+inline std::string ChosenSheetKey(const InstrumentName& instrument) {
+    return std::string("sheet.") + instrument.key;
+}
+inline std::string LyingSheetKey(const InstrumentName& instrument) {
+    return std::string("lying.") + instrument.key;
+}
+
 struct State {
     std::map<std::string, std::string> values;
 

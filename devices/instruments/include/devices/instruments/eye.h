@@ -1,7 +1,7 @@
 #pragma once
 // The simulated instruments' eye: reads a spot of the simulated printer's sheet as
-// CIELAB. The aperture averages the ink coverage of the sheet's cells whose centres
-// lie inside it; the ink model turns the coverages into a colour, with the model's
+// CIELAB. The aperture averages the ink coverage of the sheet's cells, each by the
+// share of it that lies inside; the ink model turns the coverages into a colour, with the model's
 // dot gains, seen with or without the ultraviolet-cut filter. An instrument reading
 // a printed sheet uses SheetInkModel, whose dot gains are those the printer printed
 // the sheet with.
@@ -44,6 +44,14 @@ public:
     double Coverage(int channel, double x, double y) const;
 
 private:
+    // A cell under the aperture and the share of it inside.
+    struct CellShare {
+        size_t index;
+        double share;
+    };
+    std::vector<CellShare> Cells(double x, double y) const;
+    double Coverage(int channel, const std::vector<CellShare>& cells) const;
+
     const printer_sim::Sheet& sheet_;
     ink_model::InkModel model_;
     double aperture_;

@@ -87,6 +87,11 @@ public:
     void CopyTargets(XCR_PARAM* param) const;
     void CopyDeviceValues(int32_t* destination) const;
     static int MakeChartIDSource(const XCR_PARAM* param, ChartIdSource* source);
+    // Names the chart about to be measured (the block's printer, serial and base calibration index) to
+    // the instrument library just loaded from `libraryPath`, when it asks for it: a simulated
+    // instrument's operator takes that printer's sheet as a person reads the chart's name on the
+    // screen. A real instrument's library has no such entry and is left alone.
+    static void NameChartToInstrument(const XCR_PARAM* param, const std::string& libraryPath);
     static int MapIdentifyResult(int result);
     int AddIdentificationValues(int totalCount, int rowLength, int32_t* values);
     int InsertIdentificationTargets(const ScanRequest& request);
