@@ -55,9 +55,10 @@ done < <("$register" --resources "$program_dir/Resources" --simulated-printers)
 # every start; registering again changes nothing else.
 "$register" --resources "$program_dir/Resources" >/dev/null
 
-# The simulated instruments read the sheet the simulated printers printed last. Their button is
-# pressed, and the chart reader's sheet inserted, only by the person: in the instruments' window,
-# which opens beside the program, or with eyeone-ctl press / eyeone-ctl insert.
+# The simulated instruments read the sheet laid on them, by default the newest sheet on the printers'
+# trays that carries the chart being measured. Their button is pressed, and the chart reader's sheet
+# inserted, only by the person: in the instruments' window, which opens beside the program, or with
+# eyeone-ctl press / eyeone-ctl insert.
 instrument_ctl="$build/devices/eyeone-sim/eyeone-ctl"
 [[ -x "$instrument_ctl" ]] && "$instrument_ctl" autoPress=0 insertAfterMs=-1
 
