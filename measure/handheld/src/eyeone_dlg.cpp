@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "measure/core/ui/dialog_support.h"
+#include "measure/core/ui/mark_legend.h"
 #include "measure/handheld/awaiting_press.h"
 #include "measure/handheld/eyeone_sdk.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ constexpr int kUp = 0, kDown = 1, kLeft = 2, kRight = 3;
 constexpr int kArrowIds[4] = {kIdArrowUp, kIdArrowDown, kIdArrowLeft, kIdArrowRight};
 constexpr int kPollMs = 10;
 constexpr int kTextMismatchQuestion = 800;
+constexpr int kTextMarkLegend = 20;
 
 template <typename Widget>
 Widget* MakeControl(QWidget* parent, int id) {
@@ -87,6 +89,7 @@ CEyeOneDlg::CEyeOneDlg(const EyeOneDlgSetup& setup, QWidget* parent)
     // The grid takes no input: clicks on it reach the dialog.
     grid_->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid_->SetLabProfile(setup.labProfile);
+    legend_ = new MarkLegend(this, grid_->OutOfToleranceIcon());
 
     connect(stripRadio_, &QRadioButton::clicked, this, [this] { OnStripMode(); });
     connect(spotRadio_, &QRadioButton::clicked, this, [this] { OnSpotMode(); });
@@ -147,8 +150,9 @@ bool CEyeOneDlg::Initialise() {
     LayoutControls();
 
     const int ids[][2] = {{kIdModeGroup, 2}, {kIdStripMode, 3}, {kIdSpotMode, 4}, {kIdInstructions, 5},
-                          {kIdCancel, 6},    {kIdFinish, 7},    {kIdLabel, 10}};
+                          {kIdCancel, 6},    {kIdFinish, 7},    {kIdLabel, 10}, {kIdMarkLegendText, kTextMarkLegend}};
     for (const auto& [control, text] : ids) SetControlTextAndFont(settings_, this, control, text);
+    PlaceLegend();
     SetControlTextAndFont(settings_, this, kIdFilterLine, setup_.filter == 1 ? 12 : 11);
     grid_->setFont(instructions_->font());
     if (auto* group = qobject_cast<QGroupBox*>(group_); group != nullptr) group->setTitle(LocalizedText(settings_, 2));
@@ -205,6 +209,14 @@ void CEyeOneDlg::LayoutControls() {
     cancel_->setGeometry(W + 205, H + 51, 95, 21);
     group_->lower();
     setFixedSize(W + 325, H + 88);
+}
+
+// The legend of the grid's marks fills the free room of the right-hand column,
+// under the arrow buttons and above Finish and Cancel.
+void CEyeOneDlg::PlaceLegend() {
+    const int W = columnWidth_ * (strips_ + 1), H = rowHeight_ * (stripLength_ + 1);
+    const int top = 330, room = H + 51 - 12 - top;
+    legend_->Place(QRect(W + 81, top, 219, std::min(room, legend_->HeightForWidth(219))));
 }
 
 QString CEyeOneDlg::RowLabel(int row) const {

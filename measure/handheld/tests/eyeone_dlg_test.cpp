@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "devices/eyeone_sim/state.h"
 #include "dialog_driver.h"
+#include "legend_checks.h"
 #include "measure/core/ui/dialog_support.h"
 #include "measure/handheld/awaiting_press.h"
 #include "measure/handheld/eyeone_sdk.h"
@@ -98,6 +100,28 @@ TEST_F(EyeOneDialog, GridOfTenStripsOfTwentyOne) {
         return true;
     });
     EXPECT_EQ(dialog.DoModal(), kDialogCancelled);
+}
+
+// The legend of the grid's marks lies in the free room under the arrow buttons, for
+// strips of few long cells and of many short ones.
+TEST_F(EyeOneDialog, TheGridExplainsItsMarks) {
+    const QString text =
+        "A warning triangle marks a patch whose measured colour lies outside the tolerance; a red cross, a patch "
+        "that was not read.";
+    std::filesystem::create_directories(root_ / "texts" / "Settings");
+    std::ofstream(root_ / "texts" / "Settings" / "Localize.ini") << "00000020=" << text.toStdString() << "\n";
+    TheMeasureApp().Settings().SetLanguageFolder((root_ / "texts").string());
+    for (const auto& [strips, stripLength] : {std::pair{10, 21}, std::pair{3, 264}, std::pair{2, 2}}) {
+        Sheet sheet(strips, stripLength);
+        CEyeOneDlg dialog(sheet.setup, nullptr);
+        DialogDriver driver([&] {
+            SCOPED_TRACE(testing::Message() << strips << " strips of " << stripLength);
+            ExpectLegendShown(dialog, text);
+            Press(dialog, Qt::Key_Escape);
+            return true;
+        });
+        EXPECT_EQ(dialog.DoModal(), kDialogCancelled);
+    }
 }
 
 TEST_F(EyeOneDialog, SimulatedStripsReadTheirTargetsUntilFinish) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "measure/core/ui/dialog_support.h"
+#include "measure/core/ui/mark_legend.h"
 #include "platform/ui/control_id.h"
 
 namespace {
@@ -102,6 +103,7 @@ CResultDispDlg::CResultDispDlg(const XCR_PARAM* param, const RESULT_DISP_PARAM& 
         fileName_ = MakeControl<QLineEdit>(this, kIdResultFileName);
         fileName_->setReadOnly(true);
     }
+    if (texts_.legend != 0) legend_ = new MarkLegend(this, grid_->OutOfToleranceIcon());
     connect(ok_, &QPushButton::clicked, this, [this] { done(1); });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -130,11 +132,12 @@ bool CResultDispDlg::Initialise() {
         startError_ = HostHandledResult(param_, kXcrInternal, this);
         return false;
     }
-    cellSize_ = std::min(528 / rows_, LargestCellThatFits());
     for (const auto& [control, text] : {std::pair{kIdResultHeading, texts_.heading}, std::pair{kIdResultLabel, texts_.label},
                                         std::pair{kIdResultCancel, texts_.cancel}, std::pair{kIdResultOk, texts_.ok}}) {
         SetControlTextAndFont(settings, this, control, text);
     }
+    if (legend_ != nullptr) SetControlTextAndFont(settings, this, kIdMarkLegendText, texts_.legend);
+    ChooseCellSize();
     if (fileLabel_ != nullptr) {
         const bool named = record_.fileName[0] != '\0';
         fileLabel_->setVisible(named);
@@ -189,20 +192,47 @@ int CResultDispDlg::FileRowHeight() const {
     return fileLabel_ != nullptr && record_.fileName[0] != '\0' ? 27 : 0;
 }
 
+// A chart of one or two columns would give a window narrower than its two buttons
+// and too narrow for the legend's words: such a window is widened to hold them.
+int CResultDispDlg::ClientWidth(int cellSize) const {
+    return std::max(kResultMinClientWidth, columns_ * cellSize + 35 + (Flag(kRowLabels) ? cellSize + 32 : 2 * cellSize));
+}
+
+// The legend row under the grey panel: the legend and 6 pixels above it.
+int CResultDispDlg::LegendRowHeight(int cellSize) const {
+    const int height = legend_ != nullptr ? legend_->HeightForWidth(ClientWidth(cellSize) - 35) : 0;
+    return height > 0 ? height + 6 : 0;
+}
+
+// The chart's own cell size, unless the dialog would not fit the screen. The legend
+// wraps taller as narrower cells make the window narrower, so the room kept for it
+// is widened until it holds.
+void CResultDispDlg::ChooseCellSize() {
+    legendRow_ = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        cellSize_ = std::min(528 / rows_, LargestCellThatFits());
+        const int needed = LegendRowHeight(cellSize_);
+        if (needed <= legendRow_) break;
+        legendRow_ = needed;
+    }
+    legendRow_ = LegendRowHeight(cellSize_);
+}
+
 // The dialog is (n + k) cells plus a fixed frame wide and (m + k') cells plus a
 // fixed frame high, by the label strips it shows (see LayoutControls).
 int CResultDispDlg::LargestCellThatFits() const {
     const bool rowLabels = Flag(kRowLabels), columnLabels = Flag(kColumnLabels);
     const int widthCells = columns_ + (rowLabels ? 1 : 2), widthFrame = 35 + (rowLabels ? 32 : 0);
-    const int heightCells = rows_ + (columnLabels ? 1 : 2), heightFrame = 137 + (columnLabels ? 30 : 0) + FileRowHeight();
+    const int heightCells = rows_ + (columnLabels ? 1 : 2);
+    const int heightFrame = 137 + (columnLabels ? 30 : 0) + FileRowHeight() + legendRow_;
     return std::max(1, std::min((kResultMaxWidth - widthFrame) / widthCells, (kResultMaxHeight - heightFrame) / heightCells));
 }
 
 void CResultDispDlg::LayoutControls() {
     const int n = columns_, m = rows_, c = cellSize_;
     const int fileRow = FileRowHeight();
-    const int g = n * c + 35 + (Flag(kRowLabels) ? c + 32 : 2 * c);
-    const int h = m * c + 137 + (Flag(kColumnLabels) ? c + 30 : 2 * c) + fileRow;
+    const int g = ClientWidth(c);
+    const int h = m * c + 137 + (Flag(kColumnLabels) ? c + 30 : 2 * c) + fileRow + legendRow_;
     CentreOver(this, parentWidget(), g, h);
 
     heading_->setGeometry(19, 12, g - 35, 41);
@@ -212,7 +242,9 @@ void CResultDispDlg::LayoutControls() {
     }
     label_->setGeometry(19, 59 + fileRow, 100, 21);
     filter_->setGeometry(119, 59 + fileRow, g - 135, 21);
-    panel_->setGeometry(19, 92 + fileRow, g - 35, h - 137 - fileRow);
+    panel_->setGeometry(19, 92 + fileRow, g - 35, h - 137 - fileRow - legendRow_);
+    // The legend lies between the panel and the buttons.
+    if (legend_ != nullptr) legend_->Place(QRect(19, h - 45 - legendRow_ + 6, g - 35, std::max(0, legendRow_ - 6)));
 
     int left = c + 19, top = c + 92 + fileRow;
     QRect rowStrip, columnStrip;

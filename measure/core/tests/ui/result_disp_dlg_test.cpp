@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "legend_checks.h"
 #include "platform/ui/control_id.h"
 #include "temp_folder.h"
 
@@ -20,6 +21,16 @@ using platform::test_support::TempFolder;
 
 // The scanning table's flags.
 constexpr uint8_t kTableFlags[kDisplayFlagCount] = {0, 1, 0, 0, 1, 1, 0, 1, 1, 0};
+
+constexpr uint8_t kRowMajorFlags[kDisplayFlagCount] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 1};
+
+// A chart of a table of cases: its size, its display flags, and whether it carries a file name.
+struct ChartCase {
+    int patches;
+    int rowLength;
+    const uint8_t* flags;
+    bool named;
+};
 
 struct Chart {
     explicit Chart(int patches, int rowLength, const uint8_t (&flags)[kDisplayFlagCount] = kTableFlags)
@@ -34,6 +45,10 @@ struct Chart {
         record.measured = measured.data();
         param.blockSize = kXcrBlockSize;
         CopyField(param.printerModel, "Model X");
+    }
+    explicit Chart(const ChartCase& c) : Chart(c.patches, c.rowLength) {
+        std::copy(c.flags, c.flags + kDisplayFlagCount, record.displayFlags);
+        if (c.named) CopyField(record.fileName, "sheet.txt");
     }
     std::vector<double> targets;
     std::vector<double> measured;
@@ -109,8 +124,7 @@ TEST_F(ResultDialog, ScanningTableLayoutPutsEachRowInAColumnFromTheBottom) {
 }
 
 TEST_F(ResultDialog, RowMajorLayout) {
-    constexpr uint8_t flags[kDisplayFlagCount] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 1};
-    Chart chart(120, 20, flags);
+    Chart chart(120, 20, kRowMajorFlags);
     chart.measured[20 * 3] += 20;
     CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
     RunDialog(dialog, [&] {
@@ -169,25 +183,16 @@ TEST_F(ResultDialog, ImportVariantShowsTheFileName) {
 // Charts of few rows or many columns shrink their cells so that the dialog with its
 // title bar fits a 1024 x 768 screen; a chart that fits keeps its own cell size.
 TEST_F(ResultDialog, EveryChartFitsTheSmallestScreen) {
-    constexpr uint8_t rowMajor[kDisplayFlagCount] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 1};
-    struct Case {
-        int patches;
-        int rowLength;
-        const uint8_t* flags;
-        bool named;
-        int cellSize;
-    };
     // 120 patches in rows of 20 keep 528 / 20; with a file row they need a row's height
     // more. Two rows of four would be 264 a cell; twenty columns of 88, 1 900 wide.
-    for (const Case& c : {Case{120, 20, kTableFlags, false, 26}, Case{120, 20, kTableFlags, true, 25},
-                          Case{8, 2, kTableFlags, false, 190}, Case{8, 2, kTableFlags, true, 181},
-                          Case{120, 20, rowMajor, false, 45}}) {
-        Chart chart(c.patches, c.rowLength);
-        std::copy(c.flags, c.flags + kDisplayFlagCount, chart.record.displayFlags);
-        if (c.named) CopyField(chart.record.fileName, "sheet.txt");
+    for (const auto& [c, cellSize] :
+         {std::pair{ChartCase{120, 20, kTableFlags, false}, 26}, std::pair{ChartCase{120, 20, kTableFlags, true}, 25},
+          std::pair{ChartCase{8, 2, kTableFlags, false}, 190}, std::pair{ChartCase{8, 2, kTableFlags, true}, 181},
+          std::pair{ChartCase{120, 20, kRowMajorFlags, false}, 45}}) {
+        Chart chart(c);
         CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr, kImportResultTexts);
         RunDialog(dialog, [&] {
-            EXPECT_EQ(dialog.CellSize(), c.cellSize) << c.patches << " / " << c.rowLength;
+            EXPECT_EQ(dialog.CellSize(), cellSize) << c.patches << " / " << c.rowLength;
             EXPECT_LE(dialog.width(), kResultMaxWidth);
             EXPECT_LE(dialog.height(), kResultMaxHeight);
             const QRect grid = dialog.Grid()->geometry();
@@ -197,14 +202,58 @@ TEST_F(ResultDialog, EveryChartFitsTheSmallestScreen) {
     }
 }
 
-// Hovering the grid shows what a warning triangle and a missing reading mean.
+constexpr char kShippedLegend[] =
+    "A warning triangle marks a patch whose measured colour lies outside the tolerance; a red cross, a patch that "
+    "was not read.";
+
+// The grid's marks are explained under it, beside a triangle, and on hovering the grid.
 TEST_F(ResultDialog, TheGridExplainsItsMarks) {
-    std::ofstream(folder_.path() / "Settings" / "Localize.ini") << "00000020=Triangle: out of tolerance\n";
+    std::ofstream(folder_.path() / "Settings" / "Localize.ini") << "00000020=" << kShippedLegend << "\n";
     Chart chart(4, 2);
     CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
     RunDialog(dialog, [&] {
-        EXPECT_EQ(platform::ui::FindControl(&dialog, kIdResultPanel)->toolTip(), "Triangle: out of tolerance");
+        EXPECT_EQ(platform::ui::FindControl(&dialog, kIdResultPanel)->toolTip(), kShippedLegend);
         EXPECT_TRUE(dialog.Grid()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        ExpectLegendShown(dialog, kShippedLegend);
+        dialog.reject();
+    });
+}
+
+// The legend lies between the grey panel and the buttons in the narrowest and the
+// widest windows, with and without the file row, and the window still fits the
+// smallest screen; the panel and everything above it keep their places. A chart of
+// one column widens its window to hold the buttons and the legend's words.
+TEST_F(ResultDialog, TheLegendFitsEveryWindow) {
+    std::ofstream(folder_.path() / "Settings" / "Localize.ini") << "00000020=" << kShippedLegend << "\n";
+    for (const ChartCase& c : {ChartCase{120, 20, kTableFlags, false}, ChartCase{120, 20, kTableFlags, true},
+                               ChartCase{20, 20, kTableFlags, true}, ChartCase{8, 2, kTableFlags, true},
+                               ChartCase{120, 20, kRowMajorFlags, false}}) {
+        Chart chart(c);
+        CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr, kImportResultTexts);
+        RunDialog(dialog, [&] {
+            SCOPED_TRACE(testing::Message() << c.patches << " / " << c.rowLength << (c.named ? " named" : ""));
+            ExpectLegendShown(dialog, kShippedLegend);
+            EXPECT_LE(dialog.width(), kResultMaxWidth);
+            EXPECT_LE(dialog.height(), kResultMaxHeight);
+            const QRect panel = platform::ui::FindControl(&dialog, kIdResultPanel)->geometry();
+            EXPECT_EQ(panel.top(), 92 + (c.named ? 27 : 0));
+            EXPECT_LT(panel.bottom(), dialog.Legend()->geometry().top());
+            EXPECT_EQ(platform::ui::FindControl(&dialog, kIdResultOk)->geometry().top(), dialog.height() - 33);
+            for (int button : {kIdResultOk, kIdResultCancel}) {
+                EXPECT_TRUE(dialog.rect().contains(platform::ui::FindControl(&dialog, button)->geometry()));
+            }
+            dialog.reject();
+        });
+    }
+}
+
+// Without a text for the marks there is no legend and no room kept for it.
+TEST_F(ResultDialog, NoLegendWithoutItsText) {
+    Chart chart(120, 20);
+    CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr);
+    RunDialog(dialog, [&] {
+        EXPECT_FALSE(dialog.Legend()->isVisible());
+        EXPECT_EQ(platform::ui::FindControl(&dialog, kIdResultPanel)->geometry().bottom() + 1, dialog.height() - 45);
         dialog.reject();
     });
 }

@@ -14,6 +14,7 @@
 #include "measure/core/measure_device.h"
 #include "measure/handheld/cell_ctrl.h"
 
+class MarkLegend;
 class QPushButton;
 class QRadioButton;
 class QLabel;
@@ -58,6 +59,7 @@ public:
 
     // What tests look at.
     CCellCtrl* Grid() const { return grid_; }
+    MarkLegend* Legend() const { return legend_; }
     double Tolerance() const { return tolerance_; }
     int RowHeight() const { return rowHeight_; }
     int ColumnWidth() const { return columnWidth_; }
@@ -87,6 +89,7 @@ protected:
 private:
     bool Initialise();
     void LayoutControls();
+    void PlaceLegend();
     void EndWithError(int code);
     void StartWorker();
     void StopWorker();
@@ -145,6 +148,7 @@ private:
     std::thread worker_;
 
     CCellCtrl* grid_ = nullptr;
+    MarkLegend* legend_ = nullptr;
     QRadioButton* stripRadio_ = nullptr;
     QRadioButton* spotRadio_ = nullptr;
     QPushButton* arrowButtons_[4] = {};

@@ -34,6 +34,7 @@ public:
     void SetLabProfile(std::string path) { labProfile_ = std::move(path); }
     // The icons of status 0 and status 2 (the system's error and warning icons by default).
     void SetIcons(const QPixmap& noReading, const QPixmap& outOfTolerance);
+    const QPixmap& OutOfToleranceIcon() const { return outOfToleranceIcon_; }
 
     int CellHeight() const;
     int CellWidth() const;

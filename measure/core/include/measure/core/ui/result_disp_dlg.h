@@ -12,6 +12,7 @@
 #include "measure/core/ini_ctrl.h"
 #include "measure/core/ui/cell_grid.h"
 
+class MarkLegend;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,7 +66,7 @@ struct ResultDialogTexts {
     int cancel;
     int ok;
     int fileLabel;  // 0: no file-name row
-    int legend;     // tool tip over the grid that says what the cell marks mean
+    int legend;     // what the cell marks mean: a legend under the grid and its tool tip
 };
 inline constexpr ResultDialogTexts kResultTexts = {1, 8, 9, 10, 3, 2, 0, 20};
 inline constexpr ResultDialogTexts kImportResultTexts = {1, 7, 8, 9, 3, 2, 4, 20};
@@ -74,6 +75,8 @@ inline constexpr ResultDialogTexts kImportResultTexts = {1, 7, 8, 9, 3, 2, 4, 20
 // chart's own size where a chart of few rows or many columns would not fit.
 inline constexpr int kResultMaxWidth = 1024;
 inline constexpr int kResultMaxHeight = 768 - 30;
+// The two buttons side by side with a margin each side.
+inline constexpr int kResultMinClientWidth = 250;
 
 class CDrawCellCtrl : public LabCellGrid {
 public:
@@ -118,6 +121,7 @@ public:
     int GridColumns() const { return columns_; }
     int CellSize() const { return cellSize_; }
     CDrawCellCtrl* Grid() const { return grid_; }
+    MarkLegend* Legend() const { return legend_; }
     QString RowLabel(int row) const;
     QString ColumnLabel(int column) const;
 
@@ -131,6 +135,9 @@ private:
     void FillGrid();
     void LayoutControls();
     int FileRowHeight() const;
+    int ClientWidth(int cellSize) const;
+    int LegendRowHeight(int cellSize) const;
+    void ChooseCellSize();
     int LargestCellThatFits() const;
     void CreateLabels(const QRect& rowStrip, const QRect& columnStrip);
     bool Flag(ResultDisplayFlag flag) const { return record_.displayFlags[flag] != 0; }
@@ -143,6 +150,7 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     int cellSize_ = 0;
+    int legendRow_ = 0;
     int startError_ = 0;
     CDrawCellCtrl* grid_ = nullptr;
     QPushButton* ok_ = nullptr;
@@ -153,6 +161,7 @@ private:
     QWidget* panel_ = nullptr;
     QLabel* fileLabel_ = nullptr;
     QLineEdit* fileName_ = nullptr;
+    MarkLegend* legend_ = nullptr;
     std::vector<QLabel*> rowLabels_;
     std::vector<QLabel*> columnLabels_;
 };
