@@ -1,6 +1,7 @@
 // Generation E's job set-up. The head table is the job's own copy inside its model, so the options that
 // switch colour/monochrome switching off change it for the whole job.
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 
@@ -54,6 +55,72 @@ void SwitchSwitchingOff(QomaJob* job) {
     head->switching = 0;
     head->planeCodeTablePresent = 0;
     if (head->densityPresent && !head->repeatPlanePresent) ForgetDensityBlock(job);
+}
+
+constexpr int64_t kLargestGroupRowsTimesPasses = int64_t{1} << 24;
+
+// Whether each feed group of a section's passes prints one whole run of rows, each row once: the group's
+// passes, at the offsets of the feeds before them, with their nozzles `pitch` rows apart, cover exactly
+// the rows from the group's first head row up to the group's feed. `span` receives that feed.
+bool FeedGroupsPrintWholeRows(const QomaSection& section, int32_t pitch, int32_t group, int64_t* span) {
+    if (section.feedCount <= 0 || section.feedCount % group != 0) return false;
+    for (int32_t start = 0; start < section.feedCount; start += group) {
+        int64_t feed = 0;
+        for (int32_t k = start; k < start + group; ++k) feed += section.feeds[k];
+        if (feed <= 0) return false;
+        int64_t nozzles = 0;
+        for (int32_t k = start; k < start + group; ++k)
+            nozzles += std::max(0, section.nozzleRanges[2 * k + 1] - section.nozzleRanges[2 * k]);
+        if (nozzles != feed) return false;
+        // A group beyond any head's reach is not worked through row by row (taken as losing rows).
+        if (feed * group > kLargestGroupRowsTimesPasses) return false;
+        // As many nozzles as rows: each row printed by exactly one of them.
+        for (int64_t row = 0; row < feed; ++row) {
+            int32_t passes = 0;
+            int64_t offset = 0;
+            for (int32_t k = start; k < start + group; ++k) {
+                const int64_t n = row - offset;
+                if (n >= 0 && n % pitch == 0 && n / pitch >= section.nozzleRanges[2 * k] &&
+                    n / pitch < section.nozzleRanges[2 * k + 1])
+                    ++passes;
+                offset += section.feeds[k];
+            }
+            if (passes != 1) return false;
+        }
+        *span = std::max(*span, feed);
+    }
+    return true;
+}
+
+constexpr int16_t kClosingSection = 2;
+
+// A switch restarts the plan of slot 1 (to monochrome) or slot 0 (back to colour) at a row below passes
+// already written, and keeps the new plan's nozzles off the rows above the planner's top limit. An entry
+// whose passes print neighbouring rows takes over at any row. An interleaved one leaves each row to
+// several passes, so a switch loses no row only when every feed group of the entry prints a whole run of
+// rows, the checks for a switch fall on group boundaries (colour checks once a group; monochrome ones
+// every `monoPassesPerCheck` passes) and the gap end reaches over a whole group, bringing the head to the
+// colour after a gap no later than its first row. A weave that fails any of these loses rows at a switch.
+bool SwitchRestartLosesRows(const QomaJob* job) {
+    const QomaHeadTable* head = job->head;
+    const QomaWeaveTable* weave = Model_GetWeaveTable(job->model);
+    const int32_t group = head->passesPerFeedGroup > 0 ? head->passesPerFeedGroup : 1;
+    for (const int32_t slot : {0, 1}) {
+        const int16_t index = weave->slots[slot];
+        if (index < 0 || static_cast<uint32_t>(index) >= weave->entryCount) continue;
+        const QomaWeaveEntry& entry = weave->entries[index];
+        if (entry.pitch <= 1) continue;
+        if (head->monoPassesPerCheck % group != 0) return true;
+        int64_t span = 0;
+        for (uint32_t s = 0; s < entry.sectionCount; ++s) {
+            const QomaSection& section = entry.sections[s];
+            // The closing section ends the page: no restart runs into it.
+            if (section.kind == kClosingSection) continue;
+            if (!FeedGroupsPrintWholeRows(section, entry.pitch, group, &span)) return true;
+        }
+        if (static_cast<int64_t>(head->gapEnd) < span - 1) return true;
+    }
+    return false;
 }
 
 int32_t ColourSplit(const QomaHeadTable* head) {
@@ -269,6 +336,7 @@ int32_t Job_BuildE(QomaJob* job, const QomaGeometry* geometry) {
     // A ring lower than the passes reach would hand a slot to a new row before a pass has printed the old
     // one.
     if (job->ringHeight < PassPlan_RowsNeeded(job->planner, job->e.colourSplit)) return kQomaBadWeave;
+    if (head->switching && SwitchRestartLosesRows(job)) return kQomaBadWeave;
     if ((code = Mask_AllocSets(job)) != kQomaOk) return code;
 
     if ((code = Job_CreateOutput(job, geometry)) != kQomaOk) return code;

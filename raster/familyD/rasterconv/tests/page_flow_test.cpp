@@ -410,6 +410,67 @@ TEST_F(PageFlowTest, GenerationESwitchesOnAnInterleavedWeave) {
     }
 }
 
+// An interleaved switching weave prints every row once only when each feed group prints a whole run of
+// rows, the switch checks fall on group boundaries and the gap end reaches over a group less one row; a
+// weave short of any of these loses rows at a switch (each refused case below, let through, prints a page
+// with rows missing) and is refused at the job start, before anything is written. The refused cases: an
+// entry of one pass a group with nozzles four rows apart, as the shipped modes' (rows left to later
+// passes), monochrome checks inside a group, and a gap end one row short.
+TEST_F(PageFlowTest, GenerationERefusesASwitchingWeaveThatLosesRows) {
+    struct Case {
+        const char* name;
+        void (*change)(SvWeave&);
+        int32_t pitch;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"whole groups", [](SvWeave&) {}, 2, kQomaOk},
+        {"rows left to later passes",
+         [](SvWeave& w) {
+             w.passesPerFeedGroup = 1;
+             w.monoPassesPerCheck = 1;
+             w.gapEnd = 178;
+             w.entries[0].pitch = 4;
+             w.entries[0].sections = {Section(0, 0, 3, {1}, {{0, 179}}), MainSection({179}, {{0, 179}})};
+         },
+         4, kQomaBadWeave},
+        // The short skip window takes one more monochrome step before colour returns.
+        {"monochrome checks inside a group",
+         [](SvWeave& w) {
+             w.monoPassesPerCheck = 1;
+             w.skipWindowEnd = 39;
+         },
+         2, kQomaBadWeave},
+        {"gap end one row short of the group",
+         [](SvWeave& w) {
+             w.gapEnd = 358;
+             w.skipWindowEnd = 39;
+         },
+         2, kQomaBadWeave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printerE_ = TestPrinterE();
+        generationE_ = true;
+        Page page;
+        SetUpInterleavedSwitching(printerE_.weave, &page);
+        c.change(printerE_.weave);
+        args_.mode.variant = 3;
+        const size_t writesBefore = client_.writes.size();
+        ASSERT_EQ(Run(page), c.result);
+        if (c.result == kQomaOk) {
+            const DecodedRaster raster = DecodeRaster(PageBytes());
+            ASSERT_EQ(raster.error, "");
+            EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2, 1}));
+            ExpectPrintedOnce(page, Print(raster, c.pitch));
+        } else {
+            EXPECT_EQ(client_.writes.size(), writesBefore);
+        }
+        if (job_ != nullptr) QOMA_EndJob(job_);
+        job_ = nullptr;
+    }
+}
+
 // Blank skipping moves the plans of slots 0 and 2, and with switching that of slot 1, past blank rows and
 // restarts them below passes already written: an interleaved entry there refuses the job in both
 // generations. An interleaved closing entry, or slot 1 without switching, takes no part in skipping: the

@@ -89,10 +89,20 @@ Bytes RasterSection(const Bytes& file, size_t setupEnd) {
     return Bytes(file.begin() + static_cast<long>(setupEnd), file.begin() + static_cast<long>(end));
 }
 
+// The horizontal units per inch the printer set-up's ESC ( U gives the head positions: its base over the
+// horizontal unit. 0 when the set-up holds none.
+int HorizontalUnitsPerInch(const Bytes& file, size_t setupStart) {
+    static const uint8_t kUnits[] = {0x1B, '(', 'U', 5, 0};
+    const auto at = std::search(file.begin() + static_cast<long>(setupStart), file.end(), std::begin(kUnits),
+                                std::end(kUnits));
+    if (file.end() - at < 10 || at[7] == 0) return 0;
+    return (at[8] | (at[9] << 8)) / at[7];
+}
+
 // The dots the printer lays, by page line, ink and column. A block's dots start at the head position it
 // was sent at, so a pass whose blank leading bytes were left out still prints where its dots belong.
 using Picture = std::map<int, std::vector<std::vector<uint8_t>>>;
-Picture PaintPage(const devices::DecodedRaster& page, int width, bool* inside) {
+Picture PaintPage(const devices::DecodedRaster& page, int width, int unitsPerDot, bool* inside) {
     Picture picture;
     for (const devices::RasterBlock& block : page.blocks) {
         const int dotsPerRow = block.bytes * 8 / block.bits;
@@ -108,7 +118,7 @@ Picture PaintPage(const devices::DecodedRaster& page, int width, bool* inside) {
                                       dotsPerRow, block.bits);
             for (int p = 0; p < dotsPerRow; ++p) {
                 if (dots[static_cast<size_t>(p)] == 0) continue;
-                const int64_t column = int64_t{block.x} + int64_t{p} * block.units_per_pixel;
+                const int64_t column = (int64_t{block.x} + int64_t{p} * block.units_per_pixel) / unitsPerDot;
                 if (column < 0 || column >= width) {
                     *inside = false;
                     continue;
@@ -158,11 +168,12 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                 // page lines y x v_res / 720 up to the next row's, and its width kChartWidth x h_res / 720
                 // dots.
                 const int lines = kChartHeight * mode.vRes / 720, width = kChartWidth * mode.hRes / 720;
-                const devices::DecodedRaster page =
-                    devices::decode_raster(section, 8, mode.hRes, mode.vRes, width);
+                const int units = HorizontalUnitsPerInch(file, header);
+                ASSERT_GT(units, 0) << what;
+                const devices::DecodedRaster page = devices::decode_raster(section, 8, units, mode.vRes, width * units / mode.hRes);
                 ASSERT_TRUE(page.ok) << what;
                 bool inside = true;
-                const Picture picture = PaintPage(page, width, &inside);
+                const Picture picture = PaintPage(page, width, units / mode.hRes, &inside);
                 ASSERT_TRUE(inside) << what;
                 // Ink by ramp and segment, in quarters of a large dot (a small dot is one, a medium dot
                 // two; a one-bit dot is a large one).
@@ -197,6 +208,48 @@ TEST_F(E1Print, RampChartsInEveryPrintMode) {
                             << what << " ink " << c << " segment " << segment;
                     }
             }
+}
+
+
+// The chart's left edge lies at the job's left margin in every print mode: the printer places the first
+// inked column, in the units the printer set-up gives, where the margin's millimetres put it. Each mode
+// prints the ramps with 15 mm of left margin; the first dot of the leftmost ramp segment is the chart's
+// first column.
+TEST_F(E1Print, TheChartStartsAtTheLeftMarginInEveryPrintMode) {
+    constexpr int32_t kLeftMargin = 15;
+    struct Mode {
+        int32_t hRes, vRes;
+    };
+    for (const Mode mode :
+         {Mode{720, 720}, Mode{1440, 720}, Mode{720, 1440}, Mode{1440, 1440}, Mode{2880, 1440}}) {
+        const std::string name = std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
+        PRNFILE_INFO info = Job(mode.hRes, mode.vRes);
+        info.leftMargin = kLeftMargin;
+        ASSERT_EQ(make_(&info), kRasterOk) << name;
+        const Bytes file = File();
+        const size_t header = 185 + 2 * name.size();
+        ASSERT_GT(file.size(), header + 69 + 51) << name;
+        const int units = HorizontalUnitsPerInch(file, header);
+        ASSERT_GT(units, 0) << name;
+        const devices::DecodedRaster page =
+            devices::decode_raster(RasterSection(file, header + 69), 8, units, mode.vRes, 0);
+        int64_t first = INT64_MAX;
+        for (const devices::RasterBlock& block : page.blocks) {
+            const int dotsPerRow = block.bytes * 8 / block.bits;
+            for (int r = 0; r < block.rows; ++r) {
+                const std::vector<uint8_t> dots = devices::plane_pixels(
+                    &block.data[static_cast<size_t>(r) * static_cast<size_t>(block.bytes)], dotsPerRow, block.bits);
+                const auto inked = std::find_if(dots.begin(), dots.end(), [](uint8_t dot) { return dot != 0; });
+                if (inked != dots.end())
+                    first = std::min(first, int64_t{block.x} + (inked - dots.begin()) * block.units_per_pixel);
+            }
+        }
+        ASSERT_NE(first, INT64_MAX) << name;
+        // Within the dot or two the ramp's lowest level may leave blank at its start.
+        const double millimetres = static_cast<double>(first) * 25.4 / units;
+        EXPECT_NEAR(millimetres, kLeftMargin, 0.1) << name << ": first inked column " << first << " of "
+                                                   << units << " a inch";
+    }
 }
 
 }  // namespace

@@ -129,6 +129,20 @@ protected:
         return raster;
     }
 
+    // The chart written last, with the weave resource compiled from `source`: the job is refused (-12)
+    // and leaves no print file.
+    void ExpectRefused(const std::string& source) {
+        Bytes weave;
+        std::string error;
+        ASSERT_TRUE(WriteSvResourceBlock(source, &weave, &error)) << error;
+        joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin",
+                                 std::string(weave.begin(), weave.end()));
+        std::filesystem::remove(prnPath_);
+        const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
+        EXPECT_EQ(make_(&info), kRasterMissing);
+        EXPECT_FALSE(std::filesystem::exists(prnPath_));
+    }
+
     platform::test_support::TempFolder folder_;
     PluginCopy plugin_{folder_.path(), HALFTONE_E1_PATH, E1_RESOURCES};
     MakePrnFileExFn make_ = nullptr;
@@ -321,6 +335,10 @@ TEST_F(E1WeaveBlocks, SwitchingOnAnInterleavedWeavePrintsEveryRowOnce) {
     EXPECT_EQ(raster.colourModes, (std::vector<uint8_t>{1, 2}));
     const PrintedPage page = PageOf(raster, kInterleavedPitch, {{0x40, 0x00}});
     ExpectSameDotsOnce(page, reference);
+
+    // The shipped entry, one pass a feed group, leaves rows near a restart to passes that never come:
+    // switching on it is refused before anything is written, with a ring that holds its passes' reach.
+    ExpectRefused(shipped.head + kSwitching + "ring-height 1440\n" + shipped.entries);
 }
 
 // Blank skipping moves a plan past a gap as if every pass printed neighbouring rows; on the shipped
@@ -346,17 +364,7 @@ TEST_F(E1WeaveBlocks, BlankSkippingRefusesOnlyAnInterleavedSkipEntry) {
     for (const DecodedBlock& block : raster.blocks) positions.insert(block.feedPosition);
     EXPECT_EQ(positions.count(*positions.begin() + 1400), 1u);
 
-    Bytes weave;
-    std::string error;
-    ASSERT_TRUE(WriteSvResourceBlock(shipped.head + skipping + "slots 0 0 1 -1\n" + kNeighbouringRowsEntry +
-                                         shipped.entries,
-                                     &weave, &error))
-        << error;
-    joblayer_test::WriteText(plugin_.resources() / "SV" / "Brn202.bin", std::string(weave.begin(), weave.end()));
-    std::filesystem::remove(prnPath_);
-    const PRNFILE_INFO info = E1Job(chartPath_, prnPath_, kHRes, kVRes);
-    EXPECT_EQ(make_(&info), kRasterMissing);
-    EXPECT_FALSE(std::filesystem::exists(prnPath_));
+    ExpectRefused(shipped.head + skipping + "slots 0 0 1 -1\n" + kNeighbouringRowsEntry + shipped.entries);
 }
 
 }  // namespace
