@@ -234,17 +234,8 @@ protected:
     static std::vector<testing_support::AgentObject> PrinterObjects(int deviceStatus, int printerStatus,
                                                                     const char* errorBits, int inkLevel,
                                                                     int device = 1) {
-        const std::string row = std::to_string(device);
-        return {
-            {"1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "octet_str",
-             "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\""},
-            {"1.3.6.1.2.1.43.5.1.1.17." + row, "octet_str", kSerial},
-            {"1.3.6.1.2.1.25.3.2.1.5." + row, "integer", std::to_string(deviceStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.1." + row, "integer", std::to_string(printerStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.2." + row, "octet_str", errorBits},
-            {"1.3.6.1.2.1.43.11.1.1.8." + row + ".1", "integer", "200"},
-            {"1.3.6.1.2.1.43.11.1.1.9." + row + ".1", "integer", std::to_string(inkLevel * 2)},
-        };
+        return testing_support::StandardPrinterObjects(deviceStatus, printerStatus, errorBits, inkLevel, kSerial,
+                                                       device);
     }
     // The agent serves `objects`; the network model's queue is pointed at it and becomes the current
     // printer, its engine bound online.
