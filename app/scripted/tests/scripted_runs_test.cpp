@@ -170,6 +170,59 @@ TEST_F(StandardAgentRun, PrintsTheChartWhenTheAgentAnswersNothing) {
     PrintsAfterOneBox({}, "run8_agent_without_objects.txt");
 }
 
+// A second machine root beside the test's own, with its own program folder and simulated printers
+// registered there; it is the machine root of the test's process while it lives.
+class OtherMachine : public ScriptedRun {
+public:
+    OtherMachine() { SetUp(); }
+    void TestBody() override {}
+    using ScriptedRun::FilledScript;
+    using ScriptedRun::Printer;
+    using ScriptedRun::StartPrinters;
+    using ScriptedRun::StartRun;
+};
+
+// A job's value of a key in the simulated printer's log ("dots", "job-name").
+std::string JobValue(const std::string& log, const std::string& key) {
+    const size_t at = log.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size() + 2;
+    return log.substr(from, log.find('\n', from) - from);
+}
+
+// Two programs of one user on two machine roots print at once, with the same temporary folder: each
+// prints its own chart (at a resolution of its own), from a folder of its own there.
+TEST_F(ScriptedRun, TwoProgramsOnTwoMachineRootsPrintTheirOwnCharts) {
+    StartPrinters();
+    const fs::path script = fs::path(RUN_SCRIPTS) / "run9_chart_only.txt";
+    const fs::path hereScript = FilledScript(script, {{"{resolution}", "1440 x 720 dpi"}});
+    OtherMachine other;
+    ASSERT_NO_FATAL_FAILURE(other.StartPrinters());
+    const fs::path thereScript = other.FilledScript(script, {{"{resolution}", "720 x 720 dpi"}});
+    QProcess here, there;
+    StartRun(here, hereScript.string(), temp_.path());
+    other.StartRun(there, thereScript.string(), temp_.path());
+    const Outcome hereRun = FinishRun(here), thereRun = FinishRun(there);
+    const PrinterSimDaemon& herePrinter = Printer(kDriver7100);
+    const PrinterSimDaemon& therePrinter = other.Printer(kDriver7100);
+    ASSERT_EQ(hereRun.exitCode, 0) << hereRun.log << JobLogs(herePrinter);
+    ASSERT_EQ(thereRun.exitCode, 0) << thereRun.log << JobLogs(therePrinter);
+
+    const std::string hereJob = JobLogs(herePrinter), thereJob = JobLogs(therePrinter);
+    EXPECT_EQ(JobValue(hereJob, "job-name"), "ORVEX Tresselon 1440x720") << hereJob;
+    EXPECT_EQ(JobValue(thereJob, "job-name"), "ORVEX Tresselon 720x720") << thereJob;
+    EXPECT_EQ(JobValue(hereJob, "error"), "") << hereJob;
+    EXPECT_EQ(JobValue(thereJob, "error"), "") << thereJob;
+    EXPECT_NE(JobValue(hereJob, "dots"), JobValue(thereJob, "dots")) << hereJob << thereJob;
+    // The print folders, one per user and machine root (beside the user's runtime folder, "tresselon-<uid>").
+    const std::string printFolder = "tresselon-" + std::to_string(geteuid()) + "-";
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(temp_.path()))
+        if (entry.is_directory() && entry.path().filename().string().starts_with(printFolder))
+            folders.push_back(entry.path().filename().string());
+    EXPECT_EQ(folders.size(), 2u) << testing::PrintToString(folders);
+}
+
 // Each M reads one strip: the script presses the next once the dialog has made the last one's reading.
 TEST_F(ScriptedRun, CalibratesInOperationModeUWithoutSendingToThePrinter) {
     StartPrinters();
