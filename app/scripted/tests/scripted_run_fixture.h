@@ -186,7 +186,8 @@ protected:
 
     // Waits for a started run to end (killing it at the run's limit); watch, when given, sees the run's
     // log so far whenever more of it has come: a script's wait action leaves the test its turn (script.h).
-    static Outcome FinishRun(QProcess& process, const std::function<void(const std::string& log)>& watch = {}) {
+    static Outcome FinishRun(QProcess& process,
+                             const std::function<void(const std::string& log)>& watch = {}) {
         Outcome outcome;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
         bool ended = false;

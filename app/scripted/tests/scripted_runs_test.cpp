@@ -136,7 +136,8 @@ void PointQueueAtAgent(const char* queue, const testing_support::SnmpAgent& agen
 
 // The window thread was served all along: no stall of 5 s or more in the run's log.
 void ExpectNoLongStall(const std::string& log) {
-    for (size_t at = log.find("window stalled "); at != std::string::npos; at = log.find("window stalled ", at + 1))
+    for (size_t at = log.find("window stalled "); at != std::string::npos;
+         at = log.find("window stalled ", at + 1))
         EXPECT_LT(std::stod(log.substr(at + 15)), 5.0) << log;
 }
 
@@ -156,7 +157,8 @@ protected:
         const std::string unreadable = "The printer's state cannot be read";
         EXPECT_NE(run.log.find(unreadable), std::string::npos) << run.log;
         EXPECT_EQ(run.log.find(unreadable), run.log.rfind(unreadable)) << "asked more than once: " << run.log;
-        EXPECT_NE(JobLogs(printer).find("job-name=ORVEX Tresselon 1440x720"), std::string::npos) << JobLogs(printer);
+        EXPECT_NE(JobLogs(printer).find("job-name=ORVEX Tresselon 1440x720"), std::string::npos)
+            << JobLogs(printer);
         ExpectNoLongStall(run.log);
     }
 };

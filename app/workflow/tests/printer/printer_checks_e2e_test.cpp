@@ -235,8 +235,8 @@ protected:
     static std::vector<testing_support::AgentObject> PrinterObjects(int deviceStatus, int printerStatus,
                                                                     const char* errorBits, int inkLevel,
                                                                     int device = 1) {
-        return testing_support::StandardPrinterObjects(deviceStatus, printerStatus, errorBits, inkLevel, kSerial,
-                                                       device);
+        return testing_support::StandardPrinterObjects(deviceStatus, printerStatus, errorBits, inkLevel,
+                                                       kSerial, device);
     }
     // The agent serves `objects`; the network model's queue is pointed at it and becomes the current
     // printer, its engine bound online.
