@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kTickMs = 5;
 constexpr uint32_t kTimerPeriodMs = 5000;
+// A window thread that runs no events for longer than this is logged as stalled, with how long, so that
+// a test can tell a frozen window from one that waits for its printer beside the operator.
+constexpr auto kStallLogged = std::chrono::seconds(1);
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -74,7 +77,7 @@ ScriptRunner::~ScriptRunner() {
 }
 
 void ScriptRunner::Start() {
-    since_ = std::chrono::steady_clock::now();
+    since_ = lastTick_ = std::chrono::steady_clock::now();
     boxTarget_ = std::make_unique<QWidget>();
     ticker_ = new QTimer(this);
     connect(ticker_, &QTimer::timeout, this, &ScriptRunner::Tick);
@@ -239,6 +242,12 @@ QWidget* ScriptRunner::TargetOf(const Action& action, std::string& waiting) {
 }
 
 void ScriptRunner::Tick() {
+    if (const auto gap = std::chrono::steady_clock::now() - lastTick_; gap > kStallLogged) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", std::chrono::duration<double>(gap).count());
+        Log(std::string("window stalled ") + seconds + " s");
+    }
+    lastTick_ = std::chrono::steady_clock::now();
     if (QWidget* dialog = OpenDialog(); dialog != lastDialog_.data()) {
         lastDialog_ = dialog;
         if (dialog != nullptr) {

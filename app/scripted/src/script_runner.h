@@ -87,6 +87,7 @@ private:
     bool scheduled_ = false;  // an action is queued and has not started yet
     int performing_ = 0;      // actions started and not returned (a click that opened a dialog)
     std::chrono::steady_clock::time_point since_;
+    std::chrono::steady_clock::time_point lastTick_;  // when the window thread last ran the ticker
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     QPointer<QWidget> lastDialog_;
     // What an answer to a box acts on: the box is answered directly, and it may be

@@ -167,15 +167,14 @@ protected:
         return path;
     }
 
-    // watch, when given, sees the run's log so far whenever more of it has come: a script's wait
-    // action leaves the test its turn (script.h).
-    Outcome Run(const std::string& script, const std::function<void(const std::string& log)>& watch = {}) {
-        QProcess process;
+    // Starts the scripted-run tool on the program folder with a script of RUN_SCRIPTS (or a filled one,
+    // by its full path), on this fixture's machine root and with `tempFolder` as its temporary folder.
+    void StartRun(QProcess& process, const std::string& script, const fs::path& tempFolder) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TRESSELON_PROGRAM_DIR", QString::fromStdString(program_.string()));
+        environment.insert(platform::kMachineRootVariable, QString::fromStdString(root_.path().string()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Runs side by side keep their print files apart.
-        environment.insert("TMPDIR", QString::fromStdString(temp_.path().string()));
+        environment.insert("TMPDIR", QString::fromStdString(tempFolder.string()));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(
@@ -183,6 +182,12 @@ protected:
             {"--program", QString::fromStdString(program_.string()), "--script",
              QString::fromStdString((fs::path(RUN_SCRIPTS) / script).string()), "--timeout",
              QString::number(kStepTimeoutSeconds)});
+    }
+
+    // Waits for a started run to end (killing it at the run's limit); watch, when given, sees the run's
+    // log so far whenever more of it has come: a script's wait action leaves the test its turn (script.h).
+    static Outcome FinishRun(QProcess& process,
+                             const std::function<void(const std::string& log)>& watch = {}) {
         Outcome outcome;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
         bool ended = false;
@@ -202,6 +207,13 @@ protected:
         }
         outcome.log += process.readAll().toStdString();
         return outcome;
+    }
+
+    // A whole run; runs side by side keep their print files apart in their own temporary folders.
+    Outcome Run(const std::string& script, const std::function<void(const std::string& log)>& watch = {}) {
+        QProcess process;
+        StartRun(process, script, temp_.path());
+        return FinishRun(process, watch);
     }
 
     // Every job log of a printer, in order, for the messages of a failed run.

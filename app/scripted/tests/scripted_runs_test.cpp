@@ -18,8 +18,10 @@
 
 #include "common/calib_file.h"
 #include "platform/registry.h"
+#include "platform/spooler.h"
 #include "private_cupsd.h"
 #include "scripted_run_fixture.h"
+#include "snmp_agent.h"
 #include "stored_entry.h"
 #include "workflow/apply/apply_registry.h"
 #include "workflow/state/env_set.h"
@@ -118,6 +120,110 @@ TEST_F(ScriptedRun, WakesTheSleepingNetworkPrinterForTheChart) {
     EXPECT_NE(FindInOrder(JobLogs(printer), {"command=packet", "command=NC", "job-name=ORVEX Tresselon 1440x720"}),
               std::string::npos)
         << JobLogs(printer);
+}
+
+// The network printer's queue asks `agent` for the printer's state; the chart still goes to the
+// simulated printer behind the queue.
+void PointQueueAtAgent(const char* queue, const testing_support::SnmpAgent& agent) {
+    namespace spooler = platform::spooler;
+    spooler::Printer printer;
+    spooler::PrinterOptions options;
+    ASSERT_EQ(spooler::OpenPrinter(queue, printer), spooler::kSuccess);
+    ASSERT_EQ(spooler::GetPrinterOptions(printer, options), spooler::kSuccess);
+    std::erase_if(options, [](const auto& option) { return option.first == "snmp-port"; });
+    options.emplace_back("snmp-port", std::to_string(agent.port()));
+    ASSERT_EQ(spooler::SetPrinterOptions(queue, options), spooler::kSuccess);
+}
+
+// The window thread was served all along: no stall of 5 s or more in the run's log.
+void ExpectNoLongStall(const std::string& log) {
+    for (size_t at = log.find("window stalled "); at != std::string::npos;
+         at = log.find("window stalled ", at + 1))
+        EXPECT_LT(std::stod(log.substr(at + 15)), 5.0) << log;
+}
+
+// A network printer whose agent speaks only the standard objects (net-snmp's agent on the loopback),
+// or answers noSuchName for every object: the preparation asks the operator once whether to go on, and
+// the chart reaches the printer behind the queue, without the window freezing while the printer is asked.
+class StandardAgentRun : public ScriptedRun {
+protected:
+    void PrintsAfterOneBox(const std::vector<testing_support::AgentObject>& objects, const char* script) {
+        StartPrinters();
+        const PrinterSimDaemon& printer = Printer(kDriver9500);
+        const testing_support::SnmpAgent agent(root_.path() / "snmpd", objects);
+        ASSERT_NO_FATAL_FAILURE(PointQueueAtAgent(kDriver9500, agent));
+        const Outcome run = Run(script);
+        ASSERT_EQ(run.exitCode, 0) << run.log << JobLogs(printer);
+
+        const std::string unreadable = "The printer's state cannot be read";
+        EXPECT_NE(run.log.find(unreadable), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(unreadable), run.log.rfind(unreadable)) << "asked more than once: " << run.log;
+        EXPECT_NE(JobLogs(printer).find("job-name=ORVEX Tresselon 1440x720"), std::string::npos)
+            << JobLogs(printer);
+        ExpectNoLongStall(run.log);
+    }
+};
+
+TEST_F(StandardAgentRun, PrintsTheChartFromTheStandardObjects) {
+    PrintsAfterOneBox(testing_support::StandardPrinterObjects(2, 3, "0x0000", 80, "AG12345678"),
+                      "run7_standard_objects.txt");
+}
+
+TEST_F(StandardAgentRun, PrintsTheChartWhenTheAgentAnswersNothing) {
+    PrintsAfterOneBox({}, "run8_agent_without_objects.txt");
+}
+
+// A second machine root beside the test's own, with its own program folder and simulated printers
+// registered there; it is the machine root of the test's process while it lives.
+class OtherMachine : public ScriptedRun {
+public:
+    OtherMachine() { SetUp(); }
+    void TestBody() override {}
+    using ScriptedRun::FilledScript;
+    using ScriptedRun::Printer;
+    using ScriptedRun::StartPrinters;
+    using ScriptedRun::StartRun;
+};
+
+// A job's value of a key in the simulated printer's log ("dots", "job-name").
+std::string JobValue(const std::string& log, const std::string& key) {
+    const size_t at = log.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size() + 2;
+    return log.substr(from, log.find('\n', from) - from);
+}
+
+// Two programs of one user on two machine roots print at once, with the same temporary folder: each
+// prints its own chart (at a resolution of its own), from a folder of its own there.
+TEST_F(ScriptedRun, TwoProgramsOnTwoMachineRootsPrintTheirOwnCharts) {
+    StartPrinters();
+    const fs::path script = fs::path(RUN_SCRIPTS) / "run9_chart_only.txt";
+    const fs::path hereScript = FilledScript(script, {{"{resolution}", "1440 x 720 dpi"}});
+    OtherMachine other;
+    ASSERT_NO_FATAL_FAILURE(other.StartPrinters());
+    const fs::path thereScript = other.FilledScript(script, {{"{resolution}", "720 x 720 dpi"}});
+    QProcess here, there;
+    StartRun(here, hereScript.string(), temp_.path());
+    other.StartRun(there, thereScript.string(), temp_.path());
+    const Outcome hereRun = FinishRun(here), thereRun = FinishRun(there);
+    const PrinterSimDaemon& herePrinter = Printer(kDriver7100);
+    const PrinterSimDaemon& therePrinter = other.Printer(kDriver7100);
+    ASSERT_EQ(hereRun.exitCode, 0) << hereRun.log << JobLogs(herePrinter);
+    ASSERT_EQ(thereRun.exitCode, 0) << thereRun.log << JobLogs(therePrinter);
+
+    const std::string hereJob = JobLogs(herePrinter), thereJob = JobLogs(therePrinter);
+    EXPECT_EQ(JobValue(hereJob, "job-name"), "ORVEX Tresselon 1440x720") << hereJob;
+    EXPECT_EQ(JobValue(thereJob, "job-name"), "ORVEX Tresselon 720x720") << thereJob;
+    EXPECT_EQ(JobValue(hereJob, "error"), "") << hereJob;
+    EXPECT_EQ(JobValue(thereJob, "error"), "") << thereJob;
+    EXPECT_NE(JobValue(hereJob, "dots"), JobValue(thereJob, "dots")) << hereJob << thereJob;
+    // The print folders, one per user and machine root (beside the user's runtime folder, "tresselon-<uid>").
+    const std::string printFolder = "tresselon-" + std::to_string(geteuid()) + "-";
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(temp_.path()))
+        if (entry.is_directory() && entry.path().filename().string().starts_with(printFolder))
+            folders.push_back(entry.path().filename().string());
+    EXPECT_EQ(folders.size(), 2u) << testing::PrintToString(folders);
 }
 
 // Each M reads one strip: the script presses the next once the dialog has made the last one's reading.

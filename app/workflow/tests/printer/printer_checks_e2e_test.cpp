@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -234,17 +235,8 @@ protected:
     static std::vector<testing_support::AgentObject> PrinterObjects(int deviceStatus, int printerStatus,
                                                                     const char* errorBits, int inkLevel,
                                                                     int device = 1) {
-        const std::string row = std::to_string(device);
-        return {
-            {"1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1", "octet_str",
-             "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\""},
-            {"1.3.6.1.2.1.43.5.1.1.17." + row, "octet_str", kSerial},
-            {"1.3.6.1.2.1.25.3.2.1.5." + row, "integer", std::to_string(deviceStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.1." + row, "integer", std::to_string(printerStatus)},
-            {"1.3.6.1.2.1.25.3.5.1.2." + row, "octet_str", errorBits},
-            {"1.3.6.1.2.1.43.11.1.1.8." + row + ".1", "integer", "200"},
-            {"1.3.6.1.2.1.43.11.1.1.9." + row + ".1", "integer", std::to_string(inkLevel * 2)},
-        };
+        return testing_support::StandardPrinterObjects(deviceStatus, printerStatus, errorBits, inkLevel,
+                                                       kSerial, device);
     }
     // The agent serves `objects`; the network model's queue is pointed at it and becomes the current
     // printer, its engine bound online.
@@ -268,6 +260,15 @@ protected:
     void TearDown() override {
         BundledPrinterChecks::TearDown();
         agent.reset();
+    }
+    // Every request reached the agent once: each question the agent answers takes one exchange, none
+    // is sent again for an answer that could not be read.
+    void ExpectEachRequestAnsweredOnce() const {
+        std::vector<std::string> requests = agent->Requests();
+        EXPECT_FALSE(requests.empty());
+        std::sort(requests.begin(), requests.end());
+        EXPECT_EQ(std::adjacent_find(requests.begin(), requests.end()), requests.end())
+            << testing::PrintToString(requests);
     }
 
     std::optional<testing_support::SnmpAgent> agent;
@@ -307,6 +308,7 @@ TEST_F(StandardAgentChecks, EachStateOfTheStandardObjectsBecomesTheOperatorsText
         ASSERT_EQ(app.engineControl->OpenChannel(kQueue, "Title", 0), 0);
         EXPECT_EQ(app.engineControl->IsInkLow(10) != 0, c.inkLow);
         app.engineControl->CloseChannel();
+        ExpectEachRequestAnsweredOnce();
     }
 }
 
@@ -350,7 +352,8 @@ TEST_F(StandardAgentChecks, AnAgentWithoutThePrinterObjectsLetsTheOperatorGoOn) 
 
 // Each fault the standard objects name becomes its own text, whether hrDeviceStatus says "down" or
 // "warning"; the device id comes in its short or long keys, with another command set, or not at all
-// (the printer's name stands in). A waste-ink receptacle nearly full stops a cleaning with the
+// (the printer's name stands in); without hrPrinterTable, a Counter32 that follows it is read. Each
+// request reaches the agent once. A waste-ink receptacle nearly full stops a cleaning with the
 // maintenance box's text, and a supply of unknown level is no low ink.
 TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
     const char* const kShortId = "\"MFG:ORVEX;CMD:KOPRL2,BDC;MDL:Lumino 9500;CLS:PRINTER;\"";
@@ -383,9 +386,26 @@ TEST_F(StandardAgentChecks, EachNamedFaultAndEachFormOfTheModelGivesItsText) {
         }
         ASSERT_NO_FATAL_FAILURE(BindAgent(objects));
         EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
-        EXPECT_EQ(Shown(), Texts({c.text}));
+        const size_t first = agent->Requests().size();
+        // Asked again, the printer's row is not looked for again.
+        EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+        EXPECT_LT(agent->Requests().size() - first, first);
+        EXPECT_EQ(Shown(), Texts({c.text, c.text}));
+        ExpectEachRequestAnsweredOnce();
         EXPECT_FALSE(app.GetText(c.text).empty());
     }
+
+    // Without hrPrinterTable the printer's row is looked for past it, where a Counter32 comes first:
+    // the answer is read, once, and the state and the serial come from the device row.
+    std::vector<testing_support::AgentObject> noPrinterTable = PrinterObjects(5, 1, "0x0000", 80);
+    std::erase_if(noPrinterTable, [](const auto& o) { return o.oid.starts_with("1.3.6.1.2.1.25.3.5.1."); });
+    noPrinterTable.push_back({"1.3.6.1.2.1.25.3.6.1.4.1", "counter", "7"});
+    ASSERT_NO_FATAL_FAILURE(BindAgent(noPrinterTable));
+    EXPECT_EQ(checks->CheckPrinterReady(), kFalse);
+    EXPECT_EQ(Shown(), Texts({workflow::kTextDeviceDown}));
+    EXPECT_EQ(checks->CheckPrinterSerial(), workflow::kSerialSamePrinter);
+    EXPECT_EQ(app.currentSerial, kSerial);
+    ExpectEachRequestAnsweredOnce();
 
     std::vector<testing_support::AgentObject> objects = PrinterObjects(2, 3, "0x0000", 80);
     objects.push_back({"1.3.6.1.2.1.43.11.1.1.8.1.2", "integer", "100"});
