@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "fuzz_corpus.h"
 #include "script.h"
@@ -92,11 +94,33 @@ TEST(ScriptReader, RefusesAWrongLineByItsNumberAndKeepsNoAction) {
     }
 }
 
+// The scripts a test fills in before it plays them carry fields in braces: a field on a line of its
+// own stands for steps (none here), any other for one value.
+std::string WithFieldsFilled(std::string_view text) {
+    std::istringstream lines{std::string(text)};
+    std::string filled, line;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find_first_not_of(" \t");
+        const size_t last = line.find_last_not_of(" \t\r");
+        if (first != std::string::npos && line[first] == '{' && line[last] == '}' &&
+            line.find('}') == last)
+            continue;
+        for (size_t open = line.find('{'); open != std::string::npos; open = line.find('{', open + 1)) {
+            const size_t close = line.find('}', open);
+            if (close == std::string::npos) break;
+            line.replace(open, close - open + 1, "0");
+        }
+        filled += line + "\n";
+    }
+    return filled;
+}
+
 TEST(ScriptReader, TheRunScriptsRead) {
     int scripts = 0;
     for (const auto& entry : std::filesystem::directory_iterator(RUN_SCRIPTS)) {
         const auto bytes = platform::test_support::LoadCorpusFile(entry.path());
-        const Script script = ReadScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const Script script =
+            ReadScript(WithFieldsFilled(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         EXPECT_TRUE(script.ok()) << entry.path() << ": " << script.error;
         EXPECT_FALSE(script.actions.empty()) << entry.path();
         ++scripts;
