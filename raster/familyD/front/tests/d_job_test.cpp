@@ -371,6 +371,58 @@ TEST_F(PluginPrint, ChartStartsAtTheJobsTopMargin) {
     }
 }
 
+// The horizontal units per inch the printer set-up's ESC ( U gives the head positions: its base over the
+// horizontal unit. 0 when the set-up holds none.
+int HorizontalUnitsPerInch(const Bytes& setup) {
+    static const uint8_t kUnits[] = {0x1B, '(', 'U', 5, 0};
+    const auto at = std::search(setup.begin(), setup.end(), std::begin(kUnits), std::end(kUnits));
+    if (setup.end() - at < 10 || at[7] == 0) return 0;
+    return (at[8] | (at[9] << 8)) / at[7];
+}
+
+// The chart's left edge lies at the job's left margin in every print mode of both plug-ins: the first
+// inked column, in the units the printer set-up gives the head positions, is where the margin's
+// millimetres put it. The ramps' first segment is inked on every ramp, so its first dot is the chart's.
+TEST_F(PluginPrint, ChartStartsAtTheJobsLeftMargin) {
+    constexpr int32_t kLeftMargin = 15;
+    WriteRamps(chartPath);
+    for (const Mode& mode : {Mode{11, 0, 1440, 720}, Mode{15, 0, 1440, 1440}, Mode{15, 1, 2880, 1440},
+                             Mode{38, 0, 2880, 1440}}) {
+        for (int plugin = 0; plugin < 2; ++plugin) {
+            const std::string name = std::to_string(mode.hRes) + "x" + std::to_string(mode.vRes);
+            const std::string what = "D" + std::to_string(plugin + 1) + " media " + std::to_string(mode.media) + " " + name;
+            PRNFILE_INFO info = joblayer_test::A5Job(chartPath, prnPath, mode.hRes, mode.vRes);
+            info.mediaId = mode.media;
+            info.blackInk = mode.black;
+            info.expand = 1;
+            info.leftMargin = kLeftMargin;
+            ASSERT_EQ(Print(plugin, info), kRasterOk) << what;
+            const Bytes file = File();
+            const size_t header = 248 + 2 * name.size();
+            ASSERT_GT(file.size(), header + 72 + 54) << what;
+            const int units = HorizontalUnitsPerInch(Bytes(file.begin() + static_cast<long>(header),
+                                                           file.begin() + static_cast<long>(header + 72)));
+            ASSERT_GT(units, 0) << what;
+            const DecodedRaster raster = DecodeRaster(Bytes(file.begin() + static_cast<long>(header + 72), file.end() - 54));
+            ASSERT_EQ(raster.error, "") << what;
+            int64_t first = INT64_MAX;
+            for (const DecodedBlock& block : raster.blocks) {
+                const int dotsPerByte = 8 / block.bitsPerDot, mask = (1 << block.bitsPerDot) - 1;
+                for (const std::vector<uint8_t>& row : block.rows)
+                    for (size_t i = 0; i < row.size(); ++i)
+                        for (int d = 0; d < dotsPerByte; ++d)
+                            if ((row[i] >> (8 - block.bitsPerDot * (d + 1)) & mask) != 0)
+                                first = std::min(first, int64_t{block.x} + (static_cast<int64_t>(i) * dotsPerByte + d) *
+                                                                              (units / mode.hRes));
+            }
+            ASSERT_NE(first, INT64_MAX) << what;
+            const double millimetres = static_cast<double>(first) * 25.4 / units;
+            EXPECT_NEAR(millimetres, kLeftMargin, 0.1) << what << ": first inked column " << first << " of " << units
+                                                       << " a inch";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace familyD
 
