@@ -111,7 +111,10 @@ TEST_F(EyeOneDialog, TheGridExplainsItsMarks) {
     std::filesystem::create_directories(root_ / "texts" / "Settings");
     std::ofstream(root_ / "texts" / "Settings" / "Localize.ini") << "00000020=" << text.toStdString() << "\n";
     TheMeasureApp().Settings().SetLanguageFolder((root_ / "texts").string());
-    for (const auto& [strips, stripLength] : {std::pair{10, 21}, std::pair{3, 264}, std::pair{2, 2}}) {
+    for (const std::pair<int, int>& shape : {std::pair{10, 21}, std::pair{3, 264}, std::pair{2, 2}}) {
+        // Named copies: a lambda cannot capture a structured binding in every compiler of C++20.
+        const int strips = shape.first;
+        const int stripLength = shape.second;
         Sheet sheet(strips, stripLength);
         CEyeOneDlg dialog(sheet.setup, nullptr);
         DialogDriver driver([&] {

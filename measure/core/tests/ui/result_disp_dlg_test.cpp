@@ -185,10 +185,13 @@ TEST_F(ResultDialog, ImportVariantShowsTheFileName) {
 TEST_F(ResultDialog, EveryChartFitsTheSmallestScreen) {
     // 120 patches in rows of 20 keep 528 / 20; with a file row they need a row's height
     // more. Two rows of four would be 264 a cell; twenty columns of 88, 1 900 wide.
-    for (const auto& [c, cellSize] :
+    for (const auto& [chartCase, expectedCellSize] :
          {std::pair{ChartCase{120, 20, kTableFlags, false}, 26}, std::pair{ChartCase{120, 20, kTableFlags, true}, 25},
           std::pair{ChartCase{8, 2, kTableFlags, false}, 190}, std::pair{ChartCase{8, 2, kTableFlags, true}, 181},
           std::pair{ChartCase{120, 20, kRowMajorFlags, false}, 45}}) {
+        // Named copies: a lambda cannot capture a structured binding in every compiler of C++20.
+        const ChartCase c = chartCase;
+        const int cellSize = expectedCellSize;
         Chart chart(c);
         CResultDispDlg dialog(&chart.param, chart.record, &settings_, nullptr, kImportResultTexts);
         RunDialog(dialog, [&] {
