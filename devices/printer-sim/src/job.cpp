@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <numeric>
 
 #include "devices/printer_sim/command_interpreter.h"
 #include "devices/raster_decoder.h"
@@ -63,6 +64,7 @@ public:
     void Paint(const RasterBlock& b, int plane, int h_res, int v_res, JobLog& log) {
         const int pixels = b.bytes * 8 / b.bits;
         if (pixels == 0) return;
+        const uint64_t dotsBefore = log.dots;
         for (int r = 0; r < b.rows; ++r) {
             const std::vector<uint8_t> px =
                 plane_pixels(&b.data[static_cast<size_t>(r) * b.bytes], pixels, b.bits);
@@ -85,12 +87,20 @@ public:
                 columns_ = std::max(columns_, column + 1);
             }
         }
+        // A block's dots lie on multiples of gcd(x, pixel pitch) in units of h_res.
+        if (log.dots != dotsBefore)
+            columnGrid_ = std::gcd(columnGrid_, std::gcd(int64_t{b.x}, int64_t{b.units_per_pixel}));
     }
 
     // The coverages over a sheet of the page's size, or of the painted extent when the page size is unknown.
     void Finish(Sheet& sheet) const {
         const PageGeometry& g = sheet.geometry;
         const int64_t h_res = std::max(g.hRes, 1), v_res = std::max(g.vRes, 1);
+        // The dot positions across are the columns the job's dots can land on: a job whose unit is finer
+        // than its raster (2880-dpi dots in 1/5760 inch) and that never offsets a pass by less than a
+        // pixel prints on the raster's grid, while passes interleaved at odd units fill every unit.
+        const int64_t grid = columnGrid_ > 0 && h_res % columnGrid_ == 0 ? columnGrid_ : 1;
+        const int64_t dotColumns = h_res / grid;
         int64_t columns = columns_;
         int64_t rows = rows_.empty() ? 0 : rows_.rbegin()->first + 1;
         // Page sizes are in 1/360 inch.
@@ -109,7 +119,8 @@ public:
                 const int64_t lines = FirstDotOfCell(row + 1, v_res) - FirstDotOfCell(row, v_res);
                 const std::vector<uint32_t>& line = counts[plane];
                 for (int64_t column = 0; column < std::min<int64_t>(columns, line.size()); ++column) {
-                    const int64_t dots = FirstDotOfCell(column + 1, h_res) - FirstDotOfCell(column, h_res);
+                    const int64_t dots =
+                        FirstDotOfCell(column + 1, dotColumns) - FirstDotOfCell(column, dotColumns);
                     const double share = std::min(1.0, line[column] / static_cast<double>(4 * lines * dots));
                     out.coverage[static_cast<size_t>(row * columns + column)] =
                         static_cast<uint16_t>(share * 65535 + 0.5);
@@ -123,6 +134,7 @@ private:
     std::map<int64_t, std::array<std::vector<uint32_t>, kPlanes>> rows_;
     bool used_[kPlanes] = {};
     int64_t columns_ = 0;
+    int64_t columnGrid_ = 0;  // gcd of the inked blocks' positions and pixel pitches, in units of h_res
 };
 
 class JobParser {

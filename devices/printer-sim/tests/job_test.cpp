@@ -144,6 +144,30 @@ TEST(JobParser, SheetTakesThePageFormatInItsUnitAndKeepsIt) {
     EXPECT_EQ(parsed.sheet.geometry.pageWidth, 360);
 }
 
+// Dots cover the positions they can land on. Under a unit finer than the raster (1/1440 inch for
+// 720-dpi pixels) a pass that keeps to even units prints on the raster's grid and covers its cells
+// whole; a second pass one unit over fills the odd units, and the two share the cells.
+TEST(JobParser, CoverageCountsTheDotPositionsThePassesReach) {
+    const Bytes oneColour = {0x1B, 'i', 0x02, 1, 1, 9, 0, 36, 0};
+    for (const bool interleaved : {false, true}) {
+        SCOPED_TRACE(interleaved ? "two passes at odd and even units" : "one pass at even units");
+        Bytes job = SmallJob("fine unit", 144);
+        ReplaceFirst(job, Esc('U', {8, 4, 4, 0x40, 0x0B}), Esc('U', {8, 4, 2, 0x40, 0x0B}));
+        if (interleaved) {
+            Bytes pass = Esc('$', Le32(145));
+            Append(pass, oneColour);
+            for (int r = 0; r < 36; ++r) Append(pass, {257 - 9, 0xFF});
+            Append(pass, {0x0C, 0x1B, '@'});
+            ReplaceFirst(job, {0x0C, 0x1B, '@'}, pass);
+        }
+        const ParsedJob parsed = ParseJob(job.data(), job.size());
+        ASSERT_EQ(parsed.log.error, "");
+        EXPECT_EQ(parsed.log.dots, (interleaved ? 2u : 1u) * 72u * 36u);
+        // The pass spans 2.54-5.08 mm across, 1.27-2.54 mm down.
+        EXPECT_NEAR(parsed.sheet.MeanCoverage(0x02, 2.8, 1.3, 5.0, 2.5), 1.0, 1e-9);
+    }
+}
+
 TEST(JobParser, BrokenJobsKeepWhatWasReadAndNameTheFault) {
     const Bytes whole = SmallJob("cut");
     struct Case {
