@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, ScriptedLoop,
                                            LoopPrinter{"HalftoneE1", "ORVEX Lumino 4900", 0, 1111, 9},
                                            // The 4900's further modes: its screen at other resolutions.
                                            LoopPrinter{"HalftoneE1 1440x720", "ORVEX Lumino 4900", 1, 1121, 9},
-                                           LoopPrinter{"HalftoneE1 1440x1440", "ORVEX Lumino 4900", 2, 1161, 9}),
+                                           LoopPrinter{"HalftoneE1 1440x1440", "ORVEX Lumino 4900", 2, 1161, 9},
+                                           LoopPrinter{"HalftoneE1 2880x1440", "ORVEX Lumino 4900", 3, 1131, 9}),
                          LoopName);
 
 }  // namespace
