@@ -92,10 +92,7 @@ protected:
 };
 
 // The sheet's aperture reading of one flat patch does not move with where on the patch it falls, by
-// more than a real instrument's: each patch of the chart's first strip, read at 50 places up to half a
-// millimetre apart, varies by less than this Delta E.
-constexpr double kFlatPatchSpread = 0.2;
-
+// more than a real instrument's: each patch of the chart's first strip read at 50 places.
 void ExpectFlatPatchesReadAlike(const fs::path& moduleFolder, const std::string& driver,
                                 const std::string& index, const std::string& serial,
                                 const std::string& inkCodes, const fs::path& printerState) {
@@ -108,24 +105,11 @@ void ExpectFlatPatchesReadAlike(const fs::path& moduleFolder, const std::string&
     const instruments::Eye eye(sheet,
                                instruments::SheetInkModel(sheet, instruments::ParseInkCodes(inkCodes), 15));
     double largest = 0;
-    int read = 0;
-    for (int32_t p = 0; p < chart.RowLength(); ++p) {
-        const instruments::SheetRect patch = chart.Patch(p);
-        if (std::min(patch.right - patch.left, patch.bottom - patch.top) <
-            instruments::kHandHeldAperture + 1.0)
-            continue;
-        const devices::ink_model::Lab first = eye.Read(patch.CentreX() - 0.5, patch.CentreY() - 0.3, false);
-        for (int k = 1; k < 50; ++k) {
-            largest = std::max(largest, devices::ink_model::DeltaE(
-                                            first, eye.Read(patch.CentreX() - 0.5 + 0.02 * k,
-                                                            patch.CentreY() - 0.3 + 0.012 * k, false)));
-        }
-        ++read;
-    }
-    std::printf("%s: a flat patch read at 50 places varies by Delta E %.3f at most (%d patches)\n",
-                driver.c_str(), largest, read);
-    EXPECT_GT(read, 0);
-    EXPECT_LT(largest, kFlatPatchSpread);
+    for (int32_t p = 0; p < chart.RowLength(); ++p)
+        largest = std::max(largest, instruments::FlatPatchSpread(eye, chart.Patch(p)));
+    std::printf("%s: a flat patch read at 50 places varies by Delta E %.3f at most\n", driver.c_str(), largest);
+    EXPECT_GT(largest, 0) << "no patch of the strip is large enough to read at 50 places";
+    EXPECT_LT(largest, instruments::kFlatPatchSpread);
 }
 
 TEST_P(ScriptedLoop, CalibrationHalvesTheChartsDeltaE) {

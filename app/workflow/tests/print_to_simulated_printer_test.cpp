@@ -303,13 +303,17 @@ protected:
                 << c;
         }
 
-        // Printed without dot gain, every patch reads within 1 ΔE of its model colour.
+        // Printed without dot gain, every patch reads within 1 ΔE of its model colour
         const devices::ink_model::InkModel chartInks(printer.chartInks, printer.mediaId, 0.0);
         const devices::instruments::Eye eye(
             sheet, devices::ink_model::InkModel(printer.sheetInks, printer.mediaId, 0.0));
+        // and reads alike wherever on the patch the aperture falls, as a real instrument's reading does.
         for (int p = 0; p < chart.PatchCount(); ++p) {
             const auto expected = chartInks.PatchColour(chart.DeviceValues(p), false, true);
             EXPECT_LT(devices::ink_model::DeltaE(eye.Read(chart.Patch(p), false), expected), 1.0) << p;
+            EXPECT_LT(devices::instruments::FlatPatchSpread(eye, chart.Patch(p)),
+                      devices::instruments::kFlatPatchSpread)
+                << p;
         }
         // Paper-white patches read the paper white, with and without the ultraviolet cut.
         for (int p = 0; p < chart.PatchCount() - chart.RowLength(); p += chart.RowLength()) {
@@ -397,31 +401,49 @@ TEST(BundledChartFolders, EveryCalibrationIndexFindsTheFolderOfItsBaseIndex) {
     }
 }
 
-// The printer's name with its spaces as underscores.
+// The printer's name and the calibration index, with the spaces as underscores.
 std::string PrinterTestName(const ::testing::TestParamInfo<BundledPrinter>& info) {
-    std::string name = info.param.name;
+    std::string name = std::string(info.param.name) + " " + std::to_string(info.param.calibIndexId);
     for (char& c : name)
         if (c == ' ') c = '_';
     return name;
 }
 
+// Every bundled model at its base media's first mode, and every rasterizer plug-in in its 2880 x 1440 mode,
+// whose one-bit or finest screen is another than its first mode's.
 INSTANTIATE_TEST_SUITE_P(
     BundledPrinters, BundledChartPrintOnEachPrinter,
     ::testing::Values(BundledPrinter{"ORVEX Lumino 7100", 1521, 15, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 7100", 1531, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 4000", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 9500", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 10000", 121, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 10000", 131, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 10200", 121, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 10200", 131, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 10400", 121, 1, kTenInks, kTenInks},
+                      BundledPrinter{"ORVEX Lumino 10400", 131, 1, kTenInks, kTenInks},
                       BundledPrinter{"ORVEX Lumino 2200", 211, 2, kEightInkChart, kEightInkSheet},
+                      BundledPrinter{"ORVEX Lumino 2200", 231, 2, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 5000", 1511, 15, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 5000", 1531, 15, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 6000", 211, 2, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 6000", 231, 2, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 4600", 1521, 15, kEightSamples, kEightSamples},
+                      BundledPrinter{"ORVEX Lumino 4600", 1531, 15, kEightSamples, kEightSamples},
                       BundledPrinter{"ORVEX Lumino 3800", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 3850", 1521, 15, kEightInkChart, kEightInkSheet},
                       BundledPrinter{"ORVEX Lumino 4400", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4400", 1130, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4450", 1120, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4450", 1130, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
                       BundledPrinter{"ORVEX Lumino 4900", 1120, 11, kEightSamplesLightLightBlack,
+                                     kEightSamplesLightLightBlack},
+                      BundledPrinter{"ORVEX Lumino 4900", 1130, 11, kEightSamplesLightLightBlack,
                                      kEightSamplesLightLightBlack}),
     PrinterTestName);
 

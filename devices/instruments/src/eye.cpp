@@ -80,6 +80,17 @@ double Eye::Coverage(int channel, double x, double y) const {
     return Coverage(channel, Cells(x, y));
 }
 
+double FlatPatchSpread(const Eye& eye, const SheetRect& patch) {
+    constexpr int kPlaces = 50;
+    if (std::min(patch.right - patch.left, patch.bottom - patch.top) < kHandHeldAperture + 1.0) return 0;
+    const double x = patch.CentreX() - 0.5, y = patch.CentreY() - 0.3;
+    const ink_model::Lab first = eye.Read(x, y, false);
+    double largest = 0;
+    for (int k = 1; k < kPlaces; ++k)
+        largest = std::max(largest, ink_model::DeltaE(first, eye.Read(x + 0.02 * k, y + 0.012 * k, false)));
+    return largest;
+}
+
 ink_model::Lab Eye::Read(double x, double y, bool uvCut) const {
     const std::vector<CellShare> cells = Cells(x, y);
     std::vector<double> coverage(static_cast<size_t>(model_.InkCount()), 0.0);

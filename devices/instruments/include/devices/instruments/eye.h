@@ -57,6 +57,16 @@ private:
     double aperture_;
 };
 
+// How much a reading of a flat patch may move with where on the patch the aperture falls, in Delta E,
+// as a real instrument's does.
+inline constexpr double kFlatPatchSpread = 0.2;
+
+// How far the eye's readings of one patch lie apart when the aperture is laid at 50 places a fraction
+// of a millimetre apart, from half a millimetre left of and 0.3 mm above its centre to as far right
+// and below: the largest Delta E of a reading from the first. A patch too small for the aperture to
+// move a millimetre inside it reads 0.
+double FlatPatchSpread(const Eye& eye, const SheetRect& patch);
+
 // The ink model of the printer that printed the sheet: inks by code in plane order
 // on the paper of mediaId, each with the dot gain the sheet records for its plane
 // (an ink the sheet does not show keeps the default).
