@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -267,9 +269,10 @@ constexpr const char* kDriver4400 = "ORVEX Lumino 4400";
 constexpr const char* kIdentificationQuestion = "The chart identification does not match this calibration.";
 
 // The 7100's chart is printed, then the 4400's while the first dries; the 7100's is measured with the
-// hand-held and the 4400's with the chart reader, with nothing set up for the sheets: each instrument
-// takes the newest sheet of the printer measured, and neither asks about the chart's identification. The
-// 4400's sheet laid on the hand-held by hand for the 7100 brings the question.
+// hand-held and the scanning table, the 4400's with the chart reader and the instrument maker's software,
+// with nothing set up for the sheets: each instrument takes the newest sheet of the printer measured,
+// and none asks about the chart's identification. The 4400's sheet laid on the hand-held by hand for the
+// 7100 brings the question.
 TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder) {
     StartPrinters();
     // The 7100's chart is laid on its tray as a printer without grain prints it (the hand-held reads it
@@ -323,6 +326,26 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
         EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
         EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
     }
+    // The scanning table reads the 7100's chart as well, its corner presses the person's; the instrument
+    // maker's software measures the 4400's, the newest chart on the trays, into a file with no more than
+    // the file's name, and the measurement-file import reads it.
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "1"}, {"pressAfterMs", "0"}}));
+    fs::create_directories(root_.path() / "measurements");
+    QProcess software;
+    software.start(SPECTROSCAN_MEASURE, {QString::fromStdString((root_.path() / "measurements" / "4400.txt").string())});
+    ASSERT_TRUE(software.waitForFinished(kRunTimeoutMs)) << "the instrument software did not end";
+    ASSERT_EQ(software.exitCode(), 0) << software.readAllStandardError().toStdString();
+    for (const auto& [driver, device, mode, steps, file] :
+         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
+              kDriver7100, "Eye-One iO", kMode7100, "answer ok\nanswer yes\nanswer 26003", "7100-table.clb"},
+          {kDriver4400, "SpectroScan", "0", "file \"measurements/4400.txt\"\nanswer 26003", "4400-file.clb"}}) {
+        SCOPED_TRACE(device);
+        const Outcome run = measure(driver, device, mode, steps, file);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
+        EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
+    }
+
     // Each instrument tells which sheet lay on it.
     const fs::path printers = devices::instruments::SimulatedPrintersFolder();
     const std::vector<devices::instruments::LastSheet> trays = devices::instruments::SheetsOnTrays(printers);
@@ -338,6 +361,9 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
         << state.Text("lying.handheld");
     EXPECT_EQ(state.Text("lying.reader").rfind(newestOf(kDriver4400) + "|", 0), 0u)
         << state.Text("lying.reader");
+    EXPECT_EQ(state.Text("lying.table").rfind(newestOf(kDriver7100) + "|", 0), 0u) << state.Text("lying.table");
+    EXPECT_EQ(state.Text("lying.spectroscan").rfind(newestOf(kDriver4400) + "|", 0), 0u)
+        << state.Text("lying.spectroscan");
 
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"sheet.handheld", newestOf(kDriver4400)}}));
     const Outcome wrong = measure(kDriver7100, "Eye-One", kMode7100, handHeld + "\nanswer yes", "wrong.clb");
