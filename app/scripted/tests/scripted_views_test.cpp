@@ -345,6 +345,8 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
         EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
         EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
     }
+    // The hand-held's presses are the script's again.
+    ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "0"}}));
 
     // Each instrument tells which sheet lay on it.
     const fs::path printers = devices::instruments::SimulatedPrintersFolder();
