@@ -8,6 +8,7 @@
 #include "common/chart_items.h"
 #include "common/chart_tiff_info.h"
 #include "common/xcr_param.h"
+#include "devices/instruments/patch_alignment.h"
 #include "measure/core/measure_device.h"
 
 namespace devices::instruments {
@@ -99,6 +100,14 @@ void VirtualOperator::PlaceOnSheet(const printer_sim::Sheet& sheet) {
     };
     originX_ = onGrid(leftMargin_, sheet.geometry.hRes);
     originY_ = onGrid(topMargin_, sheet.geometry.vRes);
+    // The person lays the instrument on the patches as printed, down first, then across.
+    const auto patches = [&] {
+        std::vector<SheetRect> rects;
+        for (int32_t p = 0; p < patchCount_; ++p) rects.push_back(Patch(p));
+        return rects;
+    };
+    originY_ += PrintedPatchShift(sheet, patches(), true);
+    originX_ += PrintedPatchShift(sheet, patches(), false);
 }
 
 SheetRect VirtualOperator::Patch(int32_t patch) const {

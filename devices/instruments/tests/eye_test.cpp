@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "devices/instruments/ideal_sheet.h"
+#include "devices/instruments/patch_alignment.h"
 #include "devices/instruments/virtual_operator.h"
 #include "devices/printer_sim/job.h"
 #include "devices/printer_sim/printer_sim.h"
@@ -110,6 +112,54 @@ TEST(VirtualOperator, PlacesTheCanvasAtTheMarginsOfTheChartDescription) {
         EXPECT_NEAR(chart.Patch(p).left - bundled.Patch(p).left, (170 - 283) * 25.4 / 1440, 1e-9) << p;
         EXPECT_NEAR(chart.Patch(p).top - bundled.Patch(p).top, 198 * 25.4 / 720, 1e-9) << p;
         EXPECT_NEAR(chart.Patch(p).bottom - bundled.Patch(p).bottom, 198 * 25.4 / 720, 1e-9) << p;
+    }
+}
+
+// The ideal print moved down by whole cells of the sheet.
+printer_sim::Sheet MovedDown(printer_sim::Sheet sheet, int64_t cells) {
+    for (printer_sim::SheetPlane& plane : sheet.planes) {
+        std::vector<uint16_t> moved(plane.coverage.size(), 0);
+        for (int64_t row = std::max<int64_t>(cells, 0); row < std::min<int64_t>(sheet.rows, sheet.rows + cells); ++row)
+            std::copy_n(plane.coverage.begin() + (row - cells) * sheet.columns, sheet.columns,
+                        moved.begin() + row * sheet.columns);
+        plane.coverage = std::move(moved);
+    }
+    return sheet;
+}
+
+// A page that puts the canvas a fraction of a millimetre below or above the described top margin
+// prints every patch that much off: the person lays the instrument on the patches as printed, and each
+// reads flat wherever on it the aperture falls. A print much further off is followed no further than
+// half a millimetre; a sheet without ink leaves the chart at the margins.
+TEST(VirtualOperator, LinesTheInstrumentUpWithThePatchesAsPrinted) {
+    VirtualOperator chart;
+    ASSERT_EQ(chart.Load({MEASURE_PLUGIN_DIR, "ORVEX Lumino 7100", "001521", 1, "001521", "0000000000"}), 0);
+    const printer_sim::Sheet ideal = IdealSheet(chart, 0.0);
+    printer_sim::Sheet blank = ideal;
+    blank.planes.clear();
+    VirtualOperator atMargins = chart, onIdeal = chart;
+    atMargins.PlaceOnSheet(blank);
+    onIdeal.PlaceOnSheet(ideal);
+    // The ideal print inks the cells whose centres lie in a patch: its edges lie within half a cell.
+    EXPECT_NEAR(onIdeal.Patch(0).top, atMargins.Patch(0).top, 0.125);
+    const InkModel model({1, 2, 3, 0}, 15, 0.0);
+    const double cell = ideal.cellMicrons / 1000.0;
+    for (const int64_t cells : {1, -1, 8}) {
+        SCOPED_TRACE(cells);
+        const printer_sim::Sheet sheet = MovedDown(ideal, cells);
+        VirtualOperator placed = chart;
+        placed.PlaceOnSheet(sheet);
+        const bool inReach = std::abs(cells) < 2;
+        for (int p = 0; p < chart.PatchCount(); ++p) {
+            const double top = inReach ? onIdeal.Patch(p).top + cells * cell
+                                       : atMargins.Patch(p).top + kPatchAlignmentReach;
+            EXPECT_NEAR(placed.Patch(p).top, top, 0.011) << p;
+            EXPECT_DOUBLE_EQ(placed.Patch(p).left, onIdeal.Patch(p).left) << p;
+        }
+        if (!inReach) continue;
+        const Eye eye(sheet, model);
+        for (int p = 0; p < chart.PatchCount(); ++p)
+            EXPECT_LT(FlatPatchSpread(eye, placed.Patch(p)), kFlatPatchSpread) << p;
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "family_a_job.h"
 #include "family_a_models.h"
 #include "halftone_stages.h"
 #include "htsv.h"
 #include "platform/clock.h"
+#include "devices/raster_decoder.h"
 #include "tapped_usv.h"
 #include "usv_decoder.h"
 
@@ -29,6 +33,38 @@ struct Printed {
     std::string file;
     size_t header = 0, trailer = 0;
 };
+
+// The leftmost dot of a print file, in the horizontal units of its set-up.
+struct FirstDot {
+    int64_t column;
+    int unitsPerInch;
+};
+std::optional<FirstDot> FirstInkedColumn(const std::vector<uint8_t>& file) {
+    devices::RasterCommandReader reader(360, 360);
+    std::optional<FirstDot> first;
+    for (size_t at = 0; at < file.size();) {
+        size_t used = 0;
+        devices::RasterBlock block;
+        switch (reader.Read(file.data() + at, file.size() - at, &used, &block)) {
+            case devices::RasterCommandReader::Result::kBlock: {
+                const int pixels = block.bytes * 8 / block.bits;
+                for (int r = 0; r < block.rows; ++r) {
+                    const std::vector<uint8_t> dots = devices::plane_pixels(
+                        block.data.data() + static_cast<size_t>(r) * block.bytes, pixels, block.bits);
+                    const auto inked = std::find_if(dots.begin(), dots.end(), [](uint8_t d) { return d != 0; });
+                    if (inked == dots.end()) continue;
+                    const int64_t column = block.x + (inked - dots.begin()) * int64_t{block.units_per_pixel};
+                    if (!first || column < first->column) first = FirstDot{column, reader.h_res()};
+                }
+                break;
+            }
+            case devices::RasterCommandReader::Result::kCommand: break;
+            default: used = 1; break;  // the job header's bytes around the raster commands
+        }
+        at += used;
+    }
+    return first;
+}
 
 class A3PrintTest : public ::testing::TestWithParam<ChartMode> {
 protected:
@@ -90,8 +126,7 @@ protected:
         // Roll paper prints whole lines with no top offset; cut sheets two passes of alternate columns.
         const bool roll = info.paperCode == kRollPaper;
         const usv_test::DecodeGeometry geometry{
-            mode.vRes / 180, roll ? 0 : 60 * mode.vRes / 360, roll ? 1 : 2, mode.vRes / 720, 8, lineCount,
-            tap.stride()};
+            mode.vRes / 180, roll ? 0 : 60 * mode.vRes / 360, roll ? 1 : 2, 8, lineCount, tap.stride()};
         usv_test::Decoded decoded;
         try {
             decoded = usv_test::DecodeRaster(section, geometry);
@@ -145,6 +180,40 @@ TEST_P(A3PrintTest, ChartPrintsWholeInBothModels) {
 INSTANTIATE_TEST_SUITE_P(PrintModes, A3PrintTest,
                          ::testing::Values(ChartMode{15, 0, 1440, 720}, ChartMode{15, 0, 1440, 1440},
                                            ChartMode{25, 0, 2880, 1440}, ChartMode{15, 352, 2880, 1440}));
+
+// The chart's left edge lies at the job's left margin in every print mode of both plug-ins: the first
+// inked column of the print, placed as the printer places it (the page units of the set-up, the head
+// position of each raster block and the pixel pitch of the raster resolution), is where the margin's
+// millimetres put it.
+TEST_F(A3PrintTest, ChartStartsAtTheJobsLeftMargin) {
+    constexpr int32_t kLeftMargin = 15;
+    for (const ChartMode& mode :
+         {ChartMode{15, 0, 1440, 720}, ChartMode{15, 0, 1440, 1440}, ChartMode{11, 0, 1440, 720},
+          ChartMode{11, 0, 1440, 1440}, ChartMode{11, 0, 2880, 1440}, ChartMode{25, 0, 2880, 1440},
+          ChartMode{15, 352, 2880, 1440}}) {
+        for (const FamilyAModel* model : {&HalftoneA3Model(), &HalftoneA4Model()}) {
+            SCOPED_TRACE(testing::Message() << (model == &HalftoneA3Model() ? "A3" : "A4") << " media "
+                                            << mode.mediaId << "/" << mode.mediaKey << " " << mode.hRes << " x "
+                                            << mode.vRes);
+            PRNFILE_INFO info = Job(mode, 0, 3);
+            // A black patch beside a white one: black puts a dot in the chart's first column.
+            WriteRgbChart(folder_ / "ramp.tif", 2 * kColumns, kRows, [](int x, int) {
+                const uint8_t level = x < kColumns ? 0 : 255;
+                return Rgb{level, level, level};
+            });
+            info.leftMargin = kLeftMargin;
+            TappedUsv tap;
+            ASSERT_EQ(CHTSV(*model).Execute(&info, HALFTONE_A3_RESOURCES), 0);
+            const std::string file = ReadFile(folder_ / "Chart.prn");
+            const std::vector<uint8_t> bytes(file.begin(), file.end());
+            const std::optional<FirstDot> first = FirstInkedColumn(bytes);
+            ASSERT_TRUE(first.has_value());
+            const double millimetres = static_cast<double>(first->column) * 25.4 / first->unitsPerInch;
+            EXPECT_NEAR(millimetres, kLeftMargin, 0.1)
+                << "first inked column " << first->column << " of " << first->unitsPerInch << " a inch";
+        }
+    }
+}
 
 // A write that fails while the last passes go out fails the job as a write failure, and no print
 // file is left.

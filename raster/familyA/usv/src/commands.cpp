@@ -192,12 +192,8 @@ void HorizontalPosition(UsvEngine& e, int64_t p, int interleave, bool secondHalf
         return;
     }
     if (e.Flag(kAbsolutePosition) != 0) {
-        int64_t value = p + x;
-        if (e.hRes == 1440 && e.Flag(kFullHorizontal) == 0) {
-            value = p + x * (1440 / e.vRes);
-        } else if (e.print.rotationKind != 0) {
-            value = p + 2 * x;
-        }
+        // p counts dots of the horizontal resolution (half dots when the column masks rotate).
+        const int64_t value = p + x * e.DotsPerOffsetUnit() * (e.print.rotationKind != 0 ? 2 : 1);
         if (p == 0 && x == 0 && !secondHalf) return;
         if (value < 0 || value >= kPositionLimit) throw Failure{0};
         Must(e, 20, {.a = static_cast<int32_t>(value)});

@@ -256,4 +256,12 @@ struct UsvEngine {
     int Flag(usv::Flag f) const { return flags[f]; }
     int Bits() const { return mode.bitsPerPixel; }
     int Pitch() const { return print.pitch; }
+    // The stored lines hold one pixel per dot of the horizontal resolution, and the printer takes head
+    // positions in the same unit; the coarse x offset is kept in the offset unit (the horizontal
+    // resolution capped at 720 dpi unless the tables ask for the full one). Dots of the horizontal
+    // resolution in one unit of the coarse offset:
+    int DotsPerOffsetUnit() const {
+        if (Flag(usv::kFullHorizontal) != 0 || hRes <= 720) return 1;
+        return hRes / 720;
+    }
 };

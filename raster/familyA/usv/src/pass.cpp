@@ -207,23 +207,18 @@ Extent ChannelExtent(const UsvEngine& e, int channel, int interleave) {
     }
     Extent x;
     if (leading == INT32_MAX) return x;
+    // A stored pixel is one dot of the horizontal resolution, the unit of the head position: the pass
+    // starts at the pixel of its first byte, moved left until it lies on the pass alignment step.
     const int b = e.Bits();
     const int u = 2 * e.k2;
-    const bool full = e.Flag(kFullHorizontal) != 0;
-    const int h = std::min(e.hRes, 720);
-    const int v = e.vRes;
-    auto scale = [&](int64_t t) { return full ? t : v < h ? t / (h / v) : t * (v / h); };
-    auto unscale = [&](int64_t t) { return full ? t : v < h ? t * (h / v) : t / (v / h); };
-    int64_t step = interleave * b * 8;
-    if (!full) step = v < h ? step * (h / v) : step / (v / h);
-    if (step <= 0) step = 1;
+    const int64_t step = std::max(interleave * b * 8, 1);
     int l = leading - leading % u;
-    int64_t t = scale(int64_t{l} * 8 / b);
+    int64_t t = int64_t{l} * 8 / b;
     for (int guard = 0; t % step != 0 && guard < 64; ++guard) {
-        const int64_t back = unscale(t % step) * b / 8;
+        const int64_t back = (t % step) * b / 8;
         l = u * static_cast<int>((l - back) / u);
         if (l < 0) l = 0;
-        t = scale(int64_t{l} * 8 / b);
+        t = int64_t{l} * 8 / b;
     }
     const int tail = u * (trailing / u);
     x.first = l;

@@ -151,8 +151,7 @@ void SetLineGeometry(UsvEngine& e) {
     if (e.Flag(kPositionByDotSize) == 0) {
         const int u = e.k2 * b * 8;
         e.coarseX = FloorDiv(x, u) * u;
-        const int r = x - e.coarseX;
-        e.fineBits = (full ? r : h < v ? r * (v / h) : r / (h / v)) * b;
+        e.fineBits = (x - e.coarseX) * e.DotsPerOffsetUnit() * b;
     } else {
         e.coarseX = 0;
         e.fineBits = x * b;

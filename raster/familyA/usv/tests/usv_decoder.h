@@ -15,7 +15,6 @@ struct DecodeGeometry {
     int pitch;          // raster lines between two nozzles
     int topOffset;      // lines added to every pass's vertical position
     int interleave;     // columns between two dots of one pass
-    int positionScale;  // position units per pixel
     int channels;
     int lines;
     int bytesPerLine;  // of one plane, 2 bits per pixel
@@ -101,7 +100,7 @@ inline Decoded DecodeRaster(const std::vector<uint8_t>& bytes, const DecodeGeome
             ++d.rasterBlocks;
             const int plane = PlaneOfColour(colour);
             const int64_t q = position % g.interleave;
-            const int64_t first = (position - q) / g.positionScale;
+            const int64_t first = position - q;  // a position counts pixels
             for (int nozzle = 0; nozzle < count; ++nozzle) {
                 std::vector<uint8_t> line;
                 if (compressed) {

@@ -15,7 +15,7 @@ constexpr uint32_t kRoll = 0x2091;
 
 struct Mode {
     uint16_t hRes, vRes;
-    int pitch, positionScale;
+    int pitch;
 };
 
 class UsvPrintTest : public ::testing::TestWithParam<Mode> {};
@@ -37,8 +37,7 @@ TEST_P(UsvPrintTest, RasterSectionHoldsEveryLineOnce) {
         ASSERT_TRUE(run.ok) << "last error " << run.lastError;
         // On continuous paper the top offset is the head's (none here).
         const int topOffset = modeWord == kRoll ? 0 : 60 * mode.vRes / 360;
-        const usv_test::DecodeGeometry geometry{mode.pitch, topOffset, interleave, mode.positionScale,
-                                                kChannels,  kLines + pad,          kBytes};
+        const usv_test::DecodeGeometry geometry{mode.pitch, topOffset, interleave, kChannels, kLines + pad, kBytes};
         const usv_test::Decoded decoded = usv_test::DecodeRaster(run.bytes, geometry);
         EXPECT_EQ(decoded.overprinted, 0);
         EXPECT_EQ(decoded.outside, 0);
@@ -53,6 +52,6 @@ TEST_P(UsvPrintTest, RasterSectionHoldsEveryLineOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UsvPrintTest,
-                         ::testing::Values(Mode{1440, 720, 4, 1}, Mode{1440, 1440, 8, 2}, Mode{2880, 1440, 8, 2}));
+                         ::testing::Values(Mode{1440, 720, 4}, Mode{1440, 1440, 8}, Mode{2880, 1440, 8}));
 
 }  // namespace

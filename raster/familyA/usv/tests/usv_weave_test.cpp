@@ -36,7 +36,7 @@ void ExpectEveryLineOnce(const TableSet& set, uint32_t modeWord, int lines, int 
     ASSERT_TRUE(run.ok) << "last error " << run.lastError;
     // Continuous paper takes the head's offset (none here) as its top offset; 60/360 inch otherwise.
     const int topOffset = (modeWord & 0x2000) != 0 ? 0 : 120;
-    const DecodeGeometry geometry{4, topOffset, interleave, 1, kPageChannels, lines, kBytes};
+    const DecodeGeometry geometry{4, topOffset, interleave, kPageChannels, lines, kBytes};
     const Decoded decoded = DecodeRaster(run.bytes, geometry);
     EXPECT_EQ(decoded.overprinted, 0);
     EXPECT_EQ(decoded.outside, 0);

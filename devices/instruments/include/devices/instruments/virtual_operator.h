@@ -5,7 +5,8 @@
 // folder), drawn at the chart canvas's resolution and placed on the sheet at the
 // print's margins: the description's top and left margins in whole millimetres from
 // the page top and the paper's left edge, which the print road hands to the
-// rasterizer in the job record.
+// rasterizer in the job record; the person then lines the instrument up with the
+// patches as printed, within the half millimetre that whole millimetres leave.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,8 @@ public:
     // Reads the chart: 0, or the plug-in core's result code.
     int Load(const OperatorChart& chart);
     // Puts the canvas's top left corner at the print's margins, each on the sheet's
-    // dot grid as the rasterizer places it (whole dots, truncated).
+    // dot grid as the rasterizer places it (whole dots, truncated), then moves it by
+    // as much as half a millimetre each way to where the patches are printed.
     void PlaceOnSheet(const printer_sim::Sheet& sheet);
 
     // The print's margins from the chart description, in millimetres.
