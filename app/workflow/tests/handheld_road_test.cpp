@@ -38,9 +38,7 @@ class HandHeldRoadTest : public RoadTest {
 protected:
     void SetUp() override {
         RoadTest::SetUp();
-        const fs::path folder = program_.path() / "PlugIns" / "Spectrophotometer";
-        for (const char* name : {"OXTRi1.so", "OXTRi1", "Resources"})
-            fs::create_symlink(fs::path(MEASURE_PLUGIN_DIR) / name, folder / name);
+        LinkBuiltHandHeld(program_.path(), MEASURE_PLUGIN_DIR);
         entry_.info.calibIndexId = 1521;
         StrCpyS(entry_.info.serial, sizeof entry_.info.serial, kSerial);
 

@@ -243,18 +243,7 @@ class BundledChartPrintTest : public PrintToSimulatedPrinterTest {
 protected:
     void SetUp() override {
         PrintToSimulatedPrinterTest::SetUp();
-        const auto folder = program_.path() / "PlugIns" / "Spectrophotometer";
-        for (const char* name : {"OXTRi1.so", "OXTRi1", "Resources"}) {
-            std::filesystem::remove_all(folder / name);
-            std::filesystem::create_symlink(std::filesystem::path(MEASURE_PLUGIN_DIR) / name, folder / name);
-        }
-        // The plug-in finds the program's own libraries two folders up from where it was loaded, in this
-        // program folder.
-        const auto built = std::filesystem::path(MEASURE_PLUGIN_DIR).parent_path().parent_path();
-        for (const auto& library : std::filesystem::directory_iterator(built))
-            if (library.path().extension() == ".so" &&
-                !std::filesystem::exists(program_.path() / library.path().filename()))
-                std::filesystem::create_symlink(library.path(), program_.path() / library.path().filename());
+        LinkBuiltHandHeld(program_.path(), MEASURE_PLUGIN_DIR);
         print_.settings.deviceDllName = "OXTRi1.so";
     }
 

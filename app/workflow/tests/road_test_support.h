@@ -128,6 +128,22 @@ private:
     std::mutex mutex_;
 };
 
+// Lays the built hand-held plug-in, its data folders and the program's own libraries it links into a
+// test's program folder, where the build lays them out beside one another: the plug-in finds those
+// libraries two folders up from where it was loaded.
+inline void LinkBuiltHandHeld(const std::filesystem::path& programFolder,
+                              const std::filesystem::path& builtPlugIns) {
+    namespace fs = std::filesystem;
+    const fs::path folder = programFolder / "PlugIns" / "Spectrophotometer";
+    for (const char* name : {"OXTRi1.so", "OXTRi1", "Resources"}) {
+        fs::remove_all(folder / name);
+        fs::create_symlink(builtPlugIns / name, folder / name);
+    }
+    for (const auto& library : fs::directory_iterator(builtPlugIns.parent_path().parent_path()))
+        if (library.path().extension() == ".so" && !fs::exists(programFolder / library.path().filename()))
+            fs::create_symlink(library.path(), programFolder / library.path().filename());
+}
+
 inline constexpr const char* kPluginFile = "TestMeasure.so";
 inline constexpr const char* kShippedModel = "ORVEX Lumino 7100";
 
