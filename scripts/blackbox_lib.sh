@@ -30,7 +30,12 @@ stop_program() {
   [[ -n "$run_pid" ]] || return 0
   pkill -TERM -P "$run_pid" 2>/dev/null || true
   for _ in $(seq 100); do pgrep -P "$run_pid" >/dev/null || break; sleep 0.1; done
+  # A program that has not ended ten seconds after TERM (a box left open by a failed step) is killed:
+  # the run script waits for it before it takes any signal itself.
+  pkill -KILL -P "$run_pid" 2>/dev/null || true
   kill -TERM "$run_pid" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$run_pid" 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   run_pid=
 }

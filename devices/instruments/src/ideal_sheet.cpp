@@ -23,7 +23,7 @@ printer_sim::Sheet IdealSheet(const VirtualOperator& chart, double leftMm) {
             {printer_sim::kSheetColourCodes[c], std::vector<uint16_t>(sheet.columns * sheet.rows)});
     }
     VirtualOperator placed = chart;
-    placed.PlaceOnSheet(sheet);
+    placed.PlaceAtMargins(sheet);
     const double cell = sheet.cellMicrons / 1000.0;
     for (int p = 0; p < chart.PatchCount(); ++p) {
         const SheetRect rect = placed.Patch(p);

@@ -190,7 +190,9 @@ bool DescribePrintedChart(const fs::path& moduleFolder, const fs::path& printerS
         candidate.entryIndex = candidateIndex;
         VirtualOperator chart;
         if (chart.Load(candidate) != 0 || chart.PatchCount() <= 0) continue;
-        chart.PlaceOnSheet(sheet);
+        // Which chart lies there shows at its described place; lining up with its patches is the
+        // reading's business, once the chart is known.
+        chart.PlaceAtMargins(sheet);
         const int misplaced = MisplacedPatches(chart, sheet);
         // A chart that is a part of the printed one fits as well: the whole one is taken.
         if (best < 0 || misplaced < best ||

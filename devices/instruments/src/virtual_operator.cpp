@@ -93,13 +93,17 @@ int VirtualOperator::Load(const OperatorChart& chart) {
     return kXcrFileFormat;
 }
 
-void VirtualOperator::PlaceOnSheet(const printer_sim::Sheet& sheet) {
+void VirtualOperator::PlaceAtMargins(const printer_sim::Sheet& sheet) {
     const auto onGrid = [](int32_t millimetres, int32_t dpi) {
         if (dpi <= 0) return static_cast<double>(millimetres);
         return std::trunc(millimetres * static_cast<double>(dpi) / 25.4) * 25.4 / dpi;
     };
     originX_ = onGrid(leftMargin_, sheet.geometry.hRes);
     originY_ = onGrid(topMargin_, sheet.geometry.vRes);
+}
+
+void VirtualOperator::PlaceOnSheet(const printer_sim::Sheet& sheet) {
+    PlaceAtMargins(sheet);
     // The person lays the instrument on the patches as printed, down first, then across.
     const auto patches = [&] {
         std::vector<SheetRect> rects;

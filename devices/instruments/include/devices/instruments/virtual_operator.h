@@ -31,8 +31,10 @@ public:
     // Reads the chart: 0, or the plug-in core's result code.
     int Load(const OperatorChart& chart);
     // Puts the canvas's top left corner at the print's margins, each on the sheet's
-    // dot grid as the rasterizer places it (whole dots, truncated), then moves it by
-    // as much as half a millimetre each way to where the patches are printed.
+    // dot grid as the rasterizer places it (whole dots, truncated).
+    void PlaceAtMargins(const printer_sim::Sheet& sheet);
+    // As PlaceAtMargins, then moves the canvas by as much as half a millimetre each way to
+    // where the patches are printed, as the person laying the instrument on them does.
     void PlaceOnSheet(const printer_sim::Sheet& sheet);
 
     // The print's margins from the chart description, in millimetres.
