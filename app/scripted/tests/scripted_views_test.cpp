@@ -314,37 +314,34 @@ TEST_F(ScriptedView, EachInstrumentTakesTheSheetOfThePrinterItMeasuresInAnyOrder
                 .string());
     };
     fs::create_directories(root_.path() / "centre");
+    // Each measurement stores its file with no question about the chart's identification.
+    using Measurement = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+    const auto measureEach = [&](const std::vector<Measurement>& measurements) {
+        for (const auto& [driver, device, mode, steps, file] : measurements) {
+            SCOPED_TRACE(device);
+            const Outcome run = measure(driver, device, mode, steps, file);
+            ASSERT_EQ(run.exitCode, 0) << run.log;
+            EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
+            EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
+        }
+    };
     // The 7100's Photo Glossy at 1440 x 720 dpi (index 1521), the 4400's first media and mode (index 1120).
     constexpr const char* kMode7100 = "\"1440 x 720 dpi\"";
-    for (const auto& [driver, device, mode, steps, file] :
-         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
-              kDriver7100, "Eye-One", kMode7100, handHeld, "7100.clb"},
-          {kDriver4400, "Eye-One iSis", "0", "answer 26003", "4400.clb"}}) {
-        SCOPED_TRACE(driver);
-        const Outcome run = measure(driver, device, mode, steps, file);
-        ASSERT_EQ(run.exitCode, 0) << run.log;
-        EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
-        EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
-    }
+    ASSERT_NO_FATAL_FAILURE(measureEach({{kDriver7100, "Eye-One", kMode7100, handHeld, "7100.clb"},
+                                         {kDriver4400, "Eye-One iSis", "0", "answer 26003", "4400.clb"}}));
     // The scanning table reads the 7100's chart as well, its corner presses the person's; the instrument
     // maker's software measures the 4400's, the newest chart on the trays, into a file with no more than
     // the file's name, and the measurement-file import reads it.
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "1"}, {"pressAfterMs", "0"}}));
     fs::create_directories(root_.path() / "measurements");
     QProcess software;
-    software.start(SPECTROSCAN_MEASURE, {QString::fromStdString((root_.path() / "measurements" / "4400.txt").string())});
+    software.start(SPECTROSCAN_MEASURE,
+                   {QString::fromStdString((root_.path() / "measurements" / "4400.txt").string())});
     ASSERT_TRUE(software.waitForFinished(kRunTimeoutMs)) << "the instrument software did not end";
     ASSERT_EQ(software.exitCode(), 0) << software.readAllStandardError().toStdString();
-    for (const auto& [driver, device, mode, steps, file] :
-         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
-              kDriver7100, "Eye-One iO", kMode7100, "answer ok\nanswer yes\nanswer 26003", "7100-table.clb"},
-          {kDriver4400, "SpectroScan", "0", "file \"measurements/4400.txt\"\nanswer 26003", "4400-file.clb"}}) {
-        SCOPED_TRACE(device);
-        const Outcome run = measure(driver, device, mode, steps, file);
-        ASSERT_EQ(run.exitCode, 0) << run.log;
-        EXPECT_EQ(run.log.find(kIdentificationQuestion), std::string::npos) << run.log;
-        EXPECT_TRUE(fs::exists(root_.path() / "centre" / file));
-    }
+    ASSERT_NO_FATAL_FAILURE(measureEach(
+        {{kDriver7100, "Eye-One iO", kMode7100, "answer ok\nanswer yes\nanswer 26003", "7100-table.clb"},
+         {kDriver4400, "SpectroScan", "0", "file \"measurements/4400.txt\"\nanswer 26003", "4400-file.clb"}}));
     // The hand-held's presses are the script's again.
     ASSERT_TRUE(devices::eyeone_sim::UpdateState({{"autoPress", "0"}}));
 
